@@ -1,0 +1,16 @@
+// The game's event stream (--events FILE): one JSON object a line. The world adds `frame`,
+// `time` and `event` in front of each event's own fields.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace lb {
+
+class EventSink {
+public:
+  virtual ~EventSink() = default;
+  /// Writes one complete line. Failures are the sink's to log once; the game goes on.
+  virtual void Write(const nlohmann::ordered_json& line) = 0;
+};
+
+}  // namespace lb

@@ -1,0 +1,49 @@
+// What the player did this frame: the primary pointer (touch or left mouse button) and held
+// keys. A backend (scripted input headless, SDL in the window) fills an InputState once per
+// frame; the game reads it through the engine.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace lb {
+
+/// Keys the game knows by name; the scripted input and the window use these names.
+enum class Key { Space, Escape, Enter, Left, Right, Up, Down, F11, Count };
+
+/// Name used in --input files ("space", "escape", "enter", "left", "right", "up", "down", "f11").
+const char* KeyName(Key key);
+/// Parses a key name; false when unknown.
+bool ParseKey(std::string_view name, Key& out);
+
+/// One frame of input. Positions are in screen pixels, origin at the top left.
+struct InputState {
+  bool pointerDown = false;  ///< pressed during this frame
+  bool pointerHeld = false;  ///< pressed now (true in the frame of the press as well)
+  bool pointerUp = false;    ///< released during this frame
+  glm::vec2 pointerPosition{0.0f, 0.0f};
+  bool keysHeld[static_cast<int>(Key::Count)] = {};
+  bool keysDown[static_cast<int>(Key::Count)] = {};
+  bool quitRequested = false;  ///< the window was closed
+
+  bool KeyHeld(Key k) const { return keysHeld[static_cast<int>(k)]; }
+  bool KeyDown(Key k) const { return keysDown[static_cast<int>(k)]; }
+  /// Clears the per-frame edges (down/up) and keeps what is held; called before sampling.
+  void BeginFrame() {
+    pointerDown = pointerUp = false;
+    for (bool& k : keysDown) k = false;
+  }
+};
+
+/// Where a frame's input comes from (scripted file, window events, a test).
+class InputSource {
+public:
+  virtual ~InputSource() = default;
+  /// Updates `state` for frame number `frame` (0 for the first frame).
+  virtual void Sample(long frame, InputState& state) = 0;
+};
+
+}  // namespace lb

@@ -1,0 +1,86 @@
+// The base of everything a Ref<T> can point at (scene objects and components), and Ref<T>
+// itself: a weak handle that reads as empty once its target is destroyed. Handles are a slot
+// index plus a generation, so a stale handle never reaches freed memory.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace lb {
+
+class Object;
+
+namespace detail {
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+/// The process-wide slot table. Slot 0 is never used, so a default Ref is empty.
+struct SlotTable {
+  std::vector<Slot> slots{Slot{}};
+  std::vector<uint32_t> freeSlots;
+  static SlotTable& Get() {
+    static SlotTable table;
+    return table;
+  }
+};
+}  // namespace detail
+
+/// Anything a Ref can refer to. Registers itself in the slot table for its whole lifetime.
+class Object {
+public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  uint32_t SlotIndex() const { return slot_; }
+  uint32_t Generation() const { return detail::SlotTable::Get().slots[slot_].generation; }
+
+private:
+  uint32_t slot_;
+};
+
+/// Weak handle to an Object of type T. Empty when default-made, made from nullptr, or when the
+/// target has been destroyed. Copying is free; nothing is owned.
+template <class T>
+class Ref {
+public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) { Reset(target); }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+  /// The target, or nullptr once it is destroyed.
+  T* Get() const {
+    if (slot_ == 0) return nullptr;
+    const detail::Slot& s = detail::SlotTable::Get().slots[slot_];
+    return s.generation == generation_ ? static_cast<T*>(static_cast<Object*>(s.object)) : nullptr;
+  }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  operator T*() const { return Get(); }
+
+  void Reset(T* target = nullptr) {
+    if (!target) {
+      slot_ = 0;
+      generation_ = 0;
+      return;
+    }
+    const Object* o = target;
+    slot_ = o->SlotIndex();
+    generation_ = o->Generation();
+  }
+  /// True when both handles name the same target (two empty handles are equal).
+  friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+
+private:
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
+};
+
+}  // namespace lb

@@ -1,0 +1,200 @@
+// The running game: scene objects, the frame loop, templates and scenes, and the engine
+// services (time, random, input, preferences, event stream) that components reach through it.
+// One frame, in order (World::RunFrame):
+//   1. input is handed in; 2. physics steps (FixedUpdate, step, contacts, fixed-step routines);
+//   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
+//      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a
+//   pending scene load; 7. preferences commit.
+#pragma once
+
+#include "platform/EventStream.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lb {
+
+class RoutineScheduler;
+
+/// Hooks the app and the backends fill to take part in the frame. Each may be empty.
+struct FrameHooks {
+  std::function<void(float dt)> physicsStep;  ///< sync, simulate one fixed step, dispatch contacts
+  std::function<void()> render;
+  std::function<void(float dt)> endOfFrame;   ///< audio pull and the like, after destructions
+  std::function<void(const std::string&)> sceneLoaded;
+};
+
+struct WorldConfig {
+  /// Folders searched, in order, for scenes/NAME.json and templates/NAME.json.
+  std::vector<std::filesystem::path> assetRoots;
+  uint64_t seed = 1;
+  /// Layer names 0-31 (empty names are unused layers).
+  std::array<std::string, 32> layers{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
+};
+
+class World {
+public:
+  explicit World(WorldConfig config = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // ---- Services ----
+  const TimeState& time() const { return time_; }
+  Random& random() { return random_; }
+  const InputState& input() const { return input_; }
+  /// The preferences store; a store that keeps nothing until one is set. Not owned.
+  Preferences& prefs() { return *prefs_; }
+  void SetPreferences(Preferences* prefs);
+  /// Where events go; nowhere until a sink is set. Not owned.
+  void SetEventSink(EventSink* sink) { events_ = sink; }
+  bool HasEventSink() const { return events_ != nullptr; }
+  void Emit(std::string_view name, const nlohmann::ordered_json& fields = {});
+  FrameHooks& hooks() { return hooks_; }
+  const WorldConfig& config() const { return config_; }
+  int LayerByName(std::string_view name) const;
+  const std::string& LayerName(int layer) const;
+
+  /// The frame-rate cap the game asks for (-1: none). The app applies it.
+  int targetFrameRate = -1;
+  void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+  /// The engine's own pause (window in the background): game time stops, nothing updates.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
+  // ---- The frame ----
+  /// Runs one frame with `input`, after `realDelta` seconds of real time.
+  void RunFrame(const InputState& input, double realDelta);
+
+  // ---- Objects ----
+  /// A new active object at the top level (or under `parent`), with only a transform.
+  GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
+  /// A copy of `original` and its descendants, references inside the tree remapped to the copy.
+  /// It keeps the original's local pose, under `parent` (nullptr: the top level).
+  GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
+  /// The same, placed at a world position and rotation.
+  GameObject* Instantiate(const GameObject* original, const glm::vec3& position, const glm::quat& rotation,
+                          Transform* parent = nullptr);
+  /// Destroys an object (with its descendants) or a component at the end of the frame, or
+  /// `seconds` of game time later. An empty target does nothing.
+  void Destroy(Object* target, float seconds = 0.0f);
+  /// Destroys at once: OnDisable, then OnDestroy of each component, then the memory.
+  void DestroyImmediate(Object* target);
+  /// Keeps a top-level object (and what is under it) across scene loads.
+  void DontDestroyOnLoad(GameObject* object);
+  /// Top-level objects, in order of creation.
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  /// An active object by name or path ("Canvas/Score"), or nullptr.
+  GameObject* Find(std::string_view path) const;
+  GameObject* FindWithTag(std::string_view tag) const;
+  template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+
+  // ---- Templates and scenes ----
+  /// The master copy of templates/NAME.json, loaded once; nullptr (and a log line) when missing.
+  GameObject* Template(std::string_view name);
+  /// Builds a template from JSON text under `name` (tests, generated content).
+  GameObject* AddTemplate(std::string name, const nlohmann::json& data);
+  /// Loads scenes/NAME.json at the end of this frame; objects kept across loads stay.
+  void LoadScene(std::string name);
+  /// Loads a scene at once (the first scene, tests). False, with a log line, when it is missing
+  /// or malformed; the current objects then stay.
+  bool LoadSceneNow(const std::string& name);
+  /// Loads a scene from JSON data at once, named `name`.
+  bool LoadSceneData(const std::string& name, const nlohmann::json& data);
+  const std::string& activeSceneName() const { return sceneName_; }
+  std::optional<std::filesystem::path> FindAsset(std::string_view relative) const;
+
+  // ---- Engine internals used by components and objects ----
+  RoutineScheduler& routines() { return *routines_; }
+  void ComponentAdded(Component* c);
+  void ActivationChanged(GameObject* root);
+  void EnabledChanged(Component* c);
+  void QueueInvoke(Component* owner, std::string name, std::function<void()> fn, float seconds);
+  void CancelInvoke(Component* owner, std::string_view name);
+  std::size_t ObjectCount() const;
+
+private:
+  friend class Transform;
+  struct PendingDestroy {
+    Ref<Object> target;
+    double due;
+  };
+  struct DelayedCall {
+    Ref<Component> owner;
+    std::string name;
+    std::function<void()> fn;
+    double due;
+    uint64_t order;
+  };
+
+  void FixedPhase();
+  void UpdatePhase();
+  void RunPendingStarts();
+  void RunDelayedCalls();
+  void EndOfFramePhase();
+  void CompactComponents();
+  void Activate(GameObject* object);
+  void Deactivate(GameObject* object);
+  void SetLive(Component* c, bool live);
+  void DestroyTree(GameObject* object);
+  GameObject* NewObject(std::string name);
+  GameObject* BuildObject(const nlohmann::json& data, Transform* parent, class SceneLoader& loader, bool isTemplate);
+  GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);
+  void ActivateNewTree(GameObject* root);
+  void MarkTemplate(GameObject* object);
+  void UnloadScene();
+  std::optional<nlohmann::json> ReadJson(const std::string& folder, std::string_view name);
+
+  WorldConfig config_;
+  TimeState time_;
+  Random random_;
+  InputState input_;
+  Preferences* prefs_;
+  std::unique_ptr<Preferences> nullPrefs_;
+  EventSink* events_ = nullptr;
+  FrameHooks hooks_;
+  bool paused_ = false;
+  bool firstFrame_ = true;
+  double fixedAccumulator_ = 0.0;
+  double frameDelta_ = 0.0;
+
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> components_;  // update order; null entries are compacted at frame end
+  std::vector<Component*> pendingStart_;
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<DelayedCall> delayedCalls_;
+  uint64_t delayedOrder_ = 0;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::map<std::string, GameObject*, std::less<>> templates_;
+  std::string sceneName_;
+  std::optional<std::string> pendingScene_;
+  std::size_t objectCount_ = 0;
+  bool hasNullComponents_ = false;
+};
+
+template <class T> T* World::FindObjectOfType(bool includeInactive) const {
+  for (GameObject* r : roots_) {
+    if (!includeInactive && !r->activeInHierarchy()) continue;
+    if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+  }
+  return nullptr;
+}
+template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+  std::vector<T*> out;
+  for (GameObject* r : roots_) r->GetComponentsInChildren(out, includeInactive);
+  return out;
+}
+
+}  // namespace lb

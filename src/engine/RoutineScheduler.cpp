@@ -9,31 +9,32 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace lb {
 
 namespace {
+// Kept small: the queues walk thousands of these each frame. Conditions and waiters, which
+// few routines have, live in side tables.
 struct Record {
   Routine::Handle handle;
   RoutineScheduler* scheduler = nullptr;
   Ref<Component> owner;
+  double wakeAt = 0.0;
   uint32_t generation = 1;
   bool inUse = false;
   bool running = false;
   bool stopRequested = false;
+  bool hasWaiters = false;
   detail::WaitKind kind = detail::WaitKind::None;
-  double wakeAt = 0.0;
-  std::function<bool()> until;
-  std::vector<RoutineHandle> waiters;
 };
 
 struct Pool {
   std::vector<Record> records{Record{}};  // record 0 is never used
   std::vector<uint32_t> freeRecords;
-  static Pool& Get() {
-    static Pool pool;
-    return pool;
-  }
+  std::unordered_map<uint32_t, std::function<bool()>> conditions;
+  std::unordered_map<uint32_t, std::vector<RoutineHandle>> waiters;
+  static Pool& Get();
   Record* Find(RoutineHandle h) {
     if (h.id == 0 || h.id >= records.size()) return nullptr;
     Record& r = records[h.id];
@@ -59,12 +60,17 @@ struct Pool {
     r.scheduler = nullptr;
     r.running = r.stopRequested = false;
     r.kind = detail::WaitKind::None;
-    r.until = nullptr;
-    r.waiters.clear();
+    if (r.hasWaiters) waiters.erase(id);
+    r.hasWaiters = false;
+    conditions.erase(id);
     if (++r.generation == 0) r.generation = 1;
     freeRecords.push_back(id);
   }
 };
+// A plain global rather than a function-local static: the queues reach it for every routine
+// every frame, and no other static object uses it while starting up.
+Pool gPool;
+Pool& Pool::Get() { return gPool; }
 }  // namespace
 
 bool RoutineHandle::IsRunning() const { return Pool::Get().Find(*this) != nullptr; }
@@ -168,7 +174,7 @@ bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double 
     case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(self); break;
     case detail::WaitKind::FixedStep: fixedStep_.push_back(self); break;
     case detail::WaitKind::Until:
-      r.until = std::move(until);
+      pool.conditions[id] = std::move(until);
       until_.push_back(self);
       break;
     case detail::WaitKind::Routine: {
@@ -177,7 +183,8 @@ bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double 
         r.kind = detail::WaitKind::None;
         return false;
       }
-      target->waiters.push_back(self);
+      target->hasWaiters = true;
+      pool.waiters[other.id].push_back(self);
       break;
     }
     case detail::WaitKind::None: return false;
@@ -204,7 +211,8 @@ void RoutineScheduler::Finish(RoutineHandle handle, bool resumeWaiters) {
   Pool& pool = Pool::Get();
   Record* r = pool.Find(handle);
   if (!r) return;
-  std::vector<RoutineHandle> waiters = std::move(r->waiters);
+  std::vector<RoutineHandle> waiters;
+  if (r->hasWaiters) waiters = std::move(pool.waiters[handle.id]);
   Component* owner = r->owner.Get();  // empty when the owner was destroyed while the routine ran
   Routine::Handle h = r->handle;
   pool.Free(handle.id);
@@ -232,7 +240,10 @@ void RoutineScheduler::RunQueue(std::vector<RoutineHandle>& queue, std::vector<R
     // A small tolerance keeps a wait of 0.1f s (a float) or of thirty 1/30 s frames from waking a frame late.
     if (kind == detail::WaitKind::Seconds) due = t.time + 1e-6 >= r->wakeAt;
     else if (kind == detail::WaitKind::Realtime) due = t.realtimeSinceStartup + 1e-6 >= r->wakeAt;
-    else if (kind == detail::WaitKind::Until) due = !r->until || r->until();
+    else if (kind == detail::WaitKind::Until) {
+      auto it = pool.conditions.find(h.id);
+      due = it == pool.conditions.end() || !it->second || it->second();
+    }
     if (due) Resume(h);
     else notDue.push_back(h);
   }

@@ -105,6 +105,7 @@ GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, Sc
     o->transform_.parent_ = parent;
     if (parent) parent->children_.push_back(&o->transform_);
   }
+  loader.SetWhere(data.value("name", o->name()));
   SceneLoader::ApplyObjectProperties(o, data, loader, *this);
   loader.SetWhere(o->name());
   if (auto comps = data.find("components"); comps != data.end()) {
@@ -141,14 +142,7 @@ GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, Sc
 void World::MarkTemplate(GameObject* o) {
   o->isTemplate_ = true;
   // A clone registered its components for updates; a master copy must not run.
-  for (auto& c : o->components_) {
-    if (c->listIndex_ >= 0 && std::size_t(c->listIndex_) < components_.size() &&
-        components_[std::size_t(c->listIndex_)] == c.get()) {
-      components_[std::size_t(c->listIndex_)] = nullptr;
-      hasNullComponents_ = true;
-    }
-    c->listIndex_ = -1;
-  }
+  for (auto& c : o->components_) Unregister(c.get());
   for (Transform* t : o->transform_.children_) MarkTemplate(t->gameObject());
 }
 
@@ -193,16 +187,14 @@ GameObject* World::CloneTree(const GameObject* original, Transform* parent, std:
   return root;
 }
 
+void World::RegisterTree(GameObject* o) {
+  for (auto& c : o->components_) Register(c.get());
+  for (Transform* t : o->transform_.children_) RegisterTree(t->gameObject());
+}
+
 void World::ActivateNewTree(GameObject* root) {
   // Register every component for updates first, then wake the tree.
-  std::function<void(GameObject*)> reg = [&](GameObject* o) {
-    for (auto& c : o->components_) {
-      c->listIndex_ = int(components_.size());
-      components_.push_back(c.get());
-    }
-    for (Transform* t : o->transform_.children_) reg(t->gameObject());
-  };
-  reg(root);
+  RegisterTree(root);
   Transform* p = root->transform_.parent_;
   if (root->activeSelf_ && (!p || p->gameObject()->activeInHierarchy_)) Activate(root);
 }
@@ -313,7 +305,11 @@ bool World::LoadSceneData(const std::string& name, const nlohmann::json& data) {
   }
   loader.ResolveAll();
   for (GameObject* o : loader.roots) roots_.push_back(o);
-  for (GameObject* o : loader.roots) ActivateNewTree(o);
+  // Careful: waking one object may destroy another (a manager already kept from before).
+  std::vector<Ref<GameObject>> built(loader.roots.begin(), loader.roots.end());
+  for (const Ref<GameObject>& o : built) RegisterTree(o.Get());
+  for (const Ref<GameObject>& o : built)
+    if (GameObject* g = o.Get(); g && g->activeSelf_) Activate(g);
   if (hooks_.sceneLoaded) hooks_.sceneLoaded(name);
   return true;
 }

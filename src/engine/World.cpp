@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace lb {
 
@@ -18,6 +20,26 @@ World::World(WorldConfig config)
       nullPrefs_(std::make_unique<NullPreferences>()),
       routines_(std::make_unique<RoutineScheduler>(*this)) {
   prefs_ = nullPrefs_.get();
+  ReadProjectSettings();
+}
+
+void World::ReadProjectSettings() {
+  // The first project.json in the asset folders names the layers; the defaults stay otherwise.
+  for (const auto& root : config_.assetRoots) {
+    std::ifstream in(root / "project.json");
+    if (!in) continue;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto j = nlohmann::json::parse(text.str(), nullptr, false, true);
+    auto layers = j.is_object() ? j.find("layers") : j.end();
+    if (layers == j.end() || !layers->is_array()) {
+      Log::Warning("project.json has no valid \"layers\" list; using the default layers");
+      return;
+    }
+    for (std::size_t i = 0; i < 32; ++i)
+      config_.layers[i] = i < layers->size() && (*layers)[i].is_string() ? (*layers)[i].get<std::string>() : std::string();
+    return;
+  }
 }
 
 World::~World() {
@@ -93,10 +115,7 @@ void World::FixedPhase() {
     time_.fixedTime += step;
     time_.inFixedStep = true;
     time_.deltaTime = time_.fixedDeltaTime;
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->live_ && c->started_) c->FixedUpdate();
-    }
+    RunList<0, &Component::FixedUpdate>();
     if (hooks_.physicsStep) hooks_.physicsStep(time_.fixedDeltaTime);
     routines_->RunFixedStepPhase();
     time_.inFixedStep = false;
@@ -104,18 +123,22 @@ void World::FixedPhase() {
   }
 }
 
+template <int List, void (Component::*Callback)()>
+void World::RunList() {
+  // Careful: callbacks may add components (appended, not run this pass) or destroy them (nulled).
+  std::vector<Component*>& list = lists_[List];
+  for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+    Component* c = list[i];
+    if (c && c->live_ && c->started_) (c->*Callback)();
+  }
+}
+
 void World::UpdatePhase() {
   RunPendingStarts();
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->live_ && c->started_) c->Update();
-  }
+  RunList<1, &Component::Update>();
   routines_->RunFramePhase();
   RunDelayedCalls();
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->live_ && c->started_) c->LateUpdate();
-  }
+  RunList<2, &Component::LateUpdate>();
 }
 
 void World::RunPendingStarts() {
@@ -170,15 +193,38 @@ void World::EndOfFramePhase() {
 }
 
 void World::CompactComponents() {
-  std::size_t out = 0;
-  for (Component* c : components_) {
-    if (!c) continue;
-    c->listIndex_ = int(out);
-    components_[out++] = c;
+  for (int k = 0; k < 3; ++k) {
+    std::size_t out = 0;
+    for (Component* c : lists_[k]) {
+      if (!c) continue;
+      c->listIndex_[k] = int(out);
+      lists_[k][out++] = c;
+    }
+    lists_[k].resize(out);
   }
-  components_.resize(out);
   std::erase(pendingStart_, nullptr);
   hasNullComponents_ = false;
+}
+
+void World::Register(Component* c) {
+  const uint8_t bits = c->Type().callbacks;
+  for (int k = 0; k < 3; ++k) {
+    if (!(bits & (1u << k)) || c->listIndex_[k] >= 0) continue;
+    c->listIndex_[k] = int(lists_[k].size());
+    lists_[k].push_back(c);
+  }
+}
+
+void World::Unregister(Component* c) {
+  for (int k = 0; k < 3; ++k) {
+    const int i = c->listIndex_[k];
+    if (i >= 0 && std::size_t(i) < lists_[k].size() && lists_[k][std::size_t(i)] == c) {
+      lists_[k][std::size_t(i)] = nullptr;
+      hasNullComponents_ = true;
+    }
+    c->listIndex_[k] = -1;
+  }
+  std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
 }
 
 // ---- Lifecycle ----
@@ -200,13 +246,14 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
 }
 
 void World::ComponentAdded(Component* c) {
-  c->listIndex_ = int(components_.size());
-  components_.push_back(c);
+  Register(c);
   GameObject* o = c->gameObject_;
   if (!o->activeInHierarchy_) return;
+  // Careful: Awake may destroy the component's own object (a manager that is not needed).
+  Ref<Component> alive(c);
   c->awoken_ = true;
   c->Awake();
-  if (c->enabled_ && o->activeInHierarchy_ && !c->destroyed_) SetLive(c, true);
+  if (alive && c->enabled_ && o->activeInHierarchy_ && !c->destroyed_) SetLive(c, true);
 }
 
 void World::SetLive(Component* c, bool live) {
@@ -239,20 +286,26 @@ void World::ActivationChanged(GameObject* object) {
 void World::Activate(GameObject* object) {
   if (object->activeInHierarchy_ || object->destroying_) return;
   object->activeInHierarchy_ = true;
-  // Careful: Awake and OnEnable may add components or children, or deactivate the object.
+  // Careful: Awake and OnEnable may add components or children, deactivate the object, or
+  // destroy it (a second copy of a manager removes itself); every step checks again.
+  Ref<GameObject> alive(object);
   for (std::size_t i = 0; i < object->components_.size(); ++i) {
     Component* c = object->components_[i].get();
-    if (!object->activeInHierarchy_) return;
     if (c->destroyed_) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
       c->Awake();
+      if (!alive || !object->activeInHierarchy_) return;
     }
-    if (c->enabled_ && object->activeInHierarchy_ && !c->destroyed_) SetLive(c, true);
+    if (c->enabled_ && !c->destroyed_) SetLive(c, true);
+    if (!alive || !object->activeInHierarchy_) return;
   }
-  for (std::size_t i = 0; i < object->transform_.children_.size(); ++i) {
-    GameObject* child = object->transform_.children_[i]->gameObject();
-    if (child->activeSelf_ && object->activeInHierarchy_) Activate(child);
+  std::vector<Ref<GameObject>> children;
+  children.reserve(object->transform_.children_.size());
+  for (Transform* t : object->transform_.children_) children.emplace_back(t->gameObject());
+  for (const Ref<GameObject>& child : children) {
+    if (!alive || !object->activeInHierarchy_) return;
+    if (GameObject* c = child.Get(); c && c->activeSelf_ && c->transform_.parent_ == &object->transform_) Activate(c);
   }
 }
 
@@ -290,11 +343,7 @@ void World::DestroyImmediate(Object* target) {
   SetLive(c, false);
   c->StopAllRoutines();
   if (c->awoken_) c->OnDestroy();
-  if (c->listIndex_ >= 0) {
-    components_[std::size_t(c->listIndex_)] = nullptr;
-    hasNullComponents_ = true;
-  }
-  std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+  Unregister(c);
   auto& list = o->components_;
   list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }), list.end());
 }
@@ -322,13 +371,7 @@ void World::DestroyTree(GameObject* object) {
     for (auto& c : o->components_)
       if (c->awoken_) c->OnDestroy();
   for (GameObject* o : tree) {
-    for (auto& c : o->components_) {
-      if (c->listIndex_ >= 0 && std::size_t(c->listIndex_) < components_.size() && components_[std::size_t(c->listIndex_)] == c.get()) {
-        components_[std::size_t(c->listIndex_)] = nullptr;
-        hasNullComponents_ = true;
-      }
-      std::replace(pendingStart_.begin(), pendingStart_.end(), c.get(), static_cast<Component*>(nullptr));
-    }
+    for (auto& c : o->components_) Unregister(c.get());
   }
   // Unhook the top of the subtree, then free bottom-up.
   Transform* parent = object->transform_.parent_;

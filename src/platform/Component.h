@@ -121,7 +121,7 @@ private:
   bool live_ = false;  // enabled and active in hierarchy; OnEnable has run
   bool destroyed_ = false;
   bool startQueued_ = false;
-  int listIndex_ = -1;  // index in the world's update list
+  int listIndex_[3] = {-1, -1, -1};  // index in the world's FixedUpdate, Update and LateUpdate lists
   std::vector<RoutineHandle> routines_;
 };
 

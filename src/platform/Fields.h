@@ -131,9 +131,13 @@ private:
   std::vector<MethodInfo>& out_;
 };
 
+/// Per-frame callbacks a class overrides; the world calls only those.
+enum CallbackBits : uint8_t { kFixedUpdateBit = 1, kUpdateBit = 2, kLateUpdateBit = 4 };
+
 /// Everything the engine knows about one component class.
 struct ComponentType {
   std::string name;
+  uint8_t callbacks = 0;
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
@@ -146,6 +150,12 @@ template <class C>
 ComponentType MakeComponentType(const char* name) {
   ComponentType t;
   t.name = name;
+  // A member that the class (or a base between it and Component) declares has that class in
+  // its pointer type; an inherited no-op still says Component.
+  using Base = Component;
+  if constexpr (!std::is_same_v<decltype(&C::FixedUpdate), void (Base::*)()>) t.callbacks |= kFixedUpdateBit;
+  if constexpr (!std::is_same_v<decltype(&C::Update), void (Base::*)()>) t.callbacks |= kUpdateBit;
+  if constexpr (!std::is_same_v<decltype(&C::LateUpdate), void (Base::*)()>) t.callbacks |= kLateUpdateBit;
   if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
     t.create = [] { return std::unique_ptr<Component>(new C()); };
   if constexpr (requires(FieldList<C>& f) { C::Fields(f); }) {

@@ -39,7 +39,7 @@ struct WorldConfig {
   /// Folders searched, in order, for scenes/NAME.json and templates/NAME.json.
   std::vector<std::filesystem::path> assetRoots;
   uint64_t seed = 1;
-  /// Layer names 0-31 (empty names are unused layers).
+  /// Layer names 0-31 (empty names are unused layers); assets' project.json replaces them.
   std::array<std::string, 32> layers{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
 };
 
@@ -145,6 +145,9 @@ private:
   void RunDelayedCalls();
   void EndOfFramePhase();
   void CompactComponents();
+  void Register(Component* c);
+  void Unregister(Component* c);
+  template <int List, void (Component::*Callback)()> void RunList();
   void Activate(GameObject* object);
   void Deactivate(GameObject* object);
   void SetLive(Component* c, bool live);
@@ -153,8 +156,10 @@ private:
   GameObject* BuildObject(const nlohmann::json& data, Transform* parent, class SceneLoader& loader, bool isTemplate);
   GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);
   void ActivateNewTree(GameObject* root);
+  void RegisterTree(GameObject* root);
   void MarkTemplate(GameObject* object);
   void UnloadScene();
+  void ReadProjectSettings();
   std::optional<nlohmann::json> ReadJson(const std::string& folder, std::string_view name);
 
   WorldConfig config_;
@@ -171,7 +176,9 @@ private:
   double frameDelta_ = 0.0;
 
   std::vector<GameObject*> roots_;
-  std::vector<Component*> components_;  // update order; null entries are compacted at frame end
+  // FixedUpdate, Update and LateUpdate lists, in order of creation, holding only the components
+  // whose class has that callback; null entries are compacted at the end of the frame.
+  std::vector<Component*> lists_[3];
   std::vector<Component*> pendingStart_;
   std::vector<PendingDestroy> pendingDestroy_;
   std::vector<DelayedCall> delayedCalls_;

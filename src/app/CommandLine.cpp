@@ -1,0 +1,93 @@
+// Parsing the command line. Every option of the game's external face is accepted; options
+// whose features are not built yet are documented as such and do nothing.
+#include "app/CommandLine.h"
+
+#include "platform/Log.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace lb::app {
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+}  // namespace
+
+const char* HelpText() {
+  return R"(Lanebeat: a music-driven endless runner.
+
+usage: lanebeat [options]
+
+  --headless          run without a window, on a fixed clock (tests, benchmarks, demos)
+  --autoplay          a built-in player presses play and plays the runs
+  --frames N          stop after N frames
+  --seconds S         stop after S seconds of game time (headless default: 60)
+  --fps N             frames per second of the headless clock (default 30)
+  --seed N            seed of the game's random source (default 1)
+  --data-dir DIR      where preferences and the log are kept
+                      (default $XDG_DATA_HOME/lanebeat or ~/.local/share/lanebeat)
+  --scene NAME        first scene (default GameScene)
+  --input FILE        scripted input: FRAME down X Y | FRAME up | FRAME move X Y |
+                      FRAME key NAME down|up
+  --events FILE       write the game's events as JSON lines
+  --screenshot FILE   write frame --frames N as a PNG (with the window)
+  --record FILE       record the mixed audio as a float WAV (with the audio backend)
+  --uncapped          lift the frame-rate cap and vsync (with the window)
+  --config FILE       settings that override assets/settings.json
+  --log-level LEVEL   debug, info, warning or error (default info)
+  --help              this text
+  --version           the game's version
+)";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  Options o;
+  auto fail = [](std::string why) { return ParseResult{std::nullopt, std::move(why)}; };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--autoplay") o.autoplay = true;
+    else if (a == "--uncapped") o.uncapped = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
+    else if (a == "--frames") {
+      if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) return fail("--frames needs a whole number >= 0");
+    } else if (a == "--seconds") {
+      if (!value(v) || !ParseNumber(v, o.seconds) || !(o.seconds >= 0) || !std::isfinite(o.seconds))
+        return fail("--seconds needs a number of seconds >= 0");
+    } else if (a == "--fps") {
+      if (!value(v) || !ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000) return fail("--fps needs a whole number from 1 to 1000");
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
+    } else if (a == "--log-level") {
+      LogLevel level;
+      if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level)) return fail("--log-level needs debug, info, warning or error");
+    } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
+               a == "--record" || a == "--config") {
+      std::string* target = a == "--data-dir"   ? &o.dataDir
+                            : a == "--scene"    ? &o.scene
+                            : a == "--input"    ? &o.input
+                            : a == "--events"   ? &o.events
+                            : a == "--screenshot" ? &o.screenshot
+                            : a == "--record"   ? &o.record
+                                                : &o.config;
+      if (!value(*target) || target->empty()) return fail(a + " needs a value");
+    } else {
+      return fail("unknown option '" + a + "' (see --help)");
+    }
+  }
+  return {o, {}};
+}
+
+}  // namespace lb::app

@@ -1,0 +1,38 @@
+// The game's command line: the options, their parsing and the help text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lb::app {
+
+struct Options {
+  bool headless = false;
+  bool autoplay = false;
+  long frames = -1;       ///< stop after this many frames (-1: no limit)
+  double seconds = -1.0;  ///< stop after this much game time (-1: no limit)
+  int fps = 30;           ///< headless frames per second
+  uint64_t seed = 1;
+  std::string dataDir;
+  std::string scene = "GameScene";
+  std::string input;
+  std::string events;
+  std::string screenshot;
+  std::string record;
+  bool uncapped = false;
+  std::string config;
+  std::string logLevel = "info";
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  std::optional<Options> options;  ///< empty on error
+  std::string error;               ///< what was wrong, for the user
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+const char* HelpText();
+
+}  // namespace lb::app

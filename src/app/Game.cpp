@@ -1,0 +1,139 @@
+// The only place that picks backends. Headless: a fixed clock of 1/fps a frame, scripted or
+// built-in input, the event file; the window and audio backends join here as they arrive.
+#include "app/Game.h"
+
+#include "app/Autoplay.h"
+#include "app/LogFile.h"
+#include "backends/headless/JsonLinesSink.h"
+#include "backends/headless/ScriptedInput.h"
+#include "backends/sqlite/SqlitePreferences.h"
+#include "economy/ScoreManager.h"
+#include "game/GameEvents.h"
+#include "game/GameManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef LB_ASSET_DIR
+#define LB_ASSET_DIR "assets"
+#endif
+#ifndef LB_GENERATED_ASSET_DIR
+#define LB_GENERATED_ASSET_DIR "assets"
+#endif
+
+namespace lb::app {
+
+namespace {
+
+std::filesystem::path DataFolder(const Options& o) {
+  if (!o.dataDir.empty()) return o.dataDir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lanebeat";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "lanebeat";
+  return std::filesystem::current_path() / "lanebeat-data";
+}
+
+std::vector<std::filesystem::path> AssetRoots() {
+  std::vector<std::filesystem::path> roots;
+  if (const char* env = std::getenv("LANEBEAT_ASSETS"); env && *env) roots.emplace_back(env);
+  roots.emplace_back(LB_GENERATED_ASSET_DIR);
+  roots.emplace_back(LB_ASSET_DIR);
+  return roots;
+}
+
+/// Counts run starts for the closing summary.
+struct RunCounter {
+  int runs = 0;
+  void OnState(Marvolt::GameState n, Marvolt::GameState) { runs += n == Marvolt::GameState::Playing; }
+};
+
+}  // namespace
+
+int RunGame(const Options& o) {
+  LogLevel level = LogLevel::Info;
+  ParseLogLevel(o.logLevel, level);
+  Log::SetLevel(level);
+
+  const std::filesystem::path data = DataFolder(o);
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  const bool haveData = std::filesystem::is_directory(data, ec);
+  std::unique_ptr<LogFile> logFile;
+  if (haveData) {
+    logFile = std::make_unique<LogFile>(data / "lanebeat.log");
+    Log::AddSink(logFile.get());
+  } else {
+    Log::Error("cannot use the data folder ", data.string(), "; nothing will be kept");
+  }
+
+  WorldConfig config;
+  config.assetRoots = AssetRoots();
+  config.seed = o.seed;
+  auto world = std::make_unique<World>(config);
+
+  std::unique_ptr<JsonLinesSink> events;
+  std::unique_ptr<EventLog> eventLog;
+  if (!o.events.empty()) {
+    events = JsonLinesSink::Open(o.events);
+    if (events) {
+      world->SetEventSink(events.get());
+      eventLog = std::make_unique<EventLog>(*world);
+      Log::AddSink(eventLog.get());
+    }
+  }
+  std::unique_ptr<Preferences> prefs = haveData ? SqlitePreferences::Open(data / "prefs.sqlite3") : nullptr;
+  if (prefs) world->SetPreferences(prefs.get());
+
+  if (!o.headless) Log::Info("the window is not built yet; running headless");
+  if (!o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
+  if (!o.record.empty()) Log::Info("--record needs the audio backend; ignored");
+
+  Marvolt::RegisterGameComponents();
+  Marvolt::InstallGameEventReporter(*world);
+  RunCounter counter;
+  Marvolt::GameManager::GameStateChanged.Subscribe(&counter, &RunCounter::OnState);
+  world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
+
+  std::optional<ScriptedInput> script;
+  if (!o.input.empty()) script = ScriptedInput::FromFile(o.input);
+  if (!o.input.empty() && !script) return 1;
+  const glm::vec2 screen(540.0f, 960.0f);
+  Autoplay autoplay(*world, script ? &*script : nullptr, screen);
+  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : (script ? &*script : nullptr);
+
+  int code = 0;
+  if (!world->LoadSceneNow(o.scene)) {
+    Log::Error("the scene ", o.scene, " could not be loaded");
+    code = 1;
+  } else {
+    const double dt = 1.0 / o.fps;
+    const long frameLimit = o.frames;
+    // Headless with no limit runs one minute of game time, so a bare run always ends.
+    const double secondsLimit = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
+    InputState state;
+    for (long frame = 0;; ++frame) {
+      if (frameLimit >= 0 && frame >= frameLimit) break;
+      if (secondsLimit >= 0 && double(frame) * dt > secondsLimit + 1e-9) break;
+      if (input) input->Sample(frame, state);
+      else state.BeginFrame();
+      world->RunFrame(state, dt);
+    }
+  }
+
+  world->prefs().Save();
+  const long frames = long(world->time().frameCount);
+  world->Emit("quit", {{"frames", frames}, {"time", std::round(world->time().time * 1e6) / 1e6}});
+  const int best = world->prefs().GetInt("HIGHSCORE", 0);
+  const int coins = world->prefs().GetInt("KORVA_COINS", 0);
+  if (eventLog) Log::RemoveSink(eventLog.get());
+  world->SetEventSink(nullptr);
+  Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
+  Marvolt::RemoveGameEventReporter();
+  world.reset();
+  prefs.reset();
+  if (code == 0) std::printf("runs: %d, best score: %d, coins: %d\n", counter.runs, best, coins);
+  if (logFile) Log::RemoveSink(logFile.get());
+  return code;
+}
+
+}  // namespace lb::app

@@ -1,0 +1,38 @@
+// Headless input from a script (--input FILE), one change a line:
+//   FRAME down X Y | FRAME up | FRAME move X Y | FRAME key NAME down|up
+// Lines starting with '#' and blank lines are skipped; a malformed line is logged and skipped.
+#pragma once
+
+#include "platform/Input.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lb {
+
+class ScriptedInput final : public InputSource {
+public:
+  struct Change {
+    long frame = 0;
+    enum class Kind { Down, Up, Move, KeyDown, KeyUp } kind = Kind::Down;
+    float x = 0, y = 0;
+    Key key = Key::Space;
+  };
+  /// Parses script text; `name` is used in log lines.
+  static ScriptedInput FromText(const std::string& text, const std::string& name = "input");
+  /// Reads a script file; nullopt (with a log line) when it cannot be read.
+  static std::optional<ScriptedInput> FromFile(const std::filesystem::path& path);
+  /// Adds a change (autoplay and tests drive input this way too).
+  void Add(const Change& change);
+
+  void Sample(long frame, InputState& state) override;
+  const std::vector<Change>& changes() const { return changes_; }
+
+private:
+  std::vector<Change> changes_;  // sorted by frame, stable
+  std::size_t next_ = 0;
+};
+
+}  // namespace lb

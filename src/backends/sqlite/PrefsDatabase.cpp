@@ -1,0 +1,243 @@
+// Opening and checking the preferences file, loading its rows, and moving a damaged one aside.
+// Every failure names the step and SQLite's message so the single log line says what went wrong.
+#include "backends/sqlite/PrefsDatabase.h"
+
+#include <string_view>
+#include <system_error>
+
+#include "platform/Log.h"
+
+namespace lb {
+
+namespace {
+
+bool IsDamage(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+OpenFailure Fail(sqlite3* db, std::string_view step, int code) {
+  OpenFailure f;
+  f.what = std::string(step) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  f.damaged = IsDamage(code);
+  return f;
+}
+
+bool Prepare(sqlite3* db, const char* sql, Statement& out, int& code) {
+  sqlite3_stmt* st = nullptr;
+  code = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  out.reset(st);
+  return code == SQLITE_OK;
+}
+
+// Runs a pragma that answers one text row and returns that text ("" on error, with `code` set).
+std::string PragmaText(sqlite3* db, const char* sql, int& code) {
+  Statement st;
+  if (!Prepare(db, sql, st, code)) return {};
+  code = sqlite3_step(st.get());
+  if (code != SQLITE_ROW) return {};
+  code = SQLITE_OK;
+  const unsigned char* text = sqlite3_column_text(st.get(), 0);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+bool QuickCheck(sqlite3* db, OpenFailure& failure) {
+  int code = SQLITE_OK;
+  std::string result = PragmaText(db, "PRAGMA quick_check", code);
+  if (code != SQLITE_OK) {
+    failure = Fail(db, "quick_check", code);
+    return false;
+  }
+  if (result != "ok") {
+    failure = {"quick_check: " + result, true};
+    return false;
+  }
+  return true;
+}
+
+bool SetUpJournal(sqlite3* db, OpenFailure& failure) {
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    failure = {"the file is read-only", false};
+    return false;
+  }
+  int code = SQLITE_OK;
+  std::string mode = PragmaText(db, "PRAGMA journal_mode=WAL", code);
+  if (code != SQLITE_OK) {
+    failure = Fail(db, "journal_mode", code);
+    return false;
+  }
+  if (mode != "wal") {
+    failure = {"journal_mode: WAL not available (" + mode + ")", false};
+    return false;
+  }
+  // WAL with NORMAL keeps the file consistent after any crash and makes a commit cost no fsync;
+  // Save() makes the commits durable with a checkpoint.
+  const char* setup =
+      "PRAGMA synchronous=NORMAL;"
+      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
+  code = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) {
+    failure = Fail(db, "schema", code);
+    return false;
+  }
+  return true;
+}
+
+// Reads one row; anything not matching its kind loads as unreadable, so it reads as default.
+PrefValue ReadValue(sqlite3_stmt* st) {
+  PrefValue v;
+  const unsigned char* kindText = sqlite3_column_text(st, 1);
+  std::string_view kind = kindText ? reinterpret_cast<const char*>(kindText) : "";
+  int type = sqlite3_column_type(st, 2);
+  if (kind == "int" && type == SQLITE_INTEGER) {
+    v.kind = PrefKind::Int;
+    v.i = sqlite3_column_int64(st, 2);
+  } else if (kind == "float" && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+    v.kind = PrefKind::Float;
+    v.f = sqlite3_column_double(st, 2);
+  } else if (kind == "string" && type == SQLITE_TEXT) {
+    v.kind = PrefKind::String;
+    const unsigned char* text = sqlite3_column_text(st, 2);
+    v.s.assign(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(st, 2)));
+  }
+  return v;
+}
+
+bool HasPrefsTable(sqlite3* db, bool& has, OpenFailure& failure) {
+  Statement st;
+  int code = SQLITE_OK;
+  if (Prepare(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", st,
+              code)) {
+    code = sqlite3_step(st.get());
+  }
+  has = code == SQLITE_ROW;
+  if (code == SQLITE_ROW || code == SQLITE_DONE) return true;
+  failure = Fail(db, "schema", code);
+  return false;
+}
+
+// Runs before anything is written, so that a file which is not ours is moved aside untouched.
+bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure) {
+  bool hasTable = false;
+  if (!HasPrefsTable(db, hasTable, failure)) return false;
+  if (!hasTable) return true;
+  Statement st;
+  int code = SQLITE_OK;
+  if (!Prepare(db, "SELECT key, kind, value FROM prefs", st, code)) {
+    // The table exists but is not ours (other columns): treat the file as damaged.
+    failure = Fail(db, "load", code);
+    failure.damaged = failure.damaged || (code & 0xff) == SQLITE_ERROR;
+    return false;
+  }
+  while ((code = sqlite3_step(st.get())) == SQLITE_ROW) {
+    const unsigned char* key = sqlite3_column_text(st.get(), 0);
+    if (!key) continue;  // SQLite allows a NULL primary key; such a row has no name to read by
+    std::string name(reinterpret_cast<const char*>(key),
+                     std::size_t(sqlite3_column_bytes(st.get(), 0)));
+    table.Load(std::move(name), ReadValue(st.get()));
+  }
+  if (code != SQLITE_DONE) {
+    failure = Fail(db, "load", code);
+    return false;
+  }
+  return true;
+}
+
+bool PrepareCommit(sqlite3* db, CommitStatements& s, OpenFailure& failure) {
+  struct {
+    Statement* out;
+    const char* sql;
+  } const list[] = {
+      {&s.begin, "BEGIN IMMEDIATE"},
+      {&s.commit, "COMMIT"},
+      {&s.rollback, "ROLLBACK"},
+      {&s.upsert,
+       "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+      {&s.erase, "DELETE FROM prefs WHERE key = ?1"},
+      {&s.clear, "DELETE FROM prefs"},
+      {&s.checkpoint, "PRAGMA wal_checkpoint(FULL)"},
+  };
+  for (const auto& item : list) {
+    int code = SQLITE_OK;
+    if (!Prepare(db, item.sql, *item.out, code)) {
+      failure = Fail(db, "prepare", code);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int StepToDone(sqlite3_stmt* st) {
+  int code = sqlite3_step(st);
+  while (code == SQLITE_ROW) code = sqlite3_step(st);
+  sqlite3_reset(st);
+  return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table,
+                       OpenFailure& failure) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  bool existed = std::filesystem::exists(file, ec);
+
+  sqlite3* raw = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int code = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  DbHandle db(raw);
+  if (code != SQLITE_OK) {
+    failure = Fail(raw, "open", code);
+    // A file that is there but cannot be opened is unreadable; with no file, the folder is to
+    // blame and there is nothing to move aside.
+    failure.damaged = failure.damaged || (existed && (code & 0xff) == SQLITE_CANTOPEN);
+    return false;
+  }
+  sqlite3_extended_result_codes(db.get(), 1);
+  // Wait a little for another instance of the game while opening; frame commits never wait.
+  sqlite3_busy_timeout(db.get(), 1000);
+  if (!QuickCheck(db.get(), failure) || !LoadRows(db.get(), table, failure) ||
+      !SetUpJournal(db.get(), failure) || !PrepareCommit(db.get(), out.statements, failure)) {
+    return false;
+  }
+  sqlite3_busy_timeout(db.get(), 0);
+  out.db = std::move(db);
+  return true;
+}
+
+std::filesystem::path MoveDamagedStoreAside(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target;
+  for (int n = 1; n < 1000 && target.empty(); ++n) {
+    fs::path candidate = file;
+    candidate += ".broken-" + std::to_string(n);
+    if (!fs::exists(candidate, ec) && !ec) target = candidate;
+  }
+  if (target.empty()) {
+    Log::Error("prefs: cannot move ", file.string(), " aside: no free name");
+    return {};
+  }
+  fs::rename(file, target, ec);
+  if (ec) {
+    Log::Error("prefs: cannot move ", file.string(), " aside: ", ec.message());
+    return {};
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    fs::path from = file, to = target;
+    from += suffix;
+    to += suffix;
+    if (!fs::exists(from, ec)) continue;
+    // A stale WAL left beside the new file would be replayed into it, so it must go one way
+    // or the other.
+    fs::rename(from, to, ec);
+    if (ec && !fs::remove(from, ec)) {
+      Log::Error("prefs: cannot move ", from.string(), " aside: ", ec.message());
+      return {};
+    }
+  }
+  return target;
+}
+
+}  // namespace lb

@@ -1,0 +1,55 @@
+// Opening the preferences database file: checks, WAL set-up, schema, loading the rows, the
+// prepared statements of a commit, and moving a damaged file aside. Used by SqlitePreferences.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "backends/sqlite/PrefsTable.h"
+
+namespace lb {
+
+struct DbClose {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalize {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbClose>;
+using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
+
+/// The statements one commit runs; all belong to the connection they were prepared on.
+struct CommitStatements {
+  Statement begin, commit, rollback, upsert, erase, clear, checkpoint;
+};
+
+/// Why a store could not be opened. `damaged` means the file itself is bad (not a database,
+/// corrupt, unreadable, not our schema) and should be moved aside; otherwise the file may be
+/// fine (busy, disk full, read-only) and must be left alone.
+struct OpenFailure {
+  std::string what;
+  bool damaged = false;
+};
+
+/// An open, checked store: the connection, its commit statements and the rows it holds.
+struct OpenedStore {
+  DbHandle db;
+  CommitStatements statements;
+};
+
+/// Opens `file` (creating it and its folder when absent), runs quick_check, switches to WAL with
+/// synchronous=NORMAL and loads every row into `table`. On failure fills `failure`, returns false.
+bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table,
+                       OpenFailure& failure);
+
+/// Renames `file` and its -wal, -shm and -journal companions to `file`.broken-<n>; returns the
+/// new name of the main file, or an empty path (and logs) when the move failed.
+std::filesystem::path MoveDamagedStoreAside(const std::filesystem::path& file);
+
+/// Runs one statement to completion and resets it; returns SQLITE_OK or the error code.
+int StepToDone(sqlite3_stmt* st);
+
+}  // namespace lb

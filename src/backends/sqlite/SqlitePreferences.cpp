@@ -1,0 +1,161 @@
+// The SQLite preferences store: reads from the table in memory, writes gathered per frame and
+// committed in one transaction with prepared statements; commit failures keep the changes.
+#include "backends/sqlite/SqlitePreferences.h"
+
+#include "backends/sqlite/MemoryPreferences.h"
+#include "platform/Log.h"
+
+namespace lb {
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenFile(const std::filesystem::path& file) {
+  OpenedStore store;
+  PrefsTable table(true);
+  OpenFailure failure;
+  if (OpenPrefsDatabase(file, store, table, failure)) {
+    return std::unique_ptr<SqlitePreferences>(
+        new SqlitePreferences(file, std::move(store), std::move(table)));
+  }
+  if (!failure.damaged) {
+    Log::Error("prefs: cannot open ", file.string(), ": ", failure.what);
+    return nullptr;
+  }
+  std::filesystem::path aside = MoveDamagedStoreAside(file);
+  if (aside.empty()) return nullptr;
+  Log::Warning("prefs: ", file.string(), " is damaged (", failure.what, "); moved it to ",
+               aside.string(), " and started a new store");
+  OpenedStore fresh;
+  PrefsTable freshTable(true);
+  if (!OpenPrefsDatabase(file, fresh, freshTable, failure)) {
+    Log::Error("prefs: cannot create ", file.string(), ": ", failure.what);
+    return nullptr;
+  }
+  return std::unique_ptr<SqlitePreferences>(
+      new SqlitePreferences(file, std::move(fresh), std::move(freshTable)));
+}
+
+std::unique_ptr<Preferences> SqlitePreferences::Open(const std::filesystem::path& file) {
+  try {
+    if (auto store = OpenFile(file)) return store;
+  } catch (const std::exception& e) {
+    Log::Error("prefs: cannot open ", file.string(), ": ", e.what());
+  }
+  Log::Error("prefs: keeping preferences in memory only; changes will not be saved");
+  return std::make_unique<MemoryPreferences>();
+}
+
+SqlitePreferences::SqlitePreferences(std::filesystem::path path, OpenedStore opened,
+                                     PrefsTable loaded)
+    : file(std::move(path)), store(std::move(opened)), table(std::move(loaded)) {}
+
+SqlitePreferences::~SqlitePreferences() { Save(); }
+
+int SqlitePreferences::GetInt(std::string_view key, int def) const {
+  return table.GetInt(key, def);
+}
+float SqlitePreferences::GetFloat(std::string_view key, float def) const {
+  return table.GetFloat(key, def);
+}
+std::string SqlitePreferences::GetString(std::string_view key, std::string_view def) const {
+  return table.GetString(key, def);
+}
+void SqlitePreferences::SetInt(std::string_view key, int value) { table.SetInt(key, value); }
+void SqlitePreferences::SetFloat(std::string_view key, float value) {
+  table.SetFloat(key, value);
+}
+void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
+  table.SetString(key, value);
+}
+bool SqlitePreferences::HasKey(std::string_view key) const { return table.Has(key); }
+void SqlitePreferences::DeleteKey(std::string_view key) { table.Delete(key); }
+void SqlitePreferences::DeleteAll() { table.Clear(); }
+
+void SqlitePreferences::Commit() {
+  if (!table.HasChanges()) return;
+  int code = WriteChanges();
+  if (code == SQLITE_OK) {
+    table.MarkCommitted();
+    unsynced = true;
+    if (failing) Log::Info("prefs: commit works again");
+    failing = false;
+    return;
+  }
+  // Read the message before the rollback replaces it.
+  std::string message = sqlite3_errmsg(store.db.get());
+  if (!sqlite3_get_autocommit(store.db.get())) StepToDone(store.statements.rollback.get());
+  if (!failing) {
+    Log::Error("prefs: commit to ", file.string(), " failed (", message,
+               "); keeping the changes in memory and retrying each frame");
+  }
+  failing = true;
+}
+
+int SqlitePreferences::WriteChanges() {
+  CommitStatements& s = store.statements;
+  int code = StepToDone(s.begin.get());
+  if (code == SQLITE_OK && table.ClearsAll()) code = StepToDone(s.clear.get());
+  for (const PrefsTable::Change& change : table.Changes()) {
+    if (code != SQLITE_OK) break;
+    code = BindAndStep(change);
+  }
+  if (code == SQLITE_OK) code = StepToDone(s.commit.get());
+  return code;
+}
+
+int SqlitePreferences::BindAndStep(const PrefsTable::Change& change) {
+  const std::string& key = change->first;
+  const PrefsTable::Entry& entry = change->second;
+  // Keys and values are always bound, never pasted into SQL.
+  if (!entry.present) {
+    sqlite3_stmt* st = store.statements.erase.get();
+    sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+    return StepToDone(st);
+  }
+  sqlite3_stmt* st = store.statements.upsert.get();
+  sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+  const PrefValue& v = entry.value;
+  switch (v.kind) {
+    case PrefKind::Int:
+      sqlite3_bind_text(st, 2, "int", 3, SQLITE_STATIC);
+      sqlite3_bind_int64(st, 3, v.i);
+      break;
+    case PrefKind::Float:
+      sqlite3_bind_text(st, 2, "float", 5, SQLITE_STATIC);
+      sqlite3_bind_double(st, 3, v.f);
+      break;
+    case PrefKind::String:
+      sqlite3_bind_text(st, 2, "string", 6, SQLITE_STATIC);
+      sqlite3_bind_text(st, 3, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+      break;
+    case PrefKind::Unreadable:
+      // Only rows loaded from disk are unreadable, and they are never written back.
+      return SQLITE_OK;
+  }
+  return StepToDone(st);
+}
+
+void SqlitePreferences::Save() {
+  Commit();
+  // A failed commit is already logged and keeps its changes for the next attempt.
+  if (table.HasChanges() || !unsynced) return;
+  Checkpoint();
+}
+
+void SqlitePreferences::Checkpoint() {
+  // With synchronous=NORMAL a WAL commit reaches the OS but is not fsynced. A FULL checkpoint
+  // fsyncs the WAL, copies it into the database file and fsyncs that: every commit so far is
+  // then durable, including those made before this Save with nothing left pending.
+  sqlite3_stmt* st = store.statements.checkpoint.get();
+  int code = sqlite3_step(st);
+  bool complete = code == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
+  sqlite3_reset(st);
+  if (complete) {
+    unsynced = false;
+    return;
+  }
+  const char* reason =
+      code == SQLITE_ROW ? "another reader holds the file" : sqlite3_errmsg(store.db.get());
+  Log::Warning("prefs: could not sync ", file.string(), " (", reason,
+               "); trying again at the next save");
+}
+
+}  // namespace lb

@@ -1,0 +1,52 @@
+// Score and best score.
+#include "economy/ScoreManager.h"
+
+namespace Marvolt {
+
+using namespace lb;
+
+Ref<ScoreManager> ScoreManager::instance_;
+Event<int> ScoreManager::ScoreUpdated{Event<int>::NeverEmpty};
+Event<int> ScoreManager::HighscoreUpdated{Event<int>::NeverEmpty};
+
+void ScoreManager::Awake() {
+  // The first manager stays for the whole game; a later copy removes its own object.
+  if (instance_ && instance_.Get() != this) {
+    DestroyImmediate(gameObject());
+    return;
+  }
+  instance_ = this;
+  DontDestroyOnLoad(gameObject());
+}
+
+void ScoreManager::OnDestroy() {
+  if (instance_.Get() == this) instance_ = nullptr;
+}
+
+void ScoreManager::Start() { Reset(); }
+
+void ScoreManager::Reset() {
+  score_ = 0;
+  highScore_ = Prefs().GetInt(HIGHSCORE, 0);
+  hasNewHighScore_ = false;
+}
+
+void ScoreManager::AddScore(int amount) {
+  score_ += amount;
+  ScoreUpdated.Raise(score_);
+  if (score_ > highScore_) {
+    UpdateHighScore(score_);
+    hasNewHighScore_ = true;
+  } else {
+    hasNewHighScore_ = false;
+  }
+}
+
+void ScoreManager::UpdateHighScore(int newHighScore) {
+  if (newHighScore <= highScore_) return;
+  highScore_ = newHighScore;
+  Prefs().SetInt(HIGHSCORE, newHighScore);
+  HighscoreUpdated.Raise(highScore_);
+}
+
+}  // namespace Marvolt

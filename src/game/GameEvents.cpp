@@ -1,0 +1,74 @@
+// The game's event reporter and its component registration.
+#include "game/GameEvents.h"
+
+#include "audio/SoundManager.h"
+#include "audio/Wall.h"
+#include "audio/WallManager.h"
+#include "course/CameraController.h"
+#include "course/PlaneManager.h"
+#include "course/PlaneScript.h"
+#include "course/PlayerController.h"
+#include "economy/ScoreManager.h"
+#include "game/GameManager.h"
+#include "services/BriskoMaster.h"
+#include "services/Brisko_Ads_Manager.h"
+#include "ui/CharacterManager.h"
+#include "ui/CharacterScroller.h"
+#include "ui/PlayArea.h"
+#include "ui/UIManager.h"
+
+#include <memory>
+
+namespace Marvolt {
+
+using namespace lb;
+
+namespace {
+struct Reporter {
+  World* world;
+  void OnState(GameState n, GameState o) {
+    world->Emit("state", {{"new", GameStateName(n)}, {"old", GameStateName(o)}});
+  }
+  void OnScore(int score) { world->Emit("score", {{"score", score}}); }
+  void OnHighscore(int value) { world->Emit("highscore", {{"value", value}}); }
+};
+std::unique_ptr<Reporter> gReporter;
+}  // namespace
+
+void InstallGameEventReporter(World& world) {
+  RemoveGameEventReporter();
+  gReporter = std::make_unique<Reporter>(Reporter{&world});
+  GameManager::GameStateChanged.Subscribe(gReporter.get(), &Reporter::OnState);
+  ScoreManager::ScoreUpdated.Subscribe(gReporter.get(), &Reporter::OnScore);
+  ScoreManager::HighscoreUpdated.Subscribe(gReporter.get(), &Reporter::OnHighscore);
+}
+
+void RemoveGameEventReporter() {
+  if (!gReporter) return;
+  GameManager::GameStateChanged.Unsubscribe(gReporter.get(), &Reporter::OnState);
+  ScoreManager::ScoreUpdated.Unsubscribe(gReporter.get(), &Reporter::OnScore);
+  ScoreManager::HighscoreUpdated.Unsubscribe(gReporter.get(), &Reporter::OnHighscore);
+  gReporter.reset();
+}
+
+void RegisterGameComponents() {
+  ComponentRegistry& r = ComponentRegistry::Global();
+  r.Add<GameManager>();
+  r.Add<ScoreManager>();
+  r.Add<ScoreReporter>();
+  r.Add<SoundManager>();
+  r.Add<Wall>();
+  r.Add<WallManager>();
+  r.Add<CameraController>();
+  r.Add<PlaneManager>();
+  r.Add<PlaneScript>();
+  r.Add<PlayerController>();
+  r.Add<BriskoMaster>();
+  r.Add<Brisko_Ads_Manager>();
+  r.Add<CharacterManager>();
+  r.Add<CharacterScroller>();
+  r.Add<UIManager>();
+  r.Add<PlayArea>();
+}
+
+}  // namespace Marvolt

@@ -1,0 +1,18 @@
+// Writes the game's class-wide events to the event stream (--events): state changes, score
+// and best score. Installed once by the app; it listens for the whole process.
+#pragma once
+
+#include "platform/World.h"
+
+namespace Marvolt {
+
+/// Starts reporting into `world`'s event stream. Call once, before the first scene loads, so
+/// that its lines come before anything the game does in reaction.
+void InstallGameEventReporter(lb::World& world);
+/// Stops reporting (tests that make several worlds).
+void RemoveGameEventReporter();
+
+/// Registers every component type of the game with the engine's registry.
+void RegisterGameComponents();
+
+}  // namespace Marvolt

@@ -1,0 +1,186 @@
+// Game state, run start and end, the game-over cadence, scene clean-up and restart.
+#include "game/GameManager.h"
+
+#include "audio/SoundManager.h"
+#include "audio/Wall.h"
+#include "audio/WallManager.h"
+#include "course/CameraController.h"
+#include "course/PlaneManager.h"
+#include "course/PlaneScript.h"
+#include "course/PlayerController.h"
+#include "economy/ScoreManager.h"
+#include "platform/Log.h"
+#include "services/BriskoMaster.h"
+#include "services/Brisko_Ads_Manager.h"
+#include "ui/CharacterManager.h"
+#include "ui/CharacterScroller.h"
+
+namespace Marvolt {
+
+using namespace lb;
+
+Ref<GameManager> GameManager::instance_;
+Event<Transform*> GameManager::PlayerHasBeenSpawned;
+Event<GameState, GameState> GameManager::GameStateChanged;
+bool GameManager::isRestart = false;
+int GameManager::_gameCount = 0;
+
+namespace {
+const char* const GAMEOVER_COUNT = "GAMEOVER_COUNT";
+}
+
+const char* GameStateName(GameState state) {
+  for (const auto& [value, name] : EnumNames(GameState{}))
+    if (value == state) return name;
+  return "Unknown";
+}
+
+void GameManager::Fields(FieldList<GameManager>& f) {
+  f("targetFrameRate", &GameManager::targetFrameRate)("coinFrequency", &GameManager::coinFrequency)(
+      "numberOfMovingWall", &GameManager::numberOfMovingWall)("fftVisualizationMagnitute",
+                                                             &GameManager::fftVisualizationMagnitute)(
+      "fftOffsetFactor", &GameManager::fftOffsetFactor)("fftDropDownTime", &GameManager::fftDropDownTime)(
+      "fftThreshold", &GameManager::fftThreshold)("jumpTime", &GameManager::jumpTime)(
+      "playerSpeed", &GameManager::playerSpeed)("lockCameraMovementX", &GameManager::lockCameraMovementX)(
+      "lockCameraMovementY", &GameManager::lockCameraMovementY)("jumpHeight", &GameManager::jumpHeight)(
+      "pointCountingMode", &GameManager::pointCountingMode)("distancePerPoint", &GameManager::distancePerPoint)(
+      "pointPerjump", &GameManager::pointPerjump)("enableMovingWall", &GameManager::enableMovingWall)(
+      "lCenter", &GameManager::lCenter)("rCenter", &GameManager::rCenter)(
+      "playerController", &GameManager::playerController)("playerTemplate", &GameManager::playerTemplate)(
+      "InstantiatedWall", &GameManager::InstantiatedWall)("originalWall", &GameManager::originalWall)(
+      "coinTemplate", &GameManager::coinTemplate)("cameraController", &GameManager::cameraController)(
+      "originalPlane", &GameManager::originalPlane)("groundLayerMask", &GameManager::groundLayerMask)(
+      "coinList", &GameManager::coinList)("_gameState", &GameManager::_gameState);
+}
+
+void GameManager::Methods(MethodList<GameManager>& m) {
+  m("PrepareGame", &GameManager::PrepareGame)("StartGame", &GameManager::StartGame)(
+      "GameOver", &GameManager::GameOver)("HidePlayer", &GameManager::HidePlayer)(
+      "ShowPlayer", &GameManager::ShowPlayer)("CleanScene", &GameManager::CleanScene);
+}
+
+void GameManager::SetGameState(GameState value) {
+  if (value == _gameState) return;
+  const GameState old = _gameState;
+  _gameState = value;
+  if (GameStateChanged.HasSubscribers()) GameStateChanged.Raise(value, old);
+}
+
+void GameManager::Awake() {
+  // The newest manager wins: an older one's object goes at once.
+  if (GameManager* old = instance_.Get(); old && old != this) world().DestroyImmediate(old->gameObject());
+  instance_ = this;
+}
+
+void GameManager::OnDestroy() {
+  if (instance_.Get() == this) instance_ = nullptr;
+}
+
+void GameManager::OnEnable() {
+  PlayerController::PlayerDied.Subscribe(this, &GameManager::PlayerController_PlayerDied);
+  GameStateChanged.Subscribe(this, &GameManager::OnGameStateChanged);
+}
+
+void GameManager::OnDisable() {
+  PlayerController::PlayerDied.Unsubscribe(this, &GameManager::PlayerController_PlayerDied);
+  GameStateChanged.Unsubscribe(this, &GameManager::OnGameStateChanged);
+}
+
+void GameManager::Start() {
+  world().targetFrameRate = targetFrameRate;
+  ScoreManager::Instance()->Reset();
+  PrepareGame();
+  SoundManager* sound = SoundManager::Instance();
+  sound->PlayMusic(sound->background, true);
+  if (GameObject* cam = world().FindWithTag("MainCamera")) cameraController = cam->GetComponent<CameraController>();
+}
+
+void GameManager::PrepareGame() {
+  SetGameState(GameState::Prepare);
+  if (isRestart) {
+    isRestart = false;
+    SetGameState(GameState::Playing);
+  }
+}
+
+void GameManager::StartGame() { SetGameState(GameState::Playing); }
+
+void GameManager::OnGameStateChanged(GameState newState, GameState) {
+  if (newState != GameState::Playing) return;
+  CharacterScroller* scroller = CharacterScroller::Instance();
+  if (scroller && scroller->playerTemp) world().DestroyImmediate(scroller->playerTemp.Get());
+  CharacterManager* characters = CharacterManager::Instance();
+  const int index = characters->CurrentCharacterIndex();
+  if (index < 0 || std::size_t(index) >= characters->characters.size()) {
+    // Left as it is: the run goes on without a player.
+    Log::Warning("character index ", index, " is out of range; no player spawned");
+    return;
+  }
+  if (GameObject* entry = characters->characters[std::size_t(index)].Get()) playerTemplate = entry;
+  GameObject* copy = world().Instantiate(playerTemplate.Get());
+  StartRoutine(WaitToGetPlayerController(copy));
+}
+
+Routine GameManager::WaitToGetPlayerController(Ref<GameObject> player) {
+  co_await EndOfFrame{};
+  if (!player) co_return;
+  playerController = player->GetComponentInChildren<PlayerController>();
+  if (playerController && PlayerHasBeenSpawned.HasSubscribers())
+    PlayerHasBeenSpawned.Raise(playerController->transform());
+}
+
+void GameManager::PlayerController_PlayerDied() { GameOver(); }
+
+void GameManager::GameOver() {
+  SoundManager* sound = SoundManager::Instance();
+  sound->PlaySound(sound->gameOver);
+  SetGameState(GameState::GameOver);
+  ++_gameCount;
+  const int count = Prefs().GetInt(GAMEOVER_COUNT, 0) + 1;
+  Prefs().SetInt(GAMEOVER_COUNT, count);
+  if (count % 4 == 0) Brisko_Ads_Manager::Instance()->ShowGameOverAds();
+  else if (count % 13 == 0) BriskoMaster::Instance()->OpenRateUs();
+}
+
+void GameManager::RestartGame(float delay, bool characterSelectionCall) {
+  isRestart = !characterSelectionCall;
+  StartRoutine(CRRestartGame(delay));
+}
+
+Routine GameManager::CRRestartGame(float delay) {
+  co_await WaitSeconds{delay};
+  world().LoadScene(world().activeSceneName());
+}
+
+void GameManager::HidePlayer() {
+  if (playerController) playerController->gameObject()->SetActive(false);
+}
+
+void GameManager::ShowPlayer() {
+  if (playerController) playerController->gameObject()->SetActive(true);
+}
+
+void GameManager::CleanScene() {
+  for (const Ref<GameObject>& coin : coinList)
+    if (coin) Destroy(coin.Get());
+  WallManager::Instance()->wallList = {};
+  Transform* planes = PlaneManager::Instance()->transform();
+  for (int i = 0; i < planes->childCount(); ++i) Destroy(planes->GetChild(i)->gameObject());
+  if (playerController) {
+    Transform* root = playerController->transform()->parent();
+    Destroy(root ? root->gameObject() : playerController->gameObject());
+  }
+  CharacterScroller* scroller = CharacterScroller::Instance();
+  if (scroller && scroller->playerTemp) DestroyImmediate(scroller->playerTemp.Get());
+  cameraController->ResetPos();
+  // A reused wall segment is listed once per reuse: destroying an empty entry does nothing.
+  for (const Ref<GameObject>& wall : InstantiatedWall) DestroyImmediate(wall.Get());
+  InstantiatedWall = {};
+  originalWall->SetActive(true);
+  originalWall->GetComponent<Wall>()->spawned = false;
+  originalPlane->GetComponent<PlaneScript>()->spawned = false;
+  ScoreManager::Instance()->Reset();
+  SetGameState(GameState::Prepare);
+}
+
+}  // namespace Marvolt

@@ -1,0 +1,118 @@
+// Whole headless runs of the game program: exit codes, the event file, determinism, and a
+// damaged preferences file that must not keep the game from starting.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+Result RunGame(const std::string& args) {
+  const std::string cmd = std::string(LB_GAME_BINARY) + " " + args + " 2>/dev/null";
+  Result r{-1, {}};
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("lb-run-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    std::ofstream(dir / "tap.txt") << "15 down 270 480\n16 up\n";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Game(const std::string& data, const std::string& events, const std::string& extra = "") {
+    return "--headless --data-dir " + (dir / data).string() + " --events " + (dir / events).string() + " " + extra;
+  }
+  fs::path dir;
+};
+
+TEST_F(HeadlessRun, HelpVersionAndBadOptions) {
+  Result help = RunGame("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--events FILE"), std::string::npos);
+  Result version = RunGame("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("lanebeat ", 0), 0u);
+  EXPECT_EQ(RunGame("--no-such-option").code, 2);
+  EXPECT_EQ(RunGame("--frames many").code, 2);
+}
+
+TEST_F(HeadlessRun, ATapStartsTheRunAndTheEventFileEndsWithQuit) {
+  Result r = RunGame(Game("data", "ev.jsonl", "--seconds 2 --input " + (dir / "tap.txt").string()));
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("runs: 1"), std::string::npos);
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(Read(dir / "ev.jsonl"));
+  for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front()["event"], "scene");
+  EXPECT_EQ(lines.front()["name"], "GameScene");
+  bool sawPlaying = false;
+  for (const auto& l : lines) {
+    EXPECT_TRUE(l.contains("frame") && l.contains("time") && l.contains("event"));
+    if (l["event"] == "state") {
+      EXPECT_EQ(l["new"], "Playing");
+      EXPECT_EQ(l["old"], "Prepare");
+      EXPECT_EQ(l["frame"], 16);
+      sawPlaying = true;
+    }
+  }
+  EXPECT_TRUE(sawPlaying);
+  EXPECT_EQ(lines.back()["event"], "quit");
+  EXPECT_EQ(lines.back()["frames"], 61);
+  EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite3"));
+  EXPECT_TRUE(fs::exists(dir / "data" / "lanebeat.log"));
+}
+
+TEST_F(HeadlessRun, SameSeedFpsAndInputGiveTheSameEventFile) {
+  const std::string common = "--seconds 5 --seed 3 --fps 30 --autoplay --input " + (dir / "tap.txt").string();
+  ASSERT_EQ(RunGame(Game("a", "a.jsonl", common)).code, 0);
+  ASSERT_EQ(RunGame(Game("b", "b.jsonl", common)).code, 0);
+  const std::string a = Read(dir / "a.jsonl");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, Read(dir / "b.jsonl"));
+}
+
+TEST_F(HeadlessRun, ADamagedPreferencesFileIsMovedAsideAndTheGameStarts) {
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "prefs.sqlite3") << std::string(5000, 'x');
+  Result r = RunGame(Game("data", "ev.jsonl", "--frames 10"));
+  EXPECT_EQ(r.code, 0);
+  bool movedAside = false;
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    movedAside |= e.path().filename().string().rfind("prefs.sqlite3.broken", 0) == 0;
+  EXPECT_TRUE(movedAside);
+  EXPECT_NE(Read(dir / "ev.jsonl").find("\"event\":\"log\""), std::string::npos);
+}
+
+TEST_F(HeadlessRun, AMissingSceneIsAnErrorExit) {
+  EXPECT_EQ(RunGame(Game("data", "ev.jsonl", "--frames 3 --scene NoSuchScene")).code, 1);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Helpers shared by the preferences tests: a temporary folder, a log capture, and direct
+// SQLite access to inspect a store file as any other client would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "platform/Log.h"
+
+namespace lb::test {
+
+/// A fresh folder under the system temp dir, removed with its contents on destruction.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path; }
+  std::filesystem::path operator/(const std::string& name) const { return path / name; }
+
+private:
+  std::filesystem::path path;
+};
+
+/// Collects log lines while alive.
+class LogCapture : public LogSink {
+public:
+  LogCapture() { Log::AddSink(this); }
+  ~LogCapture() override { Log::RemoveSink(this); }
+  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
+  /// Lines containing `part`.
+  int Count(std::string_view part) const;
+  std::vector<std::string> lines;
+};
+
+/// A plain SQLite connection to a file (no WAL set-up of its own), closed on destruction.
+class RawDb {
+public:
+  explicit RawDb(const std::filesystem::path& file);
+  ~RawDb();
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+  /// Runs SQL; false and a test failure on error.
+  bool Exec(const std::string& sql);
+  /// First column of the first row as text ("<none>" when no row, "<null>" for NULL).
+  std::string Text(const std::string& sql);
+  sqlite3* Get() const { return db; }
+
+private:
+  sqlite3* db = nullptr;
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace lb::test

@@ -271,7 +271,7 @@ GameObject* World::AddTemplate(std::string name, const nlohmann::json& data) {
   if (!root) return nullptr;
   loader.roots.push_back(root);
   loader.ResolveAll();
-  if (auto it = templates_.find(name); it != templates_.end()) delete it->second;
+  if (auto it = templates_.find(name); it != templates_.end()) DeleteTemplate(it->second);
   templates_[name] = root;
   return root;
 }

@@ -46,8 +46,16 @@ World::~World() {
   // Everything goes, kept objects included, with the usual callbacks.
   const std::vector<GameObject*> roots = roots_;
   for (GameObject* r : roots) DestroyTree(r);
-  for (auto& [name, tpl] : templates_) delete tpl;
+  for (auto& [name, tpl] : templates_) DeleteTemplate(tpl);
   templates_.clear();
+}
+
+void World::DeleteTemplate(GameObject* object) {
+  // Master copies never woke: no callbacks, just the memory, children first.
+  for (Transform* child : object->transform_.children_) DeleteTemplate(child->gameObject());
+  object->transform_.children_.clear();
+  delete object;
+  --objectCount_;
 }
 
 void World::SetPreferences(Preferences* prefs) { prefs_ = prefs ? prefs : nullPrefs_.get(); }

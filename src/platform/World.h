@@ -159,6 +159,7 @@ private:
   void RegisterTree(GameObject* root);
   void MarkTemplate(GameObject* object);
   void UnloadScene();
+  void DeleteTemplate(GameObject* object);
   void ReadProjectSettings();
   std::optional<nlohmann::json> ReadJson(const std::string& folder, std::string_view name);
 

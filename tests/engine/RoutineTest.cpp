@@ -205,11 +205,12 @@ TEST_F(Routines, ARoutineThatDestroysItsOwnObjectEndsAtItsNextWait) {
   public:
     int* after = nullptr;
     Routine Go() {
+      int* count = after;  // a local copy: the component is gone after the next line
       co_await NextFrame{};
       DestroyImmediate(gameObject());
-      ++*after;  // only a local: the component is gone now
+      ++*count;
       co_await NextFrame{};
-      ++*after;
+      ++*count;
     }
   };
   int after = 0;

@@ -4,10 +4,12 @@
 
 #include "app/Autoplay.h"
 #include "app/LogFile.h"
+#include "backends/bullet/BulletPhysicsWorld.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "economy/ScoreManager.h"
+#include "platform/PhysicsComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 
@@ -70,6 +72,8 @@ int RunGame(const Options& o) {
   config.assetRoots = AssetRoots();
   config.seed = o.seed;
   auto world = std::make_unique<World>(config);
+  world->physics().SetBackend(CreateBulletPhysicsWorld());
+  world->physics().backend().SetGravity({0.0f, -9.81f, 0.0f});
 
   std::unique_ptr<JsonLinesSink> events;
   std::unique_ptr<EventLog> eventLog;

@@ -2,8 +2,10 @@
 // immediate destruction, delayed calls. The order of one frame lives in RunFrame and nowhere else.
 #include "platform/World.h"
 
+#include "engine/NullAudio.h"
 #include "engine/NullPreferences.h"
 #include "engine/RoutineScheduler.h"
+#include "platform/PhysicsComponents.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -18,8 +20,11 @@ World::World(WorldConfig config)
     : config_(std::move(config)),
       random_(config_.seed),
       nullPrefs_(std::make_unique<NullPreferences>()),
-      routines_(std::make_unique<RoutineScheduler>(*this)) {
+      nullAudio_(std::make_unique<NullAudio>()),
+      routines_(std::make_unique<RoutineScheduler>(*this)),
+      physics_(std::make_unique<PhysicsScene>(*this)) {
   prefs_ = nullPrefs_.get();
+  audio_ = nullAudio_.get();
   ReadProjectSettings();
 }
 
@@ -59,6 +64,7 @@ void World::DeleteTemplate(GameObject* object) {
 }
 
 void World::SetPreferences(Preferences* prefs) { prefs_ = prefs ? prefs : nullPrefs_.get(); }
+void World::SetAudio(Audio* audio) { audio_ = audio ? audio : nullAudio_.get(); }
 
 void World::Emit(std::string_view name, const nlohmann::ordered_json& fields) {
   if (!events_) return;
@@ -124,6 +130,7 @@ void World::FixedPhase() {
     time_.inFixedStep = true;
     time_.deltaTime = time_.fixedDeltaTime;
     RunList<0, &Component::FixedUpdate>();
+    physics_->Step(time_.fixedDeltaTime);
     if (hooks_.physicsStep) hooks_.physicsStep(time_.fixedDeltaTime);
     routines_->RunFixedStepPhase();
     time_.inFixedStep = false;

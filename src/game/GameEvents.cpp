@@ -10,6 +10,7 @@
 #include "course/PlayerController.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
+#include "platform/Presentation.h"
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/CharacterManager.h"
@@ -52,6 +53,7 @@ void RemoveGameEventReporter() {
 }
 
 void RegisterGameComponents() {
+  RegisterEngineComponents();
   ComponentRegistry& r = ComponentRegistry::Global();
   r.Add<GameManager>();
   r.Add<ScoreManager>();

@@ -76,6 +76,13 @@ template <class C>
 class FieldList {
 public:
   explicit FieldList(std::vector<FieldInfo>& out) : out_(out) {}
+  /// A member of a base class of C (a collider's isTrigger) is listed the same way.
+  template <class M, class B>
+    requires(!std::is_same_v<B, C> && std::is_base_of_v<B, C>)
+  FieldList& operator()(const char* name, M B::*member) {
+    M C::*own = member;
+    return (*this)(name, own);
+  }
   template <class M>
   FieldList& operator()(const char* name, M C::*member) {
     FieldInfo f;

@@ -7,12 +7,15 @@
 //   pending scene load; 7. preferences commit.
 #pragma once
 
+#include "platform/Audio.h"
 #include "platform/EventStream.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
+
+#include <glm/vec4.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +29,7 @@
 namespace lb {
 
 class RoutineScheduler;
+class PhysicsScene;
 
 /// Hooks the app and the backends fill to take part in the frame. Each may be empty.
 struct FrameHooks {
@@ -61,6 +65,17 @@ public:
   void SetEventSink(EventSink* sink) { events_ = sink; }
   bool HasEventSink() const { return events_ != nullptr; }
   void Emit(std::string_view name, const nlohmann::ordered_json& fields = {});
+  /// The audio service; one that plays nothing until one is set. Not owned.
+  Audio& audio() { return *audio_; }
+  void SetAudio(Audio* audio);
+  /// Physics: bodies, colliders, queries; a world where nothing collides until a backend is set.
+  PhysicsScene& physics() { return *physics_; }
+  /// Global shader values by name ("_CamPos"), read by the renderer.
+  void SetGlobalVector(const std::string& name, const glm::vec4& value) { globals_[name] = value; }
+  glm::vec4 GetGlobalVector(std::string_view name) const {
+    auto it = globals_.find(name);
+    return it == globals_.end() ? glm::vec4(0.0f) : it->second;
+  }
   FrameHooks& hooks() { return hooks_; }
   const WorldConfig& config() const { return config_; }
   int LayerByName(std::string_view name) const;
@@ -169,6 +184,8 @@ private:
   InputState input_;
   Preferences* prefs_;
   std::unique_ptr<Preferences> nullPrefs_;
+  Audio* audio_;
+  std::unique_ptr<Audio> nullAudio_;
   EventSink* events_ = nullptr;
   FrameHooks hooks_;
   bool paused_ = false;
@@ -185,6 +202,8 @@ private:
   std::vector<DelayedCall> delayedCalls_;
   uint64_t delayedOrder_ = 0;
   std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<PhysicsScene> physics_;
+  std::map<std::string, glm::vec4, std::less<>> globals_;
   std::map<std::string, GameObject*, std::less<>> templates_;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;

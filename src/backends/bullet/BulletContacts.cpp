@@ -1,0 +1,86 @@
+// Contact events: after each step the Bullet manifolds are read into the set of collider pairs
+// that touch (or overlap, for triggers), and the difference to the previous step's set becomes
+// the Enter and Exit events. Pairs are kept sorted by creation order, so events come out in
+// the same order run to run.
+#include "backends/bullet/BulletWorld.h"
+
+#include <algorithm>
+
+namespace lb::bullet {
+namespace {
+
+// Solid pairs: a gap of up to kEnterSlop starts a touch, one of up to kStaySlop keeps it, so a
+// body resting on the ground does not flicker between touching and not.
+constexpr float kEnterSlop = 0.005f;
+constexpr float kStaySlop = 0.02f;
+
+template <class A, class B>
+bool PairLess(const A& a, const B& b) {
+  return a.serialA != b.serialA ? a.serialA < b.serialA : a.serialB < b.serialB;
+}
+
+}  // namespace
+
+bool BulletWorld::WasTouching(uint64_t serialA, uint64_t serialB) const {
+  struct Key {
+    uint64_t serialA, serialB;
+  };
+  auto it = std::lower_bound(touching_.begin(), touching_.end(), Key{serialA, serialB},
+                             [](const auto& t, const auto& k) { return PairLess(t, k); });
+  return it != touching_.end() && it->serialA == serialA && it->serialB == serialB;
+}
+
+void BulletWorld::DropTouches(uint64_t serial) {
+  std::erase_if(touching_, [serial](const Touch& t) { return t.serialA == serial || t.serialB == serial; });
+}
+
+void BulletWorld::ScanContacts() {
+  std::vector<Touch> now;
+  const int manifolds = dispatcher_->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& point = m->getContactPoint(j);
+      ColliderRecord* a = ResolveCollider(m->getBody0(), point.m_index0);
+      ColliderRecord* b = ResolveCollider(m->getBody1(), point.m_index1);
+      if (!a || !b || a == b) continue;
+      if (a->serial > b->serial) std::swap(a, b);
+      const bool trigger = a->isTrigger || b->isTrigger;
+      // Triggers overlap or not; there is no solver keeping them at a distance.
+      const float limit = trigger ? 0.0f : (WasTouching(a->serial, b->serial) ? kStaySlop : kEnterSlop);
+      if (point.getDistance() > limit) continue;
+      now.push_back(Touch{a->serial, b->serial, a->userId, b->userId, trigger});
+    }
+  }
+  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return PairLess(x, y); });
+  now.erase(std::unique(now.begin(), now.end(),
+                        [](const Touch& x, const Touch& y) { return x.serialA == y.serialA && x.serialB == y.serialB; }),
+            now.end());
+
+  auto exit = [&](const Touch& t) {
+    contacts_.push_back({t.userA, t.userB, t.trigger ? ContactKind::TriggerExit : ContactKind::CollisionExit});
+  };
+  auto enter = [&](const Touch& t) {
+    contacts_.push_back({t.userA, t.userB, t.trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter});
+  };
+  auto old = touching_.begin();
+  auto fresh = now.begin();
+  while (old != touching_.end() || fresh != now.end()) {
+    if (fresh == now.end() || (old != touching_.end() && PairLess(*old, *fresh))) {
+      exit(*old++);
+    } else if (old == touching_.end() || PairLess(*fresh, *old)) {
+      enter(*fresh++);
+    } else {
+      // Same pair; a collider that became (or stopped being) a trigger changes the kind.
+      if (old->trigger != fresh->trigger) {
+        exit(*old);
+        enter(*fresh);
+      }
+      ++old;
+      ++fresh;
+    }
+  }
+  touching_ = std::move(now);
+}
+
+}  // namespace lb::bullet

@@ -1,0 +1,170 @@
+// Ray casts, sphere casts and sphere overlaps against the Bullet world, filtered by layer mask
+// and trigger flag per collider (children of a body's compound shape included). Every query
+// first brings the bounds of moved objects up to date, so it sees the poses as last set.
+#include "backends/bullet/BulletWorld.h"
+
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lb::bullet {
+namespace {
+
+// Bullet's sweeps turn infinite lengths into NaNs; nothing in the game is this far away.
+constexpr float kMaxQueryDistance = 100000.0f;
+
+bool ColliderPasses(const ColliderRecord* c, LayerBits mask, bool includeTriggers) {
+  return c && (mask & LayerBit(c->layer)) != 0 && (includeTriggers || !c->isTrigger);
+}
+
+// Whole-object test before the narrow phase: a body's compound passes when any of its solid
+// colliders may; each child is then checked on its own hit.
+bool ObjectPasses(const btBroadphaseProxy* proxy, LayerBits mask, bool includeTriggers) {
+  const ObjectInfo* info = InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  if (!info) return false;
+  if (!info->collider) return (info->layerBits & mask) != 0;
+  return ColliderPasses(info->collider, mask, includeTriggers);
+}
+
+int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& from, const btVector3& to, LayerBits mask, bool includeTriggers)
+      : ClosestRayResultCallback(from, to), mask(mask), includeTriggers(includeTriggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, includeTriggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    ColliderRecord* c = ResolveCollider(result.m_collisionObject, ChildOf(result.m_localShapeInfo));
+    if (!ColliderPasses(c, mask, includeTriggers)) return m_closestHitFraction;
+    collider = c;
+    return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+  }
+  LayerBits mask;
+  bool includeTriggers;
+  ColliderRecord* collider = nullptr;
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, LayerBits mask, bool includeTriggers)
+      : ClosestConvexResultCallback(from, to), mask(mask), includeTriggers(includeTriggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, includeTriggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    ColliderRecord* c = ResolveCollider(result.m_hitCollisionObject, ChildOf(result.m_localShapeInfo));
+    if (!ColliderPasses(c, mask, includeTriggers)) return m_closestHitFraction;
+    collider = c;
+    return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+  }
+  LayerBits mask;
+  bool includeTriggers;
+  ColliderRecord* collider = nullptr;
+};
+
+template <class Overlap>
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  OverlapCallback(const btCollisionObject* probe, LayerBits mask, bool includeTriggers, std::vector<Overlap>& out)
+      : probe(probe), mask(mask), includeTriggers(includeTriggers), out(out) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, includeTriggers); }
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                           const btCollisionObjectWrapper* wrap1, int, int index1) override {
+    const bool probeIsA = wrap0->getCollisionObject() == probe;
+    const btCollisionObjectWrapper* other = probeIsA ? wrap1 : wrap0;
+    int child = probeIsA ? index1 : index0;
+    if (child < 0) child = other->m_index;
+    ColliderRecord* c = ResolveCollider(other->getCollisionObject(), child);
+    if (!ColliderPasses(c, mask, includeTriggers) || point.getDistance() > 0.0f) return 0;
+    // Bullet's normal points from B to A; the hit's normal points from the collider to the probe.
+    const btVector3 normal = probeIsA ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+    const btVector3 onOther = probeIsA ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+    out.push_back(Overlap{c, point.getDistance(), ToGlm(onOther), ToGlm(normal)});
+    return 0;
+  }
+  const btCollisionObject* probe;
+  LayerBits mask;
+  bool includeTriggers;
+  std::vector<Overlap>& out;
+};
+
+// The unit direction and the clamped length of a query; nullopt (with a log line) when unusable.
+std::optional<std::pair<glm::vec3, float>> CheckedCast(const char* what, glm::vec3 origin, glm::vec3 direction,
+                                                       float maxDistance) {
+  const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+  if (!IsFinite(origin) || !std::isfinite(length) || length < 1e-6f || std::isnan(maxDistance)) {
+    Log::Warning("physics: ", what, " with an origin, direction or distance that is not usable; no hit");
+    return std::nullopt;
+  }
+  return std::make_pair(direction / length, std::clamp(maxDistance, 0.0f, kMaxQueryDistance));
+}
+
+bool RadiusIsUsable(float radius, const char* what) {
+  if (std::isfinite(radius) && radius > 0.0f) return true;
+  Log::Warning("physics: ", what, " radius ", radius, " is not above zero; no hit");
+  return false;
+}
+
+}  // namespace
+
+std::optional<RaycastHit> BulletWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, LayerBits mask,
+                                               bool includeTriggers) {
+  const auto cast = CheckedCast("Raycast", origin, direction, maxDistance);
+  if (!cast || cast->second <= 0.0f) return std::nullopt;
+  Flush();
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + cast->first * cast->second);
+  RayCallback callback(from, to, mask, includeTriggers);
+  world_->rayTest(from, to, callback);
+  if (!callback.hasHit() || !callback.collider) return std::nullopt;
+  return RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
+                    ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};
+}
+
+std::vector<BulletWorld::Overlap> BulletWorld::SphereOverlaps(glm::vec3 center, float radius, LayerBits mask,
+                                                             bool includeTriggers) {
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  std::vector<Overlap> found;
+  OverlapCallback<Overlap> callback(&probe, mask, includeTriggers, found);
+  world_->contactTest(&probe, callback);
+  // Deepest first, then by creation, so the same world gives the same answer.
+  std::sort(found.begin(), found.end(), [](const Overlap& a, const Overlap& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.collider->serial < b.collider->serial;
+  });
+  return found;
+}
+
+std::optional<RaycastHit> BulletWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
+                                                  float maxDistance, LayerBits mask, bool includeTriggers) {
+  const auto cast = CheckedCast("SphereCast", origin, direction, maxDistance);
+  if (!cast || !RadiusIsUsable(radius, "SphereCast")) return std::nullopt;
+  Flush();
+  // Bullet's sweep misses what the sphere already overlaps; the ground check counts it.
+  const std::vector<Overlap> start = SphereOverlaps(origin, radius, mask, includeTriggers);
+  if (!start.empty()) return RaycastHit{start.front().collider->userId, start.front().point, start.front().normal, 0.0f};
+  if (cast->second <= 0.0f) return std::nullopt;
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  const btTransform to(btQuaternion::getIdentity(), ToBt(origin + cast->first * cast->second));
+  SweepCallback callback(from.getOrigin(), to.getOrigin(), mask, includeTriggers);
+  world_->convexSweepTest(&sphere, from, to, callback, 0.0f);
+  if (!callback.hasHit() || !callback.collider) return std::nullopt;
+  return RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
+                    ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};
+}
+
+std::vector<uint64_t> BulletWorld::OverlapSphere(glm::vec3 center, float radius, LayerBits mask, bool includeTriggers) {
+  if (!IsFinite(center) || !RadiusIsUsable(radius, "OverlapSphere")) return {};
+  Flush();
+  std::vector<Overlap> found = SphereOverlaps(center, radius, mask, includeTriggers);
+  std::sort(found.begin(), found.end(),
+            [](const Overlap& a, const Overlap& b) { return a.collider->serial < b.collider->serial; });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Overlap& a, const Overlap& b) { return a.collider == b.collider; }),
+              found.end());
+  std::vector<uint64_t> ids;
+  ids.reserve(found.size());
+  for (const Overlap& o : found) ids.push_back(o.collider->userId);
+  return ids;
+}
+
+}  // namespace lb::bullet

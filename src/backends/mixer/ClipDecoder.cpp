@@ -1,0 +1,174 @@
+// Chunked decoding and resampling of one audio file; see ClipDecoder.h.
+#include "backends/mixer/ClipDecoder.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Audio.h"
+#include "platform/Log.h"
+
+namespace lb {
+
+namespace {
+// Source frames decoded per step. Fixed, so the output never depends on how callers slice it.
+constexpr std::size_t kChunkFrames = 1024;
+// Rates libsamplerate converts from comfortably (its ratio limit is 256 either way).
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+// Sinc interpolation keeps pitch and spectrum clean; "fastest" keeps streaming cheap.
+constexpr int kConverter = SRC_SINC_FASTEST;
+}  // namespace
+
+std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    Log::Warning("audio: '", path.string(), "' is not readable audio (", sf_strerror(nullptr), ")");
+    return nullptr;
+  }
+  if (info.samplerate < kMinRate || info.samplerate > kMaxRate || info.channels < 1 || info.frames < 0) {
+    Log::Warning("audio: '", path.string(), "' has an unsupported format (", info.samplerate, " Hz, ",
+                 info.channels, " channels)");
+    sf_close(file);
+    return nullptr;
+  }
+  ClipFormat format;
+  format.sourceFrames = info.frames;
+  format.sourceRate = info.samplerate;
+  format.sourceChannels = info.channels;
+  format.channels = std::min(info.channels, 2);
+  format.outputFrames = std::llround(static_cast<double>(info.frames) * kAudioOutputRate / info.samplerate);
+  auto decoder = std::unique_ptr<ClipDecoder>(new ClipDecoder(path, file, format));
+  if (format.sourceRate != kAudioOutputRate) {
+    int error = 0;
+    decoder->resampler = src_new(kConverter, format.channels, &error);
+    if (!decoder->resampler) {
+      Log::Error("audio: cannot resample '", path.string(), "': ", src_strerror(error));
+      return nullptr;
+    }
+  }
+  return decoder;
+}
+
+ClipDecoder::ClipDecoder(std::filesystem::path filePath, SNDFILE* openFile, ClipFormat clipFormat)
+    : path(std::move(filePath)), file(openFile), format(clipFormat),
+      ratio(static_cast<double>(kAudioOutputRate) / clipFormat.sourceRate),
+      fileBuffer(kChunkFrames * clipFormat.sourceChannels),
+      sourceBuffer(kChunkFrames * clipFormat.channels),
+      pending((static_cast<std::size_t>(std::ceil(kChunkFrames * ratio)) + 64) * clipFormat.channels) {}
+
+ClipDecoder::~ClipDecoder() {
+  if (resampler) src_delete(resampler);
+  if (file) sf_close(file);
+}
+
+std::size_t ClipDecoder::ReadSource() {
+  sf_count_t got = file ? sf_readf_float(file, fileBuffer.data(), kChunkFrames) : 0;
+  if (got < static_cast<sf_count_t>(kChunkFrames)) {
+    sourceDone = true;
+    if (file && sf_error(file) != SF_ERR_NO_ERROR && !failedOnce) {
+      failedOnce = true;
+      Log::Warning("audio: read error in '", path.string(), "': ", sf_strerror(file), "; rest is silent");
+    }
+  }
+  const int in = format.sourceChannels, out = format.channels;
+  for (sf_count_t f = 0; f < got; ++f) {
+    for (int c = 0; c < out; ++c) sourceBuffer[f * out + c] = fileBuffer[f * in + c];
+  }
+  sourceUsed = 0;
+  sourceLength = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+  return sourceLength;
+}
+
+void ClipDecoder::DecodeChunk() {
+  pendingUsed = pendingLength = 0;
+  if (!resampler) {
+    if (sourceDone) return;
+    std::size_t got = ReadSource();
+    std::memcpy(pending.data(), sourceBuffer.data(), got * format.channels * sizeof(float));
+    pendingLength = got;
+    return;
+  }
+  if (sourceUsed == sourceLength && !sourceDone) ReadSource();
+  SRC_DATA data{};
+  data.data_in = sourceBuffer.data() + sourceUsed * format.channels;
+  data.input_frames = static_cast<long>(sourceLength - sourceUsed);
+  data.data_out = pending.data();
+  data.output_frames = static_cast<long>(pending.size() / format.channels);
+  data.end_of_input = sourceDone ? 1 : 0;
+  data.src_ratio = ratio;
+  int error = src_process(resampler, &data);
+  if (error != 0) {
+    if (!failedOnce) Log::Warning("audio: resampling '", path.string(), "' failed: ", src_strerror(error));
+    failedOnce = true;
+    sourceDone = true;
+    sourceUsed = sourceLength;
+    return;
+  }
+  sourceUsed += static_cast<std::size_t>(data.input_frames_used);
+  pendingLength = static_cast<std::size_t>(data.output_frames_gen);
+}
+
+std::size_t ClipDecoder::Read(float* out, std::size_t frames, bool wrap) {
+  const int ch = format.channels;
+  std::size_t done = 0;
+  int idleSteps = 0;
+  while (done < frames) {
+    if (passFrames >= format.outputFrames) {
+      if (!wrap || format.outputFrames == 0 || !Rewind(0)) break;
+      continue;
+    }
+    std::size_t left = static_cast<std::size_t>(format.outputFrames - passFrames);
+    if (pendingUsed == pendingLength) {
+      DecodeChunk();
+      // A step that yields nothing after the input ended means the file is used up: the rest
+      // of the clip's nominal length is silence (a short or damaged file).
+      bool drained = pendingLength == 0 && sourceDone && sourceUsed == sourceLength;
+      if (pendingLength == 0 && (drained || ++idleSteps > 8)) {
+        std::size_t n = std::min(frames - done, left);
+        std::fill_n(out + done * ch, n * ch, 0.0f);
+        done += n;
+        passFrames += static_cast<std::int64_t>(n);
+      }
+      continue;
+    }
+    idleSteps = 0;
+    std::size_t n = std::min({frames - done, pendingLength - pendingUsed, left});
+    std::memcpy(out + done * ch, pending.data() + pendingUsed * ch, n * ch * sizeof(float));
+    pendingUsed += n;
+    done += n;
+    passFrames += static_cast<std::int64_t>(n);
+  }
+  return done;
+}
+
+bool ClipDecoder::Rewind(std::int64_t sourceFrame) {
+  if (!file || sf_seek(file, sourceFrame, SEEK_SET) < 0) {
+    // Some files cannot seek; reading them again from the top works for every format.
+    if (file) sf_close(file);
+    SF_INFO info{};
+    file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file || (sourceFrame > 0 && sf_seek(file, sourceFrame, SEEK_SET) < 0)) {
+      if (!failedOnce) Log::Warning("audio: cannot reopen '", path.string(), "' to play it again");
+      failedOnce = true;
+      return false;
+    }
+  }
+  if (resampler) src_reset(resampler);
+  sourceUsed = sourceLength = pendingUsed = pendingLength = 0;
+  sourceDone = false;
+  passFrames = 0;
+  return true;
+}
+
+void ClipDecoder::Seek(std::int64_t outputFrame) {
+  outputFrame = std::clamp<std::int64_t>(outputFrame, 0, format.outputFrames);
+  auto source = static_cast<std::int64_t>(std::llround(static_cast<double>(outputFrame) / ratio));
+  if (Rewind(std::min(source, format.sourceFrames))) passFrames = outputFrame;
+}
+
+}  // namespace lb

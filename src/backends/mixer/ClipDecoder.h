@@ -1,0 +1,61 @@
+// Reads an audio file (libsndfile: OGG Vorbis, WAV, FLAC, ...) and hands out its samples at
+// the output rate, resampled with libsamplerate when the file's rate differs. Work is done in
+// fixed-size chunks whatever the caller asks for, so a clip decoded whole and the same clip
+// streamed piece by piece give identical samples. Not thread-safe; one reader at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+struct SRC_STATE_tag;
+
+namespace lb {
+
+struct ClipFormat {
+  std::int64_t sourceFrames = 0;
+  int sourceRate = 0;
+  int sourceChannels = 0;
+  int channels = 0;                ///< channels handed out: 1, or 2 (the first two of the file)
+  std::int64_t outputFrames = 0;   ///< length at the output rate
+};
+
+class ClipDecoder {
+public:
+  /// A decoder at the start of `path`; null with one log line when it is not readable audio.
+  static std::unique_ptr<ClipDecoder> Open(const std::filesystem::path& path);
+  ~ClipDecoder();
+  ClipDecoder(const ClipDecoder&) = delete;
+  ClipDecoder& operator=(const ClipDecoder&) = delete;
+
+  const ClipFormat& Format() const { return format; }
+  /// Writes up to `frames` output frames (interleaved, Format().channels wide) and returns how
+  /// many. At the end of the clip it stops, or with `wrap` starts over from the beginning.
+  std::size_t Read(float* out, std::size_t frames, bool wrap);
+  /// Moves to an output frame (clamped into the clip).
+  void Seek(std::int64_t outputFrame);
+
+private:
+  ClipDecoder(std::filesystem::path path, sf_private_tag* file, ClipFormat format);
+  bool Rewind(std::int64_t sourceFrame);
+  void DecodeChunk();
+  std::size_t ReadSource();
+
+  std::filesystem::path path;
+  sf_private_tag* file = nullptr;
+  SRC_STATE_tag* resampler = nullptr;
+  ClipFormat format;
+  double ratio = 1.0;
+  std::vector<float> fileBuffer;     // one chunk as the file stores it
+  std::vector<float> sourceBuffer;   // the same chunk narrowed to `channels`
+  std::vector<float> pending;        // output of the latest chunk not yet handed out
+  std::size_t sourceUsed = 0, sourceLength = 0;   // frames of sourceBuffer
+  std::size_t pendingUsed = 0, pendingLength = 0; // frames of pending
+  std::int64_t passFrames = 0;       // output frames handed out since the clip's start
+  bool sourceDone = false;           // the file has nothing more for this pass
+  bool failedOnce = false;
+};
+
+}  // namespace lb

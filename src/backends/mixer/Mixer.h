@@ -1,0 +1,114 @@
+// Lanebeat's own mixer behind lb::Audio. The main thread owns clips, channels and voice slots;
+// the device's audio thread runs MixerCore::Render; streamed clips are decoded ahead by a
+// streamer thread while a real-time device is attached, or by Service() on the main thread
+// before each headless pull, which keeps headless output deterministic.
+// Does not: pan, apply fades or clip the output (it is float and left as mixed).
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "backends/mixer/MixerClip.h"
+#include "backends/mixer/MixerCore.h"
+#include "backends/mixer/SpectrumAnalyzer.h"
+#include "platform/Audio.h"
+
+namespace lb {
+
+class ClipStream;
+class MixerChannel;
+class Recorder;
+
+struct MixerConfig {
+  /// Folders searched, in order, by LoadResource.
+  std::vector<std::filesystem::path> resourceRoots;
+  /// With ClipLoadMode::Auto, clips longer than this are streamed rather than decoded.
+  double streamAboveSeconds = 8.0;
+};
+
+class Mixer final : public Audio {
+public:
+  explicit Mixer(MixerConfig config);
+  /// Closes the mixer; devices must be gone by then. Channels still alive turn inert.
+  ~Mixer() override;
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
+  AudioClipPtr LoadResource(std::string_view path, ClipLoadMode mode = ClipLoadMode::Auto) override;
+  AudioClipPtr LoadFile(const std::filesystem::path& path, ClipLoadMode mode = ClipLoadMode::Auto) override;
+  std::unique_ptr<AudioChannel> CreateChannel() override;
+  std::uint64_t GetSpectrum(float* out) override;
+  bool StartRecording(const std::filesystem::path& path) override;
+  std::uint64_t FramesOutput() const override { return core.FramesOutput(); }
+
+  /// Device thread: mixes `frames` interleaved stereo frames into `out`.
+  void Render(float* out, std::size_t frames) { core.Render(out, frames); }
+  /// Decodes ahead for every streamed voice and writes queued recording to its file. Called by
+  /// the streamer thread while a real-time device is attached, else by the headless device.
+  void Service();
+  /// Main thread, once a frame: frees what finished voices held.
+  void Update();
+  /// A device starts pulling; `realtime` means from its own thread (starts the streamer).
+  void AttachDevice(bool realtime);
+  /// The device stopped pulling for good (its thread has ended).
+  void DetachDevice(bool realtime);
+  /// Stops the streamer and finishes the recording. Called by the destructor; safe twice.
+  void Close();
+
+  /// Bytes held by live streams' buffers; a measure of what streaming costs.
+  std::size_t StreamBufferBytes();
+
+private:
+  friend class MixerChannel;
+  struct Slot {
+    bool busy = false;
+    std::uint32_t gen = 0;
+    std::int64_t startPos = 0;
+    std::shared_ptr<const MixerClip> clip;
+    std::shared_ptr<ClipStream> stream;
+  };
+
+  AudioClipPtr Load(const std::filesystem::path& path, ClipLoadMode mode);
+  VoiceId StartVoice(int channel, const std::shared_ptr<const MixerClip>& clip, std::int64_t startPos,
+                     bool loop, float scale, bool paused);
+  bool VoiceAlive(VoiceId voice) const;
+  std::int64_t VoicePosition(VoiceId voice) const;
+  bool Send(const MixerCommand& command);
+  int FindFreeSlot();
+  void Reclaim();
+  void ReleaseSlot(Slot& slot);
+  void ReleaseChannel(int index);
+  void StartStreamer();
+  void StopStreamer();
+
+  MixerConfig config;
+  MixerCore core;
+  SpectrumAnalyzer analyzer;
+  std::array<float, kSpectrumWindowSize> spectrumInput{};
+  std::array<Slot, MixerCore::kMaxVoices> slots{};
+  std::array<MixerChannel*, MixerCore::kMaxChannels> channels{};
+  std::unordered_map<std::string, std::weak_ptr<const MixerClip>> clipCache;
+  std::unique_ptr<Recorder> recorder;
+  bool realtime = false;
+  int attachedDevices = 0;
+  bool closed = false;
+  bool warnedVoices = false, warnedQueue = false;
+
+  // Streams the streamer fills; the list is shared with the streamer thread under streamLock.
+  std::mutex streamLock;
+  std::vector<std::shared_ptr<ClipStream>> streams;
+  std::vector<std::shared_ptr<ClipStream>> serviceList;  // only the servicing thread touches it
+  std::thread streamer;
+  std::mutex streamerLock;
+  std::condition_variable streamerWake;
+  bool streamerStop = false;
+};
+
+}  // namespace lb

@@ -1,0 +1,175 @@
+// Mixing on the audio thread; see MixerCore.h.
+#include "backends/mixer/MixerCore.h"
+
+#include <algorithm>
+
+#include "backends/mixer/ClipStream.h"
+#include "backends/mixer/Recorder.h"
+
+namespace lb {
+
+namespace {
+// Published voice state in one atomic word: generation (23 bits), ended (1), position (40).
+constexpr int kEndedBit = 40;
+constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kEndedBit) - 1;
+constexpr std::uint64_t kGenMask = 0x7FFFFF;
+
+std::uint64_t Pack(std::uint32_t gen, bool ended, std::int64_t pos) {
+  return (std::uint64_t{gen & kGenMask} << (kEndedBit + 1)) | (std::uint64_t{ended} << kEndedBit) |
+         (static_cast<std::uint64_t>(pos) & kPositionMask);
+}
+}  // namespace
+
+MixerCore::MixerCore() : commands(4096), finished(2 * kMaxVoices) {}
+
+bool MixerCore::Started(VoiceId voice, std::int64_t& position, bool& ended) const {
+  std::uint64_t word = published[voice.slot].load(std::memory_order_acquire);
+  if ((word >> (kEndedBit + 1)) != (voice.gen & kGenMask)) return false;
+  position = static_cast<std::int64_t>(word & kPositionMask);
+  ended = (word >> kEndedBit) & 1;
+  return true;
+}
+
+std::uint64_t MixerCore::CopyHistory(float* out) {
+  std::lock_guard lock(historyLock);
+  std::size_t first = history.size() - historyPos;
+  std::copy_n(history.data() + historyPos, first, out);
+  std::copy_n(history.data(), historyPos, out + first);
+  return framesOut.load(std::memory_order_relaxed);
+}
+
+void MixerCore::ApplyCommands() {
+  MixerCommand c;
+  while (commands.Pop(c)) Apply(c);
+}
+
+void MixerCore::Apply(const MixerCommand& c) {
+  using Kind = MixerCommand::Kind;
+  if (c.kind == Kind::ChannelGain) {
+    gains[c.channel] = {c.gain, c.flag};
+    return;
+  }
+  if (c.kind == Kind::StopChannel) {
+    for (int i = 0; i < kMaxVoices; ++i) {
+      if (voices[i].active && voices[i].channel == c.channel) End(i);
+    }
+    return;
+  }
+  Voice& v = voices[c.voice.slot];
+  if (c.kind == Kind::Start) {
+    v = Voice{true, c.flag, c.loop, c.channel, c.voice.gen, c.gain, c.position, c.frames,
+              c.channels, c.samples, c.stream};
+    Publish(c.voice.slot, false);
+    return;
+  }
+  if (!v.active || v.gen != c.voice.gen) return;  // the voice ended before the command came
+  switch (c.kind) {
+    case Kind::Stop: End(c.voice.slot); break;
+    case Kind::Pause: v.paused = true; break;
+    case Kind::Resume: v.paused = false; break;
+    case Kind::SetLoop: v.loop = c.flag; break;
+    default: break;
+  }
+}
+
+void MixerCore::End(int slot) {
+  voices[slot].active = false;
+  Publish(slot, true);
+  // Cannot overflow: a slot ends once per use and is reused only after the main thread read this.
+  finished.Push(VoiceId{static_cast<std::uint16_t>(slot), voices[slot].gen});
+}
+
+void MixerCore::Publish(int slot, bool ended) {
+  published[slot].store(Pack(voices[slot].gen, ended, voices[slot].pos), std::memory_order_release);
+}
+
+void MixerCore::Render(float* out, std::size_t frames) {
+  while (frames > 0) {
+    std::size_t n = std::min(frames, kBlockFrames);
+    ApplyCommands();
+    RenderBlock(out, n);
+    WriteHistory(out, n);
+    if (Recorder* recorder = recording.load(std::memory_order_acquire)) recorder->Push(out, n);
+    out += n * kAudioOutputChannels;
+    frames -= n;
+  }
+}
+
+void MixerCore::RenderBlock(float* out, std::size_t frames) {
+  std::fill_n(out, frames * kAudioOutputChannels, 0.0f);
+  for (int i = 0; i < kMaxVoices; ++i) {
+    Voice& v = voices[i];
+    if (!v.active || v.paused) continue;
+    const ChannelGain& g = gains[v.channel];
+    // A muted voice still advances, so unmuting picks it up where it would be.
+    float gain = g.mute ? 0.0f : g.volume * v.scale;
+    if (v.stream) {
+      MixStreamed(v, gain, out, frames);
+    } else {
+      MixDecoded(v, gain, out, frames);
+    }
+    if (v.frames == 0 || (!v.loop && v.pos >= v.frames)) {
+      End(i);
+    } else {
+      Publish(i, false);
+    }
+  }
+}
+
+void MixerCore::MixDecoded(Voice& v, float gain, float* out, std::size_t frames) {
+  std::size_t done = 0;
+  while (done < frames && v.frames > 0) {
+    if (v.pos >= v.frames) return;
+    std::size_t run = std::min(frames - done, static_cast<std::size_t>(v.frames - v.pos));
+    const float* src = v.samples + v.pos * v.channels;
+    float* dst = out + done * kAudioOutputChannels;
+    if (gain != 0.0f) {
+      if (v.channels == 1) {
+        for (std::size_t f = 0; f < run; ++f) {
+          dst[2 * f] += gain * src[f];
+          dst[2 * f + 1] += gain * src[f];
+        }
+      } else {
+        for (std::size_t s = 0; s < run * 2; ++s) dst[s] += gain * src[s];
+      }
+    }
+    v.pos += static_cast<std::int64_t>(run);
+    if (v.loop && v.pos == v.frames) v.pos = 0;
+    done += run;
+  }
+}
+
+void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames) {
+  std::size_t done = 0;
+  while (done < frames && v.frames > 0) {
+    if (!v.loop && v.pos >= v.frames) return;
+    std::size_t want = frames - done;
+    if (!v.loop) want = std::min(want, static_cast<std::size_t>(v.frames - v.pos));
+    std::size_t got = v.stream->Ring().Read(streamScratch.data(), want * v.channels) / v.channels;
+    float* dst = out + done * kAudioOutputChannels;
+    const float* src = streamScratch.data();
+    if (gain != 0.0f) {
+      for (std::size_t f = 0; f < got; ++f) {
+        dst[2 * f] += gain * src[f * v.channels];
+        dst[2 * f + 1] += gain * src[f * v.channels + v.channels - 1];
+      }
+    }
+    v.pos += static_cast<std::int64_t>(got);
+    if (v.loop) v.pos %= v.frames;
+    done += got;
+    // The streamer is behind (only with a real device): the rest of this block is silent and
+    // the clip goes on from where it stopped, rather than skipping what was never decoded.
+    if (got < want) return;
+  }
+}
+
+void MixerCore::WriteHistory(const float* out, std::size_t frames) {
+  std::lock_guard lock(historyLock);
+  for (std::size_t f = 0; f < frames; ++f) {
+    history[historyPos] = out[f * kAudioOutputChannels];
+    historyPos = (historyPos + 1) % history.size();
+  }
+  framesOut.fetch_add(frames, std::memory_order_release);
+}
+
+}  // namespace lb

@@ -1,0 +1,47 @@
+// Pulling one frame's worth of output per game frame; see NullAudioDevice.h.
+#include "backends/mixer/NullAudioDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/mixer/ClipStream.h"
+#include "backends/mixer/Mixer.h"
+#include "platform/Log.h"
+
+namespace lb {
+
+namespace {
+// A pull is split so no streamed voice needs more than its buffer between two refills.
+constexpr std::size_t kPullFrames = 4096;
+static_assert(kPullFrames <= ClipStream::kBufferFrames);
+// Frame times like 1/30 s are not exact in binary; without this 1600 could come out 1599.
+constexpr double kFrameEpsilon = 1e-6;
+}  // namespace
+
+NullAudioDevice::NullAudioDevice(Mixer& owner) : mixer(owner), buffer(kPullFrames * kAudioOutputChannels) {
+  mixer.AttachDevice(false);
+}
+
+NullAudioDevice::~NullAudioDevice() { mixer.DetachDevice(false); }
+
+void NullAudioDevice::EndFrame(double frameSeconds) {
+  if (!std::isfinite(frameSeconds) || frameSeconds < 0.0) {
+    if (!warnedBadTime) Log::Warning("audio: frame time ", frameSeconds, " s ignored by the null device");
+    warnedBadTime = true;
+    frameSeconds = 0.0;
+  }
+  carry += frameSeconds * kAudioOutputRate;
+  auto frames = static_cast<std::uint64_t>(std::floor(carry + kFrameEpsilon));
+  carry -= static_cast<double>(frames);
+  for (std::uint64_t done = 0; done < frames;) {
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, kPullFrames));
+    mixer.Service();
+    mixer.Render(buffer.data(), n);
+    done += n;
+  }
+  pulled += frames;
+  mixer.Service();
+  mixer.Update();
+}
+
+}  // namespace lb

@@ -1,0 +1,37 @@
+// The headless audio device: no sound card and no thread. At the end of each frame it pulls
+// exactly that frame's share of output frames from the mixer (1600 at 30 fps), carrying the
+// fraction to the next frame, so output, spectrum and recording follow the game clock exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Audio.h"
+
+namespace lb {
+
+class Mixer;
+
+class NullAudioDevice final : public AudioDevice {
+public:
+  /// Pulls from `mixer`, which must outlive this device.
+  explicit NullAudioDevice(Mixer& mixer);
+  ~NullAudioDevice() override;
+  NullAudioDevice(const NullAudioDevice&) = delete;
+  NullAudioDevice& operator=(const NullAudioDevice&) = delete;
+
+  const char* Name() const override { return "null"; }
+  /// Decodes ahead, pulls round(carry + seconds × 48000) frames down, writes the recording.
+  void EndFrame(double frameSeconds) override;
+  /// Frames pulled in all.
+  std::uint64_t FramesPulled() const { return pulled; }
+
+private:
+  Mixer& mixer;
+  std::vector<float> buffer;
+  double carry = 0.0;
+  std::uint64_t pulled = 0;
+  bool warnedBadTime = false;
+};
+
+}  // namespace lb

@@ -1,0 +1,73 @@
+// SDL2 audio output and the device factory; see SdlAudioDevice.h.
+#include "backends/sdl/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include "backends/mixer/Mixer.h"
+#include "backends/mixer/NullAudioDevice.h"
+#include "platform/Log.h"
+
+namespace lb {
+
+namespace {
+// About 21 ms per callback: short enough for jump sounds to land on the beat.
+constexpr Uint16 kCallbackFrames = 1024;
+}  // namespace
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(Mixer& mixer) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log::Warning("audio: no sound device (SDL audio: ", SDL_GetError(), "); the game runs silent");
+    return nullptr;
+  }
+  auto device = std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(mixer, 0));
+  SDL_AudioSpec want{};
+  want.freq = kAudioOutputRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = kAudioOutputChannels;
+  want.samples = kCallbackFrames;
+  want.callback = &SdlAudioDevice::Pull;
+  want.userdata = device.get();
+  SDL_AudioSpec have{};
+  // No allowed changes: SDL converts to the card's format, the mixer always sees 48 kHz float.
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
+    Log::Warning("audio: no sound device (SDL: ", SDL_GetError(), "); the game runs silent");
+    return nullptr;  // the device's destructor releases the audio subsystem
+  }
+  device->device = id;
+  // The streamer must run before SDL starts asking for samples.
+  mixer.AttachDevice(true);
+  SDL_PauseAudioDevice(id, 0);
+  Log::Info("audio: SDL device open (", SDL_GetCurrentAudioDriver(), ", ", have.samples, " frames a pull)");
+  return device;
+}
+
+SdlAudioDevice::SdlAudioDevice(Mixer& owner, std::uint32_t id) : mixer(owner), device(id) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  // Returns once the callback has run for the last time.
+  SDL_CloseAudioDevice(device);
+  mixer.DetachDevice(true);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::EndFrame(double) { mixer.Update(); }
+
+void SdlAudioDevice::Pull(void* user, std::uint8_t* stream, int bytes) {
+  auto* self = static_cast<SdlAudioDevice*>(user);
+  auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * kAudioOutputChannels);
+  self->mixer.Render(reinterpret_cast<float*>(stream), frames);
+}
+
+std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool headless) {
+  if (!headless) {
+    if (auto device = SdlAudioDevice::Open(mixer)) return device;
+  }
+  return std::make_unique<NullAudioDevice>(mixer);
+}
+
+}  // namespace lb

@@ -1,0 +1,39 @@
+// Sound through SDL2: a 48 kHz stereo float device whose callback, on SDL's audio thread,
+// pulls straight from the mixer; the mixer's streamer thread decodes ahead meanwhile. Also the
+// factory the app uses: SDL when it opens, else one log line and the silent null device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Audio.h"
+
+namespace lb {
+
+class Mixer;
+
+class SdlAudioDevice final : public AudioDevice {
+public:
+  /// The default output device, playing; null (one log line) when SDL has no working device.
+  /// `mixer` must outlive the device.
+  static std::unique_ptr<SdlAudioDevice> Open(Mixer& mixer);
+  /// Stops SDL's audio thread before the mixer is let go.
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  const char* Name() const override { return "sdl"; }
+  /// SDL pulls on its own; each frame only frees what finished voices held.
+  void EndFrame(double frameSeconds) override;
+
+private:
+  SdlAudioDevice(Mixer& mixer, std::uint32_t device);
+  static void Pull(void* user, std::uint8_t* stream, int bytes);
+  Mixer& mixer;
+  std::uint32_t device;
+};
+
+/// The null device when `headless`; otherwise SDL, falling back to the null device (logged).
+std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool headless);
+
+}  // namespace lb

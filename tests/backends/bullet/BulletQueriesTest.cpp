@@ -1,0 +1,163 @@
+// Ray casts, sphere casts and overlaps of the Bullet world: layer masks and triggers, a sphere
+// that starts in overlap, children of a compound, and poses seen without a step in between.
+#include "PhysicsTestWorld.h"
+
+namespace lb::test {
+namespace {
+
+constexpr uint64_t kGround = 1;
+constexpr uint64_t kTrigger = 2;
+constexpr uint64_t kCrate = 3;
+constexpr int kGroundLayer = 9;
+constexpr int kTriggerLayer = 10;
+constexpr int kCrateLayer = 11;
+
+// From the top down: a crate (layer 11, top at y 7), a trigger volume (layer 10, top at y 4)
+// and the ground (layer 9, top at y 0), all under x = z = 0.
+class QueryScene : public PhysicsTest {
+protected:
+  void SetUp() override {
+    StaticBox(kGround, {0, -1, 0}, {10, 1, 10}, kGroundLayer);
+    StaticBox(kTrigger, {0, 3, 0}, {2, 1, 2}, kTriggerLayer, true);
+    StaticBox(kCrate, {0, 6, 0}, {1, 1, 1}, kCrateLayer);
+  }
+};
+
+struct MaskCase {
+  const char* name;
+  LayerBits mask;
+  bool includeTriggers;
+  std::optional<uint64_t> hit;
+  float top;  // height of the hit surface
+  friend void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MaskTest : public QueryScene, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskTest, RayAndSphereCastFindTheFirstColliderThatCounts) {
+  const MaskCase& c = GetParam();
+  const auto ray = world->Raycast({0, 20, 0}, {0, -1, 0}, 50, c.mask, c.includeTriggers);
+  const auto sweep = world->SphereCast({0, 20, 0}, 0.25f, {0, -1, 0}, 50, c.mask, c.includeTriggers);
+  ASSERT_EQ(ray.has_value(), c.hit.has_value());
+  ASSERT_EQ(sweep.has_value(), c.hit.has_value());
+  if (!c.hit) return;
+  EXPECT_EQ(ray->userId, *c.hit);
+  EXPECT_EQ(sweep->userId, *c.hit);
+  EXPECT_NEAR(ray->distance, 20.0f - c.top, 1e-3f);
+  EXPECT_NEAR(ray->point.y, c.top, 1e-3f);
+  EXPECT_NEAR(ray->normal.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(sweep->distance, 20.0f - c.top - 0.25f, 0.02f);
+}
+
+constexpr LayerBits Bit(int layer) { return 1u << layer; }
+
+INSTANTIATE_TEST_SUITE_P(
+    BulletQueries, MaskTest,
+    ::testing::Values(MaskCase{"Everything", kAllLayers, true, kCrate, 7},
+                      MaskCase{"CrateMaskedOut", ~Bit(kCrateLayer), true, kTrigger, 4},
+                      MaskCase{"TriggersSkipped", ~Bit(kCrateLayer), false, kGround, 0},
+                      MaskCase{"TriggerLayerOnlyWithoutTriggers", Bit(kTriggerLayer), false, std::nullopt, 0},
+                      MaskCase{"GroundOnly", Bit(kGroundLayer), true, kGround, 0},
+                      MaskCase{"EmptyLayer", Bit(20), true, std::nullopt, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using BulletQueries = QueryScene;
+
+TEST_F(BulletQueries, SphereStartingInOverlapHitsAtDistanceZero) {
+  // The ground check: a big sphere around the player already reaches into the ground.
+  const auto hit = world->SphereCast({0, 0.5f, 5}, 1.0f, {0, -1, 0}, 10, Bit(kGroundLayer), true);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->userId, kGround);
+  EXPECT_EQ(hit->distance, 0.0f);
+  EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
+
+  // Starting inside the trigger volume: counts only with triggers; without, the ground below.
+  const auto inTrigger = world->SphereCast({0, 3, 0}, 0.5f, {0, -1, 0}, 10, ~Bit(kCrateLayer), true);
+  ASSERT_TRUE(inTrigger.has_value());
+  EXPECT_EQ(inTrigger->userId, kTrigger);
+  EXPECT_EQ(inTrigger->distance, 0.0f);
+  const auto pastTrigger = world->SphereCast({0, 3, 0}, 0.5f, {0, -1, 0}, 10, ~Bit(kCrateLayer), false);
+  ASSERT_TRUE(pastTrigger.has_value());
+  EXPECT_EQ(pastTrigger->userId, kGround);
+  EXPECT_NEAR(pastTrigger->distance, 2.5f, 0.02f);
+
+  // An overlap with a zero-length cast still counts; a ray from inside a solid does not.
+  EXPECT_TRUE(world->SphereCast({0, 0.2f, 0}, 0.5f, {0, -1, 0}, 0, kAllLayers, false).has_value());
+  EXPECT_FALSE(world->Raycast({0, -1, 0}, {0, -1, 0}, 0.5f, Bit(kGroundLayer), false).has_value());
+}
+
+TEST_F(BulletQueries, QueriesSeePosesSetSinceTheLastStep) {
+  const ColliderId crate = StaticBox(50, {30, 0, 0}, {1, 1, 1});
+  const BodyId body = Body(51, {40, 0, 0}, ColliderShape::Sphere(1), {.useGravity = false});
+  world->SetColliderPose(crate, Pose{{-30, 0, 0}});
+  world->SetBodyPose(body, Pose{{-40, 0, 0}});
+  EXPECT_FALSE(world->Raycast({30, 10, 0}, {0, -1, 0}, 20, kAllLayers, false).has_value());
+  const auto crateHit = world->Raycast({-30, 10, 0}, {0, -1, 0}, 20, kAllLayers, false);
+  ASSERT_TRUE(crateHit.has_value());
+  EXPECT_EQ(crateHit->userId, 50u);
+  const auto bodyHit = world->Raycast({-40, 10, 0}, {0, -1, 0}, 20, kAllLayers, false);
+  ASSERT_TRUE(bodyHit.has_value());
+  EXPECT_EQ(bodyHit->userId, 51u);
+
+  // After steps, the simulated pose is the one queries see.
+  world->SetLinearVelocity(body, {0, 0, 10});
+  StepFor(50);
+  const auto moved = world->Raycast({-40, 10, 10}, {0, -1, 0}, 20, kAllLayers, false);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->userId, 51u);
+}
+
+TEST_F(BulletQueries, ChildrenOfACompoundAreFilteredOneByOne) {
+  BodyDef def;
+  def.useGravity = false;
+  def.pose.position = {0, 20, 20};
+  const BodyId body = world->CreateBody(def);
+  ColliderDef low;
+  low.shape = ColliderShape::Box({1, 1, 1});
+  low.body = body;
+  low.layer = 3;
+  low.userId = 30;
+  ColliderDef high = low;
+  high.layer = 4;
+  high.userId = 40;
+  high.offset.position = {0, 3, 0};
+  ASSERT_TRUE(world->CreateCollider(low).valid());
+  ASSERT_TRUE(world->CreateCollider(high).valid());
+  ColliderDef sensor = low;
+  sensor.isTrigger = true;
+  sensor.layer = 5;
+  sensor.userId = 50;
+  sensor.shape = ColliderShape::Sphere(0.5f);
+  sensor.offset.position = {0, 6, 0};
+  ASSERT_TRUE(world->CreateCollider(sensor).valid());
+
+  const glm::vec3 above{0, 40, 20};
+  EXPECT_EQ(world->Raycast(above, {0, -1, 0}, 50, kAllLayers, false)->userId, 40u);
+  EXPECT_EQ(world->Raycast(above, {0, -1, 0}, 50, kAllLayers, true)->userId, 50u);
+  EXPECT_EQ(world->Raycast(above, {0, -1, 0}, 50, Bit(3), false)->userId, 30u);
+  EXPECT_EQ(world->SphereCast(above, 0.5f, {0, -1, 0}, 50, Bit(3), false)->userId, 30u);
+  EXPECT_EQ(world->SphereCast({0, 20, 20}, 0.5f, {0, -1, 0}, 50, Bit(4) | Bit(3), false)->userId, 30u);
+  EXPECT_FALSE(world->SphereCast({0, 20, 20}, 0.5f, {0, 1, 0}, 10, Bit(5), false).has_value());
+  EXPECT_EQ(world->SphereCast({0, 20, 20}, 0.5f, {0, 1, 0}, 10, Bit(5), true)->userId, 50u);
+  EXPECT_EQ(world->OverlapSphere({0, 21.5f, 20}, 1.0f, kAllLayers, true), (std::vector<uint64_t>{30, 40}));
+  EXPECT_EQ(world->OverlapSphere({0, 21.5f, 20}, 1.0f, Bit(4), true), (std::vector<uint64_t>{40}));
+}
+
+TEST_F(BulletQueries, OverlapSphereListsEachColliderOnceInCreationOrder) {
+  EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 2.5f, kAllLayers, true), (std::vector<uint64_t>{kGround, kTrigger}));
+  EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 5.0f, kAllLayers, false), (std::vector<uint64_t>{kGround, kCrate}));
+  EXPECT_TRUE(world->OverlapSphere({0, 50, 0}, 1.0f, kAllLayers, true).empty());
+}
+
+TEST_F(BulletQueries, UnusableArgumentsMissWithoutHarm) {
+  EXPECT_FALSE(world->Raycast({0, 20, 0}, {0, 0, 0}, 50, kAllLayers, true).has_value());
+  EXPECT_FALSE(world->Raycast({0, 20, 0}, {0, -1, 0}, NAN, kAllLayers, true).has_value());
+  EXPECT_FALSE(world->SphereCast({0, 20, 0}, -1.0f, {0, -1, 0}, 50, kAllLayers, true).has_value());
+  // An endless ray is cut to a finite length, and still finds the ground.
+  const auto endless = world->Raycast({0, 20, 0}, {0, -2, 0}, INFINITY, Bit(kGroundLayer), true);
+  ASSERT_TRUE(endless.has_value());
+  EXPECT_NEAR(endless->distance, 20.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace lb::test

@@ -1,0 +1,139 @@
+// Output devices: the null device pulls exactly one frame's share of samples per game frame,
+// carrying fractions; SDL's callback pulls on its own thread (SDL's dummy driver stands in for
+// a sound card); with no usable SDL device the factory falls back to the null device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "AudioFixtures.h"
+#include "backends/mixer/NullAudioDevice.h"
+#include "backends/sdl/SdlAudioDevice.h"
+
+namespace lb::test {
+namespace {
+
+struct PaceCase {
+  int fps;
+  int frames;
+  std::uint64_t least, most;  // bounds on one frame's pull
+  std::uint64_t total;
+};
+
+class NullDevicePaceTest : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(NullDevicePaceTest, PullsOneFramesShareAndCarriesTheRest) {
+  const auto& p = GetParam();
+  HeadlessMixer mixer;
+  NullAudioDevice device(*mixer);
+  std::uint64_t before = 0;
+  for (int i = 0; i < p.frames; ++i) {
+    device.EndFrame(1.0 / p.fps);
+    std::uint64_t pulled = mixer->FramesOutput() - before;
+    ASSERT_GE(pulled, p.least) << "frame " << i;
+    ASSERT_LE(pulled, p.most) << "frame " << i;
+    before = mixer->FramesOutput();
+  }
+  EXPECT_EQ(mixer->FramesOutput(), p.total);
+  EXPECT_EQ(device.FramesPulled(), p.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, NullDevicePaceTest,
+                         ::testing::Values(PaceCase{30, 300, 1600, 1600, 480000},
+                                           PaceCase{60, 120, 800, 800, 96000},
+                                           PaceCase{144, 288, 333, 334, 96000},
+                                           PaceCase{7, 14, 6857, 6858, 96000}),
+                         [](const auto& info) { return std::to_string(info.param.fps) + "fps"; });
+
+TEST(NullDeviceTest, BadFrameTimeIsLoggedAndPullsNothing) {
+  HeadlessMixer mixer;
+  NullAudioDevice device(*mixer);
+  LogCapture log;
+  device.EndFrame(-1.0);
+  device.EndFrame(std::nan(""));
+  EXPECT_EQ(mixer->FramesOutput(), 0u);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST(NullDeviceTest, StreamedSongPlaysThroughTheDeviceDeterministically) {
+  TempDir dir;
+  WriteClip(dir / "song.ogg", FileKind::Ogg, 44100, 2, std::vector<float>(44100 * 2 * 2, 0.25f));
+  std::vector<float> spectra[2];
+  for (auto& spectrum : spectra) {
+    HeadlessMixer mixer;
+    NullAudioDevice device(*mixer);
+    auto channel = mixer->CreateChannel();
+    channel->SetClip(mixer->LoadFile(dir / "song.ogg", ClipLoadMode::Stream));
+    channel->Play();
+    // A long frame pulls more than a stream's buffer in one go.
+    device.EndFrame(0.5);
+    spectrum.resize(kSpectrumBins);
+    EXPECT_EQ(mixer->GetSpectrum(spectrum.data()), 24000u);
+    EXPECT_GT(spectrum[0], 0.1f);
+  }
+  EXPECT_EQ(spectra[0], spectra[1]);
+}
+
+std::unique_ptr<AudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  return OpenAudioDevice(mixer, false);
+}
+
+TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
+  TempDir dir;
+  WriteClip(dir / "song.wav", FileKind::Wav16, 44100, 1, Sine(1000, 0.5f, 44100, 44100 * 2));
+  WriteClip(dir / "click.wav", FileKind::Wav16, 48000, 1, Constant(0.1f, 2400));
+  HeadlessMixer mixer;
+  auto device = OpenWithDriver(*mixer, "dummy");
+  ASSERT_TRUE(device);
+  if (std::string(device->Name()) != "sdl") GTEST_SKIP() << "this SDL has no dummy audio driver";
+  auto channel = mixer->CreateChannel();
+  channel->SetClip(mixer->LoadFile(dir / "song.wav", ClipLoadMode::Stream));
+  channel->SetLoop(true);
+  channel->Play();
+  auto effects = mixer->CreateChannel();
+  auto click = mixer->LoadFile(dir / "click.wav");
+  float spectrum[kSpectrumBins] = {};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The main thread keeps sending commands while SDL's thread mixes and the streamer decodes.
+  for (int i = 0; mixer->FramesOutput() < 24000 && std::chrono::steady_clock::now() < deadline; ++i) {
+    effects->PlayOneShot(click, 0.5f);
+    effects->SetVolume(i % 2 ? 1.0f : 0.5f);
+    channel->Pause();
+    channel->Resume();
+    mixer->GetSpectrum(spectrum);
+    device->EndFrame(0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  mixer->GetSpectrum(spectrum);
+  EXPECT_GE(mixer->FramesOutput(), 24000u);
+  EXPECT_GT(*std::max_element(spectrum, spectrum + kSpectrumBins), 0.1f);
+  EXPECT_TRUE(channel->IsPlaying());
+  channel.reset();
+  device.reset();
+}
+
+TEST(SdlDeviceTest, NoUsableDeviceFallsBackToTheNullDeviceWithOneLogLine) {
+  HeadlessMixer mixer;
+  LogCapture log;
+  auto device = OpenWithDriver(*mixer, "no-such-driver");
+  ASSERT_TRUE(device);
+  EXPECT_STREQ(device->Name(), "null");
+  EXPECT_EQ(log.lines.size(), 1u);
+  device->EndFrame(1.0 / 30);
+  EXPECT_EQ(mixer->FramesOutput(), 1600u);
+}
+
+TEST(SdlDeviceTest, HeadlessNeverTriesSdl) {
+  HeadlessMixer mixer;
+  LogCapture log;
+  auto device = OpenAudioDevice(*mixer, true);
+  EXPECT_STREQ(device->Name(), "null");
+  EXPECT_TRUE(log.lines.empty());
+}
+
+}  // namespace
+}  // namespace lb::test

@@ -1,0 +1,131 @@
+// The spectrum of the mixed output: a tone on a bin reads its amplitude there and little
+// elsewhere, silence reads zero, volume and mute change what is heard, a 44.1 kHz clip is
+// resampled to the right pitch and length, and the pass reports which frames it read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "AudioFixtures.h"
+#include "backends/mixer/SpectrumAnalyzer.h"
+
+namespace lb::test {
+namespace {
+
+constexpr double kBinHz = static_cast<double>(kAudioOutputRate) / kSpectrumWindowSize;
+
+class SpectrumTest : public ::testing::Test {
+protected:
+  std::unique_ptr<AudioChannel> PlayTone(int bin, float amplitude, int rate, FileKind kind = FileKind::WavFloat) {
+    auto path = dir / ("tone" + std::to_string(bin) + "-" + std::to_string(rate) + ".wav");
+    WriteClip(path, kind, rate, 1, Sine(bin * kBinHz, amplitude, rate, rate));
+    auto channel = mixer->CreateChannel();
+    channel->SetClip(mixer->LoadFile(path));
+    channel->Play();
+    return channel;
+  }
+  std::array<float, kSpectrumBins> Spectrum() {
+    std::array<float, kSpectrumBins> out{};
+    out.fill(-1.0f);
+    mixer->GetSpectrum(out.data());
+    return out;
+  }
+  TempDir dir;
+  HeadlessMixer mixer;
+};
+
+void ExpectPeak(const std::array<float, kSpectrumBins>& s, int bin, float amplitude, float tolerance) {
+  EXPECT_NEAR(s[bin], amplitude, tolerance) << "bin " << bin;
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    if (std::abs(k - bin) == 1) {
+      EXPECT_LT(s[k], s[bin]) << "bin " << k;
+    }
+    // Beyond the window's main lobe the leakage is about 90 dB down.
+    if (std::abs(k - bin) >= 5) {
+      ASSERT_LT(s[k], amplitude * 1e-3f) << "bin " << k << " of a tone on " << bin;
+    }
+  }
+}
+
+struct ToneCase {
+  int bin;
+  float amplitude;
+};
+
+class ToneTest : public SpectrumTest, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(ToneTest, ToneCentredOnABinReadsItsAmplitudeThere) {
+  auto channel = PlayTone(GetParam().bin, GetParam().amplitude, kAudioOutputRate);
+  mixer.Pull(3000);
+  ExpectPeak(Spectrum(), GetParam().bin, GetParam().amplitude, 1e-3f * GetParam().amplitude);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spectrum, ToneTest,
+                         ::testing::Values(ToneCase{10, 0.5f}, ToneCase{64, 1.0f}, ToneCase{200, 0.25f},
+                                           ToneCase{500, 0.8f}),
+                         [](const auto& info) { return "Bin" + std::to_string(info.param.bin); });
+
+TEST_F(SpectrumTest, SilenceReadsZeroAndTheIndexFollowsTheOutput) {
+  auto s = Spectrum();
+  EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return v == 0.0f; }));
+  mixer.Pull(1600);
+  float out[kSpectrumBins];
+  EXPECT_EQ(mixer->GetSpectrum(out), 1600u);
+  EXPECT_TRUE(std::all_of(out, out + kSpectrumBins, [](float v) { return v == 0.0f; }));
+}
+
+struct GainCase {
+  float volume;
+  bool mute;
+  float heard;  // amplitude the spectrum should read
+};
+
+class GainTest : public SpectrumTest, public ::testing::WithParamInterface<GainCase> {};
+
+TEST_P(GainTest, VolumeAndMuteChangeTheSpectrum) {
+  auto channel = PlayTone(32, 0.8f, kAudioOutputRate);
+  channel->SetLoop(true);
+  mixer.Pull(2048);
+  channel->SetVolume(GetParam().volume);
+  channel->SetMute(GetParam().mute);
+  mixer.Pull(1024);  // the whole window is heard with the new settings
+  auto s = Spectrum();
+  EXPECT_NEAR(s[32], GetParam().heard, 1e-3f);
+  if (GetParam().heard == 0.0f) {
+    EXPECT_EQ(*std::max_element(s.begin(), s.end()), 0.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spectrum, GainTest,
+                         ::testing::Values(GainCase{1.0f, false, 0.8f}, GainCase{0.5f, false, 0.4f},
+                                           GainCase{0.0f, false, 0.0f}, GainCase{1.0f, true, 0.0f}),
+                         [](const auto& info) {
+                           return info.param.mute ? std::string("Muted")
+                                                  : "Volume" + std::to_string(int(info.param.volume * 100));
+                         });
+
+TEST_F(SpectrumTest, ClipAt44100IsResampledKeepingPitchAndLength) {
+  auto channel = PlayTone(100, 0.5f, 44100, FileKind::Wav16);
+  ASSERT_TRUE(channel->Clip());
+  EXPECT_NEAR(channel->Clip()->Length(), 1.0, 1e-9);
+  mixer.Pull(20000);
+  ExpectPeak(Spectrum(), 100, 0.5f, 0.01f);
+  // One second of source plays for one second of output: it ends between 47990 and 48010.
+  mixer.Pull(27990);
+  EXPECT_TRUE(channel->IsPlaying());
+  mixer.Pull(20);
+  EXPECT_FALSE(channel->IsPlaying());
+}
+
+TEST(SpectrumAnalyzerTest, WindowIsSymmetricBlackmanHarris) {
+  SpectrumAnalyzer analyzer;
+  const auto& w = analyzer.Window();
+  EXPECT_NEAR(w[0], 0.35875 - 0.48829 + 0.14128 - 0.01168, 1e-7);
+  for (int n = 0; n < kSpectrumWindowSize / 2; ++n) ASSERT_FLOAT_EQ(w[n], w[kSpectrumWindowSize - 1 - n]);
+  EXPECT_LT(w[511], 1.0f);
+  EXPECT_GT(w[511], 0.999f);
+}
+
+}  // namespace
+}  // namespace lb::test

@@ -1,12 +1,41 @@
 // The built-in player's decisions.
 #include "app/Autoplay.h"
 
+#include "course/MovingHazards.h"
+#include "course/PlaneScript.h"
+#include "course/PlayerController.h"
+#include "course/RigidPlayerController.h"
 #include "game/GameManager.h"
+#include "platform/PhysicsComponents.h"
+#include "ui/UIManager.h"
+
+#include <cmath>
 
 namespace lb::app {
 
-using Marvolt::GameManager;
-using Marvolt::GameState;
+using namespace Marvolt;
+
+namespace {
+// What the player's eyes are tuned to: ground, hazards, and solid blocks.
+LayerMask LookMask(const World& w) {
+  LayerMask m;
+  for (const char* name : {"Ground", "Hazard", "Default"})
+    if (int l = w.LayerByName(name); l >= 0) m.value |= 1u << l;
+  return m;
+}
+LayerMask GroundMask(const World& w) {
+  LayerMask m;
+  if (int l = w.LayerByName("Ground"); l >= 0) m.value |= 1u << l;
+  return m;
+}
+}  // namespace
+
+void Autoplay::Tap(InputState& state) {
+  state.pointerDown = state.pointerHeld = true;
+  state.pointerPosition = screen_ * 0.5f;
+  tapping_ = true;
+  waitingSince_ = -1.0;
+}
 
 void Autoplay::Sample(long frame, InputState& state) {
   if (script_) script_->Sample(frame, state);
@@ -14,24 +43,95 @@ void Autoplay::Sample(long frame, InputState& state) {
   const GameManager* gm = GameManager::Instance();
   const double now = world_.time().time;
   if (tapping_) {
-    // Release the tap one frame after the press, as a quick finger does.
+    // Release a tap one frame after the press, as a quick finger does.
     state.pointerUp = true;
     state.pointerHeld = false;
     tapping_ = false;
     return;
   }
-  if (!gm || gm->gameState() != GameState::Prepare) {
-    preparedSince_ = -1.0;
-    return;
+  if (!gm) return;
+  switch (gm->gameState()) {
+    case GameState::Prepare:
+    case GameState::GameOver: {
+      if (holding_) {
+        holding_ = false;
+        state.pointerUp = true;
+        state.pointerHeld = false;
+        return;
+      }
+      if (gm->gameState() == GameState::GameOver) {
+        const UIManager* ui = UIManager::Instance();
+        if (!ui || !ui->gameOverScreen || !ui->gameOverScreen->activeInHierarchy()) return;
+      }
+      if (waitingSince_ < 0.0) waitingSince_ = now;
+      // A short look at the screen first, then the tap.
+      if (now - waitingSince_ >= 0.5) Tap(state);
+      return;
+    }
+    case GameState::Playing: {
+      waitingSince_ = -1.0;
+      const bool hold = WantsJump();
+      if (hold && !holding_) state.pointerDown = true;
+      if (!hold && holding_) state.pointerUp = true;
+      state.pointerHeld = hold;
+      state.pointerPosition = screen_ * 0.5f;
+      holding_ = hold;
+      return;
+    }
+    default: return;
   }
-  if (preparedSince_ < 0.0) preparedSince_ = now;
-  // A short look at the start screen first, then play.
-  if (now - preparedSince_ >= 0.5) {
-    state.pointerDown = state.pointerHeld = true;
-    state.pointerPosition = screen_ * 0.5f;
-    tapping_ = true;
-    preparedSince_ = -1.0;
+}
+
+float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
+  const LayerMask look = LookMask(world_);
+  PhysicsScene& physics = world_.physics();
+  for (float z = z0; z <= z1; z += 3.0f) {
+    auto hit = physics.Raycast({x, groundY + 40.0f, z}, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
+    // Cracked platforms are known by their look: they drop under the player.
+    bool cracked = false;
+    if (hit)
+      for (Transform* t = hit->collider->transform(); t && !cracked; t = t->parent())
+        cracked = t->gameObject()->GetComponent<BrokenPlane>() != nullptr;
+    const bool safe = hit && !cracked && !hit->collider->CompareTag("DeathPlane") &&
+                      hit->collider->gameObject()->layer() == world_.LayerByName("Ground") &&
+                      std::abs(hit->point.y - groundY) < 1.5f;
+    if (!safe) return z - z0;
   }
+  // Hazards that stand in the lane (a shuttling enemy) are seen along it too.
+  auto ahead = physics.Raycast({x, groundY + 2.0f, z0}, {0.0f, 0.0f, 1.0f}, z1 - z0, look, QueryTriggers::Collide);
+  if (ahead && (ahead->collider->CompareTag("DeathPlane") || ahead->point.y > groundY + 0.5f)) return ahead->distance;
+  return -1.0f;
+}
+
+bool Autoplay::WantsJump() {
+  GameManager& gm = *GameManager::Instance();
+  if (!gm.playerController) return false;
+  auto* rpc = gm.playerController->GetComponent<RigidPlayerController>();
+  if (!rpc) return false;
+  const glm::vec3 p = rpc->transform()->position();
+  // Where the player stands: ground right below it. In the air (mid-jump, falling) there is
+  // nothing to decide until it lands.
+  auto under = world_.physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, GroundMask(world_), QueryTriggers::Ignore);
+  if (!under) return false;
+  const float groundY = under->point.y;
+  // A platform that is carrying the player is trusted to the end of its move.
+  for (Transform* t = under->collider->transform(); t; t = t->parent())
+    if (auto* mp = t->gameObject()->GetComponent<MovingPlane>(); mp && mp->moving() && !mp->playerHaveJumpOff())
+      return false;
+
+  const int lane = rpc->FindClosestLane();
+  const float laneX[2] = {gm.lCenter->position().x, gm.rCenter->position().x};
+  const float here = laneX[lane < 0 ? 0 : 1];
+  const float there = laneX[lane < 0 ? 1 : 0];
+  const float s = gm.playerSpeed * 1.1f;
+  const float danger = FirstDanger(here, p.z + 2.0f, p.z + s * 1.0f, groundY);
+  if (danger < 0.0f) return false;
+  // The jump lands a second's run further on, in the other lane.
+  const float landing = p.z + s * gm.jumpTime;
+  const bool landingSafe = FirstDanger(there, landing - 10.0f, landing + s * 0.6f, groundY) < 0.0f;
+  if (landingSafe) return true;
+  // Nowhere good to land yet: wait while there is room, then take the chance.
+  return danger < s * 0.2f;
 }
 
 }  // namespace lb::app

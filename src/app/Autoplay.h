@@ -1,5 +1,7 @@
 // The built-in player, as an input source: it only produces pointer input, as a person would.
-// On the start screen it taps the play area.
+// On the start screen it taps the play area; during a run it looks ahead along both lanes with
+// ray casts for ground and hazards and holds the pointer when a jump to the other lane is the
+// better way on; after a game over it taps the restart button once it shows.
 #pragma once
 
 #include "platform/Input.h"
@@ -13,11 +15,18 @@ public:
   void Sample(long frame, InputState& state) override;
 
 private:
+  /// Whether to hold the pointer this frame of a run.
+  bool WantsJump();
+  /// Distance from z0 to the first unsafe place in the lane at x, or -1 when [z0, z1] is clear.
+  float FirstDanger(float x, float z0, float z1, float groundY);
+  void Tap(InputState& state);
+
   World& world_;
   InputSource* script_;
   glm::vec2 screen_;
-  double preparedSince_ = -1.0;
+  double waitingSince_ = -1.0;
   bool tapping_ = false;
+  bool holding_ = false;
 };
 
 }  // namespace lb::app

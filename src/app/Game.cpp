@@ -1,5 +1,6 @@
 // The only place that picks backends. Headless: a fixed clock of 1/fps a frame, scripted or
-// built-in input, the event file; the window and audio backends join here as they arrive.
+// built-in input, the event file, our mixer on the null audio device (SDL audio when windowed);
+// the window joins here as it arrives.
 #include "app/Game.h"
 
 #include "app/Autoplay.h"
@@ -7,6 +8,8 @@
 #include "backends/bullet/BulletPhysicsWorld.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
+#include "backends/mixer/Mixer.h"
+#include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "economy/ScoreManager.h"
 #include "platform/PhysicsComponents.h"
@@ -68,12 +71,26 @@ int RunGame(const Options& o) {
     Log::Error("cannot use the data folder ", data.string(), "; nothing will be kept");
   }
 
+  // The mixer outlives the world (its channels belong to scene objects) and the device goes
+  // before the mixer. Recording starts before the device can pull its first frame.
+  MixerConfig mixerConfig;
+  mixerConfig.resourceRoots = {std::filesystem::path(LB_GENERATED_ASSET_DIR) / "resources",
+                               std::filesystem::path(LB_ASSET_DIR) / "resources"};
+  auto mixer = std::make_unique<Mixer>(mixerConfig);
+  if (!o.record.empty()) mixer->StartRecording(o.record);
+  std::unique_ptr<AudioDevice> audioDevice = OpenAudioDevice(*mixer, o.headless);
+
   WorldConfig config;
   config.assetRoots = AssetRoots();
   config.seed = o.seed;
   auto world = std::make_unique<World>(config);
   world->physics().SetBackend(CreateBulletPhysicsWorld());
   world->physics().backend().SetGravity({0.0f, -9.81f, 0.0f});
+  world->SetAudio(mixer.get());
+  world->hooks().endOfFrame = [previous = world->hooks().endOfFrame, device = audioDevice.get()](float dt) {
+    if (previous) previous(dt);
+    device->EndFrame(dt);
+  };
 
   std::unique_ptr<JsonLinesSink> events;
   std::unique_ptr<EventLog> eventLog;
@@ -90,7 +107,6 @@ int RunGame(const Options& o) {
 
   if (!o.headless) Log::Info("the window is not built yet; running headless");
   if (!o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-  if (!o.record.empty()) Log::Info("--record needs the audio backend; ignored");
 
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world);
@@ -134,6 +150,8 @@ int RunGame(const Options& o) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   world.reset();
+  audioDevice.reset();
+  mixer.reset();
   prefs.reset();
   if (code == 0) std::printf("runs: %d, best score: %d, coins: %d\n", counter.runs, best, coins);
   if (logFile) Log::RemoveSink(logFile.get());

@@ -1,17 +1,54 @@
-// A segment of spectrum walls beside the course. This first version carries the flag the game
-// manager resets; the walls themselves arrive with the audio work.
+// One segment of spectrum walls beside the course, 500 units long: it spawns its successor
+// 500 units ahead when the player enters it (from the pool when it can), scatters its moving
+// walls over its length on both sides, and 30 times a second hands them spectrum targets.
 #pragma once
 
 #include "platform/World.h"
 
+#include <vector>
+
+namespace lb {
+class Collider;
+}
+
 namespace Marvolt {
+
+class MovingWall;
 
 class Wall : public lb::Component {
   LB_COMPONENT(Wall)
 public:
-  /// Whether this segment has already spawned its successor.
+  /// Length of a segment along +z; the successor stands this far ahead.
+  static constexpr float kLength = 500.0f;
+
+  lb::Ref<lb::GameObject> wallTemplate;
+  lb::Ref<lb::GameObject> wallChildTemplate;
+  /// Whether this segment has already spawned its successor; set in the scene, it spawns on
+  /// the first frame.
   bool spawned = false;
-  static void Fields(lb::FieldList<Wall>& f) { f("spawned", &Wall::spawned); }
+  static void Fields(lb::FieldList<Wall>& f) {
+    f("wallTemplate", &Wall::wallTemplate)("wallChildTemplate", &Wall::wallChildTemplate)("spawned", &Wall::spawned);
+  }
+
+  /// The moving walls of this segment, in generation order.
+  const std::vector<lb::Ref<MovingWall>>& movingWalls() const { return movingWallList; }
+  /// The successor: from the pool (oldest first) or a new copy of wallTemplate; null when
+  /// there is neither a pooled segment nor a template.
+  lb::GameObject* SpawnNewWall();
+  void GenerateMovingWall();
+  /// Pushes new spectrum targets to the moving walls in the viewing window.
+  void UpdateTargetScale();
+  /// The segment came back from the pool at a new place: its walls take their positions anew
+  /// and it follows the spectrum again.
+  void Reused();
+
+  void Start() override;
+  void OnTriggerEnter(lb::Collider& other) override;
+
+private:
+  lb::Routine UpdateFFTTarget();
+  std::vector<lb::Ref<MovingWall>> movingWallList;
+  bool generated_ = false;
 };
 
 }  // namespace Marvolt

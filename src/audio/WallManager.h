@@ -1,4 +1,5 @@
-// Keeps the list of wall segments of the course (and, later, their pool).
+// The pool of wall segments the course has left behind, oldest first, for reuse ahead of the
+// player. The newest manager wins; it is not kept across scene loads.
 #pragma once
 
 #include "platform/World.h"
@@ -11,17 +12,18 @@ class WallManager : public lb::Component {
   LB_COMPONENT(WallManager)
 public:
   static WallManager* Instance() { return instance_.Get(); }
+  /// Inactive segments waiting for reuse, oldest first.
   std::vector<lb::Ref<lb::GameObject>> wallList;
   static void Fields(lb::FieldList<WallManager>& f) { f("wallList", &WallManager::wallList); }
 
-  void Awake() override {
-    // The newest manager wins; the older one's object goes at once.
-    if (WallManager* old = instance_.Get(); old && old != this) DestroyImmediate(old->gameObject());
-    instance_ = this;
-  }
-  void OnDestroy() override {
-    if (instance_.Get() == this) instance_ = nullptr;
-  }
+  /// Deactivates a passed segment and puts it at the end of the pool. The scene's original
+  /// segment and a segment already pooled are left alone.
+  void HideObject(lb::GameObject* wall);
+  /// Takes the oldest pooled segment that still exists out of the pool; null when none.
+  lb::GameObject* TakeWall();
+
+  void Awake() override;
+  void OnDestroy() override;
 
 private:
   static inline lb::Ref<WallManager> instance_;

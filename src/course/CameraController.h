@@ -1,23 +1,53 @@
-// The main camera's controller. This first version remembers where the camera started and
-// puts it back on ResetPos; following the player arrives with the course.
+// The main camera: follows the player during a run with a critically damped smooth motion at
+// the offset it had from the spawn point, optionally keeping its x and y; publishes its
+// position as "_CamPos" for the course's materials; can shake and be put back to its start.
 #pragma once
 
 #include "platform/World.h"
 
 namespace Marvolt {
 
+/// The standard critically damped smoothing step toward `target` (no speed limit).
+glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity, float smoothTime, float dt);
+
 class CameraController : public lb::Component {
   LB_COMPONENT(CameraController)
 public:
-  int resetCount = 0;
-  void Awake() override { startPosition_ = transform()->position(); }
-  void ResetPos() {
-    ++resetCount;
-    transform()->SetPosition(startPosition_);
+  lb::Ref<lb::Transform> playerTransform;
+  float smoothTime = 0.1f;
+  float shakeDuration = 0.1f;
+  float shakeAmount = 0.2f;
+  float decreaseFactor = 0.3f;
+  glm::vec3 originalPos{0.0f};
+  glm::vec3 camPos{0.0f};
+  static void Fields(lb::FieldList<CameraController>& f) {
+    f("playerTransform", &CameraController::playerTransform)("smoothTime", &CameraController::smoothTime)(
+        "shakeDuration", &CameraController::shakeDuration)("shakeAmount", &CameraController::shakeAmount)(
+        "decreaseFactor", &CameraController::decreaseFactor)("originalPos", &CameraController::originalPos)(
+        "camPos", &CameraController::camPos);
+  }
+  static void Methods(lb::MethodList<CameraController>& m) {
+    m("ResetPos", &CameraController::ResetPos)("FixPosition", &CameraController::FixPosition)(
+        "ShakeCamera", &CameraController::ShakeCamera);
   }
 
+  void OnPlayerHasBeenSpawned(lb::Transform* player);
+  void ResetPos();
+  void FixPosition();
+  void ShakeCamera();
+  const glm::vec3& defaultPos() const { return defaultPos_; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  void Update() override;
+
 private:
-  glm::vec3 startPosition_{0.0f};
+  lb::Routine Shake();
+  glm::vec3 velocity_{0.0f};
+  glm::vec3 originalDistance_{0.0f};
+  float currentShakeDuration_ = 0.0f;
+  glm::vec3 defaultPos_{0.0f};
 };
 
 }  // namespace Marvolt

@@ -1,7 +1,9 @@
-// The parent of every spawned course segment.
+// The segment templates to choose from, and the parent of every spawned course segment.
 #pragma once
 
 #include "platform/World.h"
+
+#include <vector>
 
 namespace Marvolt {
 
@@ -9,6 +11,11 @@ class PlaneManager : public lb::Component {
   LB_COMPONENT(PlaneManager)
 public:
   static PlaneManager* Instance() { return instance_.Get(); }
+  /// Segment templates; must not be empty when a segment spawns its successor.
+  std::vector<lb::Ref<lb::GameObject>> planeHolderTemplateList;
+  static void Fields(lb::FieldList<PlaneManager>& f) {
+    f("planeHolderTemplateList", &PlaneManager::planeHolderTemplateList);
+  }
   void Awake() override {
     // The newest manager wins; the older one's object goes at once.
     if (PlaneManager* old = instance_.Get(); old && old != this) DestroyImmediate(old->gameObject());

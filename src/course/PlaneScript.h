@@ -1,7 +1,9 @@
-// A course segment. This first version carries the flag the game manager re-arms; spawning
-// successors arrives with the course.
+// One course segment: spawns its successor when the player enters it, places its coins when
+// it is spawned, and goes when the clean-up trigger reaches it.
 #pragma once
 
+#include "game/GameState.h"
+#include "platform/PhysicsComponents.h"
 #include "platform/World.h"
 
 namespace Marvolt {
@@ -9,9 +11,47 @@ namespace Marvolt {
 class PlaneScript : public lb::Component {
   LB_COMPONENT(PlaneScript)
 public:
-  /// Whether this segment has already spawned its successor.
+  /// True only on the segment placed in the scene at design time.
+  bool originalPlane = false;
+  /// Extent of the segment: its successor goes this much further on; z also sets the coin slots.
+  glm::vec3 planeHolderSize{0.0f, 0.0f, 300.0f};
+  /// The segment has spawned its successor.
   bool spawned = false;
-  static void Fields(lb::FieldList<PlaneScript>& f) { f("spawned", &PlaneScript::spawned); }
+  static void Fields(lb::FieldList<PlaneScript>& f) {
+    f("originalPlane", &PlaneScript::originalPlane)("planeHolderSize", &PlaneScript::planeHolderSize)(
+        "spawned", &PlaneScript::spawned);
+  }
+  static void Methods(lb::MethodList<PlaneScript>& m) {
+    m("SpawnNextPlane", &PlaneScript::SpawnNextPlane)("SpawnCoin", &PlaneScript::SpawnCoin);
+  }
+
+  void SpawnNextPlane();
+  void SpawnCoin();
+  void OnGameStateChanged(GameState gameState, GameState oldGameState);
+
+  void Start() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(lb::Collider& other) override;
+
+private:
+  bool subscribed_ = false;
+};
+
+/// A platform that drops once the player is on it.
+class BrokenPlane : public lb::Component {
+  LB_COMPONENT(BrokenPlane)
+public:
+  lb::Ref<lb::Rigidbody> brokenPlaneRigidbody;
+  static void Fields(lb::FieldList<BrokenPlane>& f) { f("brokenPlaneRigidbody", &BrokenPlane::brokenPlaneRigidbody); }
+  void OnTriggerEnter(lb::Collider& other) override;
+};
+
+/// The clean-up trigger's target on a spectrum-wall segment: hands a passed segment back to the
+/// wall pool.
+class HideObject : public lb::Component {
+  LB_COMPONENT(HideObject)
+public:
+  void OnTriggerEnter(lb::Collider& other) override;
 };
 
 }  // namespace Marvolt

@@ -21,6 +21,7 @@ struct Record {
   RoutineScheduler* scheduler = nullptr;
   Ref<Component> owner;
   double wakeAt = 0.0;
+  uint64_t epoch = 0;  // the update phase during which the current wait began
   uint32_t generation = 1;
   bool inUse = false;
   bool running = false;
@@ -160,6 +161,7 @@ bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double 
   Record& r = pool.records[id];
   const RoutineHandle self{id, r.generation};
   r.kind = kind;
+  r.epoch = epoch_;
   const TimeState& t = world_.time();
   switch (kind) {
     case detail::WaitKind::NextFrame: nextFrame_.push_back(self); break;
@@ -236,11 +238,18 @@ void RoutineScheduler::RunQueue(std::vector<RoutineHandle>& queue, std::vector<R
   for (RoutineHandle h : scratch) {
     Record* r = pool.Find(h);
     if (!r || r->kind != kind) continue;
-    bool due = true;
+    // A wait that began in this frame's update phase (in a Start or an Update) is for the next
+    // frame, as a routine that yields from Update expects.
+    const bool framePhase = kind == detail::WaitKind::NextFrame || kind == detail::WaitKind::Seconds ||
+                            kind == detail::WaitKind::Realtime || kind == detail::WaitKind::Until;
+    bool due = !(framePhase && r->epoch == epoch_);
     // A small tolerance keeps a wait of 0.1f s (a float) or of thirty 1/30 s frames from waking a frame late.
-    if (kind == detail::WaitKind::Seconds) due = t.time + 1e-6 >= r->wakeAt;
-    else if (kind == detail::WaitKind::Realtime) due = t.realtimeSinceStartup + 1e-6 >= r->wakeAt;
-    else if (kind == detail::WaitKind::Until) {
+    if (!due) {
+    } else if (kind == detail::WaitKind::Seconds) {
+      due = t.time + 1e-6 >= r->wakeAt;
+    } else if (kind == detail::WaitKind::Realtime) {
+      due = t.realtimeSinceStartup + 1e-6 >= r->wakeAt;
+    } else if (kind == detail::WaitKind::Until) {
       auto it = pool.conditions.find(h.id);
       due = it == pool.conditions.end() || !it->second || it->second();
     }

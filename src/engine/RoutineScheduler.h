@@ -24,7 +24,10 @@ public:
   bool Suspend(Routine::Handle h, detail::WaitKind kind, double seconds, std::function<bool()> until,
                RoutineHandle other);
 
-  /// After Update: routines waiting for the next frame, for seconds, for real seconds, or for a condition.
+  /// Marks the start of a frame's update phase: waits begun from now on belong to this frame.
+  void BeginUpdatePhase() { ++epoch_; }
+  /// After Update: routines waiting for the next frame, for seconds, for real seconds, or for a
+  /// condition, that began waiting before this frame's update phase.
   void RunFramePhase();
   void RunFixedStepPhase();
   void RunEndOfFramePhase();
@@ -39,6 +42,7 @@ private:
   std::vector<RoutineHandle> nextFrame_, seconds_, realtime_, until_, endOfFrame_, fixedStep_;
   std::vector<RoutineHandle> scratch_;
   std::size_t running_ = 0;
+  uint64_t epoch_ = 0;
 };
 
 }  // namespace lb

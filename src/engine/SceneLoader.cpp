@@ -22,6 +22,9 @@ public:
     fixups_.push_back({std::move(path), std::move(apply), where_});
   }
   GameObject* Template(std::string_view name) override { return world_.Template(name); }
+  void TemplateLater(std::string name, std::function<void(GameObject*)> apply) override {
+    templateFixups_.push_back({std::move(name), std::move(apply), where_});
+  }
   int LayerByName(std::string_view name) override { return world_.LayerByName(name); }
   void Problem(std::string_view what) override { Log::Warning(file_, ": ", where_, ": ", what); }
 
@@ -36,6 +39,14 @@ public:
       f.apply(target);
     }
     fixups_.clear();
+    // Templates last: loading one may load others, which is safe once this file is registered.
+    std::vector<Fixup> templates;
+    templates.swap(templateFixups_);
+    for (Fixup& f : templates) {
+      GameObject* target = world_.Template(f.path);
+      if (!target) Log::Warning(file_, ": ", f.where, ": no template named ", f.path);
+      f.apply(target);
+    }
   }
 
 private:
@@ -58,6 +69,7 @@ private:
   std::string file_;
   std::string where_;
   std::vector<Fixup> fixups_;
+  std::vector<Fixup> templateFixups_;
 };
 
 void SceneLoader::ApplyObjectProperties(GameObject* o, const nlohmann::json& data, SceneLoader& loader, World& world) {
@@ -266,13 +278,13 @@ GameObject* World::Template(std::string_view name) {
 
 GameObject* World::AddTemplate(std::string name, const nlohmann::json& data) {
   SceneLoader loader(*this, "templates/" + name);
-  // Register first so that a template naming itself does not recurse forever.
   GameObject* root = BuildObject(data, nullptr, loader, true);
   if (!root) return nullptr;
   loader.roots.push_back(root);
-  loader.ResolveAll();
   if (auto it = templates_.find(name); it != templates_.end()) DeleteTemplate(it->second);
+  // Registered before its references resolve, so a template naming itself finds itself.
   templates_[name] = root;
+  loader.ResolveAll();
   return root;
 }
 
@@ -305,12 +317,13 @@ bool World::LoadSceneData(const std::string& name, const nlohmann::json& data) {
   }
   loader.ResolveAll();
   for (GameObject* o : loader.roots) roots_.push_back(o);
+  // Announced once built and resolved, before anything in it wakes (and plays, or logs).
+  if (hooks_.sceneLoaded) hooks_.sceneLoaded(name);
   // Careful: waking one object may destroy another (a manager already kept from before).
   std::vector<Ref<GameObject>> built(loader.roots.begin(), loader.roots.end());
   for (const Ref<GameObject>& o : built) RegisterTree(o.Get());
   for (const Ref<GameObject>& o : built)
     if (GameObject* g = o.Get(); g && g->activeSelf_) Activate(g);
-  if (hooks_.sceneLoaded) hooks_.sceneLoaded(name);
   return true;
 }
 

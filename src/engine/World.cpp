@@ -149,6 +149,7 @@ void World::RunList() {
 }
 
 void World::UpdatePhase() {
+  routines_->BeginUpdatePhase();
   RunPendingStarts();
   RunList<1, &Component::Update>();
   routines_->RunFramePhase();

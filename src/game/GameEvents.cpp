@@ -1,18 +1,30 @@
 // The game's event reporter and its component registration.
 #include "game/GameEvents.h"
 
+#include "audio/BackgroundMusicBrisko.h"
+#include "audio/Brisko_SoundManager.h"
+#include "audio/MovingWall.h"
+#include "audio/MusicItem.h"
 #include "audio/SoundManager.h"
+#include "audio/SoundToggleButton.h"
 #include "audio/Wall.h"
 #include "audio/WallManager.h"
 #include "course/CameraController.h"
+#include "course/CourseFollower.h"
+#include "course/MovingHazards.h"
+#include "course/RigidPlayerController.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
+#include "economy/CoinController.h"
+#include "economy/CoinManager.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
+#include "platform/AudioSource.h"
 #include "platform/Presentation.h"
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
+#include "ui/Character.h"
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
 #include "ui/PlayArea.h"
@@ -58,15 +70,30 @@ void RegisterGameComponents() {
   r.Add<GameManager>();
   r.Add<ScoreManager>();
   r.Add<ScoreReporter>();
+  r.Add<CoinManager>();
+  r.Add<CoinController>();
+  r.Add<AudioSource>();
   r.Add<SoundManager>();
   r.Add<Wall>();
+  r.Add<MovingWall>();
   r.Add<WallManager>();
+  r.Add<BackgroundMusicBrisko>();
+  r.Add<MusicItem>();
+  r.Add<Brisko_SoundManager>();
+  r.Add<SoundToggleButton>();
   r.Add<CameraController>();
   r.Add<PlaneManager>();
   r.Add<PlaneScript>();
+  r.Add<BrokenPlane>();
+  r.Add<HideObject>();
+  r.Add<RigidPlayerController>();
+  r.Add<MovingEnemy>();
+  r.Add<MovingPlane>();
+  r.Add<CourseFollower>();
   r.Add<PlayerController>();
   r.Add<BriskoMaster>();
   r.Add<Brisko_Ads_Manager>();
+  r.Add<Character>();
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();
   r.Add<UIManager>();

@@ -54,6 +54,9 @@ public:
   virtual void ResolveLater(std::string path, std::function<void(GameObject*)> apply) = 0;
   /// The master copy of a template by name, or nullptr (with a log line).
   virtual GameObject* Template(std::string_view name) = 0;
+  /// Calls `apply` with the master copy of template `name` once the whole file is built and
+  /// registered, so a template may name itself or a template that names it.
+  virtual void TemplateLater(std::string name, std::function<void(GameObject*)> apply) = 0;
   /// Layer number by name, or -1.
   virtual int LayerByName(std::string_view name) = 0;
   /// Logs a problem with the data, naming where it is.
@@ -299,7 +302,8 @@ struct FieldTraits<Ref<T>> {
       Ref<T>* target = &v;
       ctx.ResolveLater(j["ref"].get<std::string>(), [target](GameObject* o) { *target = detail::RefTargetOn<T>(o); });
     } else if (j.is_object() && j.contains("template") && j["template"].is_string()) {
-      v = detail::RefTargetOn<T>(ctx.Template(j["template"].get<std::string>()));
+      Ref<T>* target = &v;
+      ctx.TemplateLater(j["template"].get<std::string>(), [target](GameObject* o) { *target = detail::RefTargetOn<T>(o); });
     } else {
       detail::RefProblem(ctx, j);
     }

@@ -1,5 +1,5 @@
-// The list of playable characters (their templates) and the index of the chosen one, kept in
-// the preferences store.
+// The roster of playable characters (their templates, in order) and the index of the chosen
+// one, kept in the preferences store. The first list created stays for the whole game.
 #pragma once
 
 #include "platform/World.h"
@@ -11,33 +11,25 @@ namespace Marvolt {
 class CharacterManager : public lb::Component {
   LB_COMPONENT(CharacterManager)
 public:
+  /// The live roster, or nullptr before one exists.
   static CharacterManager* Instance() { return instance_.Get(); }
+  /// Preferences key of the selected index.
+  static constexpr const char* CURRENT_CHARACTER_KEY = "KORVA_CURRENT_CHARACTER";
+
+  /// Character templates in roster order; each carries a Character.
   std::vector<lb::Ref<lb::GameObject>> characters;
   static void Fields(lb::FieldList<CharacterManager>& f) { f("characters", &CharacterManager::characters); }
 
-  int CurrentCharacterIndex() const { return Prefs().GetInt(CURRENT_CHARACTER, 0); }
-  /// Stores the chosen character and saves the store at once.
-  void SetCurrentCharacterIndex(int index) {
-    Prefs().SetInt(CURRENT_CHARACTER, index);
-    Prefs().Save();
-  }
+  /// The stored index (0 when nothing is stored); not range-checked here.
+  int CurrentCharacterIndex() const;
+  /// Stores the chosen index and saves the store at once.
+  void SetCurrentCharacterIndex(int index);
 
-  void Awake() override {
-    // The first list stays for the whole game; a later copy removes its own object.
-    if (instance_ && instance_.Get() != this) {
-      DestroyImmediate(gameObject());
-      return;
-    }
-    instance_ = this;
-    DontDestroyOnLoad(gameObject());
-  }
-  void OnDestroy() override {
-    if (instance_.Get() == this) instance_ = nullptr;
-  }
+  void Awake() override;
+  void OnDestroy() override;
 
 private:
-  static constexpr const char* CURRENT_CHARACTER = "KORVA_CURRENT_CHARACTER";
-  static inline lb::Ref<CharacterManager> instance_;
+  static lb::Ref<CharacterManager> instance_;
 };
 
 }  // namespace Marvolt

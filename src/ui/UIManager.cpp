@@ -24,8 +24,20 @@ void UIManager::StartGame() {
   if (scroller && !scroller->hasMoved) scroller->StartGameOrUnlockCharacter();
 }
 
+void UIManager::RestartGame() {
+  EmitEvent("ui", {{"op", "RestartGame"}});
+  GameManager::Instance()->CleanScene();
+  if (gameOverScreen) gameOverScreen->SetActive(false);
+}
+
+void UIManager::ShowGameOverUI() {
+  EmitEvent("ui", {{"op", "ShowGameOverUI"}});
+  if (gameOverScreen && GameManager::Instance()->gameState() == GameState::GameOver) gameOverScreen->SetActive(true);
+}
+
 void UIManager::OnGameStateChanged(GameState newState, GameState) {
   if (startScreen) startScreen->SetActive(newState == GameState::Prepare);
+  if (newState == GameState::GameOver) Invoke("ShowGameOverUI", 1.0f);
 }
 
 }  // namespace Marvolt

@@ -26,7 +26,12 @@ TEST_F(GameFlow, FreshLoadRaisesNoStateEventUntilPlayIsPressed) {
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
   EXPECT_TRUE(events.Named("state").empty());
   EXPECT_EQ(world->targetFrameRate, 30);
-  EXPECT_EQ(SoundManager::Instance()->requests, (std::vector<std::string>{"music:background"}));
+  // The song player starts the stored song on creation; the game manager then starts the background.
+  const auto sounds = events.Named("sound");
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds.back()["name"], "neon-run");
+  EXPECT_EQ(sounds.back()["channel"], "music");
+  EXPECT_EQ(SoundManager::Instance()->musicStateNow(), SoundManager::PlayingState::Playing);
   Tap();
   auto states = events.Named("state");
   ASSERT_EQ(states.size(), 1u);
@@ -91,7 +96,8 @@ TEST_F(GameFlow, PlayerDeathEndsTheRunWithTheSoundAndTheCounters) {
   EXPECT_EQ(gm().gameState(), GameState::GameOver);
   EXPECT_EQ(GameManager::GameCount(), 1);
   EXPECT_EQ(prefs.GetInt("GAMEOVER_COUNT", 0), 1);
-  EXPECT_EQ(SoundManager::Instance()->requests.back(), "sound:gameOver");
+  EXPECT_EQ(events.Named("sound").back()["name"], "gameOver");
+  EXPECT_EQ(events.Named("sound").back()["channel"], "sfx");
   // A second game over while already over: no state event, but sound and counters again.
   const auto stateEvents = events.Named("state").size();
   gm().GameOver();
@@ -138,7 +144,7 @@ TEST_F(GameFlow, CleanSceneBeforeAnyRunResetsEverythingButThePlayer) {
   EXPECT_TRUE(gm().originalWall->activeSelf());
   EXPECT_FALSE(gm().originalWall->GetComponent<Wall>()->spawned);
   EXPECT_FALSE(gm().originalPlane->GetComponent<PlaneScript>()->spawned);
-  EXPECT_EQ(gm().cameraController->resetCount, 1);
+  EXPECT_EQ(gm().cameraController->transform()->position(), gm().cameraController->defaultPos());
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
   EXPECT_TRUE(events.Named("state").empty());  // already in Prepare
 }

@@ -1,0 +1,117 @@
+// The OpenGL 3.3 core renderer (through libepoxy). Does: built-in and custom meshes, three
+// shading kinds, one instanced draw per (camera, mesh, material), off-screen cameras, a
+// batched 2D layer with rounded rectangles, images and distance-field text, screenshots.
+// Does not: shadows, textures on 3D meshes, clipping of the 2D layer. Each frame is drawn
+// into its own framebuffer object and blitted to the window, so the pixels stay readable.
+#pragma once
+
+#include "backends/gl/Font.h"
+#include "backends/gl/GlResources.h"
+#include "backends/gl/GlShaders.h"
+#include "backends/gl/InstanceBatcher.h"
+#include "backends/gl/UiBatcher.h"
+#include "platform/Render.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lb {
+
+class GlRenderer final : public Renderer {
+public:
+  /// Needs a current OpenGL 3.3 core context (SdlWindow makes one). Loads the bold DejaVu font;
+  /// without it text is not drawn (one log line). Null, with a log line, when GL is too old
+  /// or the shaders do not build.
+  static std::unique_ptr<GlRenderer> Create();
+  /// Frees every GL object; the context must still be current.
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  MeshId CreateBuiltinMesh(BuiltinMesh kind) override;
+  MeshId CreateMesh(std::span<const glm::vec3> vertices, std::span<const glm::vec3> normals,
+                    std::span<const uint32_t> indices) override;
+  void DestroyMesh(MeshId mesh) override;
+  MaterialId CreateMaterial(Shading shading) override;
+  void DestroyMaterial(MaterialId material) override;
+  void SetMaterialVector(MaterialId material, std::string_view name, const glm::vec4& value) override;
+  glm::vec4 GetMaterialVector(MaterialId material, std::string_view name, const glm::vec4& def) const override;
+  void SetGlobalVector(std::string_view name, const glm::vec4& value) override;
+  glm::vec4 GetGlobalVector(std::string_view name, const glm::vec4& def) const override;
+  void SetLight(const DirectionalLight& light) override { light_ = light; }
+  TextureId CreateTexture(int width, int height, std::span<const uint8_t> rgba) override;
+  bool UpdateTexture(TextureId texture, int width, int height, std::span<const uint8_t> rgba) override;
+  void DestroyTexture(TextureId texture) override;
+  RenderTargetId CreateRenderTarget(int width, int height) override;
+  void DestroyRenderTarget(RenderTargetId target) override;
+  TextureId RenderTargetTexture(RenderTargetId target) const override;
+  bool LoadFont(const std::filesystem::path& path) override;
+
+  void BeginFrame(glm::ivec2 drawableSize) override;
+  void SetCamera(const CameraSetup& camera) override;
+  void Submit(MeshId mesh, MaterialId material, const glm::mat4& world) override;
+  void Submit(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color) override;
+  void EndFrame() override;
+  RenderStats Stats() const override { return lastStats_; }
+
+  void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style) override;
+  void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float cornerRadius,
+                 const glm::vec4& uv) override;
+  void DrawText(std::string_view text, glm::vec2 anchor, const TextStyle& style) override;
+  glm::vec2 MeasureText(std::string_view text, float size) const override;
+
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+  bool ReadTargetPixels(RenderTargetId target, std::vector<uint8_t>& rgba, int& width, int& height) override;
+  bool WritePng(const std::filesystem::path& path) override;
+
+private:
+  struct Material {
+    Shading shading = Shading::Lit;
+    std::map<std::string, glm::vec4, std::less<>> vectors;
+  };
+
+  GlRenderer() = default;
+  bool Init(std::string& error);
+  bool InitUi(std::string& error);
+  void LoadDefaultFont();
+  void Enqueue(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color, bool hasColor);
+  void WarnOnce(bool& flag, const std::string& text);
+  GlTarget* CameraTarget(RenderTargetId id);
+  void FlushCamera();
+  void SetSceneUniforms(const SceneProgram& program) const;
+  void BindInstances(GLintptr firstByte);
+  void DrawUi();
+  void UploadFontAtlas();
+  void EnsureUiIndices(int quads);
+
+  // Slots are indexed by id - 1 and never reused, so a stale id never names a new object.
+  std::vector<std::optional<GlMesh>> meshes_;
+  std::vector<std::optional<Material>> materials_;
+  std::vector<std::optional<GlTexture>> textures_;
+  std::vector<std::optional<GlTarget>> targets_;
+  std::map<std::string, glm::vec4, std::less<>> globals_;
+  DirectionalLight light_;
+
+  SceneProgram programs_[3];
+  UiProgram ui_;
+  GLuint instanceBuffer_ = 0;
+  GLsizeiptr instanceCapacity_ = 0;
+  GLuint uiVao_ = 0, uiVertexBuffer_ = 0, uiIndexBuffer_ = 0;
+  int uiIndexQuads_ = 0;
+  GLuint fontTexture_ = 0, whiteTexture_ = 0;
+  Font font_;
+  InstanceBatcher batcher_;
+  UiBatcher uiBatcher_;
+
+  GlTarget screen_;
+  glm::ivec2 drawable_{0, 0};
+  CameraSetup camera_;
+  bool inFrame_ = false, hasCamera_ = false, hasPixels_ = false;
+  RenderStats stats_, lastStats_;
+  bool warnedNoCamera_ = false, warnedBadHandle_ = false, warnedFrame_ = false, warnedTarget_ = false;
+};
+
+}  // namespace lb

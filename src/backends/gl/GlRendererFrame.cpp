@@ -1,0 +1,199 @@
+// GlRenderer's frame: cameras, submissions, and the instanced 3D draws of each camera.
+#include "backends/gl/GlRenderer.h"
+
+#include "platform/Log.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+namespace lb {
+
+namespace {
+// Whether triangles wound counter-clockwise in world space (outward by the right-hand rule)
+// stay counter-clockwise on screen: a mirrored view or a left-handed projection flips them.
+bool CounterClockwiseFront(const CameraSetup& c) {
+  float handedness = c.projection[2][3] != 0.0f ? -c.projection[2][3] : -c.projection[2][2];
+  return glm::determinant(glm::mat3(c.view)) * handedness > 0.0f;
+}
+
+glm::ivec4 PixelRect(const glm::vec4& normalised, int width, int height) {
+  glm::vec4 r = glm::clamp(normalised, 0.0f, 1.0f);
+  int x = int(r.x * float(width) + 0.5f), y = int(r.y * float(height) + 0.5f);
+  int w = int(r.z * float(width) + 0.5f), h = int(r.w * float(height) + 0.5f);
+  return {x, y, std::min(w, width - x), std::min(h, height - y)};
+}
+}  // namespace
+
+void GlRenderer::BeginFrame(glm::ivec2 drawableSize) {
+  if (inFrame_) WarnOnce(warnedFrame_, "render: BeginFrame without EndFrame; the unfinished frame is dropped");
+  drawableSize = glm::max(drawableSize, glm::ivec2(1));
+  if (drawableSize != drawable_ || !screen_.fbo) {
+    if (screen_.fbo) FreeTarget(screen_);
+    if (!MakeTarget(drawableSize.x, drawableSize.y, screen_)) Log::Error("render: cannot make the frame buffer");
+    drawable_ = drawableSize;
+    hasPixels_ = false;
+  }
+  stats_ = {};
+  batcher_.Clear();
+  uiBatcher_.Clear();
+  hasCamera_ = false;
+  inFrame_ = true;
+  // A frame no camera clears starts black rather than showing the previous one.
+  glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::SetCamera(const CameraSetup& camera) {
+  if (!inFrame_) {
+    WarnOnce(warnedFrame_, "render: SetCamera outside BeginFrame/EndFrame is ignored");
+    return;
+  }
+  FlushCamera();
+  GlTarget* target = CameraTarget(camera.target);
+  if (!target || !target->fbo) {
+    WarnOnce(warnedTarget_, "render: a camera names unknown render target " + std::to_string(camera.target));
+    hasCamera_ = false;
+    return;
+  }
+  camera_ = camera;
+  hasCamera_ = true;
+  ++stats_.cameras;
+  glm::ivec4 r = PixelRect(camera.viewport, target->width, target->height);
+  glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+  glViewport(r.x, r.y, r.z, r.w);
+  if (camera.clear == CameraClear::Nothing) return;
+  // The scissor keeps the clear inside this camera's viewport.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x, r.y, r.z, r.w);
+  glDepthMask(GL_TRUE);
+  GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+  if (camera.clear == CameraClear::ColorAndDepth) {
+    glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  glClear(bits);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::Submit(MeshId mesh, MaterialId material, const glm::mat4& world) {
+  Enqueue(mesh, material, world, glm::vec4(1.0f), false);
+}
+
+void GlRenderer::Submit(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color) {
+  Enqueue(mesh, material, world, color, true);
+}
+
+void GlRenderer::Enqueue(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color,
+                         bool hasColor) {
+  if (!inFrame_ || !hasCamera_) {
+    ++stats_.rejected;
+    WarnOnce(warnedNoCamera_, "render: a mesh was submitted with no camera set; it is not drawn");
+    return;
+  }
+  bool meshOk = mesh > 0 && size_t(mesh) <= meshes_.size() && meshes_[size_t(mesh) - 1];
+  bool materialOk = material > 0 && size_t(material) <= materials_.size() && materials_[size_t(material) - 1];
+  if (!meshOk || !materialOk) {
+    ++stats_.rejected;
+    WarnOnce(warnedBadHandle_, "render: submit with unknown mesh " + std::to_string(mesh) + " or material " +
+                                   std::to_string(material) + "; it is not drawn");
+    return;
+  }
+  batcher_.Add(mesh, material, world, color, hasColor);
+}
+
+void GlRenderer::SetSceneUniforms(const SceneProgram& p) const {
+  glm::mat4 viewProj = camera_.projection * camera_.view;
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  auto global = [&](const char* name) { return GetGlobalVector(name, glm::vec4(0.0f)); };
+  glUniform4fv(p.camPos, 1, glm::value_ptr(global("_CamPos")));
+  glUniform4fv(p.curvature, 1, glm::value_ptr(global("_Curvature")));
+  glUniform4fv(p.fogColor, 1, glm::value_ptr(global("_FogColor")));
+  glUniform4fv(p.fogRange, 1, glm::value_ptr(global("_FogRange")));
+  glm::vec3 dir = glm::length(light_.direction) > 0.0f ? glm::normalize(light_.direction) : glm::vec3(0, -1, 0);
+  glm::vec3 colour = light_.color * light_.intensity;
+  glUniform3fv(p.lightDir, 1, glm::value_ptr(dir));
+  glUniform3fv(p.lightColor, 1, glm::value_ptr(colour));
+  glUniform3fv(p.ambient, 1, glm::value_ptr(light_.ambient));
+}
+
+void GlRenderer::BindInstances(GLintptr firstByte) {
+  const GLsizei stride = sizeof(InstanceData);
+  for (GLuint column = 0; column < 4; ++column)
+    glVertexAttribPointer(kAttribModel + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(firstByte + GLintptr(column * sizeof(glm::vec4))));
+  glVertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(firstByte + GLintptr(offsetof(InstanceData, color))));
+}
+
+void GlRenderer::FlushCamera() {
+  if (!hasCamera_ || batcher_.Empty()) return;
+  batcher_.Pack([this](MaterialId id) {
+    const Material& m = *materials_[size_t(id) - 1];
+    auto it = m.vectors.find("_Color");
+    return BatchMaterial{it == m.vectors.end() ? glm::vec4(1.0f) : it->second, int(m.shading)};
+  });
+  const std::vector<InstanceData>& packed = batcher_.Packed();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  auto bytes = GLsizeiptr(packed.size() * sizeof(InstanceData));
+  // Orphan the old storage so the driver need not wait for the previous camera's draws.
+  if (bytes > instanceCapacity_) instanceCapacity_ = bytes * 2;
+  glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, packed.data());
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(CounterClockwiseFront(camera_) ? GL_CCW : GL_CW);
+  int boundProgram = -1;
+  for (const InstanceBatch& b : batcher_.Batches()) {
+    if (b.shading != boundProgram) {
+      boundProgram = b.shading;
+      glUseProgram(programs_[b.shading].id);
+      SetSceneUniforms(programs_[b.shading]);
+    }
+    if (b.transparent) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    const GlMesh& mesh = *meshes_[size_t(b.mesh) - 1];
+    glBindVertexArray(mesh.vao);
+    BindInstances(GLintptr(size_t(b.first) * sizeof(InstanceData)));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, b.count);
+    ++stats_.drawCalls;
+    ++stats_.batches3d;
+    stats_.instances += b.count;
+    stats_.triangles += mesh.indexCount / 3 * b.count;
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  batcher_.Clear();
+}
+
+void GlRenderer::EndFrame() {
+  if (!inFrame_) {
+    WarnOnce(warnedFrame_, "render: EndFrame without BeginFrame is ignored");
+    return;
+  }
+  FlushCamera();
+  DrawUi();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, drawable_.x, drawable_.y, 0, 0, drawable_.x, drawable_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  inFrame_ = false;
+  hasCamera_ = false;
+  hasPixels_ = screen_.fbo != 0;
+  lastStats_ = stats_;
+}
+
+}  // namespace lb
+

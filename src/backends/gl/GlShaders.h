@@ -1,0 +1,32 @@
+// The GLSL 3.30 programs: one scene program per shading kind (course = lit + curved horizon
+// + fog, lit, unlit) reading per-instance matrices and colours, and the 2D layer's program.
+#pragma once
+
+#include "platform/Render.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace lb {
+
+/// Vertex attribute locations shared by the scene programs and the mesh buffers.
+enum SceneAttrib : GLuint { kAttribPosition = 0, kAttribNormal = 1, kAttribModel = 2, kAttribColor = 6 };
+
+struct SceneProgram {
+  GLuint id = 0;
+  GLint viewProj = -1, camPos = -1, curvature = -1, fogColor = -1, fogRange = -1;
+  GLint lightDir = -1, lightColor = -1, ambient = -1;
+};
+
+struct UiProgram {
+  GLuint id = 0;
+  GLint screen = -1, font = -1, image = -1;
+};
+
+/// Compiles and links the scene program for `shading`; false with the GL log in `error`.
+bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error);
+/// Compiles and links the 2D program; false with the GL log in `error`.
+bool BuildUiProgram(UiProgram& out, std::string& error);
+
+}  // namespace lb

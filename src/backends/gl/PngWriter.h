@@ -1,0 +1,16 @@
+// PNG files from top-down RGBA8 pixels through stb_image_write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace lb {
+
+/// Writes `rgba` (width*height*4 bytes, top-down) as a PNG. The file appears complete or not
+/// at all (written beside it, then renamed). False with a reason in `error`.
+bool WritePngFile(const std::filesystem::path& path, std::span<const uint8_t> rgba, int width, int height,
+                  std::string& error);
+
+}  // namespace lb

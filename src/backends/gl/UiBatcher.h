@@ -1,0 +1,66 @@
+// Builds the 2D layer of a frame as quads in call order: rounded rectangles (a distance
+// function in the shader), images and distance-field glyphs share one vertex format, so a
+// new draw starts only when a different image texture is needed.
+#pragma once
+
+#include "backends/gl/Font.h"
+#include "platform/Render.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace lb {
+
+/// How the fragment shader treats a quad.
+enum class UiMode { Rect = 0, Image = 1, Glyph = 2 };
+
+/// One corner of a 2D quad (52 bytes).
+struct UiVertex {
+  glm::vec2 pos;     // drawable pixels, origin top left
+  glm::vec2 uv;
+  glm::vec2 local;   // pixels from the rectangle's centre (rect and image corners)
+  glm::vec4 params;  // rect/image: half size, radius, outline; glyph: field scale, outline, edge
+  float mode;
+  uint32_t color;    // RGBA8
+  uint32_t outline;  // RGBA8
+};
+
+/// A run of quads drawn with one call; `image` 0 when none of them samples an image.
+struct UiBatch {
+  TextureId image = 0;
+  int firstQuad = 0;
+  int quadCount = 0;
+};
+
+class UiBatcher {
+public:
+  void Clear();
+  void Rect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style);
+  void Image(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float radius,
+             const glm::vec4& uv);
+  void Text(Font& font, std::string_view text, glm::vec2 anchor, const TextStyle& style);
+
+  const std::vector<UiVertex>& Vertices() const { return vertices_; }
+  const std::vector<UiBatch>& Batches() const { return batches_; }
+  int QuadCount() const { return int(vertices_.size() / 4); }
+
+private:
+  void Quad(TextureId image, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& uv, const glm::vec4& params,
+            UiMode mode, const glm::vec4& color, const glm::vec4& outline);
+  void Glyphs(glm::vec2 origin, float size, float outline, const glm::vec4& color, const glm::vec4& outlineColor);
+
+  std::vector<UiVertex> vertices_;
+  std::vector<UiBatch> batches_;
+  std::vector<GlyphQuad> glyphs_;
+  std::vector<float> lineWidths_;
+  std::vector<float> lineStartX_;
+};
+
+/// Packs a colour in [0, 1] as RGBA8 (red in the lowest byte).
+uint32_t PackColor(const glm::vec4& c);
+
+}  // namespace lb

@@ -1,0 +1,135 @@
+// SDL events to InputState / WindowEvents. Touch is primary when it starts first; the mouse
+// events SDL synthesises from touch are ignored so one finger is never two presses.
+#include "backends/sdl/SdlEventMapper.h"
+
+namespace lb {
+
+namespace {
+bool KeyFor(SDL_Keycode sym, Key& out) {
+  switch (sym) {
+    case SDLK_SPACE: out = Key::Space; return true;
+    case SDLK_ESCAPE: out = Key::Escape; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: out = Key::Enter; return true;
+    case SDLK_LEFT: out = Key::Left; return true;
+    case SDLK_RIGHT: out = Key::Right; return true;
+    case SDLK_UP: out = Key::Up; return true;
+    case SDLK_DOWN: out = Key::Down; return true;
+    case SDLK_F11: out = Key::F11; return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+void SdlEventMapper::SetSizes(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
+  drawable_ = glm::vec2(drawablePixels);
+  if (windowPoints.x > 0 && windowPoints.y > 0)
+    pointsToPixels_ = glm::vec2(drawablePixels) / glm::vec2(windowPoints);
+}
+
+glm::vec2 SdlEventMapper::FromPoints(int x, int y) const {
+  return glm::vec2(float(x), float(y)) * pointsToPixels_;
+}
+
+void SdlEventMapper::PointerPress(glm::vec2 at, InputState& state) {
+  state.pointerPosition = at;
+  state.pointerDown = true;
+  state.pointerHeld = true;
+}
+
+void SdlEventMapper::PointerRelease(glm::vec2 at, InputState& state) {
+  state.pointerPosition = at;
+  state.pointerUp = true;
+  state.pointerHeld = false;
+}
+
+bool SdlEventMapper::Apply(const SDL_Event& event, InputState& state, WindowEvents& events) {
+  switch (event.type) {
+    case SDL_QUIT: state.quitRequested = true; break;
+    case SDL_WINDOWEVENT: ApplyWindow(event.window, state, events); break;
+    case SDL_KEYDOWN: return ApplyKey(event.key, true, state);
+    case SDL_KEYUP: ApplyKey(event.key, false, state); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const SDL_MouseButtonEvent& b = event.button;
+      if (b.which == SDL_TOUCH_MOUSEID || b.button != SDL_BUTTON_LEFT || fingerDown_) break;
+      bool down = event.type == SDL_MOUSEBUTTONDOWN;
+      if (down == mouseDown_) break;  // a press we never saw released, or the reverse
+      mouseDown_ = down;
+      if (down) PointerPress(FromPoints(b.x, b.y), state);
+      else PointerRelease(FromPoints(b.x, b.y), state);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      // The position follows the mouse while no finger owns the pointer, held or not.
+      if (event.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
+        state.pointerPosition = FromPoints(event.motion.x, event.motion.y);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: ApplyFinger(event.tfinger, event.type, state); break;
+    default: break;
+  }
+  return false;
+}
+
+bool SdlEventMapper::ApplyKey(const SDL_KeyboardEvent& key, bool down, InputState& state) {
+  Key k;
+  if (!KeyFor(key.keysym.sym, k)) return false;
+  int i = static_cast<int>(k);
+  state.keysHeld[i] = down;
+  // Auto-repeat keeps the key held but is not a new press.
+  if (!down || key.repeat) return false;
+  state.keysDown[i] = true;
+  return k == Key::F11;
+}
+
+void SdlEventMapper::ApplyFinger(const SDL_TouchFingerEvent& finger, Uint32 type, InputState& state) {
+  glm::vec2 at = glm::vec2(finger.x, finger.y) * drawable_;
+  if (type == SDL_FINGERDOWN) {
+    if (fingerDown_ || mouseDown_) return;  // only the first finger is the pointer
+    fingerDown_ = true;
+    finger_ = finger.fingerId;
+    PointerPress(at, state);
+    return;
+  }
+  if (!fingerDown_ || finger.fingerId != finger_) return;
+  if (type == SDL_FINGERUP) {
+    fingerDown_ = false;
+    PointerRelease(at, state);
+  } else {
+    state.pointerPosition = at;
+  }
+}
+
+void SdlEventMapper::ApplyWindow(const SDL_WindowEvent& window, InputState& state, WindowEvents& events) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_CLOSE: state.quitRequested = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      hadFocus_ = focused_ = true;
+      events.focusGained = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focused_ = false;
+      if (hadFocus_) events.focusLost = true;
+      // The release may never arrive once focus is gone; do not leave the pointer held.
+      if (mouseDown_ || fingerDown_) {
+        mouseDown_ = fingerDown_ = false;
+        PointerRelease(state.pointerPosition, state);
+      }
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      minimized_ = true;
+      events.minimized = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (minimized_) events.restored = true;
+      minimized_ = false;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: events.resized = true; break;
+    default: break;
+  }
+}
+
+}  // namespace lb

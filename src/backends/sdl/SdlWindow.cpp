@@ -1,0 +1,121 @@
+// SdlWindow: window and GL context creation, event polling, swap and fullscreen.
+#include "backends/sdl/SdlWindow.h"
+
+#include "platform/Log.h"
+
+namespace lb {
+
+namespace {
+void RequestCoreContext() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The renderer draws into its own framebuffer object and blits; the window needs no depth.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+// SDL's attribute query echoes the request; ask the context itself what it is.
+void ContextVersion(int& major, int& minor) {
+  using GetIntegerv = void (*)(unsigned int, int*);
+  constexpr unsigned int kMajorVersion = 0x821B, kMinorVersion = 0x821C;  // GL_MAJOR/MINOR_VERSION
+  auto get = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+  if (!get) return;
+  get(kMajorVersion, &major);
+  get(kMinorVersion, &minor);
+}
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowConfig& config) {
+  std::unique_ptr<SdlWindow> window(new SdlWindow());
+  if (!window->Open(config)) return nullptr;
+  return window;
+}
+
+bool SdlWindow::Open(const WindowConfig& config) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Error("window: SDL video could not start: ", SDL_GetError());
+    return false;
+  }
+  videoInit_ = true;
+  RequestCoreContext();
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             config.width, config.height, flags);
+  if (!window_) {
+    Log::Error("window: cannot open a ", config.width, "x", config.height, " OpenGL window: ", SDL_GetError());
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    Log::Error("window: no OpenGL 3.3 core context available: ", SDL_GetError());
+    return false;
+  }
+  int major = 0, minor = 0;
+  ContextVersion(major, minor);
+  glVersion_ = major * 10 + minor;
+  if (glVersion_ < 33) {
+    Log::Error("window: the OpenGL context is version ", major, ".", minor, ", 3.3 core is needed");
+    return false;
+  }
+  SetVsync(config.vsync);
+  mapper_.SetInitialFocus((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  UpdateSizes();
+  return true;
+}
+
+SdlWindow::~SdlWindow() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 SdlWindow::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 SdlWindow::WindowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w, h};
+}
+
+void SdlWindow::UpdateSizes() { mapper_.SetSizes(WindowSize(), DrawableSize()); }
+
+void SdlWindow::Poll(InputState& state) {
+  state.BeginFrame();
+  events_ = {};
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSizes();
+    if (mapper_.Apply(event, state, events_)) SetFullscreen(!IsFullscreen());
+  }
+}
+
+void SdlWindow::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+
+bool SdlWindow::SetVsync(bool on) {
+  if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) return true;
+  // Without swap control (software GL on a virtual X server) frames are not synced anyway.
+  Log::Print(on ? LogLevel::Warning : LogLevel::Debug, "window: cannot turn vsync ", on ? "on" : "off", ": ", SDL_GetError());
+  return false;
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    Log::Warning("window: cannot change fullscreen: ", SDL_GetError());
+  UpdateSizes();
+}
+
+bool SdlWindow::IsFullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+}  // namespace lb

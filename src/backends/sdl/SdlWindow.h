@@ -1,0 +1,49 @@
+// The SDL2 window with its OpenGL 3.3 core context: portrait by default, resizable, high-DPI
+// aware (render at DrawableSize), vsync switch, F11 for desktop fullscreen. It polls SDL's
+// events into InputState once per frame. Does not draw: the renderer does, into its context.
+#pragma once
+
+#include "backends/sdl/SdlEventMapper.h"
+#include "platform/Window.h"
+
+#include <memory>
+
+namespace lb {
+
+class SdlWindow final : public Window {
+public:
+  /// Opens the window and makes its GL 3.3 core context current. Null, with one log line,
+  /// when SDL's video or such a context cannot be had; the caller exits non-zero.
+  static std::unique_ptr<SdlWindow> Create(const WindowConfig& config = {});
+  /// Destroys the context and the window; destroy the renderer first.
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  glm::ivec2 DrawableSize() const override;
+  glm::ivec2 WindowSize() const override;
+  void Poll(InputState& state) override;
+  const WindowEvents& Events() const override { return events_; }
+  bool InBackground() const override { return mapper_.InBackground(); }
+  void SwapBuffers() override;
+  bool SetVsync(bool on) override;
+  void SetFullscreen(bool on) override;
+  bool IsFullscreen() const override;
+
+  /// The GL version of the context as major * 10 + minor (33 for 3.3).
+  int GlVersion() const { return glVersion_; }
+
+private:
+  SdlWindow() = default;
+  bool Open(const WindowConfig& config);
+  void UpdateSizes();
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool videoInit_ = false;
+  int glVersion_ = 0;
+  WindowEvents events_;
+  SdlEventMapper mapper_;
+};
+
+}  // namespace lb

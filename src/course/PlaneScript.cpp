@@ -1,0 +1,84 @@
+// Segments, falling platforms and the wall clean-up trigger.
+#include "course/PlaneScript.h"
+
+#include "audio/WallManager.h"
+#include "course/PlaneManager.h"
+#include "game/GameManager.h"
+#include "platform/Log.h"
+
+#include <cmath>
+
+namespace Marvolt {
+
+using namespace lb;
+
+void PlaneScript::Start() {
+  if (!originalPlane) SpawnCoin();
+  GameManager::GameStateChanged.Subscribe(this, &PlaneScript::OnGameStateChanged);
+  subscribed_ = true;
+  if (originalPlane) SpawnNextPlane();
+}
+
+void PlaneScript::OnDestroy() {
+  if (subscribed_) GameManager::GameStateChanged.Unsubscribe(this, &PlaneScript::OnGameStateChanged);
+}
+
+void PlaneScript::OnGameStateChanged(GameState gameState, GameState) {
+  if (gameState == GameState::Prepare && originalPlane) SpawnNextPlane();
+}
+
+void PlaneScript::OnTriggerEnter(Collider& other) {
+  if (!originalPlane && other.CompareTag("Player")) SpawnNextPlane();
+  if (other.CompareTag("CleanUp") && !originalPlane) Destroy(gameObject());
+}
+
+void PlaneScript::SpawnNextPlane() {
+  if (spawned) return;
+  PlaneManager* manager = PlaneManager::Instance();
+  const auto& list = manager->planeHolderTemplateList;
+  if (list.empty()) {
+    Log::Error("the segment manager has no segment templates; the course ends here");
+    return;
+  }
+  GameObject* tpl = list[std::size_t(Rand().Range(0, int(list.size())))].Get();
+  const glm::vec3 at = transform()->position() + planeHolderSize;
+  GameObject* copy = Instantiate(tpl, at, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (!copy) return;
+  copy->transform()->SetParent(manager->transform(), true);
+  spawned = true;
+  EmitEvent("segment", {{"template", tpl->name()}, {"z", at.z}});
+}
+
+void PlaneScript::SpawnCoin() {
+  const float s = planeHolderSize.z / 100.0f;
+  if (!(s > 0.0f)) return;
+  GameManager& gm = *GameManager::Instance();
+  const int slots = int(std::ceil(s));
+  for (int i = 0; i < slots; ++i) {
+    if (!(Rand().Value() < gm.coinFrequency)) continue;
+    glm::vec3 p(gm.lCenter->position().x, 10.0f, transform()->position().z + Rand().Range(0.0f, planeHolderSize.z - 100.0f));
+    if (Rand().Value() > 0.5f) p.x = gm.rCenter->position().x;
+    if (!world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 50.0f, gm.groundLayerMask, QueryTriggers::Ignore)) continue;
+    if (!gm.coinTemplate) continue;
+    GameObject* coin = Instantiate(gm.coinTemplate.Get(), p, gm.coinTemplate->transform()->rotation());
+    gm.coinList.push_back(coin);
+  }
+}
+
+void BrokenPlane::OnTriggerEnter(Collider& other) {
+  if (!other.CompareTag("Player") || !brokenPlaneRigidbody) return;
+  brokenPlaneRigidbody->SetUseGravity(true);
+  brokenPlaneRigidbody->SetKinematic(false);
+}
+
+void HideObject::OnTriggerEnter(Collider& other) {
+  if (!other.CompareTag("CleanUp")) return;
+  Transform* parent = transform()->parent();
+  if (!parent) return;
+  GameObject* segment = parent->gameObject();
+  if (segment == GameManager::Instance()->originalWall.Get()) return;
+  segment->SetActive(false);
+  WallManager::Instance()->wallList.push_back(segment);
+}
+
+}  // namespace Marvolt

@@ -1,0 +1,55 @@
+// Moves the player: forward on its own, a lane-changing jump along a fixed arc while the
+// pointer or Space is held, a ground check, points per jump or per distance, a check for being
+// held back, and death on deadly contact.
+#pragma once
+
+#include "platform/Event.h"
+#include "platform/PhysicsComponents.h"
+#include "platform/World.h"
+
+#include <array>
+#include <string>
+
+namespace Marvolt {
+
+class RigidPlayerController : public lb::Component {
+  LB_COMPONENT(RigidPlayerController)
+public:
+  /// Raised at every accepted jump; never empty.
+  static lb::Event<> PlayerHaveJump;
+
+  lb::Ref<lb::Rigidbody> rb;
+  float startZ = 0.0f;
+  int lastdir = 1;
+  bool onGround = true;
+  float startJumpTime = 0.0f;
+  bool overrideTransformX = false;
+  int numberOfRolling = 2;
+  float playerStuckCountingDownTime = 0.3f;
+  std::array<glm::vec3, 10> centerPosList{};
+  float objectHeigh = 0.0f;
+  lb::LayerMask groundLayerMask;
+  glm::vec3 playerSpeed{0.0f};
+  static void Fields(lb::FieldList<RigidPlayerController>& f);
+
+  void Jump(int v);
+  void CheckOnGround();
+  int FindClosestLane() const;
+  glm::vec3 GetCenterVelocity();
+  void Die();
+
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnTriggerEnter(lb::Collider& other) override;
+  void OnCollisionEnter(const lb::Collision& collision) override;
+
+  lb::Routine JumpRoutine(int dir, float startTime);
+  lb::Routine CheckPlayerStuck();
+
+private:
+  void DieOf(const char* cause);
+  std::string deathCause_ = "stuck";
+};
+
+}  // namespace Marvolt

@@ -1,0 +1,42 @@
+// The coin balance and its store.
+#include "economy/CoinManager.h"
+
+namespace Marvolt {
+
+using namespace lb;
+
+Ref<CoinManager> CoinManager::instance_;
+Event<int> CoinManager::CoinsUpdated{Event<int>::NeverEmpty};
+
+void CoinManager::Awake() {
+  // The first manager stays for the whole game; a later copy removes its own object.
+  if (instance_ && instance_.Get() != this) {
+    DestroyImmediate(gameObject());
+    return;
+  }
+  instance_ = this;
+  DontDestroyOnLoad(gameObject());
+  // Loaded here as well as on the first frame: the carousel's first frame may come before this
+  // manager's and already asks whether the balance covers a price.
+  Reset();
+}
+
+void CoinManager::OnDestroy() {
+  if (instance_.Get() == this) instance_ = nullptr;
+}
+
+void CoinManager::Start() { Reset(); }
+
+void CoinManager::Reset() { _coins = Prefs().GetInt(PPK_COINS, initialCoins); }
+
+void CoinManager::AddCoins(int amount) { SetCoins(_coins + amount); }
+
+void CoinManager::RemoveCoins(int amount) { SetCoins(_coins - amount); }
+
+void CoinManager::SetCoins(int value) {
+  _coins = value;
+  Prefs().SetInt(PPK_COINS, _coins);
+  CoinsUpdated.Raise(_coins);
+}
+
+}  // namespace Marvolt

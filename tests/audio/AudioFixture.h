@@ -1,0 +1,93 @@
+// A world on the fake audio service with an in-memory preferences store and event stream, and
+// a temporary asset folder holding empty stand-ins for the clip files the scenes name.
+#pragma once
+
+#include "FakeAudio.h"
+
+#include "backends/sqlite/MemoryPreferences.h"
+#include "game/GameEvents.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace lbtest {
+
+class MemoryEvents final : public lb::EventSink {
+public:
+  void Write(const nlohmann::ordered_json& line) override { lines.push_back(line); }
+  std::vector<nlohmann::ordered_json> Named(const std::string& name) const {
+    std::vector<nlohmann::ordered_json> out;
+    for (const auto& l : lines)
+      if (l["event"] == name) out.push_back(l);
+    return out;
+  }
+  std::vector<nlohmann::ordered_json> lines;
+};
+
+class LogCapture final : public lb::LogSink {
+public:
+  LogCapture() { lb::Log::AddSink(this); }
+  ~LogCapture() override { lb::Log::RemoveSink(this); }
+  void Write(lb::LogLevel, std::string_view text) override { lines.emplace_back(text); }
+  bool Contains(std::string_view part) const {
+    for (const auto& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+class AudioFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int counter = 0;
+    root = std::filesystem::temp_directory_path() /
+           ("lanebeat-audio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(root);
+    Marvolt::RegisterGameComponents();
+    MakeWorld();
+  }
+  void TearDown() override {
+    world.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  /// A fresh world on the same store and asset folder (a restart of the game).
+  void MakeWorld() {
+    world.reset();
+    audio = std::make_unique<FakeAudio>();
+    lb::WorldConfig cfg;
+    cfg.assetRoots = {root};
+    world = std::make_unique<lb::World>(cfg);
+    world->SetPreferences(&prefs);
+    world->SetEventSink(&events);
+    world->SetAudio(audio.get());
+  }
+  /// An empty file at an asset path, so the asset lookup finds it.
+  void Asset(const std::string& relative) {
+    std::filesystem::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative).put('\0');
+  }
+  void Load(const nlohmann::json& scene) { ASSERT_TRUE(world->LoadSceneData("Test", scene)); }
+  void Frame(int n = 1) {
+    for (int i = 0; i < n; ++i) world->RunFrame(input, 1.0 / 30.0);
+  }
+
+  std::filesystem::path root;
+  lb::MemoryPreferences prefs;
+  MemoryEvents events;
+  lb::InputState input;
+  // The service outlives the world: channels go with their components first.
+  std::unique_ptr<FakeAudio> audio;
+  std::unique_ptr<lb::World> world;
+};
+
+}  // namespace lbtest

@@ -1,0 +1,31 @@
+// Leak checking of this test binary under AddressSanitizer. The system libraries behind the
+// window (SDL's D-Bus connection, Mesa's GLX driver, Xlib) keep allocations for the life of
+// the process, partly in driver code that is unloaded before the check, so they are ignored
+// where they are made: while the window and its context are being opened.
+#include "LeakHooks.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace lb::test {
+
+std::unique_ptr<SdlWindow> OpenTestWindow(const WindowConfig& config) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler systemLibrariesOnly;
+#endif
+  return SdlWindow::Create(config);
+}
+
+void CheckLeaksNow() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+}
+
+}  // namespace lb::test
+
+extern "C" const char* __lsan_default_suppressions() {
+  // Mesa's shader compiler caches a few objects on first use of a program.
+  return "leak:libGLX_mesa.so\nleak:libLLVM\n";
+}

@@ -1,0 +1,156 @@
+// SDL events to InputState and WindowEvents (fed synthetic events, no window needed), and the
+// real SDL window on a display.
+#include "backends/sdl/SdlEventMapper.h"
+#include "backends/sdl/SdlWindow.h"
+#include "LeakHooks.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+namespace lb {
+namespace {
+
+SDL_Event MouseButton(bool down, int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.which = which;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+SDL_Event KeyEvent(bool down, SDL_Keycode sym, bool repeat = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.sym = sym;
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+
+SDL_Event WindowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+class EventMapperTest : public ::testing::Test {
+protected:
+  // A high-DPI window: 270x480 points drawn at 540x960 pixels.
+  void SetUp() override { mapper_.SetSizes({270, 480}, {540, 960}); }
+  // Runs one frame of events.
+  void Frame(std::initializer_list<SDL_Event> events) {
+    state_.BeginFrame();
+    window_ = {};
+    for (const SDL_Event& e : events) toggled_ = mapper_.Apply(e, state_, window_) || toggled_;
+  }
+  SdlEventMapper mapper_;
+  InputState state_;
+  WindowEvents window_;
+  bool toggled_ = false;
+};
+
+TEST_F(EventMapperTest, MousePressHoldAndReleaseInDrawablePixels) {
+  Frame({MouseButton(true, 100, 200)});
+  EXPECT_TRUE(state_.pointerDown && state_.pointerHeld);
+  EXPECT_EQ(state_.pointerPosition, glm::vec2(200, 400));
+  Frame({});
+  EXPECT_FALSE(state_.pointerDown);
+  EXPECT_TRUE(state_.pointerHeld);
+  Frame({MouseButton(false, 50, 60)});
+  EXPECT_TRUE(state_.pointerUp);
+  EXPECT_FALSE(state_.pointerHeld);
+  EXPECT_EQ(state_.pointerPosition, glm::vec2(100, 120));
+}
+
+TEST_F(EventMapperTest, FirstFingerIsThePointerAndTouchMiceAreIgnored) {
+  Frame({Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), MouseButton(true, 135, 120, SDL_TOUCH_MOUSEID)});
+  EXPECT_TRUE(state_.pointerDown);
+  EXPECT_EQ(state_.pointerPosition, glm::vec2(270, 240));
+  // A second finger neither moves nor releases the pointer.
+  Frame({Finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f), Finger(SDL_FINGERUP, 8, 0.9f, 0.9f),
+         MouseButton(false, 135, 120, SDL_TOUCH_MOUSEID)});
+  EXPECT_TRUE(state_.pointerHeld);
+  EXPECT_FALSE(state_.pointerUp);
+  EXPECT_EQ(state_.pointerPosition, glm::vec2(270, 240));
+  Frame({Finger(SDL_FINGERMOTION, 7, 0.1f, 0.1f), Finger(SDL_FINGERUP, 7, 0.1f, 0.1f)});
+  EXPECT_TRUE(state_.pointerUp);
+  EXPECT_FALSE(state_.pointerHeld);
+  EXPECT_EQ(state_.pointerPosition, glm::vec2(54, 96));
+}
+
+TEST_F(EventMapperTest, KeysRepeatWithoutNewPressesAndF11AsksForFullscreen) {
+  Frame({KeyEvent(true, SDLK_SPACE), KeyEvent(true, SDLK_KP_ENTER)});
+  EXPECT_TRUE(state_.KeyDown(Key::Space) && state_.KeyHeld(Key::Space));
+  EXPECT_TRUE(state_.KeyDown(Key::Enter));
+  Frame({KeyEvent(true, SDLK_SPACE, true), KeyEvent(true, SDLK_a)});
+  EXPECT_FALSE(state_.KeyDown(Key::Space));
+  EXPECT_TRUE(state_.KeyHeld(Key::Space));
+  EXPECT_FALSE(toggled_);
+  Frame({KeyEvent(false, SDLK_SPACE), KeyEvent(true, SDLK_F11)});
+  EXPECT_FALSE(state_.KeyHeld(Key::Space));
+  EXPECT_TRUE(state_.KeyDown(Key::F11));
+  EXPECT_TRUE(toggled_);
+}
+
+TEST_F(EventMapperTest, FocusLossCountsOnlyAfterFocusWasHad) {
+  // A bare X server never gives focus; losing what was never had is not a pause.
+  Frame({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+  EXPECT_FALSE(window_.focusLost);
+  EXPECT_FALSE(mapper_.InBackground());
+  Frame({WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), MouseButton(true, 10, 10)});
+  EXPECT_TRUE(window_.focusGained);
+  // Losing focus with the button held releases the pointer: its release may never come.
+  Frame({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+  EXPECT_TRUE(window_.focusLost);
+  EXPECT_TRUE(mapper_.InBackground());
+  EXPECT_TRUE(state_.pointerUp);
+  EXPECT_FALSE(state_.pointerHeld);
+  Frame({WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+  EXPECT_FALSE(mapper_.InBackground());
+}
+
+TEST_F(EventMapperTest, MinimiseRestoreAndClose) {
+  Frame({WindowEvent(SDL_WINDOWEVENT_MINIMIZED)});
+  EXPECT_TRUE(window_.minimized);
+  EXPECT_TRUE(mapper_.InBackground());
+  Frame({WindowEvent(SDL_WINDOWEVENT_RESTORED)});
+  EXPECT_TRUE(window_.restored);
+  EXPECT_FALSE(mapper_.InBackground());
+  EXPECT_FALSE(state_.quitRequested);
+  Frame({WindowEvent(SDL_WINDOWEVENT_CLOSE)});
+  EXPECT_TRUE(state_.quitRequested);
+}
+
+TEST(SdlWindow, OpensPortraitWithACoreContextAndReportsQuit) {
+  std::string why;
+  if (!test::EnsureDisplay(why)) GTEST_SKIP() << why;
+  WindowConfig config;
+  config.hidden = true;
+  auto window = test::OpenTestWindow(config);
+  ASSERT_TRUE(window);
+  EXPECT_GE(window->GlVersion(), 33);
+  EXPECT_EQ(window->WindowSize(), glm::ivec2(540, 960));
+  EXPECT_EQ(window->DrawableSize(), glm::ivec2(540, 960));  // Xvfb has no high-DPI scale
+  InputState state;
+  window->Poll(state);
+  EXPECT_FALSE(window->InBackground());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  window->Poll(state);
+  EXPECT_TRUE(state.quitRequested);
+}
+
+}  // namespace
+}  // namespace lb

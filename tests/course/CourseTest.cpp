@@ -1,0 +1,151 @@
+// The course: successors, coin slots, the clean-up trigger, the moving hazards and the camera.
+#include "CourseFixture.h"
+
+#include "course/CameraController.h"
+#include "course/MovingHazards.h"
+#include "course/PlaneManager.h"
+#include "course/PlaneScript.h"
+
+using namespace Marvolt;
+using namespace lbtest;
+
+namespace {
+
+class Course : public CourseFixture {
+protected:
+  std::vector<lb::GameObject*> Segments() {
+    std::vector<lb::GameObject*> out;
+    for (lb::Transform* t : PlaneManager::Instance()->transform()->children()) out.push_back(t->gameObject());
+    return out;
+  }
+};
+
+TEST_F(Course, TheDesignTimeSegmentSpawnsExactlyOneSuccessorAtItsSize) {
+  auto segs = Segments();
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0]->transform()->position(), glm::vec3(0, 0, 300));
+  gm().originalPlane->GetComponent<PlaneScript>()->SpawnNextPlane();
+  EXPECT_EQ(Segments().size(), 1u);
+  auto* next = segs[0]->GetComponent<PlaneScript>();
+  next->SpawnNextPlane();
+  next->SpawnNextPlane();
+  ASSERT_EQ(Segments().size(), 2u);
+  EXPECT_EQ(Segments()[1]->transform()->position(), glm::vec3(0, 0, 600));
+  EXPECT_EQ(events.Named("segment").size(), 2u);
+}
+
+TEST_F(Course, CoinSlotsFollowTheSizeAndSkipGaps) {
+  struct Case {
+    float length;
+    bool ground;
+    std::size_t coins;
+  };
+  const Case cases[] = {{300, true, 3}, {250, true, 3}, {0, true, 0}, {300, false, 0}};
+  gm().coinFrequency = 1.0f;
+  gm().coinTemplate = world->CreateGameObject("CoinTemplate");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    gm().coinList.clear();
+    lb::GameObject* seg = world->CreateGameObject("Seg");
+    seg->transform()->SetPosition({0, 0, 5000});
+    if (c.ground) {
+      lb::GameObject* g = world->CreateGameObject("G", seg->transform());
+      g->SetLayer(world->LayerByName("Ground"));
+      g->transform()->SetLocalPosition({0, -2, 150});
+      g->AddComponent<lb::BoxCollider>()->size = {60, 4, 300};
+    }
+    auto* ps = seg->AddComponent<PlaneScript>();
+    ps->planeHolderSize = {0, 0, c.length};
+    ps->spawned = true;
+    ps->SpawnCoin();
+    EXPECT_EQ(gm().coinList.size(), c.coins);
+    for (auto& coin : gm().coinList) EXPECT_FLOAT_EQ(coin->transform()->position().y, 10.0f);
+    world->DestroyImmediate(seg);
+  }
+}
+
+TEST_F(Course, TheCleanUpTriggerRemovesAPassedSegmentAtTheEndOfTheFrame) {
+  lb::Ref<lb::GameObject> first(Segments()[0]);
+  first->GetComponent<PlaneScript>()->SpawnNextPlane();
+  lb::Ref<lb::GameObject> second(Segments()[1]);
+  lb::GameObject* cleanUp = world->Find("Course/CleanUp");
+  ASSERT_NE(cleanUp, nullptr);
+  cleanUp->transform()->SetPosition({0, 0, 320});
+  world->RunFrame(input, 1.0 / 30.0);  // the step sees the overlap; the destruction ends the frame
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
+  EXPECT_TRUE(gm().originalPlane);  // the design-time segment never goes
+}
+
+TEST_F(Course, AnEnemyShuttlesBetweenItsEndsWithAPauseAtEach) {
+  lb::GameObject* root = world->CreateGameObject("EnemyRig");
+  lb::GameObject* a = world->CreateGameObject("A", root->transform());
+  lb::GameObject* b = world->CreateGameObject("B", root->transform());
+  a->transform()->SetPosition({0, 4, 1000});
+  b->transform()->SetPosition({0, 4, 1030});
+  lb::GameObject* enemy = world->CreateGameObject("Enemy", root->transform());
+  auto* me = enemy->AddComponent<MovingEnemy>();
+  me->pos1 = a->transform();
+  me->pos2 = b->transform();
+  me->movingEnemy = enemy->transform();
+  me->delayBetweenTransform = 0.5f;
+  std::vector<float> z;
+  for (int i = 0; i < 150; ++i) {
+    Frame();
+    z.push_back(enemy->transform()->position().z);
+  }
+  // One frame of waiting, then a leg of 1 s nominal moving 30 * 0.02 a frame: 50 frames.
+  EXPECT_FLOAT_EQ(z[0], 1000.0f);
+  EXPECT_NEAR(z[1], 1000.6f, 1e-3f);
+  EXPECT_NEAR(z[50], 1030.0f, 0.61f);
+  EXPECT_NEAR(z[55], z[50], 1e-4f);  // pausing at the far end
+  const float back = *std::min_element(z.begin() + 60, z.end());
+  EXPECT_NEAR(back, 1000.0f, 0.61f);
+}
+
+TEST_F(Course, ASidewaysPlatformCarriesThePlayerUnlessItJumpsOff) {
+  auto& rpc = StartRun();
+  Frame(40);  // standing on the left lane
+  lb::GameObject* rig = world->CreateGameObject("Side");
+  auto* mp = rig->AddComponent<MovingPlane>();
+  lb::GameObject* lp = world->CreateGameObject("L", rig->transform());
+  lb::GameObject* rp = world->CreateGameObject("R", rig->transform());
+  lb::GameObject* plat = world->CreateGameObject("P", rig->transform());
+  lp->transform()->SetLocalPosition({-15, -2, 0});
+  rp->transform()->SetLocalPosition({15, -2, 0});
+  mp->lPivot = lp->transform();
+  mp->rPivot = rp->transform();
+  mp->movingPlane = plat->transform();
+  Frame();
+  auto* collider = gm().playerController->GetComponent<lb::Collider>();
+  mp->OnTriggerEnter(*collider);
+  const float x0 = PlayerPos().x;
+  Frame(40);
+  EXPECT_NEAR(plat->transform()->position().x, 15.0f, 40.0f / 30.0f);
+  EXPECT_NEAR(PlayerPos().x - x0, plat->transform()->position().x + 15.0f, 1e-3f);
+  EXPECT_TRUE(rpc.overrideTransformX);
+  EXPECT_EQ(rpc.lastdir, 0);
+  // A second entry does not start it again.
+  mp->OnTriggerEnter(*collider);
+  EXPECT_FALSE(mp->moving());
+}
+
+TEST_F(Course, TheCameraFollowsAlongZOnlyAndResets) {
+  CameraController& cam = *gm().cameraController;
+  const glm::vec3 start = cam.transform()->position();
+  StartRun();
+  Frame(60);
+  const glm::vec3 now = cam.transform()->position();
+  EXPECT_EQ(now.x, start.x);
+  EXPECT_EQ(now.y, start.y);
+  EXPECT_GT(now.z, start.z + 40.0f);
+  EXPECT_EQ(world->GetGlobalVector("_CamPos").z <= now.z, true);
+  gm().GameOver();
+  const glm::vec3 atDeath = cam.transform()->position();
+  Frame(10);
+  EXPECT_EQ(cam.transform()->position(), atDeath);
+  gm().CleanScene();
+  EXPECT_EQ(cam.transform()->position(), start);
+}
+
+}  // namespace

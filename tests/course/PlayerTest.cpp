@@ -1,0 +1,118 @@
+// The player: the jump's arc, timing, roll and lane snap, refused jumps, both ways of scoring,
+// the stuck check, and deadly contact only while playing.
+#include "CourseFixture.h"
+
+#include "economy/ScoreManager.h"
+#include "platform/Presentation.h"
+
+using namespace Marvolt;
+using namespace lbtest;
+
+namespace {
+
+class Player : public CourseFixture {};
+
+TEST_F(Player, FirstJumpArcsToTheLeftLaneInJumpTimeRollingTwiceAndSnaps) {
+  gm().StartGame();  // spawns the player at (0, 3.2, 20); its first frame makes the first jump
+  const float startY = 3.2f;
+  float peak = -1e9f, maxRoll = 0.0f;
+  int framesInAir = 0;
+  RigidPlayerController* rpc = nullptr;
+  for (int i = 0; i < 45; ++i) {
+    Frame();
+    if (!gm().playerController) continue;
+    rpc = gm().playerController->GetComponent<RigidPlayerController>();
+    peak = std::max(peak, PlayerPos().y);
+    maxRoll = std::max(maxRoll, gm().playerController->transform()->localEulerAngles().z);
+    if (std::abs(PlayerPos().x + 15.0f) > 1e-3f) ++framesInAir;
+  }
+  ASSERT_NE(rpc, nullptr);
+  EXPECT_NEAR(PlayerPos().x, -15.0f, 1e-3f);  // on the lane (the physics steps since may nudge it)
+  EXPECT_NEAR(framesInAir, 30, 2);  // one second at 30 fps, give or take the frames of spawn and snap
+  EXPECT_NEAR(peak, startY + 50.0f, 1.0f);
+  EXPECT_GT(maxRoll, 300.0f);  // turned through 720 degrees (read back in [0, 360))
+  EXPECT_EQ(rpc->lastdir, -1);
+  EXPECT_EQ(ScoreManager::Instance()->Score(), 1);  // the first jump scores too
+}
+
+TEST_F(Player, AJumpTheSameWayIsRefusedAndTheOtherWayAccepted) {
+  auto& rpc = StartRun();
+  Frame(40);
+  const auto jumps = events.Named("jump").size();
+  rpc.Jump(-1);
+  EXPECT_EQ(events.Named("jump").size(), jumps);
+  rpc.Jump(1);
+  EXPECT_EQ(events.Named("jump").size(), jumps + 1);
+  EXPECT_EQ(rpc.lastdir, 1);
+  Frame(10);
+  rpc.Jump(-1);  // in the air now
+  EXPECT_EQ(events.Named("jump").size(), jumps + 1);
+}
+
+TEST_F(Player, HoldingTheSpaceKeyJumpsFromLaneToLane) {
+  StartRun();
+  Frame(40);
+  input.keysHeld[int(lb::Key::Space)] = true;
+  std::vector<float> lanes;
+  for (int i = 0; i < 140; ++i) {
+    world->RunFrame(input, 1.0 / 30.0);
+    if (lanes.empty() || std::abs(PlayerPos().x) == 15.0f && PlayerPos().x != lanes.back()) lanes.push_back(PlayerPos().x);
+  }
+  ASSERT_GE(lanes.size(), 3u);
+  EXPECT_EQ(lanes[1], -lanes[2]);
+}
+
+TEST_F(Player, ByDistanceScoresOnePointPerDistanceIgnoringJumps) {
+  gm().pointCountingMode = GameManager::PointCountingMode::ByDistance;
+  gm().distancePerPoint = 30.0f;
+  gm().pointPerjump = 5;
+  StartRun();
+  Frame(90);  // three seconds at 33 units a second: about 99 units
+  EXPECT_EQ(ScoreManager::Instance()->Score(), 3);
+}
+
+TEST_F(Player, DeadlyContactCountsOnlyWhilePlaying) {
+  auto& rpc = StartRun();
+  lb::GameObject* hazard = world->CreateGameObject("Spike");
+  hazard->SetTag("DeathPlane");
+  auto* box = hazard->AddComponent<lb::BoxCollider>();
+  gm().GameOver();
+  const auto overs = events.Named("state").size();
+  rpc.OnTriggerEnter(*box);
+  EXPECT_TRUE(events.Named("died").empty());
+  EXPECT_EQ(events.Named("state").size(), overs);
+}
+
+TEST_F(Player, HeldBackByASolidBlockItDiesStuck) {
+  StartRun();
+  Frame(40);
+  const glm::vec3 p = PlayerPos();
+  lb::GameObject* block = world->CreateGameObject("Block");
+  block->transform()->SetPosition({p.x, 5.0f, p.z + 12.0f});
+  block->AddComponent<lb::BoxCollider>()->size = {14.0f, 10.0f, 4.0f};
+  Frame(30);
+  auto died = events.Named("died");
+  ASSERT_EQ(died.size(), 1u);
+  EXPECT_EQ(died[0]["cause"], "stuck");
+  EXPECT_EQ(gm().gameState(), GameState::GameOver);
+  EXPECT_LT(PlayerPos().z, p.z + 12.0f);
+  auto* animator = gm().playerController->GetComponentInChildren<lb::Animator>();
+  ASSERT_NE(animator, nullptr);
+  EXPECT_EQ(animator->CurrentState(), "Dead");
+}
+
+TEST_F(Player, RegainingSpeedResetsTheStuckCheck) {
+  auto& rpc = StartRun();
+  Frame(40);
+  rpc.playerStuckCountingDownTime = 0.3f;
+  // A stall of a few frames, then free running again.
+  for (int i = 0; i < 4; ++i) {
+    rpc.centerPosList.fill(PlayerPos());
+    Frame();
+  }
+  Frame(20);
+  EXPECT_TRUE(events.Named("died").empty());
+  EXPECT_FLOAT_EQ(rpc.playerStuckCountingDownTime, 0.3f);
+}
+
+}  // namespace

@@ -56,7 +56,7 @@ TEST_F(Player, HoldingTheSpaceKeyJumpsFromLaneToLane) {
   std::vector<float> lanes;
   for (int i = 0; i < 140; ++i) {
     world->RunFrame(input, 1.0 / 30.0);
-    if (lanes.empty() || std::abs(PlayerPos().x) == 15.0f && PlayerPos().x != lanes.back()) lanes.push_back(PlayerPos().x);
+    if (lanes.empty() || (std::abs(PlayerPos().x) == 15.0f && PlayerPos().x != lanes.back())) lanes.push_back(PlayerPos().x);
   }
   ASSERT_GE(lanes.size(), 3u);
   EXPECT_EQ(lanes[1], -lanes[2]);

@@ -1,5 +1,6 @@
 // The song player: selection persisted under "Selectedsong", previews that leave it alone.
 #include "audio/BackgroundMusicBrisko.h"
+#include "platform/SingleInstance.h"
 
 #include "platform/Log.h"
 
@@ -15,13 +16,7 @@ const char* const SELECTED_SONG_KEY = "Selectedsong";
 }
 
 void BackgroundMusicBrisko::Awake() {
-  // The first player stays; a later copy goes at the end of the frame.
-  if (instance_ && instance_.Get() != this) {
-    Destroy(gameObject());
-    return;
-  }
-  instance_ = this;
-  DontDestroyOnLoad(transform()->root()->gameObject());
+  if (!lb::KeepFirstInstance(instance_, this, lb::CopyRemoval::AtEndOfFrame)) return;
   audio = GetComponent<AudioSource>();
   if (!audio) Log::Warning("BackgroundMusicBrisko on ", gameObject()->name(), " has no AudioSource; songs stay silent");
   // A first start can choose the first song, so the song list offers at least one choice.
@@ -31,7 +26,7 @@ void BackgroundMusicBrisko::Awake() {
 }
 
 void BackgroundMusicBrisko::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 bool BackgroundMusicBrisko::LoadSong(int id) {

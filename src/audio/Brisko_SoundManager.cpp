@@ -1,5 +1,6 @@
 // The menu layer's player: resource clips by name, mute flags of its own, temporary mute.
 #include "audio/Brisko_SoundManager.h"
+#include "platform/SingleInstance.h"
 
 #include <string>
 
@@ -14,17 +15,11 @@ const char* Brisko_SoundManager::NameOf(AudioFileType type) {
 }
 
 void Brisko_SoundManager::Awake() {
-  // The first player stays; a later copy goes at the end of the frame.
-  if (instance_ && instance_.Get() != this) {
-    Destroy(gameObject());
-    return;
-  }
-  instance_ = this;
-  DontDestroyOnLoad(transform()->root()->gameObject());
+  if (!lb::KeepFirstInstance(instance_, this, lb::CopyRemoval::AtEndOfFrame)) return;
 }
 
 void Brisko_SoundManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void Brisko_SoundManager::MuteMusic(bool mute) {

@@ -1,6 +1,7 @@
 // The sound manager: effects with their overlap limit, music with its state, the two switches
 // kept in the preferences store, and the spectrum sampling routine that feeds the walls.
 #include "audio/SoundManager.h"
+#include "platform/SingleInstance.h"
 
 #include "audio/SpectrumBands.h"
 #include "platform/Log.h"
@@ -33,17 +34,11 @@ void SoundManager::Methods(MethodList<SoundManager>& m) {
 }
 
 void SoundManager::Awake() {
-  // The first manager stays for the whole game; a later copy removes its own object.
-  if (instance_ && instance_.Get() != this) {
-    DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  DontDestroyOnLoad(transform()->root()->gameObject());
+  if (!lb::KeepFirstInstance(instance_, this)) return;
 }
 
 void SoundManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void SoundManager::Start() {

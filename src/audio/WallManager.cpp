@@ -1,5 +1,6 @@
 // The wall pool: segments go in deactivated at the back and come out from the front.
 #include "audio/WallManager.h"
+#include "platform/SingleInstance.h"
 
 #include "game/GameManager.h"
 
@@ -10,13 +11,11 @@ namespace Marvolt {
 using namespace lb;
 
 void WallManager::Awake() {
-  // The newest manager wins; the older one's object goes at once.
-  if (WallManager* old = instance_.Get(); old && old != this) DestroyImmediate(old->gameObject());
-  instance_ = this;
+  lb::TakeNewestInstance(instance_, this);
 }
 
 void WallManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void WallManager::HideObject(GameObject* wall) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/World.h"
+#include "platform/SingleInstance.h"
 
 #include <vector>
 
@@ -17,12 +18,10 @@ public:
     f("planeHolderTemplateList", &PlaneManager::planeHolderTemplateList);
   }
   void Awake() override {
-    // The newest manager wins; the older one's object goes at once.
-    if (PlaneManager* old = instance_.Get(); old && old != this) DestroyImmediate(old->gameObject());
-    instance_ = this;
+    lb::TakeNewestInstance(instance_, this);
   }
   void OnDestroy() override {
-    if (instance_.Get() == this) instance_ = nullptr;
+    lb::ReleaseInstance(instance_, this);
   }
 
 private:

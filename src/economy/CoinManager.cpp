@@ -1,5 +1,6 @@
 // The coin balance and its store.
 #include "economy/CoinManager.h"
+#include "platform/SingleInstance.h"
 
 namespace Marvolt {
 
@@ -9,20 +10,14 @@ Ref<CoinManager> CoinManager::instance_;
 Event<int> CoinManager::CoinsUpdated{Event<int>::NeverEmpty};
 
 void CoinManager::Awake() {
-  // The first manager stays for the whole game; a later copy removes its own object.
-  if (instance_ && instance_.Get() != this) {
-    DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  DontDestroyOnLoad(gameObject());
+  if (!lb::KeepFirstInstance(instance_, this)) return;
   // Loaded here as well as on the first frame: the carousel's first frame may come before this
   // manager's and already asks whether the balance covers a price.
   Reset();
 }
 
 void CoinManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void CoinManager::Start() { Reset(); }

@@ -1,5 +1,6 @@
 // Score and best score.
 #include "economy/ScoreManager.h"
+#include "platform/SingleInstance.h"
 
 namespace Marvolt {
 
@@ -10,17 +11,11 @@ Event<int> ScoreManager::ScoreUpdated{Event<int>::NeverEmpty};
 Event<int> ScoreManager::HighscoreUpdated{Event<int>::NeverEmpty};
 
 void ScoreManager::Awake() {
-  // The first manager stays for the whole game; a later copy removes its own object.
-  if (instance_ && instance_.Get() != this) {
-    DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  DontDestroyOnLoad(gameObject());
+  if (!lb::KeepFirstInstance(instance_, this)) return;
 }
 
 void ScoreManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void ScoreManager::Start() { Reset(); }

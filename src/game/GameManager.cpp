@@ -1,5 +1,6 @@
 // Game state, run start and end, the game-over cadence, scene clean-up and restart.
 #include "game/GameManager.h"
+#include "platform/SingleInstance.h"
 
 #include "audio/SoundManager.h"
 #include "audio/Wall.h"
@@ -67,13 +68,11 @@ void GameManager::SetGameState(GameState value) {
 }
 
 void GameManager::Awake() {
-  // The newest manager wins: an older one's object goes at once.
-  if (GameManager* old = instance_.Get(); old && old != this) world().DestroyImmediate(old->gameObject());
-  instance_ = this;
+  lb::TakeNewestInstance(instance_, this);
 }
 
 void GameManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void GameManager::OnEnable() {

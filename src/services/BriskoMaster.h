@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/World.h"
+#include "platform/SingleInstance.h"
 
 namespace Marvolt {
 
@@ -17,16 +18,10 @@ public:
   }
   static void Methods(lb::MethodList<BriskoMaster>& m) { m("OpenRateUs", &BriskoMaster::OpenRateUs); }
   void Awake() override {
-    // The first facade stays for the whole game; a later copy removes its own object.
-    if (instance_ && instance_.Get() != this) {
-      DestroyImmediate(gameObject());
-      return;
-    }
-    instance_ = this;
-    DontDestroyOnLoad(gameObject());
+    if (!lb::KeepFirstInstance(instance_, this)) return;
   }
   void OnDestroy() override {
-    if (instance_.Get() == this) instance_ = nullptr;
+    lb::ReleaseInstance(instance_, this);
   }
 
 private:

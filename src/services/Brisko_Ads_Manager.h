@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/World.h"
+#include "platform/SingleInstance.h"
 
 namespace Marvolt {
 
@@ -16,16 +17,10 @@ public:
     EmitEvent("ad", {{"placement", "gameover"}});
   }
   void Awake() override {
-    // The first manager stays for the whole game; a later copy removes its own object.
-    if (instance_ && instance_.Get() != this) {
-      DestroyImmediate(gameObject());
-      return;
-    }
-    instance_ = this;
-    DontDestroyOnLoad(gameObject());
+    if (!lb::KeepFirstInstance(instance_, this)) return;
   }
   void OnDestroy() override {
-    if (instance_.Get() == this) instance_ = nullptr;
+    lb::ReleaseInstance(instance_, this);
   }
 
 private:

@@ -1,5 +1,6 @@
 // The roster's single instance and the stored selection.
 #include "ui/CharacterManager.h"
+#include "platform/SingleInstance.h"
 
 namespace Marvolt {
 
@@ -8,17 +9,11 @@ using namespace lb;
 Ref<CharacterManager> CharacterManager::instance_;
 
 void CharacterManager::Awake() {
-  // The first list stays for the whole game; a later copy removes its own object.
-  if (instance_ && instance_.Get() != this) {
-    DestroyImmediate(gameObject());
-    return;
-  }
-  instance_ = this;
-  DontDestroyOnLoad(gameObject());
+  if (!lb::KeepFirstInstance(instance_, this)) return;
 }
 
 void CharacterManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 int CharacterManager::CurrentCharacterIndex() const { return Prefs().GetInt(CURRENT_CHARACTER_KEY, 0); }

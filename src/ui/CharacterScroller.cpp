@@ -1,6 +1,7 @@
 // The carousel: its build on the first frame, the drag and release, the line and circle
 // layouts, the snaps and the spin, the labels and hints, and play or buy.
 #include "ui/CharacterScroller.h"
+#include "platform/SingleInstance.h"
 
 #include "audio/SoundManager.h"
 #include "course/RigidPlayerController.h"
@@ -67,13 +68,11 @@ void CharacterScroller::Methods(MethodList<CharacterScroller>& m) {
 // ---- Lifecycle ----
 
 void CharacterScroller::Awake() {
-  // The newest carousel wins; the older one's object goes at once.
-  if (CharacterScroller* old = instance_.Get(); old && old != this) DestroyImmediate(old->gameObject());
-  instance_ = this;
+  lb::TakeNewestInstance(instance_, this);
 }
 
 void CharacterScroller::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  lb::ReleaseInstance(instance_, this);
 }
 
 void CharacterScroller::OnEnable() {

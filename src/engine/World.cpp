@@ -131,7 +131,6 @@ void World::FixedPhase() {
     time_.deltaTime = time_.fixedDeltaTime;
     RunList<0, &Component::FixedUpdate>();
     physics_->Step(time_.fixedDeltaTime);
-    if (hooks_.physicsStep) hooks_.physicsStep(time_.fixedDeltaTime);
     routines_->RunFixedStepPhase();
     time_.inFixedStep = false;
     time_.deltaTime = frameDelta;

@@ -1,7 +1,8 @@
 // The running game: scene objects, the frame loop, templates and scenes, and the engine
 // services (time, random, input, preferences, event stream) that components reach through it.
 // One frame, in order (World::RunFrame):
-//   1. input is handed in; 2. physics steps (FixedUpdate, step, contacts, fixed-step routines);
+//   1. input is handed in; 2. physics steps (FixedUpdate, the world's physics step with its
+//      contacts, fixed-step routines);
 //   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
 //      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a
 //   pending scene load; 7. preferences commit.
@@ -33,7 +34,6 @@ class PhysicsScene;
 
 /// Hooks the app and the backends fill to take part in the frame. Each may be empty.
 struct FrameHooks {
-  std::function<void(float dt)> physicsStep;  ///< sync, simulate one fixed step, dispatch contacts
   std::function<void()> render;
   std::function<void(float dt)> endOfFrame;   ///< audio pull and the like, after destructions
   std::function<void(const std::string&)> sceneLoaded;

@@ -5,6 +5,7 @@
 #include "FakeAudio.h"
 
 #include "backends/sqlite/MemoryPreferences.h"
+#include "support/MemoryEvents.h"
 #include "game/GameEvents.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace lbtest {
-
-class MemoryEvents final : public lb::EventSink {
-public:
-  void Write(const nlohmann::ordered_json& line) override { lines.push_back(line); }
-  std::vector<nlohmann::ordered_json> Named(const std::string& name) const {
-    std::vector<nlohmann::ordered_json> out;
-    for (const auto& l : lines)
-      if (l["event"] == name) out.push_back(l);
-    return out;
-  }
-  std::vector<nlohmann::ordered_json> lines;
-};
 
 class LogCapture final : public lb::LogSink {
 public:

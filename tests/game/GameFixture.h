@@ -2,6 +2,7 @@
 #pragma once
 
 #include "backends/sqlite/MemoryPreferences.h"
+#include "support/MemoryEvents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/World.h"
@@ -13,19 +14,6 @@
 #include <vector>
 
 namespace lbtest {
-
-/// Collects the event stream in memory.
-class MemoryEvents final : public lb::EventSink {
-public:
-  void Write(const nlohmann::ordered_json& line) override { lines.push_back(line); }
-  std::vector<nlohmann::ordered_json> Named(const std::string& name) const {
-    std::vector<nlohmann::ordered_json> out;
-    for (const auto& l : lines)
-      if (l["event"] == name) out.push_back(l);
-    return out;
-  }
-  std::vector<nlohmann::ordered_json> lines;
-};
 
 class GameFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,40 @@
+// The two ways a manager that exists once claims its class-wide Instance: the first one stays
+// for the whole game (and survives scene loads), or the newest takes over from the older one.
+#pragma once
+
+#include "platform/GameObject.h"
+#include "platform/World.h"
+
+namespace lb {
+
+/// When a later copy removes its own object: at once, or at the end of the frame.
+enum class CopyRemoval { AtOnce, AtEndOfFrame };
+
+/// The first live instance stays and is kept across scene loads; a later copy removes its own
+/// object. Returns false for such a copy: its object is gone (or going), so it does nothing more.
+template <class T>
+bool KeepFirstInstance(Ref<T>& instance, T* self, CopyRemoval removal = CopyRemoval::AtOnce) {
+  if (instance && instance.Get() != self) {
+    if (removal == CopyRemoval::AtOnce) self->world().DestroyImmediate(self->gameObject());
+    else self->world().Destroy(self->gameObject());
+    return false;
+  }
+  instance = self;
+  self->world().DontDestroyOnLoad(self->transform()->root()->gameObject());
+  return true;
+}
+
+/// The newest instance takes over; the older one's object is destroyed at once.
+template <class T>
+void TakeNewestInstance(Ref<T>& instance, T* self) {
+  if (T* old = instance.Get(); old && old != self) self->world().DestroyImmediate(old->gameObject());
+  instance = self;
+}
+
+/// Clears `instance` when it is `self` (from OnDestroy).
+template <class T>
+void ReleaseInstance(Ref<T>& instance, const T* self) {
+  if (instance.Get() == self) instance = nullptr;
+}
+
+}  // namespace lb

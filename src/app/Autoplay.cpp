@@ -30,6 +30,14 @@ LayerMask GroundMask(const World& w) {
 }
 }  // namespace
 
+Autoplay::Autoplay(World& world, InputSource* script, glm::vec2 screen)
+    : world_(world),
+      lookMask_(LookMask(world)),
+      groundMask_(GroundMask(world)),
+      groundLayer_(world.LayerByName("Ground")),
+      script_(script),
+      screen_(screen) {}
+
 void Autoplay::Tap(InputState& state) {
   state.pointerDown = state.pointerHeld = true;
   state.pointerPosition = screen_ * 0.5f;
@@ -61,7 +69,7 @@ void Autoplay::Sample(long frame, InputState& state) {
       }
       if (gm->gameState() == GameState::GameOver) {
         const UIManager* ui = UIManager::Instance();
-        if (!ui || !ui->gameOverScreen || !ui->gameOverScreen->activeInHierarchy()) return;
+        if (!ui || !ui->restartBtn || !ui->restartBtn->activeInHierarchy()) return;
       }
       if (waitingSince_ < 0.0) waitingSince_ = now;
       // A short look at the screen first, then the tap.
@@ -83,7 +91,7 @@ void Autoplay::Sample(long frame, InputState& state) {
 }
 
 float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
-  const LayerMask look = LookMask(world_);
+  const LayerMask look = lookMask_;
   PhysicsScene& physics = world_.physics();
   for (float z = z0; z <= z1; z += 3.0f) {
     auto hit = physics.Raycast({x, groundY + 40.0f, z}, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
@@ -93,7 +101,7 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
       for (Transform* t = hit->collider->transform(); t && !cracked; t = t->parent())
         cracked = t->gameObject()->GetComponent<BrokenPlane>() != nullptr;
     const bool safe = hit && !cracked && !hit->collider->CompareTag("DeathPlane") &&
-                      hit->collider->gameObject()->layer() == world_.LayerByName("Ground") &&
+                      hit->collider->gameObject()->layer() == groundLayer_ &&
                       std::abs(hit->point.y - groundY) < 1.5f;
     if (!safe) return z - z0;
   }
@@ -111,7 +119,7 @@ bool Autoplay::WantsJump() {
   const glm::vec3 p = rpc->transform()->position();
   // Where the player stands: ground right below it. In the air (mid-jump, falling) there is
   // nothing to decide until it lands.
-  auto under = world_.physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, GroundMask(world_), QueryTriggers::Ignore);
+  auto under = world_.physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, groundMask_, QueryTriggers::Ignore);
   if (!under) return false;
   const float groundY = under->point.y;
   // A platform that is carrying the player is trusted to the end of its move.

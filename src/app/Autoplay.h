@@ -5,13 +5,14 @@
 #pragma once
 
 #include "platform/Input.h"
+#include "platform/PhysicsComponents.h"
 #include "platform/World.h"
 
 namespace lb::app {
 
 class Autoplay final : public InputSource {
 public:
-  Autoplay(World& world, InputSource* script, glm::vec2 screen) : world_(world), script_(script), screen_(screen) {}
+  Autoplay(World& world, InputSource* script, glm::vec2 screen);
   void Sample(long frame, InputState& state) override;
 
 private:
@@ -22,6 +23,10 @@ private:
   void Tap(InputState& state);
 
   World& world_;
+  // The world's layer names are fixed when it is made, so the masks are worked out once.
+  LayerMask lookMask_;
+  LayerMask groundMask_;
+  int groundLayer_ = -1;
   InputSource* script_;
   glm::vec2 screen_;
   double waitingSince_ = -1.0;

@@ -1,10 +1,14 @@
 // The only place that picks backends. Headless: a fixed clock of 1/fps a frame, scripted or
-// built-in input, the event file, our mixer on the null audio device (SDL audio when windowed);
-// the window joins here as it arrives.
+// built-in input, the event file, our mixer on the null audio device. Windowed: the SDL window
+// with our OpenGL renderer, real time, SDL audio.
 #include "app/Game.h"
 
 #include "app/Autoplay.h"
 #include "app/LogFile.h"
+#include "app/Settings.h"
+#include "app/WindowedLoop.h"
+#include "backends/gl/GlRenderer.h"
+#include "backends/sdl/SdlWindow.h"
 #include "backends/bullet/BulletPhysicsWorld.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
@@ -54,7 +58,7 @@ struct RunCounter {
 
 }  // namespace
 
-int RunGame(const Options& o) {
+int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
@@ -69,6 +73,28 @@ int RunGame(const Options& o) {
     Log::AddSink(logFile.get());
   } else {
     Log::Error("cannot use the data folder ", data.string(), "; nothing will be kept");
+  }
+
+  const Settings settings = LoadSettings(AssetRoots(), haveData ? data : std::filesystem::path(), o.config);
+
+  // The window comes first: without a GL 3.3 context there is nothing to play on.
+  std::unique_ptr<SdlWindow> window;
+  std::unique_ptr<GlRenderer> renderer;
+  if (!o.headless) {
+    WindowConfig wc;
+    wc.width = settings.windowWidth;
+    wc.height = settings.windowHeight;
+    wc.fullscreen = settings.fullscreen;
+    wc.vsync = !o.uncapped;
+    window = SdlWindow::Create(wc);
+    if (window) renderer = GlRenderer::Create();
+    if (!renderer) {
+      Log::Error("no window with OpenGL 3.3 can be opened here; run with --headless instead");
+      renderer.reset();
+      window.reset();
+      if (logFile) Log::RemoveSink(logFile.get());
+      return 1;
+    }
   }
 
   // The mixer outlives the world (its channels belong to scene objects) and the device goes
@@ -105,8 +131,7 @@ int RunGame(const Options& o) {
   std::unique_ptr<Preferences> prefs = haveData ? SqlitePreferences::Open(data / "prefs.sqlite3") : nullptr;
   if (prefs) world->SetPreferences(prefs.get());
 
-  if (!o.headless) Log::Info("the window is not built yet; running headless");
-  if (!o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
+  if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world);
@@ -117,14 +142,20 @@ int RunGame(const Options& o) {
   std::optional<ScriptedInput> script;
   if (!o.input.empty()) script = ScriptedInput::FromFile(o.input);
   if (!o.input.empty() && !script) return 1;
-  const glm::vec2 screen(540.0f, 960.0f);
-  Autoplay autoplay(*world, script ? &*script : nullptr, screen);
-  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : (script ? &*script : nullptr);
+  // Scripted input replaces the window's; the built-in player reads whichever is there.
+  InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
+  Autoplay autoplay(*world, base, glm::vec2(540.0f, 960.0f));
+  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
 
   int code = 0;
   if (!world->LoadSceneNow(o.scene)) {
     Log::Error("the scene ", o.scene, " could not be loaded");
     code = 1;
+  } else if (window) {
+    WindowedSettings ws;
+    ws.pauseInBackground = settings.pauseInBackground;
+    ws.inputPollsWindow = !script;
+    code = RunWindowedLoop(*world, *window, *renderer, *input, *audioDevice, o, ws, processStart);
   } else {
     const double dt = 1.0 / o.fps;
     const long frameLimit = o.frames;
@@ -153,6 +184,8 @@ int RunGame(const Options& o) {
   audioDevice.reset();
   mixer.reset();
   prefs.reset();
+  renderer.reset();
+  window.reset();
   if (code == 0) std::printf("runs: %d, best score: %d, coins: %d\n", counter.runs, best, coins);
   if (logFile) Log::RemoveSink(logFile.get());
   return code;

@@ -4,8 +4,12 @@
 
 #include "app/CommandLine.h"
 
+#include <chrono>
+
 namespace lb::app {
 
-int RunGame(const Options& options);
+/// `processStart` is when main() began, for the start-up time to the first frame.
+int RunGame(const Options& options,
+            std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now());
 
 }  // namespace lb::app

@@ -2,9 +2,11 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = lb::app::ParseCommandLine(args);
   if (!parsed.options) {
@@ -20,5 +22,5 @@ int main(int argc, char** argv) {
     std::printf("lanebeat %s\n", LB_VERSION);
     return 0;
   }
-  return lb::app::RunGame(o);
+  return lb::app::RunGame(o, start);
 }

@@ -53,6 +53,8 @@ void PlaneScript::SpawnCoin() {
   const float s = planeHolderSize.z / 100.0f;
   if (!(s > 0.0f)) return;
   GameManager& gm = *GameManager::Instance();
+  // Collected and passed coins are gone; their empty entries would pile up over a long run.
+  std::erase_if(gm.coinList, [](const Ref<GameObject>& coin) { return !coin; });
   const int slots = int(std::ceil(s));
   for (int i = 0; i < slots; ++i) {
     if (!(Rand().Value() < gm.coinFrequency)) continue;

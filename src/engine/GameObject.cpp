@@ -21,6 +21,8 @@ void GameObject::SetLayer(int layer) {
     return;
   }
   layer_ = layer;
+  // The physics picks layer changes up with pose changes.
+  transform_.Touch();
 }
 
 void GameObject::SetActive(bool active) {

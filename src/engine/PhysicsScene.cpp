@@ -20,6 +20,14 @@ bool SamePose(const Pose& a, const Pose& b) {
 
 glm::vec3 AbsScale(const Transform* t) { return glm::abs(t->lossyScale()); }
 
+// True when the transform or one of its ancestors changed after `epoch`: only then can its
+// world pose, scale or layer differ from what the physics was last given.
+bool MovedSince(const Transform* t, uint64_t epoch) {
+  for (; t; t = t->parent())
+    if (t->changeStamp() > epoch) return true;
+  return false;
+}
+
 // Both sides hear about a contact: the components of the collider's object and, when the
 // rigid body sits higher up, those of the body's object too.
 template <class Fn>
@@ -216,6 +224,10 @@ void PhysicsScene::Build(Collider* c) {
 }
 
 void PhysicsScene::Sync() {
+  // Queries come in bursts (the built-in player casts a few dozen rays a frame): with nothing
+  // moved or added since the last sync there is nothing to push.
+  const uint64_t since = syncedEpoch_;
+  if (pending_.empty() && Transform::ChangeEpoch() == since) return;
   if (!pending_.empty()) {
     std::vector<Collider*> build;
     build.swap(pending_);
@@ -223,6 +235,7 @@ void PhysicsScene::Sync() {
       if (!c->id_.valid()) Build(c);
   }
   for (Rigidbody* b : bodies_) {
+    if (!MovedSince(b->transform(), since)) continue;
     const Pose p = WorldPose(b->transform());
     if (!SamePose(p, b->lastPose_)) {
       backend_->SetBodyPose(b->id_, p);
@@ -232,6 +245,7 @@ void PhysicsScene::Sync() {
   for (Collider* c : colliders_) {
     if (!c->id_.valid()) continue;
     const Transform* t = c->transform();
+    if (!MovedSince(t, since)) continue;
     if (t->lossyScale() != c->lastScale_) {
       // A new size needs a new shape.
       backend_->DestroyCollider(c->id_);
@@ -250,6 +264,7 @@ void PhysicsScene::Sync() {
       c->lastPose_ = p;
     }
   }
+  syncedEpoch_ = Transform::ChangeEpoch();
 }
 
 void PhysicsScene::Step(float dt) {

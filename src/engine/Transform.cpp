@@ -55,6 +55,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     std::erase(w.roots_, self);
   }
   parent_ = newParent;
+  Touch();
   if (parent_) parent_->children_.push_back(this);
   else if (!self->isTemplate_) w.roots_.push_back(self);
 
@@ -114,6 +115,7 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& worldPosition) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
+  Touch();
 }
 
 glm::quat Transform::rotation() const {
@@ -122,6 +124,7 @@ glm::quat Transform::rotation() const {
 
 void Transform::SetRotation(const glm::quat& worldRotation) {
   localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * worldRotation : worldRotation;
+  Touch();
 }
 
 glm::vec3 Transform::lossyScale() const {

@@ -5,6 +5,7 @@
 #include "engine/NullAudio.h"
 #include "engine/NullPreferences.h"
 #include "engine/RoutineScheduler.h"
+#include "platform/Interface.h"
 #include "platform/PhysicsComponents.h"
 #include "platform/Log.h"
 
@@ -21,10 +22,13 @@ World::World(WorldConfig config)
       random_(config_.seed),
       nullPrefs_(std::make_unique<NullPreferences>()),
       nullAudio_(std::make_unique<NullAudio>()),
+      systemClock_(std::make_unique<SystemClock>()),
       routines_(std::make_unique<RoutineScheduler>(*this)),
-      physics_(std::make_unique<PhysicsScene>(*this)) {
+      physics_(std::make_unique<PhysicsScene>(*this)),
+      interface_(std::make_unique<InterfaceSystem>(*this)) {
   prefs_ = nullPrefs_.get();
   audio_ = nullAudio_.get();
+  clock_ = systemClock_.get();
   ReadProjectSettings();
 }
 
@@ -65,6 +69,7 @@ void World::DeleteTemplate(GameObject* object) {
 
 void World::SetPreferences(Preferences* prefs) { prefs_ = prefs ? prefs : nullPrefs_.get(); }
 void World::SetAudio(Audio* audio) { audio_ = audio ? audio : nullAudio_.get(); }
+void World::SetClock(Clock* clock) { clock_ = clock ? clock : systemClock_.get(); }
 
 void World::Emit(std::string_view name, const nlohmann::ordered_json& fields) {
   if (!events_) return;
@@ -110,7 +115,10 @@ void World::RunFrame(const InputState& input, double realDelta) {
   time_.unscaledDeltaTime = float(unscaled);
   time_.deltaTime = float(frameDelta_);
 
+  interface_->RoutePointer(input_);
+  if (hooks_.fixedPhase) hooks_.fixedPhase(true);
   FixedPhase();
+  if (hooks_.fixedPhase) hooks_.fixedPhase(false);
   UpdatePhase();
   if (hooks_.render) hooks_.render();
   routines_->RunEndOfFramePhase();

@@ -28,6 +28,19 @@
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
 #include "ui/PlayArea.h"
+#include "ui/Brisko_FirstMenu.h"
+#include "ui/Brisko_GameOverPanel.h"
+#include "ui/CircleSpin.h"
+#include "ui/Popup.h"
+#include "ui/PopupManager.h"
+#include "ui/RateUsManager.h"
+#include "ui/RewardUIController.h"
+#include "ui/Splash.h"
+#include "ui/SplashCS.h"
+#include "ui/TweenObj.h"
+#include "ui/TweenObj_Scale.h"
+#include "economy/DailyRewardController.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 #include "ui/UIManager.h"
 
 #include <memory>
@@ -97,7 +110,21 @@ void RegisterGameComponents() {
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();
   r.Add<UIManager>();
+  r.Add<PremiumFeaturesManager>();
   r.Add<PlayArea>();
+  r.Add<DailyRewardController>();
+  r.Add<RewardUIController>();
+  r.Add<PopupManager>();
+  r.Add<Popup>();
+  r.Add<RateUsManager>();
+  r.Add<Brisko_GameOverPanel>();
+  r.Add<Brisko_FirstMenu>();
+  r.Add<TweenObj>();
+  r.Add<TweenObj_Scale>();
+  r.Add<CircleSpin>();
+  r.Add<SplashCS>();
+  r.Add<Splash>();
+  r.Add<LeaderboardManagerCS>();
 }
 
 }  // namespace Marvolt

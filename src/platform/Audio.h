@@ -110,6 +110,8 @@ public:
   virtual const char* Name() const = 0;
   /// Called by the engine once at the end of every frame with that frame's duration in seconds.
   virtual void EndFrame(double frameSeconds) = 0;
+  /// Stops or resumes the output (the engine's pause while the window is in the background).
+  virtual void SetPaused(bool /*paused*/) {}
 };
 
 }  // namespace lb

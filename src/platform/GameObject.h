@@ -8,6 +8,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,11 +40,20 @@ public:
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const glm::quat& r) { localRotation_ = r; }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(const glm::quat& r) {
+    localRotation_ = r;
+    Touch();
+  }
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    Touch();
+  }
   glm::vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
-  void SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+  void SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
   glm::vec3 position() const;
   void SetPosition(const glm::vec3& worldPosition);
@@ -62,9 +73,24 @@ public:
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   void Translate(const glm::vec3& worldOffset) { SetPosition(position() + worldOffset); }
 
+  /// Grows whenever any transform's local pose, parent or layer changes; never goes back.
+  static std::uint64_t ChangeEpoch() { return epoch_.load(std::memory_order_relaxed); }
+  /// The epoch of this transform's own latest change (the world pose also follows its ancestors').
+  std::uint64_t changeStamp() const { return stamp_; }
+
 private:
   friend class GameObject;
   friend class World;
+  // Relaxed load and store, not an increment: cheap, and a change on another thread's world can
+  // only make the epoch move, which is all its readers ask.
+  static std::uint64_t NextStamp() {
+    const std::uint64_t e = epoch_.load(std::memory_order_relaxed) + 1;
+    epoch_.store(e, std::memory_order_relaxed);
+    return e;
+  }
+  void Touch() { stamp_ = NextStamp(); }
+  static inline std::atomic<std::uint64_t> epoch_{1};
+  std::uint64_t stamp_ = NextStamp();
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};

@@ -178,6 +178,8 @@ private:
   std::vector<Collider*> pending_;
   std::unordered_map<uint64_t, Ref<Collider>> byUserId_;
   uint64_t nextUserId_ = 1;
+  // Transform::ChangeEpoch() as of the last sync: transforms stamped later have moved since.
+  uint64_t syncedEpoch_ = 0;
 };
 
 }  // namespace lb

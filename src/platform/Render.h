@@ -36,7 +36,10 @@ enum class Shading { Course, Lit, Unlit };
 ///   "_CamPos"    xyz: camera position for the bend and the fog (the camera controller sets it)
 ///   "_Curvature" x: downward bend per squared unit of depth, y: sideways bend (default 0.0015, 0)
 ///   "_FogColor"  rgb: colour of distant course geometry (default a pale sky blue)
-///   "_FogRange"  x: distance where fog starts, y: where it is complete (default 120, 520)
+///   "_FogRange"  x: distance where fog starts, y: where it is complete near the ground; past
+///                y everything fades out, by 1.25 y (default 100, 420). High geometry keeps clear of it.
+///   "_SkyHorizon" rgba: when alpha > 0, a colour-clearing camera paints a sky instead of a flat
+///                colour: this colour at the horizon fading to its clear colour overhead (default off)
 
 /// The scene's directional light; `direction` is where the light travels (towards the ground).
 struct DirectionalLight {
@@ -151,11 +154,13 @@ public:
   virtual RenderStats Stats() const = 0;
 
   // ---- 2D layer: pixels of the drawable, origin top left; drawn at EndFrame, in call order ----
-  virtual void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style) = 0;
+  // `rotationDegrees` turns the quad counter-clockwise on screen about its rectangle's centre;
+  // `topLeft` and `size` describe the rectangle before it is turned.
+  virtual void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees = 0.0f) = 0;
   /// Draws a texture over a rectangle, tinted; `uv` = (u0, v0, u1, v1) with v0 at the top.
   virtual void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size,
                          const glm::vec4& tint = glm::vec4(1.0f), float cornerRadius = 0.0f,
-                         const glm::vec4& uv = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f)) = 0;
+                         const glm::vec4& uv = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), float rotationDegrees = 0.0f) = 0;
   /// Draws UTF-8 text ('\n' breaks lines) anchored at `anchor` as the style's alignment says.
   virtual void DrawText(std::string_view text, glm::vec2 anchor, const TextStyle& style) = 0;
   /// Width of the widest line and height of all lines of `text` at `size` pixels.
@@ -199,8 +204,8 @@ public:
   void Submit(MeshId, MaterialId, const glm::mat4&, const glm::vec4&) override {}
   void EndFrame() override {}
   RenderStats Stats() const override { return {}; }
-  void DrawRect(glm::vec2, glm::vec2, const RectStyle&) override {}
-  void DrawImage(TextureId, glm::vec2, glm::vec2, const glm::vec4&, float, const glm::vec4&) override {}
+  void DrawRect(glm::vec2, glm::vec2, const RectStyle&, float) override {}
+  void DrawImage(TextureId, glm::vec2, glm::vec2, const glm::vec4&, float, const glm::vec4&, float) override {}
   void DrawText(std::string_view, glm::vec2, const TextStyle&) override {}
   glm::vec2 MeasureText(std::string_view text, float size) const override;
   bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }

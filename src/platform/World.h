@@ -1,14 +1,15 @@
 // The running game: scene objects, the frame loop, templates and scenes, and the engine
 // services (time, random, input, preferences, event stream) that components reach through it.
 // One frame, in order (World::RunFrame):
-//   1. input is handed in; 2. physics steps (FixedUpdate, the world's physics step with its
-//      contacts, fixed-step routines);
+//   1. input is handed in and the pointer routed to the interface; 2. physics steps
+//      (FixedUpdate, the world's physics step with its contacts, fixed-step routines);
 //   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
 //      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a
 //   pending scene load; 7. preferences commit.
 #pragma once
 
 #include "platform/Audio.h"
+#include "platform/Clock.h"
 #include "platform/EventStream.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -16,6 +17,7 @@
 #include "platform/Random.h"
 #include "platform/Time.h"
 
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include <filesystem>
@@ -31,12 +33,14 @@ namespace lb {
 
 class RoutineScheduler;
 class PhysicsScene;
+class InterfaceSystem;
 
 /// Hooks the app and the backends fill to take part in the frame. Each may be empty.
 struct FrameHooks {
   std::function<void()> render;
   std::function<void(float dt)> endOfFrame;   ///< audio pull and the like, after destructions
   std::function<void(const std::string&)> sceneLoaded;
+  std::function<void(bool begin)> fixedPhase;  ///< around the physics phase (profiling), begin then end
 };
 
 struct WorldConfig {
@@ -57,6 +61,9 @@ public:
   // ---- Services ----
   const TimeState& time() const { return time_; }
   Random& random() { return random_; }
+  /// The wall clock and local time zone; the device's own until one is set. Not owned.
+  Clock& clock() const { return *clock_; }
+  void SetClock(Clock* clock);
   const InputState& input() const { return input_; }
   /// The preferences store; a store that keeps nothing until one is set. Not owned.
   Preferences& prefs() { return *prefs_; }
@@ -70,12 +77,20 @@ public:
   void SetAudio(Audio* audio);
   /// Physics: bodies, colliders, queries; a world where nothing collides until a backend is set.
   PhysicsScene& physics() { return *physics_; }
+  /// The interface: canvas layout, pointer routing to buttons, drawing of images and texts.
+  InterfaceSystem& interface() const { return *interface_; }
+  /// The drawable's size in pixels, which pointer positions share (default 540x960). The app
+  /// sets it when the window changes; layout reads it.
+  void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
+  glm::ivec2 ScreenSize() const { return screenSize_; }
   /// Global shader values by name ("_CamPos"), read by the renderer.
   void SetGlobalVector(const std::string& name, const glm::vec4& value) { globals_[name] = value; }
   glm::vec4 GetGlobalVector(std::string_view name) const {
     auto it = globals_.find(name);
     return it == globals_.end() ? glm::vec4(0.0f) : it->second;
   }
+  /// Every global shader vector set so far, by name (the renderer forwards them each frame).
+  const std::map<std::string, glm::vec4, std::less<>>& globalVectors() const { return globals_; }
   FrameHooks& hooks() { return hooks_; }
   const WorldConfig& config() const { return config_; }
   int LayerByName(std::string_view name) const;
@@ -186,6 +201,8 @@ private:
   std::unique_ptr<Preferences> nullPrefs_;
   Audio* audio_;
   std::unique_ptr<Audio> nullAudio_;
+  Clock* clock_;
+  std::unique_ptr<Clock> systemClock_;
   EventSink* events_ = nullptr;
   FrameHooks hooks_;
   bool paused_ = false;
@@ -203,6 +220,8 @@ private:
   uint64_t delayedOrder_ = 0;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<PhysicsScene> physics_;
+  std::unique_ptr<InterfaceSystem> interface_;
+  glm::ivec2 screenSize_{540, 960};
   std::map<std::string, glm::vec4, std::less<>> globals_;
   std::map<std::string, GameObject*, std::less<>> templates_;
   std::string sceneName_;

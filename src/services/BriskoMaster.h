@@ -1,5 +1,6 @@
-// The native-services facade. This first version counts the rating prompts the game asks
-// for; dialogs, sign-in and store links arrive with the platform services.
+// The native-services facade. This first version counts what the game asks of the native
+// services (rating prompts, the store page, sharing, more games) and reports each request in
+// the event stream; dialogs, sign-in and store links arrive with the platform services.
 #pragma once
 
 #include "platform/World.h"
@@ -12,11 +13,31 @@ class BriskoMaster : public lb::Component {
 public:
   static BriskoMaster* Instance() { return instance_.Get(); }
   int rateUsRequests = 0;
+  int rateNowRequests = 0;
+  int shareRequests = 0;
+  int moreGamesRequests = 0;
+  /// Asks for the rating prompt (the rate-us popup on phones).
   void OpenRateUs() {
     ++rateUsRequests;
     EmitEvent("ui", {{"op", "OpenRateUs"}});
   }
-  static void Methods(lb::MethodList<BriskoMaster>& m) { m("OpenRateUs", &BriskoMaster::OpenRateUs); }
+  /// Opens the store page for rating.
+  void RateUs() {
+    ++rateNowRequests;
+    EmitEvent("ui", {{"op", "RateUs"}});
+  }
+  void ShareURLOnSocialNetwork() {
+    ++shareRequests;
+    EmitEvent("ui", {{"op", "ShareURLOnSocialNetwork"}});
+  }
+  void MoreGames() {
+    ++moreGamesRequests;
+    EmitEvent("ui", {{"op", "MoreGames"}});
+  }
+  static void Methods(lb::MethodList<BriskoMaster>& m) {
+    m("OpenRateUs", &BriskoMaster::OpenRateUs)("RateUs", &BriskoMaster::RateUs)(
+        "ShareURLOnSocialNetwork", &BriskoMaster::ShareURLOnSocialNetwork)("MoreGames", &BriskoMaster::MoreGames);
+  }
   void Awake() override {
     if (!lb::KeepFirstInstance(instance_, this)) return;
   }

@@ -1,14 +1,15 @@
-// The play area: a press that starts and ends on it (and on no interactive element above it)
-// calls an operation by name, as a button would.
+// The play area: an interface element (under a canvas, with a RectTransform) that calls an
+// operation by name when a press begins and ends on it with no other element above it taking
+// the press, as a button would. The interface system hands it the press.
 #pragma once
 
-#include "platform/World.h"
+#include "platform/Interface.h"
 
 #include <string>
 
 namespace Marvolt {
 
-class PlayArea : public lb::Component {
+class PlayArea : public lb::Component, public lb::PointerReceiver {
   LB_COMPONENT(PlayArea)
 public:
   /// The object whose component receives the call.
@@ -20,10 +21,7 @@ public:
   static void Fields(lb::FieldList<PlayArea>& f) {
     f("target", &PlayArea::target)("component", &PlayArea::component)("operation", &PlayArea::operation);
   }
-  void Update() override;
-
-private:
-  bool pressed_ = false;
+  void OnPointerClick() override;
 };
 
 }  // namespace Marvolt

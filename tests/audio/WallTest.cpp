@@ -211,6 +211,21 @@ TEST_F(WallTest, EnteringASegmentSpawnsOneSuccessorOnlyOnceAndOnlyForThePlayer) 
   EXPECT_TRUE(First().spawned);
 }
 
+TEST_F(WallTest, ANewSegmentIsACopyOfTheTemplateNotOfTheSegmentThatSpawnedIt) {
+  // Copying the spawning segment would bring its walls along, one more set with every segment.
+  LoadWalls(4);
+  Frame();
+  ASSERT_EQ(world->Find("First")->transform()->childCount(), 1 + 4);
+  lb::GameObject* next = First().SpawnNewWall();
+  Frame();
+  lb::GameObject* after = next->GetComponent<Wall>()->SpawnNewWall();
+  Frame();
+  for (lb::GameObject* segment : {next, after}) {
+    EXPECT_EQ(segment->transform()->childCount(), 1 + 4);
+    EXPECT_EQ(segment->GetComponent<Wall>()->movingWalls().size(), 4u);
+  }
+}
+
 TEST_F(WallTest, ThePoolHandsOutTheOldestSegmentWhichFollowsTheSpectrumAgainAndSpawnsAgain) {
   LoadWalls(4);
   Frame();

@@ -55,6 +55,28 @@ TEST_F(Templates, CloningALiveObjectGivesAnIndependentCopy) {
   EXPECT_TRUE(copy->GetComponent<Recorder>()->other);
 }
 
+TEST_F(Templates, AReferenceToATemplateItselfStaysOnTheTemplateInEveryCopy) {
+  // A segment that spawns its successor from its own template: copies of copies must still
+  // copy the template, not the copy they came from with everything it has grown since.
+  GameObject* tpl = world.AddTemplate("rig", RigTemplate());
+  ASSERT_NE(tpl, nullptr);
+  tpl->GetComponent<Recorder>()->other = tpl;
+  tpl->transform()->GetChild(0)->gameObject()->GetComponent<Recorder>()->peer = tpl->GetComponent<Recorder>();
+  GameObject* first = world.Instantiate(tpl);
+  world.CreateGameObject("Grown", first->transform());
+  GameObject* second = world.Instantiate(first->GetComponent<Recorder>()->other.Get());
+  for (GameObject* copy : {first, second}) {
+    EXPECT_EQ(copy->GetComponent<Recorder>()->other.Get(), tpl);
+    EXPECT_EQ(copy->transform()->GetChild(0)->gameObject()->GetComponent<Recorder>()->peer.Get(),
+              tpl->GetComponent<Recorder>());
+  }
+  EXPECT_EQ(second->transform()->childCount(), 1);
+  // A live object copied is still copied with its own references remapped.
+  GameObject* ofFirst = world.Instantiate(first);
+  EXPECT_EQ(ofFirst->transform()->childCount(), 2);
+  EXPECT_EQ(ofFirst->GetComponent<Recorder>()->other.Get(), tpl);
+}
+
 TEST_F(Templates, OperationsByNameTakeAnArgumentFromData) {
   GameObject* o = world.CreateGameObject("O");
   auto* r = o->AddComponent<Recorder>();

@@ -32,12 +32,18 @@ TEST_F(GameFlow, FreshLoadRaisesNoStateEventUntilPlayIsPressed) {
   EXPECT_EQ(sounds.back()["name"], "neon-run");
   EXPECT_EQ(sounds.back()["channel"], "music");
   EXPECT_EQ(SoundManager::Instance()->musicStateNow(), SoundManager::PlayingState::Playing);
+  auto startGameCalls = [&] {
+    int n = 0;
+    for (const auto& line : events.Named("ui")) n += line["op"] == "StartGame";
+    return n;
+  };
+  EXPECT_EQ(startGameCalls(), 0);
   Tap();
   auto states = events.Named("state");
   ASSERT_EQ(states.size(), 1u);
   EXPECT_EQ(states[0]["new"], "Playing");
   EXPECT_EQ(states[0]["old"], "Prepare");
-  EXPECT_EQ(events.Named("ui").at(0)["op"], "StartGame");
+  EXPECT_EQ(startGameCalls(), 1);
 }
 
 TEST_F(GameFlow, SettingTheSameStateRaisesNothing) {

@@ -84,6 +84,91 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   std::vector<Overlap>& out;
 };
 
+// Where a segment from `from` to `to` enters a box of half extents `half` placed at `box`: the
+// fraction along the segment and the world normal of the face it enters by. A segment that
+// starts inside the box misses it, as Bullet's own ray test has it.
+bool SegmentEntersBox(const btVector3& from, const btVector3& to, const btTransform& box, const btVector3& half,
+                      btScalar& fraction, btVector3& normal) {
+  const btTransform inverse = box.inverse();
+  const btVector3 a = inverse(from), d = inverse(to) - a;
+  btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+  int axis = -1;
+  btScalar side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < btScalar(1e-12)) {
+      if (a[i] < -half[i] || a[i] > half[i]) return false;
+      continue;
+    }
+    btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) {
+      enter = t0;
+      axis = i;
+      side = d[i] > 0 ? btScalar(-1) : btScalar(1);
+    }
+    exit = std::min(exit, t1);
+  }
+  if (axis < 0 || enter > exit || enter < 0 || enter > 1) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = box.getBasis() * local;
+  return true;
+}
+
+// The broadphase walk of a ray with the narrow phase done here for boxes, the shape of nearly
+// every ray target in the game: a slab test instead of Bullet's general convex cast, which
+// costs as much as the rest of the ray. Other shapes go through Bullet as before.
+struct BoxFirstRay : btBroadphaseRayCallback {
+  BoxFirstRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+      : from(from), to(to), result(result) {
+    btVector3 dir = (to - from).normalized();
+    m_rayDirectionInverse[0] = dir[0] == 0 ? BT_LARGE_FLOAT : btScalar(1) / dir[0];
+    m_rayDirectionInverse[1] = dir[1] == 0 ? BT_LARGE_FLOAT : btScalar(1) / dir[1];
+    m_rayDirectionInverse[2] = dir[2] == 0 ? BT_LARGE_FLOAT : btScalar(1) / dir[2];
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = object->getCollisionShape();
+    const btTransform& at = object->getWorldTransform();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      Box(object, static_cast<const btBoxShape*>(shape), at, nullptr);
+    } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && AllBoxes(static_cast<const btCompoundShape*>(shape))) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        btCollisionWorld::LocalShapeInfo part{-1, i};
+        Box(object, static_cast<const btBoxShape*>(compound->getChildShape(i)), at * compound->getChildTransform(i), &part);
+      }
+    } else {
+      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), to), object, shape, at, result);
+    }
+    return true;
+  }
+  static bool AllBoxes(const btCompoundShape* compound) {
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      if (compound->getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    return true;
+  }
+  void Box(btCollisionObject* object, const btBoxShape* box, const btTransform& at,
+           btCollisionWorld::LocalShapeInfo* part) {
+    btScalar fraction;
+    btVector3 normal;
+    if (!SegmentEntersBox(from, to, at, box->getHalfExtentsWithMargin(), fraction, normal)) return;
+    if (fraction >= result.m_closestHitFraction) return;
+    btCollisionWorld::LocalRayResult hit(object, part, normal, fraction);
+    result.addSingleResult(hit, true);
+  }
+  btVector3 from, to;
+  btCollisionWorld::RayResultCallback& result;
+};
+
 // The unit direction and the clamped length of a query; nullopt (with a log line) when unusable.
 std::optional<std::pair<glm::vec3, float>> CheckedCast(const char* what, glm::vec3 origin, glm::vec3 direction,
                                                        float maxDistance) {
@@ -111,7 +196,8 @@ std::optional<RaycastHit> BulletWorld::Raycast(glm::vec3 origin, glm::vec3 direc
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + cast->first * cast->second);
   RayCallback callback(from, to, mask, includeTriggers);
-  world_->rayTest(from, to, callback);
+  BoxFirstRay walk(from, to, callback);
+  world_->getBroadphase()->rayTest(from, to, walk);
   if (!callback.hasHit() || !callback.collider) return std::nullopt;
   return RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
                     ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};

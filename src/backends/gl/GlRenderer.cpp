@@ -44,10 +44,12 @@ bool GlRenderer::Init(std::string& error) {
   const Shading kinds[] = {Shading::Course, Shading::Lit, Shading::Unlit};
   for (Shading s : kinds)
     if (!BuildSceneProgram(s, programs_[int(s)], error)) return false;
+  if (!BuildSkyProgram(sky_, error)) return false;
+  glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   globals_["_Curvature"] = glm::vec4(0.0015f, 0.0f, 0.0f, 0.0f);
   globals_["_FogColor"] = glm::vec4(0.62f, 0.80f, 0.95f, 1.0f);
-  globals_["_FogRange"] = glm::vec4(120.0f, 520.0f, 0.0f, 0.0f);
+  globals_["_FogRange"] = glm::vec4(100.0f, 420.0f, 0.0f, 0.0f);
   return InitUi(error);
 }
 
@@ -61,6 +63,8 @@ GlRenderer::~GlRenderer() {
   if (screen_.fbo) FreeTarget(screen_);
   for (SceneProgram& p : programs_) glDeleteProgram(p.id);
   glDeleteProgram(ui_.id);
+  glDeleteProgram(sky_.id);
+  glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &instanceBuffer_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVertexBuffer_);
@@ -69,7 +73,11 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &whiteTexture_);
 }
 
-MeshId GlRenderer::CreateBuiltinMesh(BuiltinMesh kind) { return Add(meshes_, MakeMesh(BuildBuiltinMesh(kind))); }
+MeshId GlRenderer::CreateBuiltinMesh(BuiltinMesh kind) {
+  GlMesh mesh = MakeMesh(BuildBuiltinMesh(kind));
+  mesh.boxEdges = kind == BuiltinMesh::Box;
+  return Add(meshes_, mesh);
+}
 
 MeshId GlRenderer::CreateMesh(std::span<const glm::vec3> vertices, std::span<const glm::vec3> normals,
                               std::span<const uint32_t> indices) {

@@ -57,9 +57,9 @@ public:
   void EndFrame() override;
   RenderStats Stats() const override { return lastStats_; }
 
-  void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style) override;
+  void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees) override;
   void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float cornerRadius,
-                 const glm::vec4& uv) override;
+                 const glm::vec4& uv, float rotationDegrees) override;
   void DrawText(std::string_view text, glm::vec2 anchor, const TextStyle& style) override;
   glm::vec2 MeasureText(std::string_view text, float size) const override;
 
@@ -82,6 +82,9 @@ private:
   GlTarget* CameraTarget(RenderTargetId id);
   void FlushCamera();
   void SetSceneUniforms(const SceneProgram& program) const;
+  void DrawSky(const CameraSetup& camera, const glm::vec4& horizon);
+  void ClearScreenIfPending();
+  float SkyHorizonUp(const CameraSetup& camera) const;
   void BindInstances(GLintptr firstByte);
   void DrawUi();
   void UploadFontAtlas();
@@ -97,6 +100,12 @@ private:
 
   SceneProgram programs_[3];
   UiProgram ui_;
+  SkyProgram sky_;
+  GLuint skyVao_ = 0;  // attribute-less: the sky triangle comes from gl_VertexID
+  bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it
+  bool skyPending_ = false;  // the current camera's sky is still to be drawn
+  bool skyCamera_ = false;   // the current camera has a sky (its course fogs into it)
+  glm::vec4 skyHorizon_{0.0f};
   GLuint instanceBuffer_ = 0;
   GLsizeiptr instanceCapacity_ = 0;
   GLuint uiVao_ = 0, uiVertexBuffer_ = 0, uiIndexBuffer_ = 0;

@@ -7,6 +7,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lb {
 
 namespace {
@@ -16,6 +19,18 @@ bool CounterClockwiseFront(const CameraSetup& c) {
   float handedness = c.projection[2][3] != 0.0f ? -c.projection[2][3] : -c.projection[2][2];
   return glm::determinant(glm::mat3(c.view)) * handedness > 0.0f;
 }
+
+}  // namespace
+
+float GlRenderer::SkyHorizonUp(const CameraSetup& camera) const {
+  // The bent course drops by c * d^2 at depth d, so from an eye h above the ground (y = 0) it
+  // is seen no higher than atan(2 * sqrt(c * h)) below the horizontal: the sky's horizon.
+  const float h = std::max(glm::inverse(camera.view)[3].y, 0.0f);
+  const float c = std::max(GetGlobalVector("_Curvature", glm::vec4(0.0f)).x, 0.0f);
+  return -std::sin(std::atan(2.0f * std::sqrt(c * h)));
+}
+
+namespace {
 
 glm::ivec4 PixelRect(const glm::vec4& normalised, int width, int height) {
   glm::vec4 r = glm::clamp(normalised, 0.0f, 1.0f);
@@ -39,9 +54,18 @@ void GlRenderer::BeginFrame(glm::ivec2 drawableSize) {
   uiBatcher_.Clear();
   hasCamera_ = false;
   inFrame_ = true;
-  // A frame no camera clears starts black rather than showing the previous one.
+  // A frame no camera clears starts black rather than showing the previous one. The clear
+  // waits: a first camera that clears the whole screen itself makes it unnecessary, and on a
+  // software rasteriser a full-screen clear is a noticeable part of the frame.
+  screenClearPending_ = true;
+}
+
+void GlRenderer::ClearScreenIfPending() {
+  if (!screenClearPending_) return;
+  screenClearPending_ = false;
   glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
   glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -52,6 +76,7 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
     return;
   }
   FlushCamera();
+  skyPending_ = skyCamera_ = false;
   GlTarget* target = CameraTarget(camera.target);
   if (!target || !target->fbo) {
     WarnOnce(warnedTarget_, "render: a camera names unknown render target " + std::to_string(camera.target));
@@ -62,6 +87,11 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
   hasCamera_ = true;
   ++stats_.cameras;
   glm::ivec4 r = PixelRect(camera.viewport, target->width, target->height);
+  if (target == &screen_) {
+    const bool coversScreen = r == glm::ivec4(0, 0, target->width, target->height);
+    if (camera.clear == CameraClear::ColorAndDepth && coversScreen) screenClearPending_ = false;
+    else ClearScreenIfPending();
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
   glViewport(r.x, r.y, r.z, r.w);
   if (camera.clear == CameraClear::Nothing) return;
@@ -70,12 +100,39 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
   glScissor(r.x, r.y, r.z, r.w);
   glDepthMask(GL_TRUE);
   GLbitfield bits = GL_DEPTH_BUFFER_BIT;
-  if (camera.clear == CameraClear::ColorAndDepth) {
+  const glm::vec4 horizon = GetGlobalVector("_SkyHorizon", glm::vec4(0.0f));
+  // The sky covers every pixel the opaque batches leave, so it stands in for the colour clear;
+  // it is drawn after them so that the depth test skips the pixels they cover.
+  skyHorizon_ = horizon;
+  skyPending_ = camera.clear == CameraClear::ColorAndDepth && horizon.a > 0.0f;
+  skyCamera_ = skyPending_;
+  if (camera.clear == CameraClear::ColorAndDepth && !skyPending_) {
     glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   glClear(bits);
   glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
+  // Counted as a clear, not among the scene's batches. At the far plane with LEQUAL it fills
+  // exactly the pixels still at the cleared depth.
+  skyPending_ = false;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(sky_.id);
+  const glm::mat4 inverse = glm::inverse(camera.projection * camera.view);
+  glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform4fv(sky_.top, 1, glm::value_ptr(camera.clearColor));
+  glUniform4fv(sky_.horizon, 1, glm::value_ptr(horizon));
+  glUniform1f(sky_.horizonUp, SkyHorizonUp(camera));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::Submit(MeshId mesh, MaterialId material, const glm::mat4& world) {
@@ -117,6 +174,13 @@ void GlRenderer::SetSceneUniforms(const SceneProgram& p) const {
   glUniform3fv(p.lightDir, 1, glm::value_ptr(dir));
   glUniform3fv(p.lightColor, 1, glm::value_ptr(colour));
   glUniform3fv(p.ambient, 1, glm::value_ptr(light_.ambient));
+  if (p.skyHorizon >= 0) {
+    // Alpha 0 (no sky for this camera) makes the course fog into the flat fog colour.
+    const glm::vec4 horizon = skyCamera_ ? skyHorizon_ : glm::vec4(0.0f);
+    glUniform4fv(p.skyTop, 1, glm::value_ptr(camera_.clearColor));
+    glUniform4fv(p.skyHorizon, 1, glm::value_ptr(horizon));
+    glUniform1f(p.horizonUp, SkyHorizonUp(camera_));
+  }
 }
 
 void GlRenderer::BindInstances(GLintptr firstByte) {
@@ -129,6 +193,7 @@ void GlRenderer::BindInstances(GLintptr firstByte) {
 }
 
 void GlRenderer::FlushCamera() {
+  if (hasCamera_ && batcher_.Empty() && skyPending_) DrawSky(camera_, skyHorizon_);
   if (!hasCamera_ || batcher_.Empty()) return;
   batcher_.Pack([this](MaterialId id) {
     const Material& m = *materials_[size_t(id) - 1];
@@ -150,6 +215,11 @@ void GlRenderer::FlushCamera() {
   glFrontFace(CounterClockwiseFront(camera_) ? GL_CCW : GL_CW);
   int boundProgram = -1;
   for (const InstanceBatch& b : batcher_.Batches()) {
+    if (b.transparent && skyPending_) {
+      DrawSky(camera_, skyHorizon_);
+      glEnable(GL_CULL_FACE);
+      boundProgram = -1;
+    }
     if (b.shading != boundProgram) {
       boundProgram = b.shading;
       glUseProgram(programs_[b.shading].id);
@@ -164,6 +234,7 @@ void GlRenderer::FlushCamera() {
       glDepthMask(GL_TRUE);
     }
     const GlMesh& mesh = *meshes_[size_t(b.mesh) - 1];
+    if (programs_[b.shading].edges >= 0) glUniform1f(programs_[b.shading].edges, mesh.boxEdges ? 1.0f : 0.0f);
     glBindVertexArray(mesh.vao);
     BindInstances(GLintptr(size_t(b.first) * sizeof(InstanceData)));
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, b.count);
@@ -172,6 +243,7 @@ void GlRenderer::FlushCamera() {
     stats_.instances += b.count;
     stats_.triangles += mesh.indexCount / 3 * b.count;
   }
+  if (skyPending_) DrawSky(camera_, skyHorizon_);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -184,6 +256,7 @@ void GlRenderer::EndFrame() {
     return;
   }
   FlushCamera();
+  ClearScreenIfPending();
   DrawUi();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

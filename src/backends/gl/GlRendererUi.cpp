@@ -72,12 +72,12 @@ bool GlRenderer::LoadFont(const std::filesystem::path& path) {
   return false;
 }
 
-void GlRenderer::DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style) {
-  uiBatcher_.Rect(topLeft, size, style);
+void GlRenderer::DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees) {
+  uiBatcher_.Rect(topLeft, size, style, rotationDegrees);
 }
 
 void GlRenderer::DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint,
-                           float cornerRadius, const glm::vec4& uv) {
+                           float cornerRadius, const glm::vec4& uv, float rotationDegrees) {
   const GlTexture* t = texture > 0 && size_t(texture) <= textures_.size() && textures_[size_t(texture) - 1]
                            ? &*textures_[size_t(texture) - 1]
                            : nullptr;
@@ -87,7 +87,7 @@ void GlRenderer::DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size,
   }
   // Rendered images hold their top row last; flip v so callers always think top-down.
   glm::vec4 tex = t->bottomUp ? glm::vec4(uv.x, 1.0f - uv.y, uv.z, 1.0f - uv.w) : uv;
-  uiBatcher_.Image(texture, topLeft, size, tint, cornerRadius, tex);
+  uiBatcher_.Image(texture, topLeft, size, tint, cornerRadius, tex, rotationDegrees);
 }
 
 void GlRenderer::DrawText(std::string_view text, glm::vec2 anchor, const TextStyle& style) {

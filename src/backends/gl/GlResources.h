@@ -15,6 +15,7 @@ namespace lb {
 struct GlMesh {
   GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
   GLsizei indexCount = 0;
+  bool boxEdges = false;  // the built-in box: the course shading draws its edges
 };
 
 struct GlTexture {

@@ -1,11 +1,26 @@
 // Shader sources and their compilation. The course bend lowers each vertex by
 // curvature.x * dz^2 (dz = depth ahead of "_CamPos"), and shifts it sideways by curvature.y *
 // dz^2, after lighting normals are taken, so the bend costs nothing in the fragment stage.
+// Course boxes get glowing edges; the sky is a gradient from the horizon colour up.
 #include "backends/gl/GlShaders.h"
 
 namespace lb {
 
 namespace {
+
+// The sky's colour for a view ray of elevation sine `up`; the course fogs into the same colour,
+// so whatever fades out at a distance fades into what is behind it.
+const char* kSkyFunction = R"(
+uniform vec4 uSkyTop;
+uniform vec4 uSkyHorizon;
+uniform float uHorizonUp;
+vec3 SkyColor(float up) {
+  float t = smoothstep(uHorizonUp - 0.03, uHorizonUp + 0.55, up);
+  // Below the course's horizon the void darkens back towards the colour overhead.
+  float below = smoothstep(uHorizonUp - 0.02, uHorizonUp - 0.45, up);
+  return mix(mix(uSkyHorizon.rgb, uSkyTop.rgb, sqrt(t)), uSkyTop.rgb, 0.85 * below);
+}
+)";
 
 const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -21,17 +36,31 @@ uniform vec4 uCurvature;
 out vec3 vNormal;
 out vec4 vColor;
 out float vDistance;
+#ifdef COURSE
+out float vHeight;
+out float vDepth;
+out vec3 vView;
+out vec3 vLocal;
+flat out vec3 vScale;
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
+#ifdef COURSE
+  vLocal = aPosition;
+  vScale = vec3(length(model[0].xyz), length(model[1].xyz), length(model[2].xyz));
+#endif
   // Inverse transpose: walls are stretched along x, their normals must not lean with them.
   vNormal = transpose(inverse(mat3(model))) * aNormal;
   vColor = aColor;
   vDistance = distance(world.xyz, uCamPos.xyz);
 #ifdef COURSE
+  vHeight = world.y;
   float dz = world.z - uCamPos.z;
+  vDepth = dz;
   world.y -= uCurvature.x * dz * dz;
   world.x += uCurvature.y * dz * dz;
+  vView = world.xyz - uCamPos.xyz;
 #endif
   gl_Position = uViewProj * world;
 }
@@ -41,6 +70,14 @@ const char* kSceneFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
 in float vDistance;
+#ifdef COURSE
+in float vHeight;
+in float vDepth;
+in vec3 vView;
+in vec3 vLocal;
+flat in vec3 vScale;
+uniform float uEdges;
+#endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -52,15 +89,62 @@ void main() {
 #ifndef UNLIT
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
-  color *= uAmbient + uLightColor * diffuse;
+  vec3 lighting = uAmbient + uLightColor * diffuse;
+#ifdef COURSE
+  // What floats high above the course (the spectrum walls) glows: it is mostly its own light.
+  lighting = mix(lighting, vec3(1.05), 0.75 * smoothstep(30.0, 160.0, vHeight));
+#endif
+  color *= lighting;
 #endif
 #ifdef COURSE
+  if (uEdges > 0.5) {
+    // A box's edges glow: on a face one of the distances to the face pairs is zero, the next
+    // smallest is the distance to the nearest edge, in world units. The band never thins
+    // below about a pixel, so far edges do not shimmer.
+    vec3 d = (0.5 - abs(vLocal)) * vScale;
+    float lo = min(d.x, min(d.y, d.z));
+    float hi = max(d.x, max(d.y, d.z));
+    float mid = d.x + d.y + d.z - lo - hi;
+    float edge = 1.0 - smoothstep(0.0, max(0.45, 1.5 * fwidth(mid)), mid);
+    color = mix(color, min(vColor.rgb * 1.4 + 0.3, vec3(1.0)), edge);
+  }
   float span = max(uFogRange.y - uFogRange.x, 1e-3);
   float fog = clamp((vDistance - uFogRange.x) / span, 0.0, 1.0);
-  color = mix(color, uFogColor.rgb, fog * fog * (3.0 - 2.0 * fog));
+  // The haze lies on the ground: what stands high above the course (the spectrum walls) rises
+  // out of it and keeps its colour at any distance.
+  float high = smoothstep(30.0, 160.0, vHeight);
+  fog *= 1.0 - high;  // the haze lies low
+  // Past the fog's end (in depth, as the bend goes) everything fades, so the course bent away
+  // beyond its horizon is gone. High geometry only comes into view far off, bent down from
+  // above, so it fades later.
+  float fadeStart = uFogRange.y * (1.0 + 0.5 * high);
+  fog = max(fog, smoothstep(fadeStart, fadeStart * 1.25, vDepth));
+  vec3 fogColor = uSkyHorizon.a > 0.0 ? SkyColor(normalize(vView).y) : uFogColor.rgb;
+  color = mix(color, fogColor, fog * fog * (3.0 - 2.0 * fog));
 #endif
   fragColor = vec4(color, vColor.a);
 }
+)";
+
+// The sky behind the course: one triangle over the viewport, the view ray of each corner
+// interpolated (rays to the far plane are linear across the screen), coloured by elevation
+// above the horizon of the bent course (uHorizonUp: the sine of its elevation).
+const char* kSkyVertex = R"(
+uniform mat4 uInvViewProj;
+out vec3 vRay;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec3 vRay;
+out vec4 fragColor;
+void main() { fragColor = vec4(SkyColor(normalize(vRay).y), 1.0); }
 )";
 
 const char* kUiVertex = R"(
@@ -136,10 +220,11 @@ GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
   return 0;
 }
 
-GLuint Link(const std::string& header, const char* vertex, const char* fragment, std::string& error) {
+GLuint Link(const std::string& header, const char* vertex, const char* fragment, std::string& error,
+            const char* fragmentPrelude = "") {
   GLuint vs = Compile(GL_VERTEX_SHADER, header + vertex, error);
   if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + fragment, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + fragmentPrelude + fragment, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -166,7 +251,7 @@ bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
   std::string header = "#version 330 core\n";
   if (shading == Shading::Course) header += "#define COURSE\n";
   if (shading == Shading::Unlit) header += "#define UNLIT\n";
-  out.id = Link(header, kSceneVertex, kSceneFragment, error);
+  out.id = Link(header, kSceneVertex, kSceneFragment, error, shading == Shading::Course ? kSkyFunction : "");
   if (!out.id) return false;
   auto at = [&](const char* name) { return glGetUniformLocation(out.id, name); };
   out.viewProj = at("uViewProj");
@@ -177,6 +262,20 @@ bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
   out.lightDir = at("uLightDir");
   out.lightColor = at("uLightColor");
   out.ambient = at("uAmbient");
+  out.edges = at("uEdges");
+  out.skyTop = at("uSkyTop");
+  out.skyHorizon = at("uSkyHorizon");
+  out.horizonUp = at("uHorizonUp");
+  return true;
+}
+
+bool BuildSkyProgram(SkyProgram& out, std::string& error) {
+  out.id = Link("#version 330 core\n", kSkyVertex, kSkyFragment, error, kSkyFunction);
+  if (!out.id) return false;
+  out.invViewProj = glGetUniformLocation(out.id, "uInvViewProj");
+  out.top = glGetUniformLocation(out.id, "uSkyTop");
+  out.horizon = glGetUniformLocation(out.id, "uSkyHorizon");
+  out.horizonUp = glGetUniformLocation(out.id, "uHorizonUp");
   return true;
 }
 

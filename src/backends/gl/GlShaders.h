@@ -17,6 +17,13 @@ struct SceneProgram {
   GLuint id = 0;
   GLint viewProj = -1, camPos = -1, curvature = -1, fogColor = -1, fogRange = -1;
   GLint lightDir = -1, lightColor = -1, ambient = -1;
+  GLint edges = -1;  ///< course only: 1 draws the glowing edges of a box
+  GLint skyTop = -1, skyHorizon = -1, horizonUp = -1;  ///< course only: fog into the sky
+};
+
+struct SkyProgram {
+  GLuint id = 0;
+  GLint invViewProj = -1, top = -1, horizon = -1, horizonUp = -1;
 };
 
 struct UiProgram {
@@ -26,6 +33,8 @@ struct UiProgram {
 
 /// Compiles and links the scene program for `shading`; false with the GL log in `error`.
 bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error);
+/// Compiles and links the sky gradient program; false with the GL log in `error`.
+bool BuildSkyProgram(SkyProgram& out, std::string& error);
 /// Compiles and links the 2D program; false with the GL log in `error`.
 bool BuildUiProgram(UiProgram& out, std::string& error);
 

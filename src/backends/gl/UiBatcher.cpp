@@ -2,8 +2,10 @@
 #include "backends/gl/UiBatcher.h"
 
 #include <glm/common.hpp>
+#include <glm/trigonometric.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lb {
 
@@ -18,7 +20,7 @@ void UiBatcher::Clear() {
 }
 
 void UiBatcher::Quad(TextureId image, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& uv, const glm::vec4& params,
-                     UiMode mode, const glm::vec4& color, const glm::vec4& outline) {
+                     UiMode mode, const glm::vec4& color, const glm::vec4& outline, float rotationDegrees) {
   // Quads without an image join any batch; an image joins a batch of the same or no image.
   bool join = !batches_.empty() && (image == 0 || batches_.back().image == 0 || batches_.back().image == image);
   if (!join) batches_.push_back({image, QuadCount(), 0});
@@ -28,28 +30,35 @@ void UiBatcher::Quad(TextureId image, glm::vec2 topLeft, glm::vec2 size, const g
   const glm::vec2 half = size * 0.5f;
   const uint32_t c = PackColor(color), o = PackColor(outline);
   const float m = float(int(mode));
+  // The corners turn about the centre; `local` stays unturned, so the shader's rounded corners
+  // and outline follow the quad. Pixels run y down, hence the signs of a counter-clockwise turn.
+  const float radians = glm::radians(rotationDegrees);
+  const float cs = std::cos(radians), sn = std::sin(radians);
+  const glm::vec2 centre = topLeft + half;
   const glm::vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (glm::vec2 k : corners) {
     glm::vec2 t(uv.x + (uv.z - uv.x) * k.x, uv.y + (uv.w - uv.y) * k.y);
-    vertices_.push_back({topLeft + size * k, t, size * k - half, params, m, c, o});
+    const glm::vec2 d = size * k - half;
+    const glm::vec2 turned(d.x * cs + d.y * sn, -d.x * sn + d.y * cs);
+    vertices_.push_back({centre + turned, t, d, params, m, c, o});
   }
 }
 
-void UiBatcher::Rect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style) {
+void UiBatcher::Rect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees) {
   if (size.x <= 0.0f || size.y <= 0.0f) return;
   glm::vec2 half = size * 0.5f;
   float radius = std::clamp(style.cornerRadius, 0.0f, std::min(half.x, half.y));
   float outline = style.outlineWidth > 0.0f ? style.outlineWidth : 0.0f;
   Quad(0, topLeft, size, glm::vec4(0.0f), glm::vec4(half, radius, outline), UiMode::Rect, style.color,
-       style.outlineColor);
+       style.outlineColor, rotationDegrees);
 }
 
 void UiBatcher::Image(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float radius,
-                      const glm::vec4& uv) {
+                      const glm::vec4& uv, float rotationDegrees) {
   if (size.x <= 0.0f || size.y <= 0.0f || texture == 0) return;
   glm::vec2 half = size * 0.5f;
   float r = std::clamp(radius, 0.0f, std::min(half.x, half.y));
-  Quad(texture, topLeft, size, uv, glm::vec4(half, r, 0.0f), UiMode::Image, tint, glm::vec4(0.0f));
+  Quad(texture, topLeft, size, uv, glm::vec4(half, r, 0.0f), UiMode::Image, tint, glm::vec4(0.0f), rotationDegrees);
 }
 
 void UiBatcher::Glyphs(glm::vec2 origin, float size, float outline, const glm::vec4& color,

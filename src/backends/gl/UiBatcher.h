@@ -39,9 +39,10 @@ struct UiBatch {
 class UiBatcher {
 public:
   void Clear();
-  void Rect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style);
+  /// `rotationDegrees` turns the quad counter-clockwise on screen about the rectangle's centre.
+  void Rect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees = 0.0f);
   void Image(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float radius,
-             const glm::vec4& uv);
+             const glm::vec4& uv, float rotationDegrees = 0.0f);
   void Text(Font& font, std::string_view text, glm::vec2 anchor, const TextStyle& style);
 
   const std::vector<UiVertex>& Vertices() const { return vertices_; }
@@ -50,7 +51,7 @@ public:
 
 private:
   void Quad(TextureId image, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& uv, const glm::vec4& params,
-            UiMode mode, const glm::vec4& color, const glm::vec4& outline);
+            UiMode mode, const glm::vec4& color, const glm::vec4& outline, float rotationDegrees = 0.0f);
   void Glyphs(glm::vec2 origin, float size, float outline, const glm::vec4& color, const glm::vec4& outlineColor);
 
   std::vector<UiVertex> vertices_;

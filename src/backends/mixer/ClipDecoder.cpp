@@ -66,8 +66,12 @@ ClipDecoder::~ClipDecoder() {
   if (file) sf_close(file);
 }
 
-std::size_t ClipDecoder::ReadSource() {
-  sf_count_t got = file ? sf_readf_float(file, fileBuffer.data(), kChunkFrames) : 0;
+std::size_t ClipDecoder::ReadSource(float* dest) {
+  if (!dest) dest = sourceBuffer.data();
+  const int in = format.sourceChannels, out = format.channels;
+  // Files of one or two channels are read straight where they go; wider ones are narrowed.
+  float* read = in == out ? dest : fileBuffer.data();
+  sf_count_t got = file ? sf_readf_float(file, read, kChunkFrames) : 0;
   if (got < static_cast<sf_count_t>(kChunkFrames)) {
     sourceDone = true;
     if (file && sf_error(file) != SF_ERR_NO_ERROR && !failedOnce) {
@@ -75,10 +79,9 @@ std::size_t ClipDecoder::ReadSource() {
       Log::Warning("audio: read error in '", path.string(), "': ", sf_strerror(file), "; rest is silent");
     }
   }
-  const int in = format.sourceChannels, out = format.channels;
-  for (sf_count_t f = 0; f < got; ++f) {
-    for (int c = 0; c < out; ++c) sourceBuffer[f * out + c] = fileBuffer[f * in + c];
-  }
+  if (in != out)
+    for (sf_count_t f = 0; f < got; ++f)
+      for (int c = 0; c < out; ++c) dest[f * out + c] = fileBuffer[f * in + c];
   sourceUsed = 0;
   sourceLength = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
   return sourceLength;
@@ -88,9 +91,8 @@ void ClipDecoder::DecodeChunk() {
   pendingUsed = pendingLength = 0;
   if (!resampler) {
     if (sourceDone) return;
-    std::size_t got = ReadSource();
-    std::memcpy(pending.data(), sourceBuffer.data(), got * format.channels * sizeof(float));
-    pendingLength = got;
+    // Without resampling a chunk is read straight into what Read hands out.
+    pendingLength = ReadSource(pending.data());
     return;
   }
   if (sourceUsed == sourceLength && !sourceDone) ReadSource();

@@ -41,7 +41,8 @@ private:
   ClipDecoder(std::filesystem::path path, sf_private_tag* file, ClipFormat format);
   bool Rewind(std::int64_t sourceFrame);
   void DecodeChunk();
-  std::size_t ReadSource();
+  /// Reads the next chunk into `dest` (`channels` wide); sourceBuffer unless given.
+  std::size_t ReadSource(float* dest = nullptr);
 
   std::filesystem::path path;
   sf_private_tag* file = nullptr;

@@ -23,7 +23,8 @@ ClipStream::ClipStream(std::unique_ptr<ClipDecoder> clipDecoder, int channelCoun
     : decoder(std::move(clipDecoder)), channels(channelCount), ring(kBufferFrames * channelCount),
       scratch(kScratchFrames * channelCount) {}
 
-void ClipStream::Fill() {
+void ClipStream::Fill(std::size_t refillBelow) {
+  if (ring.ReadAvailable() / channels >= refillBelow) return;
   for (;;) {
     std::size_t room = ring.WriteAvailable() / channels;
     if (room == 0) return;

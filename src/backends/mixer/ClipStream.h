@@ -23,8 +23,9 @@ public:
   /// A stream of `clip` from `startFrame`, already filled; null (logged) when the file fails.
   static std::shared_ptr<ClipStream> Open(const MixerClip& clip, std::int64_t startFrame);
 
-  /// Streamer side: decodes until the ring is full. Never called on the audio thread.
-  void Fill();
+  /// Streamer side: decodes until the ring is full, but only once it holds fewer than
+  /// `refillBelow` frames (by default whenever it has room). Never called on the audio thread.
+  void Fill(std::size_t refillBelow = kBufferFrames);
   /// Audio-thread side: the decoded frames, interleaved, Channels() wide.
   SpscRing<float>& Ring() { return ring; }
   int Channels() const { return channels; }

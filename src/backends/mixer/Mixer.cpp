@@ -189,12 +189,12 @@ void Mixer::ReleaseSlot(Slot& slot) {
 
 void Mixer::Update() { Reclaim(); }
 
-void Mixer::Service() {
+void Mixer::Service(std::size_t refillBelow) {
   {
     std::lock_guard lock(streamLock);
     serviceList.assign(streams.begin(), streams.end());
   }
-  for (auto& stream : serviceList) stream->Fill();
+  for (auto& stream : serviceList) stream->Fill(refillBelow);
   // Released here, outside the lock; a stream the main thread dropped meanwhile ends here.
   serviceList.clear();
   if (Recorder* r = core.CurrentRecorder()) r->Drain();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -52,7 +53,8 @@ public:
   void Render(float* out, std::size_t frames) { core.Render(out, frames); }
   /// Decodes ahead for every streamed voice and writes queued recording to its file. Called by
   /// the streamer thread while a real-time device is attached, else by the headless device.
-  void Service();
+  /// With `refillBelow`, a stream is topped up only once it holds fewer frames than that.
+  void Service(std::size_t refillBelow = SIZE_MAX);
   /// Main thread, once a frame: frees what finished voices held.
   void Update();
   /// A device starts pulling; `realtime` means from its own thread (starts the streamer).

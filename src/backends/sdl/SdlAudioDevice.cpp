@@ -57,6 +57,8 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::EndFrame(double) { mixer.Update(); }
 
+void SdlAudioDevice::SetPaused(bool paused) { SDL_PauseAudioDevice(device, paused ? 1 : 0); }
+
 void SdlAudioDevice::Pull(void* user, std::uint8_t* stream, int bytes) {
   auto* self = static_cast<SdlAudioDevice*>(user);
   auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * kAudioOutputChannels);

@@ -25,6 +25,7 @@ public:
   const char* Name() const override { return "sdl"; }
   /// SDL pulls on its own; each frame only frees what finished voices held.
   void EndFrame(double frameSeconds) override;
+  void SetPaused(bool paused) override;
 
 private:
   SdlAudioDevice(Mixer& mixer, std::uint32_t device);

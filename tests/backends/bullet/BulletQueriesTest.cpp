@@ -2,6 +2,11 @@
 // that starts in overlap, children of a compound, and poses seen without a step in between.
 #include "PhysicsTestWorld.h"
 
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <optional>
+
 namespace lb::test {
 namespace {
 
@@ -142,6 +147,70 @@ TEST_F(BulletQueries, ChildrenOfACompoundAreFilteredOneByOne) {
   EXPECT_EQ(world->OverlapSphere({0, 21.5f, 20}, 1.0f, kAllLayers, true), (std::vector<uint64_t>{30, 40}));
   EXPECT_EQ(world->OverlapSphere({0, 21.5f, 20}, 1.0f, Bit(4), true), (std::vector<uint64_t>{40}));
 }
+
+// Rays against single boxes placed and turned in various ways, as static colliders and as the
+// children of a body: where they enter, by which face, and the ones that pass by.
+struct BoxRayCase {
+  const char* name;
+  Pose box;
+  glm::vec3 halfExtents;
+  glm::vec3 origin, direction;
+  float maxDistance;
+  std::optional<float> distance;
+  glm::vec3 normal;
+  friend void PrintTo(const BoxRayCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BoxRayTest : public PhysicsTest, public ::testing::WithParamInterface<BoxRayCase> {};
+
+TEST_P(BoxRayTest, EntersByTheNearestFaceOrMisses) {
+  const BoxRayCase& c = GetParam();
+  ColliderDef solid;
+  solid.shape = ColliderShape::Box(c.halfExtents);
+  solid.ownerPose = c.box;
+  solid.userId = 1;
+  ASSERT_TRUE(world->CreateCollider(solid).valid());
+  // The same box far off as the only child of a body, turned the same way.
+  const glm::vec3 away{0, 0, 1000};
+  BodyDef def;
+  def.pose = Pose{c.box.position + away, c.box.rotation};
+  def.useGravity = false;
+  ColliderDef child;
+  child.shape = ColliderShape::Box(c.halfExtents);
+  child.body = world->CreateBody(def);
+  child.userId = 2;
+  ASSERT_TRUE(world->CreateCollider(child).valid());
+  for (uint64_t id : {1u, 2u}) {
+    const glm::vec3 origin = c.origin + (id == 2 ? away : glm::vec3(0.0f));
+    const auto hit = world->Raycast(origin, c.direction, c.maxDistance, kAllLayers, true);
+    ASSERT_EQ(hit.has_value(), c.distance.has_value()) << "collider " << id;
+    if (!hit) continue;
+    EXPECT_EQ(hit->userId, id);
+    EXPECT_NEAR(hit->distance, *c.distance, 1e-3f);
+    EXPECT_NEAR(glm::distance(hit->point, origin + glm::normalize(c.direction) * *c.distance), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(hit->normal, c.normal), 0.0f, 1e-3f);
+  }
+}
+
+const glm::quat kTilt30 = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1));
+const glm::quat kTurn90 = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+
+INSTANTIATE_TEST_SUITE_P(
+    BulletQueries, BoxRayTest,
+    ::testing::Values(
+        BoxRayCase{"StraightDownOnTheTop", Pose{{0, 0, 0}}, {2, 1, 2}, {0, 10, 0}, {0, -1, 0}, 50, 9.0f, {0, 1, 0}},
+        BoxRayCase{"SlantedIntoTheSide", Pose{{0, 0, 0}}, {1, 1, 1}, {-10, 1, 0.5f}, {1, -0.1f, 0}, 50,
+                   9.0f * std::sqrt(1.01f), {-1, 0, 0}},
+        BoxRayCase{"OntoATiltedTop", Pose{{0, 0, 0}, kTilt30}, {2, 1, 2}, {0, 10, 0}, {0, -1, 0}, 50,
+                   10.0f - 1.0f / std::cos(glm::radians(30.0f)), {-0.5f, std::cos(glm::radians(30.0f)), 0}},
+        BoxRayCase{"TurnedBoxShowsItsLongSide", Pose{{0, 0, 0}, kTurn90}, {4, 1, 1}, {0, 0, -10}, {0, 0, 1}, 50, 6.0f,
+                   {0, 0, -1}},
+        BoxRayCase{"UpFromBelow", Pose{{3, 5, 0}}, {1, 1, 1}, {3, -5, 0}, {0, 1, 0}, 50, 9.0f, {0, -1, 0}},
+        BoxRayCase{"JustPastTheEdge", Pose{{0, 0, 0}}, {1, 1, 1}, {-10, 1.01f, 0}, {1, 0, 0}, 50, std::nullopt, {}},
+        BoxRayCase{"StopsShortOfIt", Pose{{0, 0, 0}}, {1, 1, 1}, {0, 10, 0}, {0, -1, 0}, 8.5f, std::nullopt, {}},
+        BoxRayCase{"PointsAway", Pose{{0, 0, 0}}, {1, 1, 1}, {0, 10, 0}, {0, 1, 0}, 50, std::nullopt, {}},
+        BoxRayCase{"StartsInside", Pose{{0, 0, 0}}, {1, 1, 1}, {0, 0.5f, 0}, {0, -1, 0}, 50, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BulletQueries, OverlapSphereListsEachColliderOnceInCreationOrder) {
   EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 2.5f, kAllLayers, true), (std::vector<uint64_t>{kGround, kTrigger}));

@@ -26,6 +26,7 @@ void CheckLeaksNow() {
 }  // namespace lb::test
 
 extern "C" const char* __lsan_default_suppressions() {
-  // Mesa's shader compiler caches a few objects on first use of a program.
-  return "leak:libGLX_mesa.so\nleak:libLLVM\n";
+  // Mesa's shader compiler caches a few objects on first use of a program; llvmpipe (in
+  // swrast_dri.so) keeps a compiled variant's record for state first met in a draw.
+  return "leak:libGLX_mesa.so\nleak:libLLVM\nleak:swrast_dri.so\n";
 }

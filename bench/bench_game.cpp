@@ -1,0 +1,206 @@
+// What one frame of the game scene costs: the world set up as the headless game sets it up
+// (Bullet, our mixer on its null device with mixing and spectrum, preferences in memory), the
+// built-in player playing at 30 fps. After a warm-up, each frame's thread CPU time is taken,
+// split into the physics phase (FixedUpdate, sync, Bullet step, contact callbacks) and the rest,
+// and on request the built-in player's decisions (its ray casts) and the audio pull on their own.
+// Variants: the scene as it is (spectrum walls on) and with enableMovingWall turned off.
+#include "app/Autoplay.h"
+#include "backends/bullet/BulletPhysicsWorld.h"
+#include "backends/mixer/Mixer.h"
+#include "backends/mixer/NullAudioDevice.h"
+#include "backends/sqlite/MemoryPreferences.h"
+#include "game/GameEvents.h"
+#include "game/GameManager.h"
+#include "platform/Log.h"
+#include "platform/PhysicsComponents.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lb;
+
+constexpr double kFps = 30.0;
+constexpr long kWarmupFrames = 900;
+constexpr long kDefaultMeasuredFrames = 9000;
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The thread CPU clock is a system call here (about a microsecond): the split by the built-in
+// player and the audio pull is taken only on request (LB_BENCH_GAME_DETAIL=1).
+bool Detail() {
+  const char* env = std::getenv("LB_BENCH_GAME_DETAIL");
+  return env && *env == '1';
+}
+
+long MeasuredFrames() {
+  const char* env = std::getenv("LB_BENCH_GAME_FRAMES");
+  const long n = env ? std::atol(env) : 0;
+  return n > 0 ? n : kDefaultMeasuredFrames;
+}
+
+/// Sets enableMovingWall on every GameManager in a scene file's object tree.
+void SetMovingWalls(nlohmann::json& object, bool enabled) {
+  if (auto c = object.find("components"); c != object.end() && c->is_array())
+    for (auto& component : *c)
+      if (component.value("type", "") == "GameManager") component["enableMovingWall"] = enabled;
+  for (const char* key : {"children", "objects"})
+    if (auto k = object.find(key); k != object.end() && k->is_array())
+      for (auto& child : *k) SetMovingWalls(child, enabled);
+}
+
+/// The game scene written into a private asset folder searched first, so a reload of the scene
+/// (a restart) finds the same variant.
+fs::path WriteSceneVariant(bool walls) {
+  const fs::path dir = fs::temp_directory_path() / ("lb-bench-game-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  std::ifstream in(fs::path(LB_ASSET_DIR) / "scenes" / "GameScene.json");
+  nlohmann::json scene = nlohmann::json::parse(in, nullptr, false, true);
+  if (scene.is_discarded()) return dir;
+  if (scene.is_array())
+    for (auto& o : scene) SetMovingWalls(o, walls);
+  else
+    SetMovingWalls(scene, walls);
+  std::ofstream(dir / "scenes" / "GameScene.json") << scene.dump();
+  return dir;
+}
+
+/// One headless game, set up the way the game program sets up a headless run.
+struct Session {
+  fs::path sceneDir;
+  std::unique_ptr<Mixer> mixer;
+  std::unique_ptr<NullAudioDevice> device;
+  MemoryPreferences prefs;
+  std::unique_ptr<World> world;
+  std::unique_ptr<app::Autoplay> autoplay;
+  InputState input;
+  long frame = 0;
+  bool detail = Detail();
+  double audioTime = 0.0;
+
+  explicit Session(bool walls) : sceneDir(WriteSceneVariant(walls)) {
+    MixerConfig mc;
+    mc.resourceRoots = {fs::path(LB_GENERATED_ASSET_DIR) / "resources", fs::path(LB_ASSET_DIR) / "resources"};
+    mixer = std::make_unique<Mixer>(mc);
+    device = std::make_unique<NullAudioDevice>(*mixer);
+    WorldConfig config;
+    config.assetRoots = {sceneDir, LB_GENERATED_ASSET_DIR, LB_ASSET_DIR};
+    config.seed = 1;
+    world = std::make_unique<World>(config);
+    world->physics().SetBackend(CreateBulletPhysicsWorld());
+    world->physics().backend().SetGravity({0.0f, -9.81f, 0.0f});
+    world->SetAudio(mixer.get());
+    world->SetPreferences(&prefs);
+    world->hooks().endOfFrame = [this](float dt) {
+      const double t0 = detail ? ThreadSeconds() : 0.0;
+      device->EndFrame(dt);
+      if (detail) audioTime = ThreadSeconds() - t0;
+    };
+    Marvolt::RegisterGameComponents();
+    Marvolt::InstallGameEventReporter(*world);
+    autoplay = std::make_unique<app::Autoplay>(*world, nullptr, glm::vec2(540.0f, 960.0f));
+  }
+  ~Session() {
+    world.reset();
+    Marvolt::RemoveGameEventReporter();
+    device.reset();
+    mixer.reset();
+    std::error_code ec;
+    fs::remove_all(sceneDir, ec);
+  }
+  bool Load() { return world->LoadSceneNow("GameScene"); }
+  /// One frame; returns the thread CPU seconds the built-in player took to decide (detail only).
+  double Frame() {
+    const double t0 = detail ? ThreadSeconds() : 0.0;
+    autoplay->Sample(frame++, input);
+    const double player = detail ? ThreadSeconds() - t0 : 0.0;
+    world->RunFrame(input, 1.0 / kFps);
+    return player;
+  }
+};
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  const auto k = std::size_t(q * double(v.size() - 1));
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+  return v[k];
+}
+
+double Mean(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return v.empty() ? 0.0 : s / double(v.size());
+}
+
+void BM_GameFrame(benchmark::State& state) {
+  const bool walls = state.range(0) != 0;
+  Log::SetLevel(LogLevel::Warning);
+  const long frames = MeasuredFrames();
+  for (auto _ : state) {
+    Session s(walls);
+    if (!s.Load()) {
+      state.SkipWithError("the game scene could not be loaded");
+      return;
+    }
+    double physicsStart = 0.0, physicsTime = 0.0;
+    s.world->hooks().fixedPhase = [&](bool begin) {
+      const double now = ThreadSeconds();
+      if (begin) physicsStart = now;
+      else physicsTime = now - physicsStart;
+    };
+    for (long i = 0; i < kWarmupFrames; ++i) s.Frame();
+    std::vector<double> total, physics, rest, player, audio;
+    total.reserve(std::size_t(frames));
+    physics.reserve(std::size_t(frames));
+    rest.reserve(std::size_t(frames));
+    long playing = 0;
+    for (long i = 0; i < frames; ++i) {
+      physicsTime = 0.0;
+      s.audioTime = 0.0;
+      const double t0 = ThreadSeconds();
+      player.push_back(s.Frame() * 1e6);
+      const double t = ThreadSeconds() - t0;
+      audio.push_back(s.audioTime * 1e6);
+      total.push_back(t * 1e6);
+      physics.push_back(physicsTime * 1e6);
+      rest.push_back((t - physicsTime) * 1e6);
+      const Marvolt::GameManager* gm = Marvolt::GameManager::Instance();
+      playing += gm && gm->gameState() == Marvolt::GameState::Playing;
+    }
+    state.SetIterationTime(Mean(total) * 1e-6);
+    state.counters["median_us"] = Percentile(total, 0.5);
+    state.counters["p99_us"] = Percentile(total, 0.99);
+    state.counters["mean_us"] = Mean(total);
+    state.counters["physics_median_us"] = Percentile(physics, 0.5);
+    state.counters["physics_mean_us"] = Mean(physics);
+    state.counters["rest_median_us"] = Percentile(rest, 0.5);
+    state.counters["rest_mean_us"] = Mean(rest);
+    if (s.detail) {
+      state.counters["player_mean_us"] = Mean(player);
+      state.counters["audio_mean_us"] = Mean(audio);
+    }
+    state.counters["playing"] = double(playing) / double(frames);
+    state.counters["objects"] = double(s.world->ObjectCount());
+  }
+}
+
+}  // namespace
+
+// One long measured session per variant: the figures are per frame, from thousands of frames.
+BENCHMARK(BM_GameFrame)->ArgName("walls")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,87 @@
+// Windowed frames. Each frame: poll the window, pause or resume with the window's focus, run the
+// world on real time (the renderer draws from its render hook), swap, then wait out the rest of
+// the frame when the game caps its frame rate.
+#include "app/WindowedLoop.h"
+
+#include "engine/SceneRenderer.h"
+#include "platform/Interface.h"
+#include "platform/Log.h"
+#include "platform/Render.h"
+
+#include <thread>
+
+namespace lb::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// The engine's own pause: game time and audio stop and the preferences are saved, until the
+/// window is in front again.
+class BackgroundPause {
+public:
+  BackgroundPause(World& world, AudioDevice& audio) : world_(world), audio_(audio) {}
+  void Follow(bool inBackground) {
+    if (inBackground == world_.paused()) return;
+    world_.SetPaused(inBackground);
+    audio_.SetPaused(inBackground);
+    if (inBackground) world_.prefs().Save();
+    Log::Info(inBackground ? "window in the background: paused" : "window in front again: resumed");
+    world_.Emit("pause", {{"paused", inBackground}});
+  }
+
+private:
+  World& world_;
+  AudioDevice& audio_;
+};
+
+}  // namespace
+
+int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
+                    const Options& o, const WindowedSettings& settings, Clock::time_point processStart) {
+  SceneRenderer scene(renderer);
+  world.hooks().render = [&] {
+    const glm::ivec2 drawable = window.DrawableSize();
+    renderer.BeginFrame(drawable);
+    scene.Render(world, drawable);
+    world.interface().Draw(renderer);
+    renderer.EndFrame();
+  };
+  BackgroundPause pause(world, audio);
+  InputState state, windowState;
+  Clock::time_point last = Clock::now();
+  bool shownFirst = false;
+  for (long frame = 0;; ++frame) {
+    if (o.frames >= 0 && frame >= o.frames) break;
+    if (o.seconds >= 0 && world.time().time > o.seconds) break;
+    const Clock::time_point start = Clock::now();
+    if (!settings.inputPollsWindow) {
+      windowState.BeginFrame();
+      window.Poll(windowState);
+      state.quitRequested = windowState.quitRequested;
+    }
+    input.Sample(frame, state);
+    if (state.quitRequested) break;
+    if (settings.pauseInBackground) pause.Follow(window.InBackground());
+    world.SetScreenSize(window.DrawableSize());
+    world.RunFrame(state, std::chrono::duration<double>(start - last).count());
+    last = start;
+    window.SwapBuffers();
+    if (!shownFirst) {
+      shownFirst = true;
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+      Log::Info("first frame shown ", int(ms + 0.5), " ms after start");
+      world.Emit("firstframe", {{"ms", int(ms + 0.5)}});
+    }
+    // vsync paces the frames as well; the cap keeps a fast screen at the game's rate.
+    if (!o.uncapped && world.targetFrameRate > 0) {
+      const auto frameTime = std::chrono::duration<double>(1.0 / world.targetFrameRate);
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frameTime));
+    }
+  }
+  world.hooks().render = nullptr;
+  if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;
+  return 0;
+}
+
+}  // namespace lb::app

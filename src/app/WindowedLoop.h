@@ -1,0 +1,32 @@
+// The game's frames in a window: real time, the frame-rate cap, the engine's pause while the
+// window is in the background, the 3D scene and the interface drawn each frame, and the
+// screenshot of the last frame.
+#pragma once
+
+#include "app/CommandLine.h"
+#include "platform/Audio.h"
+#include "platform/Window.h"
+#include "platform/World.h"
+
+#include <chrono>
+
+namespace lb {
+class Renderer;
+}
+
+namespace lb::app {
+
+struct WindowedSettings {
+  /// Pause game time, audio and save the preferences while the window is in the background.
+  bool pauseInBackground = true;
+  /// False when the input comes from a script: the window is then polled for its own events.
+  bool inputPollsWindow = true;
+};
+
+/// Runs frames until the window closes or --frames/--seconds are used up. `input` is the window
+/// itself or the built-in player reading it. Returns the exit code.
+int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
+                    const Options& options, const WindowedSettings& settings,
+                    std::chrono::steady_clock::time_point processStart);
+
+}  // namespace lb::app

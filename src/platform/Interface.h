@@ -1,0 +1,218 @@
+// The interface layer: canvases that scale a reference layout to the drawable, rectangles laid
+// out by anchors and pivots, buttons that call operations by name, and the system that lays the
+// screens out, routes the pointer to the topmost element and draws images and texts. Layout and
+// routing need no renderer, so headless runs press the same buttons a window would.
+#pragma once
+
+#include "platform/Presentation.h"
+#include "platform/Render.h"
+
+#include <glm/mat3x3.hpp>
+#include <glm/vec2.hpp>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lb {
+
+/// The root of one screen tree. Its rectangle is the whole drawable, measured in reference
+/// pixels: the drawable divided by the scale factor exp(lerp(log(w/refW), log(h/refH), match)).
+class Canvas final : public Component {
+  LB_COMPONENT(Canvas)
+public:
+  glm::vec2 referenceResolution{1080.0f, 1920.0f};
+  float matchWidthOrHeight = 0.5f;  ///< 0: follow the width, 1: follow the height
+  int sortOrder = 0;                ///< canvases draw in rising order; ties in the order they were enabled
+  static void Fields(FieldList<Canvas>& f) {
+    f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight", &Canvas::matchWidthOrHeight)(
+        "sortOrder", &Canvas::sortOrder);
+  }
+  /// Drawable pixels per reference pixel at a drawable of `screen` pixels (1 when either is empty).
+  float ScaleFactor(glm::ivec2 screen) const;
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+/// Where an interface element sits in its parent's rectangle. Anchors and pivot run 0..1 from the
+/// bottom left. The Transform's local position x,y is the anchored position (reference pixels, y
+/// up); its local scale and rotation turn and scale the element about its pivot.
+class RectTransform final : public Component {
+  LB_COMPONENT(RectTransform)
+public:
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 sizeDelta{100.0f, 100.0f};  ///< reference pixels added to the anchors' span
+  static void Fields(FieldList<RectTransform>& f) {
+    f("anchorMin", &RectTransform::anchorMin)("anchorMax", &RectTransform::anchorMax)("pivot", &RectTransform::pivot)(
+        "sizeDelta", &RectTransform::sizeDelta);
+  }
+};
+
+/// Spaces its active children evenly along x, centred on its pivot, `spacing` reference pixels
+/// apart (centre to centre), so a row of buttons closes up when one of them is hidden.
+class LayoutRow final : public Component {
+  LB_COMPONENT(LayoutRow)
+public:
+  float spacing = 160.0f;
+  static void Fields(FieldList<LayoutRow>& f) { f("spacing", &LayoutRow::spacing); }
+  void Update() override;
+};
+
+/// One operation a button calls: a method from the Methods list of a component type on `target`.
+struct ButtonCall {
+  Ref<GameObject> target;
+  std::string component;  ///< type name ("UIManager")
+  std::string method;     ///< operation name ("ShowSettingsUI")
+  static void Fields(StructFields<ButtonCall>& f) {
+    f("target", &ButtonCall::target)("component", &ButtonCall::component)("method", &ButtonCall::method);
+  }
+};
+
+/// A pressable element; its hit area is its rectangle. A click (release over the element that
+/// took the press) calls every `onClick` entry in order, then the listeners added in code.
+class Button final : public Component {
+  LB_COMPONENT(Button)
+public:
+  bool interactable = true;  ///< false: swallows presses without a click and draws faded
+  std::vector<ButtonCall> onClick;
+  float pressedScale = 0.92f;  ///< scale of the button's tree while it is held
+  float disabledAlpha = 0.5f;  ///< alpha factor on the button's tree while not interactable
+  static void Fields(FieldList<Button>& f) {
+    f("interactable", &Button::interactable)("onClick", &Button::onClick)("pressedScale", &Button::pressedScale)(
+        "disabledAlpha", &Button::disabledAlpha);
+  }
+  /// Adds a call made on every click after the `onClick` entries; listeners are not cloned.
+  void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  /// Calls the entries and listeners as a click would, whether or not the button is interactable.
+  /// An entry naming a missing object, component or method logs a warning and is skipped.
+  void Click();
+
+private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+/// A component that is an interface element of its own (the play area): the system gives it the
+/// press and the click like a button's, and it decides what they do. Implement it beside Component.
+class PointerReceiver {
+public:
+  virtual ~PointerReceiver() = default;
+  /// The press began on this element (the topmost one under the pointer).
+  virtual void OnPointerDown() {}
+  /// The press that began here ended over this same element.
+  virtual void OnPointerClick() = 0;
+};
+
+/// Calls operation `method` (from the Methods list) of the first `component` on `target`. False,
+/// with a warning naming `caller`, when the target, the component or the method is missing.
+bool CallMethod(GameObject* target, std::string_view component, std::string_view method, std::string_view caller);
+
+/// Registers Canvas, RectTransform and Button with the component registry.
+void RegisterInterfaceComponents();
+
+/// A rectangle of the drawable in pixels, origin top left.
+struct PixelRect {
+  glm::vec2 topLeft{0.0f};
+  glm::vec2 size{0.0f};
+  glm::vec2 Center() const { return topLeft + size * 0.5f; }
+  bool Contains(glm::vec2 p) const {
+    return p.x >= topLeft.x && p.y >= topLeft.y && p.x <= topLeft.x + size.x && p.y <= topLeft.y + size.y;
+  }
+};
+
+/// Lays out, routes the pointer to and draws the interface of one World (World::interface()).
+class InterfaceSystem {
+public:
+  explicit InterfaceSystem(World& world) : world_(world) {}
+  InterfaceSystem(const InterfaceSystem&) = delete;
+  InterfaceSystem& operator=(const InterfaceSystem&) = delete;
+
+  /// Hands this frame's pointer to the elements; the world calls it before physics each frame.
+  void RoutePointer(const InputState& input);
+  /// True from a press that landed on an element (button, blocking image, play area) up to the
+  /// frame of its release, so game code can ignore presses meant for the interface.
+  bool PressOwnedByInterface() const { return owned_; }
+  /// The element that took the current press, or nullptr (none, or destroyed since).
+  GameObject* PressedElement() const { return pressed_.Get(); }
+  /// The element's rectangle in drawable pixels (the bounds when turned), or nothing when it is
+  /// inactive or under no enabled canvas. Computed fresh: it holds for the current transforms.
+  std::optional<PixelRect> ScreenRect(const GameObject& object) const;
+  /// The topmost element that would take a press at `point` (drawable pixels), or nullptr.
+  GameObject* ElementAt(glm::vec2 point) const;
+  /// Draws every enabled canvas in sort order, depth first, with the 2D calls of `renderer`.
+  /// Sprite textures are made on `renderer` and kept; a different renderer starts a new cache.
+  void Draw(Renderer& renderer);
+
+  /// Canvases register themselves while enabled; adding twice or removing an absent one is harmless.
+  void AddCanvas(Canvas* canvas);
+  void RemoveCanvas(Canvas* canvas);
+
+private:
+  /// Per canvas: drawable pixels per reference pixel, and the drawable's height in pixels.
+  struct Frame {
+    float scale = 1.0f;
+    float height = 0.0f;
+  };
+  /// One laid-out element. `toCanvas` maps its local space (origin at its pivot, y up, reference
+  /// pixels) to its canvas's space (origin at the drawable's bottom left, y up).
+  struct Node {
+    GameObject* object = nullptr;
+    glm::mat3 toCanvas{1.0f};
+    glm::vec2 rectMin{0.0f};
+    glm::vec2 size{0.0f};
+    float alpha = 1.0f;
+    Frame frame;
+  };
+  /// Where a node's rectangle lands on the drawable: centre and size in pixels, the turn
+  /// (counter-clockwise degrees) and the pixels per local unit along x and y.
+  struct Placement {
+    glm::vec2 center{0.0f};
+    glm::vec2 size{0.0f};
+    float degrees = 0.0f;
+    glm::vec2 scale{1.0f};
+  };
+  struct SpriteTexture {
+    TextureId id = 0;
+    glm::vec2 size{0.0f};
+  };
+
+  // Layout (InterfaceLayout.cpp). Careful: nodes_ holds raw pointers; it is rebuilt before each
+  // use and read before any game code runs again.
+  void LayOut(bool pressedLook) const;
+  void LayOutTree(GameObject* object, const Node& parent, bool pressedLook) const;
+  Node ChildNode(const Node& parent, GameObject& object, bool pressedLook) const;
+  bool StartCanvas(const Canvas& canvas, Node& root) const;
+  Placement Place(const Node& node, glm::vec2 rectMin, glm::vec2 size) const;
+  bool Hits(const Node& node, glm::vec2 point) const;
+  PixelRect Bounds(const Node& node) const;
+  // Routing (InterfaceRouting.cpp).
+  void Press(glm::vec2 point);
+  void Release(glm::vec2 point);
+  void ClearPress();
+  GameObject* HandlerOf(GameObject& hit) const;
+  // Drawing (InterfaceDraw.cpp).
+  void DrawNode(Renderer& renderer, const Node& node);
+  void DrawImage(Renderer& renderer, const Node& node, const Image& image);
+  void DrawText(Renderer& renderer, const Node& node, const Text& text);
+  SpriteTexture TextureFor(Renderer& renderer, const std::string& sprite, float pixels);
+  void WarnOnce(const std::string& key, const std::string& line) const;
+
+  World& world_;
+  std::vector<Canvas*> canvases_;
+  mutable std::vector<Node> nodes_;
+  Ref<GameObject> pressed_;  // the element that took the press (its handler, or a blocking image)
+  bool owned_ = false;
+  bool clickable_ = false;  // the press began on an interactable button or a receiver
+  bool releaseDone_ = false;
+  Renderer* textureOwner_ = nullptr;
+  std::map<std::pair<std::string, int>, SpriteTexture> textures_;
+  mutable std::set<std::string> warned_;
+};
+
+}  // namespace lb

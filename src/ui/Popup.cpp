@@ -1,0 +1,35 @@
+// Opening and closing a popup window.
+#include "ui/Popup.h"
+
+namespace Marvolt {
+
+using namespace lb;
+
+void Popup::Start() { Open(); }
+
+void Popup::Open() {
+  EmitEvent("ui", {{"op", "PopupOpen"}});
+  if (auto* animator = GetComponent<Animator>()) animator->Play("Open");
+}
+
+void Popup::Close() {
+  EmitEvent("ui", {{"op", "PopupClose"}});
+  auto* animator = GetComponent<Animator>();
+  // A popup already closing (or never opened) plays nothing new, but still goes.
+  if (animator && animator->CurrentState() == "Open") animator->Play("Close");
+  StartRoutine(DestroyLater());
+}
+
+void Popup::OnClickRateUsButton() { EmitEvent("ui", {{"op", "OnClickRateUsButton"}}); }
+
+Routine Popup::DestroyLater() {
+  co_await WaitSeconds{destroyTime};
+  // A template's reference to its own root is not remapped when the template is copied (it
+  // reads as naming the template), so it still points at the master copy: this copy is meant.
+  GameObject* root = rootOfPopup.Get();
+  if (!root || root->isTemplate()) root = gameObject();
+  // Careful: destroying our own object ends this routine; nothing may follow.
+  Destroy(root);
+}
+
+}  // namespace Marvolt

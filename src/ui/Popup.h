@@ -1,0 +1,39 @@
+// A popup window: opens with its animation state "Open" (also on its first frame) and, when
+// closed, plays "Close" if it was open and is destroyed destroyTime seconds later either way.
+// Its operations report as "PopupOpen" and "PopupClose" in the event stream, apart from the
+// reward screen's "Close".
+#pragma once
+
+#include "platform/Presentation.h"
+#include "platform/World.h"
+
+namespace Marvolt {
+
+class Popup : public lb::Component {
+  LB_COMPONENT(Popup)
+public:
+  float destroyTime = 0.5f;
+  /// What goes when the popup has closed; the popup's own object (a template's root, where the
+  /// Popup sits) when not set or when it names the template's root itself.
+  lb::Ref<lb::GameObject> rootOfPopup;
+  static void Fields(lb::FieldList<Popup>& f) {
+    f("destroyTime", &Popup::destroyTime)("rootOfPopup", &Popup::rootOfPopup);
+  }
+  static void Methods(lb::MethodList<Popup>& m) {
+    m("Open", &Popup::Open)("Close", &Popup::Close)("OnClickRateUsButton", &Popup::OnClickRateUsButton);
+  }
+
+  /// Plays the animation state "Open".
+  void Open();
+  /// Plays "Close" when the popup is open, then destroys rootOfPopup after destroyTime.
+  void Close();
+  /// A button target that does nothing.
+  void OnClickRateUsButton();
+
+  void Start() override;
+
+private:
+  lb::Routine DestroyLater();
+};
+
+}  // namespace Marvolt

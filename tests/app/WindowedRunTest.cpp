@@ -1,0 +1,104 @@
+// The game in a window under X (a private Xvfb when there is no display): it starts, a scripted
+// tap starts a run, and a screenshot 300 frames later shows the course and the in-game header
+// where the start screen showed its title.
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  bool Load(const fs::path& p) {
+    int n = 0;
+    unsigned char* data = stbi_load(p.c_str(), &width, &height, &n, 3);
+    if (!data) return false;
+    rgb.assign(data, data + std::size_t(width) * height * 3);
+    stbi_image_free(data);
+    return true;
+  }
+  /// Mean absolute difference per channel over a rectangle, against another picture of the same size.
+  double Difference(const Picture& o, int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const std::size_t i = (std::size_t(y) * width + x) * 3 + c;
+          sum += std::abs(int(rgb[i]) - int(o.rgb[i]));
+        }
+    return sum / (double(x1 - x0) * (y1 - y0) * 3);
+  }
+  /// How many distinct colours (quantised to 4 bits a channel) the picture uses.
+  int Colours() const {
+    std::vector<bool> seen(4096);
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      const int key = (rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 | (rgb[i + 2] >> 4);
+      if (!seen[std::size_t(key)]) ++count, seen[std::size_t(key)] = true;
+    }
+    return count;
+  }
+};
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class WindowedRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string why;
+    if (!lb::test::EnsureDisplay(why)) GTEST_SKIP() << "no X display for the windowed game: " << why;
+    dir = fs::temp_directory_path() / ("lb-window-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  int Run(const std::string& args) {
+    // Leaks are checked by the headless runs; here Mesa's and Xlib's lifetime caches would be noise.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(LB_GAME_BINARY) + " --data-dir " + (dir / "data").string() + " " + args +
+                            " 2>" + (dir / "stderr.txt").string();
+    return std::system(cmd.c_str());
+  }
+  fs::path dir;
+};
+
+TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
+  ASSERT_EQ(Run("--frames 20 --screenshot " + (dir / "start.png").string()), 0) << Read(dir / "stderr.txt");
+  std::ofstream(dir / "tap.txt") << "20 down 270 600\n22 up\n";
+  ASSERT_EQ(Run("--input " + (dir / "tap.txt").string() + " --frames 322 --events " + (dir / "events.jsonl").string() +
+                " --screenshot " + (dir / "run.png").string()),
+            0)
+      << Read(dir / "stderr.txt");
+  EXPECT_NE(Read(dir / "events.jsonl").find("\"new\":\"Playing\""), std::string::npos) << "the tap started no run";
+
+  Picture start, run;
+  ASSERT_TRUE(start.Load(dir / "start.png"));
+  ASSERT_TRUE(run.Load(dir / "run.png"));
+  ASSERT_EQ(start.width, run.width);
+  ASSERT_EQ(start.height, run.height);
+  EXPECT_GT(run.Colours(), 40) << "the course is not drawn: the frame is nearly one colour";
+  // The score label sits under the header, where the start screen has its title.
+  const int w = run.width, h = run.height;
+  EXPECT_GT(run.Difference(start, w / 5, h / 10, w * 4 / 5, h * 2 / 9), 8.0);
+}
+
+}  // namespace

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Lays out the game's screens: writes the interface objects of assets/scenes/GameScene.json
+(the main canvas with the screen manager, the character-selection labels, the popup layer) and
+the popup templates. Everything else in the scene is kept as it is. Run it from the repository
+top after changing a screen:  python3 tools/content/screens.py
+
+Positions are in reference pixels of the 1080x1920 canvas, y up; anchors and pivots as
+fractions of the parent's rectangle from its bottom left."""
+import json
+import os
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCENE = os.path.join(TOP, "assets", "scenes", "GameScene.json")
+TEMPLATES = os.path.join(TOP, "assets", "templates")
+
+# The palette: night sky, neon pink and cyan, gold for coins and rewards.
+INK = [0.06, 0.05, 0.14, 1]
+PANEL = [0.09, 0.08, 0.2, 0.94]
+PINK = [1.0, 0.27, 0.56, 1]
+CYAN = [0.2, 0.85, 1.0, 1]
+GOLD = [1.0, 0.8, 0.22, 1]
+GREEN = [0.24, 0.83, 0.47, 1]
+RED = [0.93, 0.3, 0.32, 1]
+WHITE = [1, 1, 1, 1]
+MUTED = [0.72, 0.74, 0.86, 1]
+SHADE = [0, 0, 0, 0.62]
+
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), anchor_max=None):
+    a = list(anchor)
+    return {"anchorMin": a, "anchorMax": list(anchor_max) if anchor_max else a, "pivot": list(pivot),
+            "sizeDelta": list(size)}, [pos[0], pos[1], 0]
+
+
+def el(name, anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), anchor_max=None,
+       comps=(), children=(), active=True, layer="UI"):
+    rt, p = rect(anchor, pos, size, pivot, anchor_max)
+    o = {"name": name, "layer": layer}
+    if not active:
+        o["active"] = False
+    if p != [0, 0, 0]:
+        o["position"] = p
+    o["components"] = [dict(type="RectTransform", **rt)] + list(comps)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def stretch(name, comps=(), children=(), active=True):
+    return el(name, (0, 0), (0, 0), (0, 0), anchor_max=(1, 1), comps=comps, children=children, active=active)
+
+
+def text(s, size=56, color=WHITE, align="center", outline=4, **extra):
+    t = {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align,
+         "verticalAlignment": "middle"}
+    if outline:
+        t.update(outlineWidth=outline, outlineColor=[0.04, 0.03, 0.1, 0.9])
+    t.update(extra)
+    return t
+
+
+def image(sprite="", color=WHITE, radius=0, **extra):
+    i = {"type": "Image", "sprite": sprite, "color": color, "cornerRadius": radius}
+    i.update(extra)
+    return i
+
+
+def click(target, component, method, argument=None):
+    c = {"target": {"ref": target}, "component": component, "method": method}
+    if argument is not None:
+        c["argument"] = argument
+    return c
+
+
+UI = "Canvas"  # the screen manager's object
+
+
+def ui_click(method, argument=None):
+    return click(UI, "UIManager", method, argument)
+
+
+def button(calls, sound=True):
+    on = list(calls)
+    if sound:
+        on.append(ui_click("ButtonClickSound"))
+    return {"type": "Button", "onClick": on}
+
+
+def icon_button(name, x, y, sprite, color, calls, size=136, active=True):
+    return el(name, (0.5, 0.5), (x, y), (size, size), active=active,
+              comps=[image("circle", color), button(calls)],
+              children=[el("Icon", size=(size * 0.56, size * 0.56), comps=[image(sprite, WHITE)])])
+
+
+def pill(name, pos, size, color, label, calls, label_size=56, label_color=WHITE, active=True, anchor=(0.5, 0.5)):
+    return el(name, anchor, pos, size, active=active,
+              comps=[image("", color, size[1] / 2), button(calls)],
+              children=[el("Label", size=size, comps=[text(label, label_size, label_color)])])
+
+
+def animator(states, transitions=(), clips=()):
+    return {"type": "Animator", "states": list(states), "transitions": list(transitions), "clips": list(clips)}
+
+
+def pulse_clip(state, amount=1.06, period=0.9):
+    return {"state": state, "length": period, "loop": True, "ease": "smooth",
+            "scale": [[0, [1, 1, 1]], [period / 2, [amount, amount, 1]], [period, [1, 1, 1]]]}
+
+
+def pop_clip(state, peak=1.25, length=0.25, next_state=""):
+    return {"state": state, "length": length, "loop": False, "next": next_state, "ease": "smooth",
+            "scale": [[0, [1, 1, 1]], [length * 0.35, [peak, peak, 1]], [length, [1, 1, 1]]]}
+
+
+# ---- The main canvas ----
+
+def header():
+    return el("Header", (0, 1), (0, 0), (0, 170), pivot=(0.5, 1), anchor_max=(1, 1),
+              comps=[image("", [0.04, 0.03, 0.12, 0.55])],
+              children=[
+                  el("BestIcon", (0, 0.5), (80, 0), (86, 86), comps=[image("cup", WHITE)]),
+                  el("BestScore", (0, 0.5), (140, 0), (420, 100), pivot=(0, 0.5),
+                     comps=[text("0", 64, GOLD, "left")]),
+                  el("CoinIcon", (1, 0.5), (-80, 0), (86, 86), comps=[image("coin", WHITE)]),
+                  el("CoinText", (1, 0.5), (-140, 0), (420, 100), pivot=(1, 0.5),
+                     comps=[text("0", 64, WHITE, "right")]),
+              ])
+
+
+def title():
+    return el("Title", (0.5, 1), (0, -420), (1040, 320), children=[
+        el("Name", (0.5, 0.5), (0, 40), (1040, 200),
+           comps=[text("LANEBEAT", 168, PINK, outline=10, shadowOffset=[0, -10], shadowColor=[0, 0, 0, 0.45])]),
+        el("Tagline", (0.5, 0.5), (0, -95), (1000, 80), comps=[text("RUN TO THE BEAT", 52, CYAN, outline=5)]),
+    ])
+
+
+def score():
+    return el("Score", (0.5, 1), (0, -320), (700, 220), active=False,
+              comps=[text("0", 190, WHITE, outline=10, shadowOffset=[0, -8]),
+                     animator(["Idle", "NewScore"], clips=[pop_clip("NewScore", 1.22, 0.22, "Idle")])])
+
+
+def new_best():
+    return el("NewBestScore", (0.5, 1), (0, -520), (560, 120), active=False,
+              comps=[image("", GOLD, 60), animator(["Pulse"], clips=[pulse_clip("Pulse", 1.08, 0.8)])],
+              children=[
+                  el("StarL", (0, 0.5), (60, 0), (80, 80), comps=[image("star", WHITE)]),
+                  el("Label", size=(400, 110), comps=[text("NEW BEST!", 60, INK, outline=0)]),
+                  el("StarR", (1, 0.5), (-60, 0), (80, 80), comps=[image("star", WHITE)]),
+              ])
+
+
+def play_area():
+    return stretch("PlayBtn", comps=[
+        {"type": "PlayArea", "target": {"ref": UI}, "component": "UIManager", "operation": "StartGame"},
+        {"type": "Brisko_FirstMenu", "btnPlay": {"ref": "CharacterSelection/UI/TapToPlay"}}])
+
+
+def game_over_panel():
+    return el("GameOverPanel", (0.5, 0.5), (0, 170), (860, 640), active=False,
+              comps=[image("", PANEL, 56, outlineWidth=6, outlineColor=PINK)],
+              children=[
+                  el("Heading", (0.5, 1), (0, -90), (800, 120), comps=[text("GAME OVER", 96, PINK, outline=6)]),
+                  el("ScoreCaption", (0.5, 0.5), (0, 110), (600, 60), comps=[text("SCORE", 44, MUTED, outline=0)]),
+                  el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
+                  el("BestCaption", (0.5, 0.5), (0, -100), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
+                  el("GameOverBest", (0.5, 0.5), (0, -180), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+              ])
+
+
+def restart():
+    b = pill("RestartBtn", (0, -330), (600, 170), GREEN, "RESTART", [ui_click("RestartGame")], 68, active=False)
+    b["children"][0]["position"] = [40, 0, 0]
+    b["children"].insert(0, el("Icon", (0, 0.5), (90, 0), (96, 96), comps=[image("icon_restart", WHITE)]))
+    b["components"].append(animator(["Pulse"], clips=[pulse_clip("Pulse", 1.05, 1.0)]))
+    return b
+
+
+def daily_reward():
+    return el("DailyRewardBtn", (0.5, 0), (0, 330), (780, 130), active=False,
+              comps=[image("", GOLD, 65), button([ui_click("GrabDailyReward")]),
+                     animator(["Idle", "Pulse"],
+                              transitions=[{"from": "Idle", "trigger": "activate", "to": "Pulse"},
+                                           {"from": "Pulse", "trigger": "deactivate", "to": "Idle"}],
+                              clips=[{"state": "Idle", "length": 0.1, "scale": [[0, [1, 1, 1]]]},
+                                     pulse_clip("Pulse", 1.07, 0.8)])],
+              children=[
+                  el("Gift", (0, 0.5), (80, 6), (112, 112), comps=[image("gift", WHITE)]),
+                  el("Caption", (0.5, 0.5), (40, 0), (620, 110), comps=[text("GRAB YOUR REWARD!", 46, INK, outline=0)]),
+              ])
+
+
+def menu_row():
+    y = 0
+    return el("MenuButtons", (0.5, 0), (0, 150), (1000, 150), active=False,
+              comps=[{"type": "LayoutRow", "spacing": 165}], children=[
+        icon_button("SettingsBtn", -400, y, "icon_settings", [0.36, 0.34, 0.62, 1], [ui_click("ShowSettingsUI")]),
+        icon_button("SongsBtn", -240, y, "icon_music_on", CYAN,
+                    [click("Popups", "PopupManager", "OpenSongsMenu")]),
+        icon_button("LeaderboardBtn", -80, y, "icon_leaderboard", [0.98, 0.6, 0.2, 1],
+                    [ui_click("OnClickLeaderboard")]),
+        icon_button("ShareBtn", 80, y, "icon_share", [0.3, 0.6, 1.0, 1], [ui_click("OnClickShare")]),
+        icon_button("RateBtn", 240, y, "icon_rate", PINK, [ui_click("OnClickRateUs")]),
+        icon_button("MoreBtn", 400, y, "icon_more", GREEN, [ui_click("OnClickMoreGames")]),
+    ])
+
+
+def switch_row(label, y, on_name, off_name, on_sprite, off_sprite, toggle):
+    return [
+        el(label.title() + "Label", (0.5, 0.5), (-150, y), (360, 100), comps=[text(label, 60, WHITE, "left")]),
+        icon_button(on_name, 220, y, on_sprite, GREEN, [ui_click(toggle)], 150),
+        icon_button(off_name, 220, y, off_sprite, RED, [ui_click(toggle)], 150, active=False),
+    ]
+
+
+def settings():
+    return stretch("SettingsUI", active=False, children=[
+        stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True), button([ui_click("HideSettingsUI")])]),
+        el("Panel", (0.5, 0.5), (0, 60), (840, 720),
+           comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=CYAN)],
+           children=[
+               el("Heading", (0.5, 1), (0, -100), (700, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
+               *switch_row("SOUND", 60, "SoundOnBtn", "SoundOffBtn", "icon_sound_on", "icon_sound_off", "ToggleSound"),
+               *switch_row("MUSIC", -140, "MusicOnBtn", "MusicOffBtn", "icon_music_on", "icon_music_off",
+                           "ToggleMusic"),
+               icon_button("CloseBtn", 360, 300, "icon_close", RED, [ui_click("HideSettingsUI")], 110),
+           ]),
+    ])
+
+
+def reward_screen():
+    base = UI + "/RewardUI"
+    return stretch("RewardUI", active=False, comps=[
+        {"type": "RewardUIController", "animatedGiftBox": {"ref": base + "/GiftBox"},
+         "congratsText": {"ref": base + "/Congrats"}, "sunburst": {"ref": base + "/Sunburst"},
+         "reward": {"ref": base + "/Reward"}, "rewardText": {"ref": base + "/Reward/Amount"}}],
+        children=[
+        stretch("Backdrop", comps=[image("", [0.02, 0.01, 0.08, 0.84], raycastTarget=True),
+                                   button([ui_click("HideRewardUI")])]),
+        el("Sunburst", (0.5, 0.5), (0, 80), (1150, 1150), active=False,
+           comps=[image("sunburst", [1.0, 0.85, 0.35, 0.75]), {"type": "CircleSpin", "speed": 0.6}]),
+        el("GiftBox", (0.5, 0.5), (0, 80), (380, 380), comps=[image("gift", WHITE)]),
+        el("Reward", (0.5, 0.5), (0, 80), (560, 200), active=False,
+           comps=[animator(["Idle", "Pop"], [{"from": "Any", "trigger": "Reward", "to": "Pop"}],
+                           [pop_clip("Pop", 1.3, 0.4, "Idle")])],
+           children=[
+               el("Coin", (0.5, 0.5), (-150, 0), (150, 150), comps=[image("coin", WHITE)]),
+               el("Amount", (0.5, 0.5), (-60, 0), (300, 180), pivot=(0, 0.5),
+                  comps=[text("0", 150, GOLD, "left", outline=8)]),
+           ]),
+        el("Congrats", (0.5, 0.5), (0, 560), (1000, 130), active=False,
+           comps=[text("CONGRATULATIONS!", 84, GOLD, outline=8)]),
+        el("Hint", (0.5, 0), (0, 260), (900, 80), comps=[text("TAP TO CLOSE", 44, MUTED, outline=0)]),
+    ])
+
+
+def main_canvas():
+    c = UI + "/"
+    manager = {"type": "UIManager",
+               "mainCanvas": {"ref": UI}, "GameoverUI": {"ref": c + "GameOverPanel"},
+               "characterSelectionUI": {"ref": "CharacterSelection"},
+               "header": {"ref": c + "Header"}, "title": {"ref": c + "Title"},
+               "score": {"ref": c + "Score"}, "bestScore": {"ref": c + "Header/BestScore"},
+               "gameover_score": {"ref": c + "GameOverPanel/GameOverScore"},
+               "gameover_bestScore": {"ref": c + "GameOverPanel/GameOverBest"},
+               "coinText": {"ref": c + "Header/CoinText"}, "newBestScore": {"ref": c + "NewBestScore"},
+               "playBtn": {"ref": c + "PlayBtn"}, "restartBtn": {"ref": c + "RestartBtn"},
+               "menuButtons": {"ref": c + "MenuButtons"}, "dailyRewardBtn": {"ref": c + "DailyRewardBtn"},
+               "dailyRewardBtnText": {"ref": c + "DailyRewardBtn/Caption"}, "rewardUI": {"ref": c + "RewardUI"},
+               "settingsUI": {"ref": c + "SettingsUI"},
+               "soundOnBtn": {"ref": c + "SettingsUI/Panel/SoundOnBtn"},
+               "soundOffBtn": {"ref": c + "SettingsUI/Panel/SoundOffBtn"},
+               "musicOnBtn": {"ref": c + "SettingsUI/Panel/MusicOnBtn"},
+               "musicOffBtn": {"ref": c + "SettingsUI/Panel/MusicOffBtn"},
+               "leaderboardBtn": {"ref": c + "MenuButtons/LeaderboardBtn"},
+               "shareBtn": {"ref": c + "MenuButtons/ShareBtn"}}
+    return {"name": UI, "layer": "UI",
+            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+                            "sortOrder": 0}, manager],
+            "children": [play_area(), header(), title(), score(), new_best(), game_over_panel(), restart(),
+                         daily_reward(), menu_row(), settings(), reward_screen()]}
+
+
+# ---- The character selection's labels (drawn over the carousel camera's picture) ----
+
+def carousel_labels():
+    def hint(name, s, color=WHITE, active=True):
+        return el(name, (0.5, 0), (0, 500), (1000, 90), active=active, comps=[text(s, 60, color, outline=6)])
+
+    def state_pill(name, label, color, active):
+        return el(name, (0.5, 0), (0, 640), (500, 120), active=active,
+                  comps=[image("", color, 60)], children=[el("Label", size=(500, 120), comps=[text(label, 54)])])
+
+    return {"name": "UI", "layer": "UI",
+            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+                            "sortOrder": -1}],
+            "children": [
+                el("TotalCoins", (1, 1), (-60, -225), (400, 70), pivot=(1, 0.5), active=False,
+                   comps=[text("0", 44, GOLD, "right")]),
+                el("Price", (0.5, 0), (0, 790), (360, 110), active=False, comps=[image("", [0, 0, 0, 0.45], 55)]),
+                el("PriceText", (0.5, 0), (10, 790), (220, 100), pivot=(1, 0.5), active=False,
+                   comps=[text("0", 68, GOLD, "right")]),
+                el("PriceImg", (0.5, 0), (70, 790), (86, 86), active=False, comps=[image("coin", WHITE)]),
+                state_pill("SelectButton", "SELECTED", GREEN, True),
+                state_pill("UnlockButton", "UNLOCK", [0.95, 0.62, 0.12, 1], False),
+                state_pill("LockButton", "LOCKED", [0.42, 0.42, 0.5, 1], False),
+                hint("TapToPlay", "TAP TO PLAY"),
+                hint("TapToUnlock", "TAP TO UNLOCK", GOLD, False),
+                hint("NotEnoughCoins", "NOT ENOUGH COINS", [1, 0.45, 0.45, 1], False),
+                el("LockImage", (0.5, 0.5), (0, 60), (220, 220), active=False,
+                   comps=[image("icon_lock", [1, 1, 1, 0.92])]),
+            ]}
+
+
+# ---- Popups ----
+
+def popup(name, panel_size, children, extra=(), accent=PINK):
+    return {"name": name, "layer": "UI",
+            "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                            "sizeDelta": [0, 0]},
+                           # No rootOfPopup: a popup without one removes its own object.
+                           {"type": "Popup", "destroyTime": 0.5},
+                           animator(["Idle", "Open", "Close"], clips=[
+                               {"state": "Open", "length": 0.32, "ease": "smooth",
+                                "scale": [[0, [0, 0, 0]], [0.22, [1.08, 1.08, 1]], [0.32, [1, 1, 1]]]},
+                               {"state": "Close", "length": 0.25, "ease": "smooth",
+                                "scale": [[0, [1, 1, 1]], [0.25, [0, 0, 0]]]}]), *extra],
+            "children": [
+                stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True),
+                                           button([click(name, "Popup", "Close")], sound=False)]),
+                el("Panel", (0.5, 0.5), (0, 0), panel_size,
+                   comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=accent)],
+                   children=list(children) + [
+                       el("CloseBtn", (1, 1), (-70, -70), (100, 100),
+                          comps=[image("circle", RED), button([click(name, "Popup", "Close")], sound=False)],
+                          children=[el("Icon", size=(56, 56), comps=[image("icon_close", WHITE)])])]),
+            ]}
+
+
+def popup_pill(name, pos, size, color, label, calls):
+    return el(name, (0.5, 0.5), pos, size, comps=[image("", color, size[1] / 2), {"type": "Button", "onClick": calls}],
+              children=[el("Label", size=size, comps=[text(label, 54)])])
+
+
+def rate_us():
+    name = "PopupRateUs"
+    stars = [el("Star%d" % i, (0.5, 0.5), (-240 + 120 * i, 40), (104, 104), comps=[image("star", WHITE)])
+             for i in range(5)]
+    return popup(name, (860, 760), [
+        el("Heading", (0.5, 1), (0, -110), (780, 110), comps=[text("ENJOYING LANEBEAT?", 66, PINK, outline=6)]),
+        el("Body", (0.5, 1), (0, -220), (760, 100), comps=[text("A rating helps us a lot!", 46, MUTED, outline=0)]),
+        *stars,
+        popup_pill("RateNow", (0, -150), (520, 130), PINK, "RATE NOW",
+                   [click(name, "RateUsManager", "OnClickRatenow"), click(name, "Popup", "Close")]),
+        popup_pill("Later", (0, -290), (360, 100), [0.3, 0.3, 0.42, 1], "LATER", [click(name, "Popup", "Close")]),
+    ], extra=[{"type": "RateUsManager"}])
+
+
+SONGS = ["NEON RUN", "SUNSET LANES", "PULSE DRIVE"]
+
+
+def songs():
+    name = "PopupSongs"
+    rows = []
+    for i, song in enumerate(SONGS):
+        path = "%s/Panel/Song%d" % (name, i)
+        y = 170 - 190 * i
+        rows.append(el("Song%d" % i, (0.5, 0.5), (0, y), (760, 160),
+                       comps=[image("", [1, 1, 1, 0.06], 40),
+                              {"type": "MusicItem", "musicID": i, "SelectButton": {"ref": path + "/Choose"},
+                               "UnlockButton": {"ref": path + "/Unlock"}}],
+                       children=[
+                           el("Preview", (0, 0.5), (80, 0), (110, 110),
+                              comps=[image("circle", CYAN), {"type": "Button", "onClick": [
+                                  click(path, "MusicItem", "OnClickPreview")]}],
+                              children=[el("Icon", size=(60, 60), comps=[image("icon_play", WHITE)])]),
+                           el("Title", (0, 0.5), (160, 0), (330, 100), pivot=(0, 0.5),
+                              comps=[text(song, 46, WHITE, "left", outline=0)]),
+                           el("Choose", (1, 0.5), (-140, 0), (240, 100),
+                              comps=[image("", GREEN, 50), {"type": "Button", "onClick": [
+                                  click(path, "MusicItem", "OnClickChoose")]}],
+                              children=[el("Label", size=(240, 100), comps=[text("Choose", 42)])]),
+                           el("Unlock", (1, 0.5), (-140, 0), (240, 100), active=False,
+                              comps=[image("", GOLD, 50)],
+                              children=[el("Icon", size=(60, 60), comps=[image("icon_lock", INK)])]),
+                       ]))
+    return popup(name, (880, 900), [
+        el("Heading", (0.5, 1), (0, -100), (700, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
+        *rows], accent=CYAN)
+
+
+def game_over_popup():
+    name = "PopupGameOver"
+    p = name + "/Panel/"
+    return popup(name, (860, 860), [
+        el("Heading", (0.5, 1), (0, -100), (760, 120), comps=[text("GAME OVER", 90, PINK, outline=6)]),
+        el("Score", (0.5, 0.5), (0, 170), (700, 100), comps=[text("Score: 0", 64)]),
+        el("Best", (0.5, 0.5), (0, 60), (700, 90), comps=[text("Best: 0", 56, GOLD)]),
+        popup_pill("Replay", (0, -120), (520, 130), GREEN, "REPLAY", [click(name, "Brisko_GameOverPanel", "OnClickReplay")]),
+        popup_pill("Leaderboard", (-140, -290), (250, 110), [0.98, 0.6, 0.2, 1], "RANKS",
+                   [click(name, "Brisko_GameOverPanel", "OnClickLeaderboard")]),
+        popup_pill("Rate", (140, -290), (250, 110), PINK, "RATE", [click(name, "Brisko_GameOverPanel", "onClickRateUs")]),
+    ], extra=[{"type": "Brisko_GameOverPanel", "BestScoreLabel": {"ref": p + "Best"}, "ScoreLabel": {"ref": p + "Score"}}])
+
+
+def pause_popup():
+    name = "PopupPause"
+    return popup(name, (760, 560), [
+        el("Heading", (0.5, 1), (0, -110), (600, 120), comps=[text("PAUSED", 90, CYAN, outline=6)]),
+        popup_pill("Resume", (0, -60), (480, 130), GREEN, "RESUME", [click(name, "Popup", "Close")]),
+    ], accent=CYAN)
+
+
+def popup_layer():
+    return {"name": "Popups", "layer": "UI",
+            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+                            "sortOrder": 10},
+                           {"type": "PopupManager", "RateUsTemplate": {"template": "popup_rateus"},
+                            "SongsTemplate": {"template": "popup_songs"},
+                            "GameOverTemplate": {"template": "popup_gameover"},
+                            "GamePauseTemplate": {"template": "popup_pause"}}]}
+
+
+# ---- Writing ----
+
+def compact(value, indent=0, width=112):
+    """JSON with short objects and arrays on one line, longer ones broken per entry."""
+    one = json.dumps(value, separators=(", ", ": "))
+    if len(one) + indent <= width or not isinstance(value, (dict, list)) or not value:
+        return one
+    pad = " " * (indent + 2)
+    if isinstance(value, list):
+        items = [pad + compact(v, indent + 2, width) for v in value]
+    else:
+        items = ["%s%s: %s" % (pad, json.dumps(k), compact(v, indent + 2, width)) for k, v in value.items()]
+    return ("[" if isinstance(value, list) else "{") + "\n" + ",\n".join(items) + "\n" + " " * indent + (
+        "]" if isinstance(value, list) else "}")
+
+
+def write(path, value):
+    with open(path, "w") as f:
+        f.write(compact(value) + "\n")
+
+
+def main():
+    with open(SCENE) as f:
+        scene = json.load(f)
+    objects = [o for o in scene["objects"] if o.get("name") not in ("Canvas", "Popups", "SongList", "DailyReward",
+                                                                      "Premium")]
+    for o in objects:
+        if o.get("name") == "CharacterSelection":
+            o["children"] = [c for c in o.get("children", []) if c.get("name") != "UI"] + [carousel_labels()]
+    services = [{"name": "DailyReward", "components": [{"type": "DailyRewardController"}]},
+                {"name": "Premium", "components": [{"type": "PremiumFeaturesManager", "enablePremiumFeatures": True}]}]
+    scene["objects"] = objects + services + [main_canvas(), popup_layer()]
+    write(SCENE, scene)
+    for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
+                        ("popup_pause", pause_popup())):
+        write(os.path.join(TEMPLATES, name + ".json"), value)
+    print("wrote", os.path.relpath(SCENE, TOP), "and 4 popup templates")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -201,6 +201,12 @@ void BM_GameFrame(benchmark::State& state) {
 }  // namespace
 
 // One long measured session per variant: the figures are per frame, from thousands of frames.
-BENCHMARK(BM_GameFrame)->ArgName("walls")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)
+    ->ArgName("walls")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,9 @@
 #include "course/RigidPlayerController.h"
 #include "game/GameManager.h"
 #include "platform/PhysicsComponents.h"
+#include "economy/DailyRewardController.h"
+#include "platform/Interface.h"
+#include "ui/RewardUIController.h"
 #include "ui/UIManager.h"
 
 #include <cmath>
@@ -30,19 +33,35 @@ LayerMask GroundMask(const World& w) {
 }
 }  // namespace
 
-Autoplay::Autoplay(World& world, InputSource* script, glm::vec2 screen)
+Autoplay::Autoplay(World& world, InputSource* script, glm::vec2 /*screen*/)
     : world_(world),
       lookMask_(LookMask(world)),
       groundMask_(GroundMask(world)),
       groundLayer_(world.LayerByName("Ground")),
-      script_(script),
-      screen_(screen) {}
+      script_(script) {}
 
-void Autoplay::Tap(InputState& state) {
+void Autoplay::Tap(InputState& state, const GameObject* target) {
   state.pointerDown = state.pointerHeld = true;
-  state.pointerPosition = screen_ * 0.5f;
+  state.pointerPosition = glm::vec2(world_.ScreenSize()) * 0.5f;
+  if (target)
+    if (auto rect = world_.interface().ScreenRect(*target)) state.pointerPosition = rect->Center();
   tapping_ = true;
   waitingSince_ = -1.0;
+}
+
+const GameObject* Autoplay::NextButton(GameState state) const {
+  const UIManager* ui = UIManager::Instance();
+  if (!ui) return nullptr;
+  auto shown = [](const Ref<GameObject>& o) { return o && o->activeInHierarchy(); };
+  if (state == GameState::GameOver) return shown(ui->restartBtn) ? ui->restartBtn.Get() : nullptr;
+  // The reward screen closes once its sequence is over; a reward on offer is taken before a run.
+  if (shown(ui->rewardUI)) {
+    const auto* reward = ui->rewardUI->GetComponent<RewardUIController>();
+    return reward && !reward->IsRewarding() ? ui->rewardUI.Get() : nullptr;
+  }
+  const DailyRewardController* daily = DailyRewardController::Instance();
+  if (shown(ui->dailyRewardBtn) && daily && daily->CanRewardNow()) return ui->dailyRewardBtn.Get();
+  return shown(ui->playBtn) ? ui->playBtn.Get() : nullptr;
 }
 
 void Autoplay::Sample(long frame, InputState& state) {
@@ -67,13 +86,14 @@ void Autoplay::Sample(long frame, InputState& state) {
         state.pointerHeld = false;
         return;
       }
-      if (gm->gameState() == GameState::GameOver) {
-        const UIManager* ui = UIManager::Instance();
-        if (!ui || !ui->restartBtn || !ui->restartBtn->activeInHierarchy()) return;
+      const GameObject* button = NextButton(gm->gameState());
+      if (!button) {
+        waitingSince_ = -1.0;
+        return;
       }
       if (waitingSince_ < 0.0) waitingSince_ = now;
       // A short look at the screen first, then the tap.
-      if (now - waitingSince_ >= 0.5) Tap(state);
+      if (now - waitingSince_ >= 0.5) Tap(state, button);
       return;
     }
     case GameState::Playing: {
@@ -82,7 +102,7 @@ void Autoplay::Sample(long frame, InputState& state) {
       if (hold && !holding_) state.pointerDown = true;
       if (!hold && holding_) state.pointerUp = true;
       state.pointerHeld = hold;
-      state.pointerPosition = screen_ * 0.5f;
+      state.pointerPosition = glm::vec2(world_.ScreenSize()) * 0.5f;
       holding_ = hold;
       return;
     }

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Render.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace lb::app {
@@ -49,7 +50,8 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   };
   BackgroundPause pause(world, audio);
   InputState state, windowState;
-  Clock::time_point last = Clock::now();
+  const Clock::time_point loopStart = Clock::now();
+  Clock::time_point last = loopStart;
   bool shownFirst = false;
   for (long frame = 0;; ++frame) {
     if (o.frames >= 0 && frame >= o.frames) break;
@@ -80,6 +82,12 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
     }
   }
   world.hooks().render = nullptr;
+  const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
+  const long frames = long(world.time().frameCount);
+  const RenderStats stats = renderer.Stats();
+  Log::Info("window: ", frames, " frames in ", int(seconds * 1000 + 0.5), " ms (", int(frames / std::max(seconds, 1e-6) + 0.5),
+            " fps); last frame ", stats.drawCalls, " draw calls (", stats.batches3d, " 3D batches, ", stats.uiDrawCalls,
+            " 2D), ", stats.instances, " instances");
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;
   return 0;
 }

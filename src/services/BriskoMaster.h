@@ -5,6 +5,7 @@
 
 #include "platform/World.h"
 #include "platform/SingleInstance.h"
+#include "ui/PopupManager.h"
 
 namespace Marvolt {
 
@@ -16,10 +17,11 @@ public:
   int rateNowRequests = 0;
   int shareRequests = 0;
   int moreGamesRequests = 0;
-  /// Asks for the rating prompt (the rate-us popup on phones).
+  /// Asks for the rating prompt: the game's own rate-us popup, as on phones.
   void OpenRateUs() {
     ++rateUsRequests;
     EmitEvent("ui", {{"op", "OpenRateUs"}});
+    if (PopupManager* popups = PopupManager::Instance()) popups->OpenRateUs();
   }
   /// Opens the store page for rating.
   void RateUs() {

@@ -133,8 +133,14 @@ GameObject* CharacterScroller::SpawnCopy(int i, int idx, int layer) {
   } else {
     tf->SetLocalPosition(tf->localPosition() + glm::vec3(characterSpace * float(i - idx), 0.0f, 0.0f));
   }
-  if (layer >= 0) copy->SetLayer(layer);
+  // The whole model goes on the carousel's layer: only its camera draws it.
+  if (layer >= 0) SetLayerRecursively(copy, layer);
   return copy;
+}
+
+void CharacterScroller::SetLayerRecursively(GameObject* object, int layer) {
+  object->SetLayer(layer);
+  for (Transform* child : object->transform()->children()) SetLayerRecursively(child->gameObject(), layer);
 }
 
 void CharacterScroller::DisablePhysics(GameObject* character) {
@@ -151,6 +157,12 @@ void CharacterScroller::DisablePhysics(GameObject* character) {
   std::vector<RigidPlayerController*> drivers;
   character->GetComponentsInChildren(drivers);
   for (RigidPlayerController* d : drivers) d->SetEnabled(false);
+  // On the course the models bend with the horizon as the ground does; the carousel has its own
+  // camera far from the course, where that bend would only push them out of its view.
+  std::vector<MeshRenderer*> renderers;
+  character->GetComponentsInChildren(renderers);
+  for (MeshRenderer* r : renderers)
+    if (r->material == "course") r->material = "lit";
 }
 
 // ---- Drag and release ----
@@ -366,7 +378,7 @@ void CharacterScroller::PlayEffect(bool unlockSound) {
 void CharacterScroller::Tint(GameObject* copy, const glm::vec4& color) {
   std::vector<MeshRenderer*> renderers;
   copy->GetComponentsInChildren(renderers);
-  for (MeshRenderer* r : renderers) r->SetColor(color);
+  for (MeshRenderer* r : renderers) r->SetTint(color);
 }
 
 void CharacterScroller::UpdateLabels() {

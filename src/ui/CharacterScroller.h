@@ -98,6 +98,7 @@ public:
 
   lb::Routine SnapAndRotate(float snapDistance);
   lb::Routine SnapAndRotateCircleVer();
+  static void SetLayerRecursively(lb::GameObject* object, int layer);
   lb::Routine CRRotateCharacter(lb::Ref<lb::Transform> charTf);
   lb::Routine CRResetCharacterRotation(lb::Ref<lb::Transform> charTf);
 

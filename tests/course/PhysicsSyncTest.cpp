@@ -18,7 +18,8 @@ protected:
   void SetUp() override { world.physics().SetBackend(CreateBulletPhysicsWorld()); }
   /// The distance a ray straight down from y = 50 at (x, z) travels to a collider, or -1.
   float Down(float x, float z, uint32_t mask = kAll) {
-    auto hit = world.physics().Raycast({x, 50.0f, z}, {0.0f, -1.0f, 0.0f}, 100.0f, LayerMask{mask}, QueryTriggers::Collide);
+    auto hit = world.physics().Raycast({x, 50.0f, z}, {0.0f, -1.0f, 0.0f}, 100.0f, LayerMask{mask},
+                                       QueryTriggers::Collide);
     return hit ? hit->distance : -1.0f;
   }
   World world;

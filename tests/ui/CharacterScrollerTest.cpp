@@ -42,7 +42,7 @@ TEST_F(Carousel, AStoredIndexBeyondTheRosterStartsOnTheLastCharacterOfTheGameSce
     EXPECT_EQ(copy->GetComponentInChildren<lb::Rigidbody>(), nullptr);
     EXPECT_FALSE(copy->GetComponentInChildren<RigidPlayerController>()->enabled());
     // Character 0 is free and white; the others are locked and tinted with the lock colour, alpha 0.
-    const glm::vec4 tint = copy->GetComponentInChildren<lb::MeshRenderer>()->color;
+    const glm::vec4 tint = copy->GetComponentInChildren<lb::MeshRenderer>()->tint;
     EXPECT_EQ(tint, i == 0 ? glm::vec4(1.0f) : glm::vec4(0, 0, 0, 0));
   }
   // The roster's prices rise in steps from a free first character.
@@ -244,7 +244,7 @@ TEST_F(Carousel, BuyingAtTheExactBalanceThenPlayingInTheGameScene) {
   EXPECT_EQ(prefs.GetInt("NINJA", 0), 1);
   EXPECT_EQ(Sounds("unlock"), 1);
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
-  EXPECT_EQ(s.CurrentCharacter()->GetComponentInChildren<lb::MeshRenderer>()->color, glm::vec4(1.0f));
+  EXPECT_EQ(s.CurrentCharacter()->GetComponentInChildren<lb::MeshRenderer>()->tint, glm::vec4(1.0f));
   EXPECT_TRUE(Ui("TapToPlay")->activeSelf());
   EXPECT_TRUE(Ui("SelectButton")->activeSelf());
   EXPECT_FALSE(Ui("UnlockButton")->activeSelf());

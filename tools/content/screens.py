@@ -349,7 +349,7 @@ def rate_us():
     stars = [el("Star%d" % i, (0.5, 0.5), (-240 + 120 * i, 40), (104, 104), comps=[image("star", WHITE)])
              for i in range(5)]
     return popup(name, (860, 760), [
-        el("Heading", (0.5, 1), (0, -110), (780, 110), comps=[text("ENJOYING LANEBEAT?", 66, PINK, outline=6)]),
+        el("Heading", (0.5, 1), (-20, -120), (680, 110), comps=[text("ENJOYING LANEBEAT?", 58, PINK, outline=6)]),
         el("Body", (0.5, 1), (0, -220), (760, 100), comps=[text("A rating helps us a lot!", 46, MUTED, outline=0)]),
         *stars,
         popup_pill("RateNow", (0, -150), (520, 130), PINK, "RATE NOW",

@@ -5,6 +5,7 @@
 #include "backends/bullet/BulletWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lb::bullet {
 namespace {
@@ -19,7 +20,67 @@ bool PairLess(const A& a, const B& b) {
   return a.serialA != b.serialA ? a.serialA < b.serialA : a.serialB < b.serialB;
 }
 
+// True when the bounds of `inner` lie wholly inside `outer`, a box.
+bool InsideBox(const btCollisionObject* inner, const btCollisionObject* outer) {
+  if (outer->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  btVector3 lo, hi;
+  inner->getCollisionShape()->getAabb(inner->getWorldTransform(), lo, hi);
+  const btVector3 half = static_cast<const btBoxShape*>(outer->getCollisionShape())->getHalfExtentsWithMargin();
+  const btTransform toBox = outer->getWorldTransform().inverse();
+  for (int corner = 0; corner < 8; ++corner) {
+    const btVector3 p = toBox(btVector3(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(),
+                                        corner & 4 ? hi.z() : lo.z()));
+    if (std::abs(p.x()) > half.x() || std::abs(p.y()) > half.y() || std::abs(p.z()) > half.z()) return false;
+  }
+  return true;
+}
+
+// The colliders of one side of a pair as Bullet's narrow phase would name them: the object's own
+// collider, or each solid child of a body that the other side's layer meets.
+template <class Fn>
+void EachCollider(const btCollisionObject* object, const btCollisionObject* other, Fn&& fn) {
+  const ObjectInfo* info = InfoOf(object);
+  if (!info) return;
+  if (info->collider) {
+    fn(info->collider);
+    return;
+  }
+  const ObjectInfo* otherInfo = InfoOf(other);
+  if (!info->body || !otherInfo || !otherInfo->collider) return;
+  const ColliderRecord* o = otherInfo->collider;
+  for (ColliderRecord* child : info->body->solids)
+    if (!o->matrix || ((*o->matrix)[o->layer] & LayerBit(child->layer)) != 0) fn(child);
+}
+
 }  // namespace
+
+TriggerDispatcher::TriggerDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+  setNearCallback(&TriggerDispatcher::NearCallback);
+}
+
+void TriggerDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                     const btDispatcherInfo& info) {
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const bool trigger = !a->hasContactResponse() || !b->hasContactResponse();
+  if (trigger && dispatcher.needsCollision(a, b) && (InsideBox(a, b) || InsideBox(b, a))) {
+    static_cast<TriggerDispatcher&>(dispatcher).contained.emplace_back(a, b);
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void BulletWorld::AddContainedTouches(std::vector<Touch>& now) const {
+  for (const auto& [objectA, objectB] : dispatcher_->contained) {
+    EachCollider(objectA, objectB, [&](ColliderRecord* a) {
+      EachCollider(objectB, objectA, [&](ColliderRecord* b) {
+        if (a == b) return;
+        if (a->serial > b->serial) std::swap(a, b);
+        now.push_back(Touch{a->serial, b->serial, a->userId, b->userId, true});
+      });
+    });
+  }
+}
 
 bool BulletWorld::WasTouching(uint64_t serialA, uint64_t serialB) const {
   struct Key {
@@ -52,6 +113,7 @@ void BulletWorld::ScanContacts() {
       now.push_back(Touch{a->serial, b->serial, a->userId, b->userId, trigger});
     }
   }
+  AddContainedTouches(now);
   std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return PairLess(x, y); });
   now.erase(std::unique(now.begin(), now.end(),
                         [](const Touch& x, const Touch& y) { return x.serialA == y.serialA && x.serialB == y.serialB; }),

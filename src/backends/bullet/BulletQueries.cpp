@@ -139,11 +139,13 @@ struct BoxFirstRay : btBroadphaseRayCallback {
     const btTransform& at = object->getWorldTransform();
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
       Box(object, static_cast<const btBoxShape*>(shape), at, nullptr);
-    } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && AllBoxes(static_cast<const btCompoundShape*>(shape))) {
+    } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE &&
+               AllBoxes(static_cast<const btCompoundShape*>(shape))) {
       const auto* compound = static_cast<const btCompoundShape*>(shape);
       for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         btCollisionWorld::LocalShapeInfo part{-1, i};
-        Box(object, static_cast<const btBoxShape*>(compound->getChildShape(i)), at * compound->getChildTransform(i), &part);
+        const auto* box = static_cast<const btBoxShape*>(compound->getChildShape(i));
+        Box(object, box, at * compound->getChildTransform(i), &part);
       }
     } else {
       btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),

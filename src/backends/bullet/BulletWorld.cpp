@@ -57,7 +57,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
 BulletWorld::BulletWorld() {
   matrix_.fill(0xFFFFFFFFu);
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<TriggerDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
@@ -297,6 +297,7 @@ void BulletWorld::Step(float dt) {
   Flush();
   ApplyPendingForces();
   // No sub-steps: one simulation step of exactly dt.
+  dispatcher_->contained.clear();
   world_->stepSimulation(dt, 0, dt);
   SettleAfterStep();
   ScanContacts();

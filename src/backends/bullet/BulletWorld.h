@@ -18,6 +18,19 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 };
 
+/// Bullet's dispatcher, except for pairs of a trigger and an object lying wholly inside a box (or
+/// a box inside a trigger): they overlap for certain, so the pair is only listed, with no narrow
+/// phase. A body inside a large trigger volume otherwise costs a full penetration solve a step.
+class TriggerDispatcher final : public btCollisionDispatcher {
+public:
+  explicit TriggerDispatcher(btCollisionConfiguration* config);
+  /// The pairs listed instead of solved in the last step, in the broadphase's order.
+  std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> contained;
+
+private:
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+};
+
 /// True when all three components are finite numbers.
 bool IsFinite(glm::vec3 v);
 /// A pose the engine hands in, its rotation made unit length; nullopt (and a log line naming
@@ -111,6 +124,7 @@ private:
   // Contact events (BulletContacts.cpp).
   void ScanContacts();
   bool WasTouching(uint64_t serialA, uint64_t serialB) const;
+  void AddContainedTouches(std::vector<Touch>& now) const;
   void DropTouches(uint64_t serial);
 
   // Queries (BulletQueries.cpp).
@@ -118,7 +132,7 @@ private:
 
   // Bullet's parts; the destructor empties the world before they go.
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<TriggerDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;

@@ -1,6 +1,7 @@
 // Contact and trigger events of the Bullet world: one Enter and one Exit per passage, both
 // sides named, nothing for static pairs, the layer matrix (also per child of a compound), no
-// Exit for a removed collider, and a wall that holds back a body placed into it.
+// Exit for a removed collider, a body deep inside a trigger volume, and a wall that holds back a
+// body placed into it.
 #include "PhysicsTestWorld.h"
 
 namespace lb::test {
@@ -57,6 +58,35 @@ INSTANTIATE_TEST_SUITE_P(BulletContacts, TriggerPassageTest,
                          [](const auto& info) { return std::string(kPassageNames[int(info.param)]); });
 
 using BulletContacts = PhysicsTest;
+
+TEST_F(BulletContacts, ABodyWhollyInsideALargeTriggerOverlapsOnlyWithTheChildrenItsLayerMeets) {
+  // The player inside a segment's trigger volume: overlapping for many steps, one Enter, and an
+  // Exit once it has left; the matrix still decides per child of the body.
+  constexpr int kVolumeLayer = 5, kSeenLayer = 6, kUnseenLayer = 7;
+  world->SetLayerCollision(kVolumeLayer, kUnseenLayer, false);
+  StaticBox(kTrigger, {0, 0, 20}, {10, 10, 10}, kVolumeLayer, true);
+  const BodyId body =
+      Body(kMover, {0, 0, 0}, ColliderShape::Capsule(0.5f, 2.0f), {.useGravity = false, .layer = kSeenLayer});
+  ColliderDef hidden;
+  hidden.shape = ColliderShape::Box({0.5f, 0.5f, 0.5f});
+  hidden.body = body;
+  hidden.layer = kUnseenLayer;
+  hidden.offset.position = {0, 2, 0};
+  hidden.userId = 9;
+  ASSERT_TRUE(world->CreateCollider(hidden).valid());
+  for (int i = 1; i <= 40; ++i) {
+    world->SetBodyPose(body, Pose{{0, 0, 1.0f * i}});
+    StepOnce();
+    if (i == 20) {
+      // Deep inside the volume: entered once, and nothing since.
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].kind, ContactKind::TriggerEnter);
+    }
+  }
+  EXPECT_EQ(Count(ContactKind::TriggerEnter), 1);
+  EXPECT_EQ(Count(ContactKind::TriggerExit), 1);
+  EXPECT_TRUE(AllBetween(kTrigger, kMover));
+}
 
 TEST_F(BulletContacts, CollisionEntersOnceWhileRestingAndExitsWhenLifted) {
   StaticBox(kGround, {0, -1, 0}, {10, 1, 10});

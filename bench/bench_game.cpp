@@ -112,7 +112,7 @@ struct Session {
     };
     Marvolt::RegisterGameComponents();
     Marvolt::InstallGameEventReporter(*world);
-    autoplay = std::make_unique<app::Autoplay>(*world, nullptr, glm::vec2(540.0f, 960.0f));
+    autoplay = std::make_unique<app::Autoplay>(*world, nullptr);
   }
   ~Session() {
     world.reset();

@@ -45,7 +45,7 @@ void BM_SceneRenderGameScene(benchmark::State& state) {
     state.SkipWithError("GameScene did not load");
     return;
   }
-  lb::app::Autoplay autoplay(world, nullptr, {540.0f, 960.0f});
+  lb::app::Autoplay autoplay(world, nullptr);
   lb::InputState input;
   for (long frame = 0; frame < long(state.range(0)); ++frame) {
     autoplay.Sample(frame, input);

@@ -33,7 +33,7 @@ LayerMask GroundMask(const World& w) {
 }
 }  // namespace
 
-Autoplay::Autoplay(World& world, InputSource* script, glm::vec2 /*screen*/)
+Autoplay::Autoplay(World& world, InputSource* script)
     : world_(world),
       lookMask_(LookMask(world)),
       groundMask_(GroundMask(world)),

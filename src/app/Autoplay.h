@@ -14,7 +14,7 @@ namespace lb::app {
 
 class Autoplay final : public InputSource {
 public:
-  Autoplay(World& world, InputSource* script, glm::vec2 screen);
+  Autoplay(World& world, InputSource* script);
   void Sample(long frame, InputState& state) override;
 
 private:

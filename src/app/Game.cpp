@@ -144,7 +144,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (!o.input.empty() && !script) return 1;
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
-  Autoplay autoplay(*world, base, glm::vec2(540.0f, 960.0f));
+  Autoplay autoplay(*world, base);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
 
   int code = 0;

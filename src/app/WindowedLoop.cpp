@@ -53,7 +53,8 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   const Clock::time_point loopStart = Clock::now();
   Clock::time_point last = loopStart;
   bool shownFirst = false;
-  for (long frame = 0;; ++frame) {
+  long frame = 0;
+  for (;; ++frame) {
     if (o.frames >= 0 && frame >= o.frames) break;
     if (o.seconds >= 0 && world.time().time > o.seconds) break;
     const Clock::time_point start = Clock::now();
@@ -83,9 +84,8 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   }
   world.hooks().render = nullptr;
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
-  const long frames = long(world.time().frameCount);
   const RenderStats stats = renderer.Stats();
-  Log::Info("window: ", frames, " frames in ", int(seconds * 1000 + 0.5), " ms (", int(frames / std::max(seconds, 1e-6) + 0.5),
+  Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (", int(frame / std::max(seconds, 1e-6) + 0.5),
             " fps); last frame ", stats.drawCalls, " draw calls (", stats.batches3d, " 3D batches, ", stats.uiDrawCalls,
             " 2D), ", stats.instances, " instances");
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;

@@ -88,8 +88,11 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     wc.vsync = !o.uncapped;
     window = SdlWindow::Create(wc);
     if (window) renderer = GlRenderer::Create();
+    if (renderer && std::string_view(window->VideoDriver()) == "offscreen")
+      Log::Warning("no display: the game draws off screen and shows nothing (set DISPLAY, or run with --headless)");
     if (!renderer) {
-      Log::Error("no window with OpenGL 3.3 can be opened here; run with --headless instead");
+      // The window or renderer has said why in one error line; this is the way out.
+      Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");
       renderer.reset();
       window.reset();
       if (logFile) Log::RemoveSink(logFile.get());

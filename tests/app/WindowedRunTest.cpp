@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,27 @@ TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
   // The score label sits under the header, where the start screen has its title.
   const int w = run.width, h = run.height;
   EXPECT_GT(run.Difference(start, w / 5, h / 10, w * 4 / 5, h * 2 / 9), 8.0);
+}
+
+// Without OpenGL (SDL's dummy video driver has none) the game says why in one error line and
+// exits non-zero instead of crashing.
+TEST(WindowlessRun, NoOpenGlIsOneErrorLineAndAFailingExit) {
+  const std::string tag = "lb-nogl-" + std::to_string(::getpid());
+  const fs::path err = fs::temp_directory_path() / (tag + ".txt"), data = fs::temp_directory_path() / tag;
+  const std::string cmd = "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + std::string(LB_GAME_BINARY) +
+                          " --data-dir " + data.string() + " --frames 5 2>" +
+                          err.string();
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string text = Read(err);
+  std::size_t errors = 0;
+  for (std::size_t at = text.find("[error]"); at != std::string::npos; at = text.find("[error]", at + 1)) ++errors;
+  EXPECT_EQ(errors, 1u) << text;
+  EXPECT_NE(text.find("OpenGL"), std::string::npos) << text;
+  std::error_code ec;
+  fs::remove(err, ec);
+  fs::remove_all(data, ec);
 }
 
 }  // namespace

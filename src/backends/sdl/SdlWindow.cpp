@@ -63,6 +63,8 @@ bool SdlWindow::Open(const WindowConfig& config) {
     Log::Error("window: the OpenGL context is version ", major, ".", minor, ", 3.3 core is needed");
     return false;
   }
+  Log::Info("window: ", config.width, "x", config.height, " on SDL's ", SDL_GetCurrentVideoDriver(), " video driver, OpenGL ",
+            major, ".", minor);
   SetVsync(config.vsync);
   mapper_.SetInitialFocus((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
   UpdateSizes();
@@ -100,6 +102,11 @@ void SdlWindow::Poll(InputState& state) {
 }
 
 void SdlWindow::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+
+const char* SdlWindow::VideoDriver() const {
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name ? name : "";
+}
 
 bool SdlWindow::SetVsync(bool on) {
   if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) return true;

@@ -30,6 +30,8 @@ public:
   void SetFullscreen(bool on) override;
   bool IsFullscreen() const override;
 
+  /// SDL's video driver ("x11", "wayland", "offscreen" when there is no display).
+  const char* VideoDriver() const;
   /// The GL version of the context as major * 10 + minor (33 for 3.3).
   int GlVersion() const { return glVersion_; }
 

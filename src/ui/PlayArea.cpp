@@ -5,4 +5,11 @@ namespace Marvolt {
 
 void PlayArea::OnPointerClick() { lb::CallMethod(target.Get(), component, operation, "play area " + gameObject()->name()); }
 
+void PlayArea::Update() {
+  const lb::InputState& in = Input();
+  if (!in.KeyDown(lb::Key::Space) && !in.KeyDown(lb::Key::Enter)) return;
+  const auto rect = world().interface().ScreenRect(*gameObject());
+  if (rect && world().interface().ElementAt(rect->Center()) == gameObject()) OnPointerClick();
+}
+
 }  // namespace Marvolt

@@ -1,6 +1,7 @@
 // The play area: an interface element (under a canvas, with a RectTransform) that calls an
 // operation by name when a press begins and ends on it with no other element above it taking
-// the press, as a button would. The interface system hands it the press.
+// the press, as a button would. The interface system hands it the press; Space and Enter
+// work as a tap on it.
 #pragma once
 
 #include "platform/Interface.h"
@@ -22,6 +23,8 @@ public:
     f("target", &PlayArea::target)("component", &PlayArea::component)("operation", &PlayArea::operation);
   }
   void OnPointerClick() override;
+  /// Space or Enter press the play area too, while nothing covers its centre (a popup, a panel).
+  void Update() override;
 };
 
 }  // namespace Marvolt

@@ -63,4 +63,33 @@ TEST(PlayArea, ATapOnItCallsItsOperationByName) {
   EXPECT_EQ(warnings.count, 1);
 }
 
+TEST(PlayArea, SpaceTapsItUnlessSomethingCoversItsCentre) {
+  RegisterEngineComponents();
+  ComponentRegistry::Global().Add<Marvolt::PlayArea>();
+  ComponentRegistry::Global().Add<Starter>();
+  World world;
+  ASSERT_TRUE(world.LoadSceneData("Ui", nlohmann::json::parse(R"({"objects":[
+    {"name":"Game","components":[{"type":"Starter"}]},
+    {"name":"Canvas","components":[{"type":"Canvas"}],"children":[
+      {"name":"PlayArea","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0]},
+        {"type":"PlayArea","target":{"ref":"Game"},"component":"Starter","operation":"StartGame"}]},
+      {"name":"Panel","active":false,"components":[{"type":"RectTransform","sizeDelta":[600,600]},
+        {"type":"Image","raycastTarget":true}]}]}]})")));
+  auto press = [&](Key key) {
+    InputState in;
+    in.keysDown[int(key)] = in.keysHeld[int(key)] = true;
+    world.RunFrame(in, 1.0 / 30.0);
+  };
+  Starter* game = world.Find("Game")->GetComponent<Starter>();
+  world.RunFrame(InputState{}, 1.0 / 30.0);
+  press(Key::Space);
+  press(Key::Enter);
+  EXPECT_EQ(game->started, 2);
+  press(Key::Left);
+  EXPECT_EQ(game->started, 2);
+  world.Find("Canvas")->transform()->Find("Panel")->gameObject()->SetActive(true);  // a modal panel in the middle
+  press(Key::Space);
+  EXPECT_EQ(game->started, 2);
+}
+
 }  // namespace

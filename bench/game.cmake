@@ -1,9 +1,7 @@
 # bench_game: CPU time of one frame of the whole game scene, headless, with the built-in player
 # playing, the mixer on its null device (mixing and spectrum included) and Bullet physics.
-# Autoplay.cpp is compiled in directly so the bench does not need the windowed backends.
-add_executable(bench_game ${CMAKE_CURRENT_LIST_DIR}/bench_game.cpp ${CMAKE_SOURCE_DIR}/src/app/Autoplay.cpp)
-target_link_libraries(bench_game PRIVATE lb_game lb_backend_bullet lb_backend_mixer lb_backend_sqlite
-  lb_backend_headless benchmark::benchmark)
+add_executable(bench_game ${CMAKE_CURRENT_LIST_DIR}/bench_game.cpp)
+target_link_libraries(bench_game PRIVATE lb_app benchmark::benchmark)
 target_compile_definitions(bench_game PRIVATE
   LB_ASSET_DIR="${LB_ASSET_DIR}" LB_GENERATED_ASSET_DIR="${LB_GENERATED_ASSET_DIR}")
 if(TARGET lb_assets)

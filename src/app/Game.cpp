@@ -56,6 +56,27 @@ struct RunCounter {
   void OnState(Marvolt::GameState n, Marvolt::GameState) { runs += n == Marvolt::GameState::Playing; }
 };
 
+/// Opens the window and its renderer; false (both empty) when either cannot be had. The window
+/// or the renderer has then said why in one error line.
+bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlWindow>& window,
+                std::unique_ptr<GlRenderer>& renderer) {
+  WindowConfig wc;
+  wc.width = settings.windowWidth;
+  wc.height = settings.windowHeight;
+  wc.fullscreen = settings.fullscreen;
+  wc.vsync = !o.uncapped;
+  window = SdlWindow::Create(wc);
+  if (window) renderer = GlRenderer::Create();
+  if (!renderer) {
+    window.reset();
+    Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");
+    return false;
+  }
+  if (std::string_view(window->VideoDriver()) == "offscreen")
+    Log::Warning("no display: the game draws off screen and shows nothing (set DISPLAY, or run with --headless)");
+  return true;
+}
+
 }  // namespace
 
 int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
@@ -80,24 +101,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   // The window comes first: without a GL 3.3 context there is nothing to play on.
   std::unique_ptr<SdlWindow> window;
   std::unique_ptr<GlRenderer> renderer;
-  if (!o.headless) {
-    WindowConfig wc;
-    wc.width = settings.windowWidth;
-    wc.height = settings.windowHeight;
-    wc.fullscreen = settings.fullscreen;
-    wc.vsync = !o.uncapped;
-    window = SdlWindow::Create(wc);
-    if (window) renderer = GlRenderer::Create();
-    if (renderer && std::string_view(window->VideoDriver()) == "offscreen")
-      Log::Warning("no display: the game draws off screen and shows nothing (set DISPLAY, or run with --headless)");
-    if (!renderer) {
-      // The window or renderer has said why in one error line; this is the way out.
-      Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");
-      renderer.reset();
-      window.reset();
-      if (logFile) Log::RemoveSink(logFile.get());
-      return 1;
-    }
+  if (!o.headless && !OpenWindow(settings, o, window, renderer)) {
+    if (logFile) Log::RemoveSink(logFile.get());
+    return 1;
   }
 
   // The mixer outlives the world (its channels belong to scene objects) and the device goes

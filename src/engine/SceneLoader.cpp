@@ -224,19 +224,16 @@ void World::ActivateNewTree(GameObject* root) {
 }
 
 GameObject* World::Instantiate(const GameObject* original, Transform* parent) {
-  if (!original) {
-    Log::Warning("Instantiate called with no original");
-    return nullptr;
-  }
-  std::map<Object*, Object*> map;
-  GameObject* o = CloneTree(original, parent, map);
-  if (!parent) roots_.push_back(o);
-  ActivateNewTree(o);
-  return o;
+  return InstantiatePlaced(original, parent, nullptr, nullptr);
 }
 
 GameObject* World::Instantiate(const GameObject* original, const glm::vec3& position, const glm::quat& rotation,
                                Transform* parent) {
+  return InstantiatePlaced(original, parent, &position, &rotation);
+}
+
+GameObject* World::InstantiatePlaced(const GameObject* original, Transform* parent, const glm::vec3* position,
+                                     const glm::quat* rotation) {
   if (!original) {
     Log::Warning("Instantiate called with no original");
     return nullptr;
@@ -244,8 +241,9 @@ GameObject* World::Instantiate(const GameObject* original, const glm::vec3& posi
   std::map<Object*, Object*> map;
   GameObject* o = CloneTree(original, parent, map);
   if (!parent) roots_.push_back(o);
-  o->transform_.SetPosition(position);
-  o->transform_.SetRotation(rotation);
+  // Placed before it wakes, so its Awake already sees where it stands.
+  if (position) o->transform_.SetPosition(*position);
+  if (rotation) o->transform_.SetRotation(*rotation);
   ActivateNewTree(o);
   return o;
 }

@@ -185,6 +185,8 @@ private:
   GameObject* NewObject(std::string name);
   GameObject* BuildObject(const nlohmann::json& data, Transform* parent, class SceneLoader& loader, bool isTemplate);
   GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);
+  GameObject* InstantiatePlaced(const GameObject* original, Transform* parent, const glm::vec3* position,
+                                const glm::quat* rotation);
   void ActivateNewTree(GameObject* root);
   void RegisterTree(GameObject* root);
   void MarkTemplate(GameObject* object);

@@ -2,6 +2,7 @@
 // a temporary asset folder holding empty stand-ins for the clip files the scenes name.
 #pragma once
 
+#include "support/LogCapture.h"
 #include "FakeAudio.h"
 
 #include "backends/sqlite/MemoryPreferences.h"
@@ -21,18 +22,7 @@
 
 namespace lbtest {
 
-class LogCapture final : public lb::LogSink {
-public:
-  LogCapture() { lb::Log::AddSink(this); }
-  ~LogCapture() override { lb::Log::RemoveSink(this); }
-  void Write(lb::LogLevel, std::string_view text) override { lines.emplace_back(text); }
-  bool Contains(std::string_view part) const {
-    for (const auto& l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
+using lb::test::LogCapture;
 
 class AudioFixture : public ::testing::Test {
 protected:

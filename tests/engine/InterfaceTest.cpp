@@ -1,6 +1,7 @@
 // The interface layer: anchor/pivot/stretch layout and the canvas scale, scale and rotation
 // composed down the tree, which element takes a press and when a release clicks, calls by
 // name, inactive and disabled elements, and the draw calls a renderer receives.
+#include "support/LogCapture.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Sprites.h"
@@ -39,18 +40,7 @@ public:
   void OnPointerClick() override { Clicks().push_back("Area.click"); }
 };
 
-class LogCapture : public LogSink {
-public:
-  LogCapture() { Log::AddSink(this); }
-  ~LogCapture() override { Log::RemoveSink(this); }
-  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
-  int Count(std::string_view part) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-  std::vector<std::string> lines;
-};
+using lb::test::LogCapture;
 
 /// Remembers the 2D calls of a frame; everything else is accepted and ignored.
 class RecordingRenderer final : public Renderer {

@@ -1,6 +1,7 @@
 // SceneRenderer against a counting renderer: camera order and clears, culling masks (the
 // carousel's own layer), live lists following activation, unknown names logged once, matrices
 // and per-instance colours, globals and the scene's light, left-handed views.
+#include "support/LogCapture.h"
 #include "CountingRenderer.h"
 #include "engine/SceneRenderer.h"
 #include "platform/GameObject.h"
@@ -18,18 +19,7 @@ namespace {
 constexpr int kGround = 8;
 constexpr int kCarousel = 13;
 
-class LogLines : public LogSink {
-public:
-  LogLines() { Log::AddSink(this); }
-  ~LogLines() override { Log::RemoveSink(this); }
-  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
-  int Count(std::string_view part) const {
-    int n = 0;
-    for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-  std::vector<std::string> lines;
-};
+using LogLines = lb::test::LogCapture;
 
 class SceneRendererTest : public ::testing::Test {
 protected:

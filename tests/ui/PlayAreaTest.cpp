@@ -1,5 +1,6 @@
 // The play area as an interface element: a tap on it calls its operation by name through the
 // interface system, a tap that another element takes does not, and a bad name is one warning.
+#include "support/LogCapture.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -19,14 +20,6 @@ public:
   int started = 0;
   static void Methods(MethodList<Starter>& m) { m("StartGame", &Starter::StartGame); }
   void StartGame() { ++started; }
-};
-
-class Warnings : public LogSink {
-public:
-  Warnings() { Log::AddSink(this); }
-  ~Warnings() override { Log::RemoveSink(this); }
-  void Write(LogLevel level, std::string_view) override { count += level == LogLevel::Warning; }
-  int count = 0;
 };
 
 TEST(PlayArea, ATapOnItCallsItsOperationByName) {
@@ -57,10 +50,10 @@ TEST(PlayArea, ATapOnItCallsItsOperationByName) {
   EXPECT_EQ(game->started, 1);
 
   world.Find("Canvas/PlayArea")->GetComponent<Marvolt::PlayArea>()->operation = "NoSuchOperation";
-  Warnings warnings;
+  test::LogCapture log;
   tap({270, 600});
   EXPECT_EQ(game->started, 1);
-  EXPECT_EQ(warnings.count, 1);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
 TEST(PlayArea, SpaceTapsItUnlessSomethingCoversItsCentre) {

@@ -12,12 +12,6 @@
 
 namespace lb::test {
 
-bool LogCapture::Contains(std::string_view part) const {
-  for (const std::string& l : lines)
-    if (l.find(part) != std::string::npos) return true;
-  return false;
-}
-
 glm::u8vec4 Image::At(int x, int y) const {
   const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
   return {p[0], p[1], p[2], p[3]};

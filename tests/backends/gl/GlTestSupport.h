@@ -2,6 +2,7 @@
 // window with its GL context, a GlRenderer, and small helpers to look at the pixels.
 #pragma once
 
+#include "support/LogCapture.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
 #include "platform/Log.h"
@@ -17,15 +18,6 @@
 namespace lb::test {
 
 /// Collects log lines while alive (for "one clear log line" checks).
-class LogCapture : public LogSink {
-public:
-  LogCapture() { Log::AddSink(this); }
-  ~LogCapture() override { Log::RemoveSink(this); }
-  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
-  bool Contains(std::string_view part) const;
-  std::vector<std::string> lines;
-};
-
 /// Top-down RGBA8 pixels of a frame with helpers.
 struct Image {
   std::vector<uint8_t> rgba;

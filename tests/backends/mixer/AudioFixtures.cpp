@@ -4,25 +4,11 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
 namespace lb::test {
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path = std::filesystem::temp_directory_path() /
-         ("lb-mixer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path);
-  std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  std::filesystem::remove_all(path, error);
-}
 
 void WriteClip(const std::filesystem::path& path, FileKind kind, int rate, int channels,
                const std::vector<float>& samples) {

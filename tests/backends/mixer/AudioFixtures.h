@@ -10,20 +10,11 @@
 
 #include "backends/mixer/Mixer.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace lb::test {
 
-/// A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& Path() const { return path; }
-  std::filesystem::path operator/(const std::string& name) const { return path / name; }
-
-private:
-  std::filesystem::path path;
-};
 
 enum class FileKind { Wav16, WavFloat, Ogg, Flac };
 
@@ -53,13 +44,5 @@ private:
   std::unique_ptr<Mixer> mixer;
 };
 
-/// Keeps every log line written while it is alive.
-class LogCapture final : public LogSink {
-public:
-  LogCapture() { Log::AddSink(this); }
-  ~LogCapture() override { Log::RemoveSink(this); }
-  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
 
 }  // namespace lb::test

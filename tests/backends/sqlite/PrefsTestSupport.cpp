@@ -1,32 +1,13 @@
 // Temporary folders, log capture and raw SQLite access for the preferences tests.
 #include "PrefsTestSupport.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 namespace lb::test {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lb-prefs-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
-int LogCapture::Count(std::string_view part) const {
-  int n = 0;
-  for (const std::string& line : lines) n += line.find(part) != std::string::npos;
-  return n;
-}
 
 RawDb::RawDb(const std::filesystem::path& file) {
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db);

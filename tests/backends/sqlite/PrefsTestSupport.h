@@ -9,33 +9,10 @@
 #include <sqlite3.h>
 
 #include "platform/Log.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace lb::test {
-
-/// A fresh folder under the system temp dir, removed with its contents on destruction.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path; }
-  std::filesystem::path operator/(const std::string& name) const { return path / name; }
-
-private:
-  std::filesystem::path path;
-};
-
-/// Collects log lines while alive.
-class LogCapture : public LogSink {
-public:
-  LogCapture() { Log::AddSink(this); }
-  ~LogCapture() override { Log::RemoveSink(this); }
-  void Write(LogLevel, std::string_view text) override { lines.emplace_back(text); }
-  /// Lines containing `part`.
-  int Count(std::string_view part) const;
-  std::vector<std::string> lines;
-};
 
 /// A plain SQLite connection to a file (no WAL set-up of its own), closed on destruction.
 class RawDb {

@@ -5,7 +5,7 @@
 // and on request the built-in player's decisions (its ray casts) and the audio pull on their own.
 // Variants: the scene as it is (spectrum walls on) and with enableMovingWall turned off.
 #include "app/Autoplay.h"
-#include "backends/bullet/BulletPhysicsWorld.h"
+#include "app/GameWorld.h"
 #include "backends/mixer/Mixer.h"
 #include "backends/mixer/NullAudioDevice.h"
 #include "backends/sqlite/MemoryPreferences.h"
@@ -93,17 +93,11 @@ struct Session {
   double audioTime = 0.0;
 
   explicit Session(bool walls) : sceneDir(WriteSceneVariant(walls)) {
-    MixerConfig mc;
-    mc.resourceRoots = {fs::path(LB_GENERATED_ASSET_DIR) / "resources", fs::path(LB_ASSET_DIR) / "resources"};
-    mixer = std::make_unique<Mixer>(mc);
+    mixer = app::MakeGameMixer();
     device = std::make_unique<NullAudioDevice>(*mixer);
-    WorldConfig config;
-    config.assetRoots = {sceneDir, LB_GENERATED_ASSET_DIR, LB_ASSET_DIR};
-    config.seed = 1;
-    world = std::make_unique<World>(config);
-    world->physics().SetBackend(CreateBulletPhysicsWorld());
-    world->physics().backend().SetGravity({0.0f, -9.81f, 0.0f});
-    world->SetAudio(mixer.get());
+    std::vector<fs::path> roots = app::GameAssetRoots();
+    roots.insert(roots.begin(), sceneDir);
+    world = app::MakeGameWorld(std::move(roots), 1, *mixer);
     world->SetPreferences(&prefs);
     world->hooks().endOfFrame = [this](float dt) {
       const double t0 = detail ? ThreadSeconds() : 0.0;

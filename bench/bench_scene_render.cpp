@@ -3,7 +3,7 @@
 // WallField: segments of 50 boxes under one parent each, as the spectrum walls are built.
 #include "CountingRenderer.h"
 #include "app/Autoplay.h"
-#include "backends/bullet/BulletPhysicsWorld.h"
+#include "app/GameWorld.h"
 #include "backends/mixer/Mixer.h"
 #include "backends/mixer/NullAudioDevice.h"
 #include "backends/sqlite/MemoryPreferences.h"
@@ -26,18 +26,11 @@ void ReportCounts(benchmark::State& state, const lb::SceneRenderer& scene) {
 
 void BM_SceneRenderGameScene(benchmark::State& state) {
   lb::Log::SetLevel(lb::LogLevel::Warning);
-  lb::MixerConfig mixerConfig;
-  mixerConfig.resourceRoots = {std::filesystem::path(LB_GENERATED_ASSET_DIR) / "resources",
-                               std::filesystem::path(LB_ASSET_DIR) / "resources"};
-  lb::Mixer mixer(mixerConfig);
-  lb::NullAudioDevice device(mixer);
+  std::unique_ptr<lb::Mixer> mixer = lb::app::MakeGameMixer();
+  lb::NullAudioDevice device(*mixer);
   lb::MemoryPreferences prefs;
-  lb::WorldConfig config;
-  config.assetRoots = {LB_GENERATED_ASSET_DIR, LB_ASSET_DIR};
-  lb::World world(config);
-  world.physics().SetBackend(lb::CreateBulletPhysicsWorld());
-  world.physics().backend().SetGravity({0.0f, -9.81f, 0.0f});
-  world.SetAudio(&mixer);
+  std::unique_ptr<lb::World> game = lb::app::MakeGameWorld(lb::app::GameAssetRoots(), 1, *mixer);
+  lb::World& world = *game;
   world.SetPreferences(&prefs);
   world.hooks().endOfFrame = [&device](float dt) { device.EndFrame(dt); };
   Marvolt::RegisterGameComponents();

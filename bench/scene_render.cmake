@@ -4,5 +4,3 @@
 add_executable(bench_scene_render ${CMAKE_CURRENT_LIST_DIR}/bench_scene_render.cpp)
 target_include_directories(bench_scene_render PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine)
 target_link_libraries(bench_scene_render PRIVATE lb_app benchmark::benchmark)
-target_compile_definitions(bench_scene_render PRIVATE
-  LB_ASSET_DIR="${LB_ASSET_DIR}" LB_GENERATED_ASSET_DIR="${LB_GENERATED_ASSET_DIR}")

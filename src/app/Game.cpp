@@ -4,12 +4,12 @@
 #include "app/Game.h"
 
 #include "app/Autoplay.h"
+#include "app/GameWorld.h"
 #include "app/LogFile.h"
 #include "app/Settings.h"
 #include "app/WindowedLoop.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
-#include "backends/bullet/BulletPhysicsWorld.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
@@ -23,13 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifndef LB_ASSET_DIR
-#define LB_ASSET_DIR "assets"
-#endif
-#ifndef LB_GENERATED_ASSET_DIR
-#define LB_GENERATED_ASSET_DIR "assets"
-#endif
-
 namespace lb::app {
 
 namespace {
@@ -40,14 +33,6 @@ std::filesystem::path DataFolder(const Options& o) {
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "lanebeat";
   return std::filesystem::current_path() / "lanebeat-data";
-}
-
-std::vector<std::filesystem::path> AssetRoots() {
-  std::vector<std::filesystem::path> roots;
-  if (const char* env = std::getenv("LANEBEAT_ASSETS"); env && *env) roots.emplace_back(env);
-  roots.emplace_back(LB_GENERATED_ASSET_DIR);
-  roots.emplace_back(LB_ASSET_DIR);
-  return roots;
 }
 
 /// Counts run starts for the closing summary.
@@ -96,7 +81,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     Log::Error("cannot use the data folder ", data.string(), "; nothing will be kept");
   }
 
-  const Settings settings = LoadSettings(AssetRoots(), haveData ? data : std::filesystem::path(), o.config);
+  const Settings settings = LoadSettings(GameAssetRoots(), haveData ? data : std::filesystem::path(), o.config);
 
   // The window comes first: without a GL 3.3 context there is nothing to play on.
   std::unique_ptr<SdlWindow> window;
@@ -108,24 +93,12 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 
   // The mixer outlives the world (its channels belong to scene objects) and the device goes
   // before the mixer. Recording starts before the device can pull its first frame.
-  MixerConfig mixerConfig;
-  mixerConfig.resourceRoots = {std::filesystem::path(LB_GENERATED_ASSET_DIR) / "resources",
-                               std::filesystem::path(LB_ASSET_DIR) / "resources"};
-  auto mixer = std::make_unique<Mixer>(mixerConfig);
+  std::unique_ptr<Mixer> mixer = MakeGameMixer();
   if (!o.record.empty()) mixer->StartRecording(o.record);
   std::unique_ptr<AudioDevice> audioDevice = OpenAudioDevice(*mixer, o.headless);
 
-  WorldConfig config;
-  config.assetRoots = AssetRoots();
-  config.seed = o.seed;
-  auto world = std::make_unique<World>(config);
-  world->physics().SetBackend(CreateBulletPhysicsWorld());
-  world->physics().backend().SetGravity({0.0f, -9.81f, 0.0f});
-  world->SetAudio(mixer.get());
-  world->hooks().endOfFrame = [previous = world->hooks().endOfFrame, device = audioDevice.get()](float dt) {
-    if (previous) previous(dt);
-    device->EndFrame(dt);
-  };
+  std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
+  world->hooks().endOfFrame = [device = audioDevice.get()](float dt) { device->EndFrame(dt); };
 
   std::unique_ptr<JsonLinesSink> events;
   std::unique_ptr<EventLog> eventLog;

@@ -28,17 +28,6 @@ template <std::size_t N> int IndexOf(const std::array<std::string_view, N>& name
   return -1;
 }
 
-// Translation * rotation * scale without three full matrix products.
-glm::mat4 LocalMatrix(const Transform& t) {
-  glm::mat4 m = glm::mat4_cast(t.localRotation());
-  const glm::vec3& s = t.localScale();
-  m[0] *= s.x;
-  m[1] *= s.y;
-  m[2] *= s.z;
-  m[3] = glm::vec4(t.localPosition(), 1.0f);
-  return m;
-}
-
 glm::mat4 Projection(const Camera& c, float aspect) {
   const float nearClip = std::max(c.nearClip, 1e-4f);
   const float farClip = std::max(c.farClip, nearClip + 1e-3f);
@@ -77,12 +66,12 @@ const glm::mat4& SceneRenderer::ParentMatrix(const Transform* parent) {
   auto [it, inserted] = parentCache_.try_emplace(parent);
   // References into the map survive the rehashing that the recursion may cause; iterators do not.
   glm::mat4& slot = it->second;
-  if (inserted) slot = parent->parent() ? ParentMatrix(parent->parent()) * LocalMatrix(*parent) : LocalMatrix(*parent);
+  if (inserted) slot = parent->parent() ? ParentMatrix(parent->parent()) * parent->localMatrix() : parent->localMatrix();
   return slot;
 }
 
 glm::mat4 SceneRenderer::WorldMatrix(const Transform* t) {
-  return t->parent() ? ParentMatrix(t->parent()) * LocalMatrix(*t) : LocalMatrix(*t);
+  return t->parent() ? ParentMatrix(t->parent()) * t->localMatrix() : t->localMatrix();
 }
 
 void SceneRenderer::ForwardGlobals(const World& world) {

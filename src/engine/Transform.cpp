@@ -103,10 +103,19 @@ int Transform::GetSiblingIndex() const {
   return 0;
 }
 
+// Built column by column: a rotation matrix with scaled axes and the position, without the
+// three full matrix products.
+glm::mat4 Transform::localMatrix() const {
+  glm::mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = glm::vec4(localPosition_, 1.0f);
+  return m;
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
 }
 
 glm::vec3 Transform::position() const {

@@ -64,6 +64,8 @@ public:
   /// World scale, ignoring any shear from rotated parents.
   glm::vec3 lossyScale() const;
 
+  /// Translation * rotation * scale of the local pose.
+  glm::mat4 localMatrix() const;
   glm::mat4 localToWorldMatrix() const;
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;

@@ -149,7 +149,9 @@ TEST_F(GameFlow, CleanSceneBeforeAnyRunResetsEverythingButThePlayer) {
   gm().CleanScene();
   EXPECT_TRUE(gm().originalWall->activeSelf());
   EXPECT_FALSE(gm().originalWall->GetComponent<Wall>()->spawned);
-  EXPECT_FALSE(gm().originalPlane->GetComponent<PlaneScript>()->spawned);
+  // Re-armed, and since no state event follows (already in Prepare), it lays its fresh
+  // successor at once.
+  EXPECT_TRUE(gm().originalPlane->GetComponent<PlaneScript>()->spawned);
   EXPECT_EQ(gm().cameraController->transform()->position(), gm().cameraController->defaultPos());
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
   EXPECT_TRUE(events.Named("state").empty());  // already in Prepare

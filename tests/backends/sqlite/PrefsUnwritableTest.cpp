@@ -69,6 +69,8 @@ const UnwritableCase kCases[] = {
      }},
 };
 
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefsUnwritable : public ::testing::TestWithParam<UnwritableCase> {
 protected:
   TempDir dir;

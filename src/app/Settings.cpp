@@ -21,7 +21,7 @@ bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mus
   std::ifstream in(path);
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    Log::Error("settings: ", path.string(), " is not a JSON object; ignored");
+    Log::Error("settings: ", path.string(), " is not a JSON object", bad ? "" : "; ignored");
     if (bad) *bad = true;
     return true;
   }

@@ -1,6 +1,6 @@
 // The game's settings: assets/settings.json holds the defaults; DATA/settings.json and then
 // --config FILE override them key by key. A file that cannot be read or parsed is one log line
-// and changes nothing.
+// and changes nothing; for --config FILE the game then exits (configFailed).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -17,6 +17,8 @@ struct Settings {
   bool fullscreen = false;
   /// The engine pauses while the window is in the background.
   bool pauseInBackground = true;
+  /// --config FILE was named but could not be read or parsed.
+  bool configFailed = false;
 };
 
 /// Merges assets/settings.json (the first of `assetRoots` that has one), `dataDir`/settings.json

@@ -12,13 +12,36 @@
 #include "ui/RewardUIController.h"
 #include "ui/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace lb::app {
 
 using namespace Marvolt;
 
 namespace {
+// How far ahead each player looks, in seconds of running. The perfect player sees all it needs
+// (a second for dangers, the landing place and 0.6 s past it); a person attends to about 1.2 s
+// of course.
+constexpr float kPerfectSight = std::numeric_limits<float>::infinity();
+constexpr float kPersonSight = 1.2f;
+// Kept apart from the game's random stream: the same seed gives the game the same draws
+// whichever player plays.
+constexpr uint64_t kPlayerStream = 0x9e3779b97f4a7c15ull;
+
+struct SkillLevel {
+  std::string_view name;
+  AutoplaySkill skill;
+};
+constexpr SkillLevel kSkillLevels[] = {
+    {"perfect", {false, {0.0, 0.0}}},
+    {"expert", {true, {0.150, 0.050}}},
+    {"casual", {true, {0.250, 0.100}}},
+    {"novice", {true, {0.400, 0.150}}},
+};
+
 // What the player's eyes are tuned to: ground, hazards, and solid blocks.
 LayerMask LookMask(const World& w) {
   LayerMask m;
@@ -33,12 +56,42 @@ LayerMask GroundMask(const World& w) {
 }
 }  // namespace
 
-Autoplay::Autoplay(World& world, InputSource* script)
+std::optional<AutoplaySkill> FindAutoplaySkill(std::string_view level) {
+  for (const SkillLevel& l : kSkillLevels)
+    if (l.name == level) return l.skill;
+  return std::nullopt;
+}
+
+Autoplay::Autoplay(World& world, InputSource* script, AutoplaySkill skill, uint64_t seed)
     : world_(world),
       lookMask_(LookMask(world)),
       groundMask_(GroundMask(world)),
       groundLayer_(world.LayerByName("Ground")),
-      script_(script) {}
+      script_(script),
+      skill_(skill),
+      random_(seed ^ kPlayerStream) {}
+
+double Autoplay::NextDelay() {
+  // Box-Muller on our own generator: the same numbers with any standard library.
+  const double u1 = (double(random_.Next()) + 1.0) / 4294967296.0;  // (0, 1]
+  const double u2 = double(random_.Next()) / 4294967296.0;
+  const double normal = std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+  return skill_.timing.reactionSeconds + std::max(0.0, normal * skill_.timing.errorSigmaSeconds);
+}
+
+bool Autoplay::HumanHold(bool wanted, double now) {
+  if (wanted != seenWanted_) {
+    seenWanted_ = wanted;
+    // Actions keep the order in which they were seen, however the delays fall.
+    const double at = std::max(now + NextDelay(), actions_.empty() ? now : actions_.back().at);
+    actions_.push_back({at, wanted});
+  }
+  while (!actions_.empty() && actions_.front().at <= now + 1e-9) {
+    humanHolding_ = actions_.front().hold;
+    actions_.pop_front();
+  }
+  return humanHolding_;
+}
 
 void Autoplay::Tap(InputState& state, const GameObject* target) {
   state.pointerDown = state.pointerHeld = true;
@@ -80,6 +133,9 @@ void Autoplay::Sample(long frame, InputState& state) {
   switch (gm->gameState()) {
     case GameState::Prepare:
     case GameState::GameOver: {
+      // Whatever a person meant to do in the run is over with it.
+      actions_.clear();
+      seenWanted_ = humanHolding_ = false;
       if (holding_) {
         holding_ = false;
         state.pointerUp = true;
@@ -98,7 +154,7 @@ void Autoplay::Sample(long frame, InputState& state) {
     }
     case GameState::Playing: {
       waitingSince_ = -1.0;
-      const bool hold = WantsJump();
+      const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now) : WantsJump(kPerfectSight);
       if (hold && !holding_) state.pointerDown = true;
       if (!hold && holding_) state.pointerUp = true;
       state.pointerHeld = hold;
@@ -131,7 +187,7 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
   return -1.0f;
 }
 
-bool Autoplay::WantsJump() {
+bool Autoplay::WantsJump(float sight) {
   GameManager& gm = *GameManager::Instance();
   if (!gm.playerController) return false;
   auto* rpc = gm.playerController->GetComponent<RigidPlayerController>();
@@ -152,11 +208,12 @@ bool Autoplay::WantsJump() {
   const float here = laneX[lane < 0 ? 0 : 1];
   const float there = laneX[lane < 0 ? 1 : 0];
   const float s = gm.playerSpeed * 1.1f;
-  const float danger = FirstDanger(here, p.z + 2.0f, p.z + s * 1.0f, groundY);
+  const float danger = FirstDanger(here, p.z + 2.0f, p.z + s * std::min(1.0f, sight), groundY);
   if (danger < 0.0f) return false;
-  // The jump lands a second's run further on, in the other lane.
+  // The jump lands a jump time's run further on, in the other lane.
   const float landing = p.z + s * gm.jumpTime;
-  const bool landingSafe = FirstDanger(there, landing - 10.0f, landing + s * 0.6f, groundY) < 0.0f;
+  const float seenTo = std::max(landing, std::min(landing + s * 0.6f, p.z + s * sight));
+  const bool landingSafe = FirstDanger(there, landing - 10.0f, seenTo, groundY) < 0.0f;
   if (landingSafe) return true;
   // Nowhere good to land yet: wait while there is room, then take the chance.
   return danger < s * 0.2f;

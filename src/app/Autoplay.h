@@ -3,23 +3,52 @@
 // ray casts for ground and hazards and holds the pointer when a jump to the other lane is the
 // better way on; after a game over it taps the restart button once it shows. Outside a run it
 // takes the daily reward when one is on offer and closes the reward screen once it may.
+// A skill level below perfect plays like a person: it sees no further ahead than one, and each
+// press and release follows what it saw after a reaction time and a seeded timing error.
 #pragma once
 
 #include "game/GameState.h"
 #include "platform/Input.h"
 #include "platform/PhysicsComponents.h"
+#include "platform/Random.h"
 #include "platform/World.h"
+
+#include <deque>
+#include <optional>
+#include <string_view>
 
 namespace lb::app {
 
+/// How a person of one skill level times a press: a fixed reaction time plus a timing error
+/// drawn from a normal distribution with this deviation, clipped at 0 (never early).
+struct HumanTiming {
+  double reactionSeconds = 0.0;
+  double errorSigmaSeconds = 0.0;
+};
+
+/// A skill level of the built-in player; `human` false is the perfect player, which has no timing.
+struct AutoplaySkill {
+  bool human = false;
+  HumanTiming timing;
+};
+/// The level named `perfect`, `expert`, `casual` or `novice`; empty for any other name.
+std::optional<AutoplaySkill> FindAutoplaySkill(std::string_view level);
+
 class Autoplay final : public InputSource {
 public:
-  Autoplay(World& world, InputSource* script);
+  /// `seed` feeds the player's own random stream, so the game's draws stay as they are.
+  Autoplay(World& world, InputSource* script, AutoplaySkill skill = {}, uint64_t seed = 1);
   void Sample(long frame, InputState& state) override;
 
+  /// The delay of a person's next action: reaction time plus the clipped timing error.
+  double NextDelay();
+
 private:
-  /// Whether to hold the pointer this frame of a run.
-  bool WantsJump();
+  /// Whether the perfect player would hold the pointer this frame of a run, looking `sight`
+  /// seconds of running ahead.
+  bool WantsJump(float sight);
+  /// Whether a person holds the pointer now, having seen `wanted` at `now`.
+  bool HumanHold(bool wanted, double now);
   /// Distance from z0 to the first unsafe place in the lane at x, or -1 when [z0, z1] is clear.
   float FirstDanger(float x, float z0, float z1, float groundY);
   /// Presses at the centre of `target` (the screen's centre without one); released next frame.
@@ -36,6 +65,17 @@ private:
   double waitingSince_ = -1.0;
   bool tapping_ = false;
   bool holding_ = false;
+
+  AutoplaySkill skill_;
+  Random random_;
+  /// A person's actions still to come: hold or release at a game time, in time order.
+  struct Action {
+    double at;
+    bool hold;
+  };
+  std::deque<Action> actions_;
+  bool seenWanted_ = false;
+  bool humanHolding_ = false;
 };
 
 }  // namespace lb::app

@@ -2,6 +2,7 @@
 // whose features are not built yet are documented as such and do nothing.
 #include "app/CommandLine.h"
 
+#include "app/Autoplay.h"
 #include "platform/Log.h"
 
 #include <charconv>
@@ -25,6 +26,9 @@ usage: lanebeat [options]
 
   --headless          run without a window, on a fixed clock (tests, benchmarks, demos)
   --autoplay          a built-in player presses play and plays the runs
+  --autoplay-skill LEVEL
+                      how the built-in player plays: perfect (as --autoplay), or like a
+                      person: expert, casual or novice; implies --autoplay
   --frames N          stop after N frames
   --seconds S         stop after S seconds of game time (headless default: 60)
   --fps N             frames per second of the headless clock (default 30)
@@ -72,6 +76,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || !ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000) return fail("--fps needs a whole number from 1 to 1000");
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
+    } else if (a == "--autoplay-skill") {
+      if (!value(o.autoplaySkill) || !FindAutoplaySkill(o.autoplaySkill))
+        return fail("--autoplay-skill needs perfect, expert, casual or novice");
+      o.autoplay = true;
     } else if (a == "--log-level") {
       LogLevel level;
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level)) return fail("--log-level needs debug, info, warning or error");

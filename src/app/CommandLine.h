@@ -10,6 +10,7 @@ namespace lb::app {
 struct Options {
   bool headless = false;
   bool autoplay = false;
+  std::string autoplaySkill = "perfect";  ///< how the built-in player plays (--autoplay-skill)
   long frames = -1;       ///< stop after this many frames (-1: no limit)
   double seconds = -1.0;  ///< stop after this much game time (-1: no limit)
   int fps = 30;           ///< headless frames per second

@@ -29,10 +29,26 @@ namespace lb::app {
 
 namespace {
 
-/// Counts run starts for the closing summary.
+/// Counts run starts and sums the runs' lengths in game time for the closing summary; a run
+/// still going at the end counts up to then.
 struct RunCounter {
+  const World* world = nullptr;
   int runs = 0;
-  void OnState(Marvolt::GameState n, Marvolt::GameState) { runs += n == Marvolt::GameState::Playing; }
+  double runStart = -1.0;
+  double totalSeconds = 0.0;
+  void OnState(Marvolt::GameState n, Marvolt::GameState) {
+    if (n == Marvolt::GameState::Playing) {
+      ++runs;
+      runStart = world->time().time;
+    } else {
+      EndRun();
+    }
+  }
+  void EndRun() {
+    if (runStart >= 0.0) totalSeconds += world->time().time - runStart;
+    runStart = -1.0;
+  }
+  double MeanSeconds() const { return runs ? totalSeconds / runs : 0.0; }
 };
 
 /// Opens the window and its renderer; false (both empty) when either cannot be had. The window
@@ -151,12 +167,13 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world);
   RunCounter counter;
+  counter.world = world.get();
   Marvolt::GameManager::GameStateChanged.Subscribe(&counter, &RunCounter::OnState);
   world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
 
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
-  Autoplay autoplay(*world, base);
+  Autoplay autoplay(*world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
 
   int code = 0;
@@ -185,7 +202,12 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 
   world->prefs().Save();
   const long frames = long(world->time().frameCount);
-  world->Emit("quit", {{"frames", frames}, {"time", std::round(world->time().time * 1e6) / 1e6}});
+  counter.EndRun();
+  const double meanRun = std::round(counter.MeanSeconds() * 1e3) / 1e3;
+  world->Emit("quit", {{"frames", frames},
+                       {"time", std::round(world->time().time * 1e6) / 1e6},
+                       {"runs", counter.runs},
+                       {"meanRun", meanRun}});
   const int best = world->prefs().GetInt("HIGHSCORE", 0);
   const int coins = world->prefs().GetInt("KORVA_COINS", 0);
   if (eventLog) Log::RemoveSink(eventLog.get());
@@ -210,7 +232,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
                "; they are lost");
     code = 1;
   }
-  if (code == 0) std::printf("runs: %d, best score: %d, coins: %d\n", counter.runs, best, coins);
+  if (code == 0)
+    std::printf("runs: %d, best score: %d, coins: %d, mean run: %.1f s\n", counter.runs, best, coins, meanRun);
   if (logFile) Log::RemoveSink(logFile.get());
   return code;
 }

@@ -30,12 +30,25 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   EXPECT_EQ(o.events, "ev");
   const std::vector<std::vector<std::string>> bad = {
       {"--nope"}, {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--fps", "0"},
-      {"--seconds", "nan"}, {"--log-level", "loud"}, {"--scene", ""}, {"--seed", "-3"}};
+      {"--seconds", "nan"}, {"--log-level", "loud"}, {"--scene", ""}, {"--seed", "-3"},
+      {"--autoplay-skill"}, {"--autoplay-skill", "pro"}, {"--autoplay-skill", ""}};
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
     auto r = ParseCommandLine(args);
     EXPECT_FALSE(r.options);
     EXPECT_FALSE(r.error.empty());
+  }
+}
+
+TEST(CommandLine, AutoplaySkillNamesALevelAndImpliesAutoplay) {
+  EXPECT_FALSE(ParseCommandLine({}).options->autoplay);
+  EXPECT_EQ(ParseCommandLine({"--autoplay"}).options->autoplaySkill, "perfect");
+  for (const char* level : {"perfect", "expert", "casual", "novice"}) {
+    SCOPED_TRACE(level);
+    auto r = ParseCommandLine({"--headless", "--autoplay-skill", level});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->autoplay);
+    EXPECT_EQ(r.options->autoplaySkill, level);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <fcntl.h>
@@ -93,6 +94,11 @@ TEST_F(HeadlessRun, ATapStartsTheRunAndTheEventFileEndsWithQuit) {
   EXPECT_TRUE(sawPlaying);
   EXPECT_EQ(lines.back()["event"], "quit");
   EXPECT_EQ(lines.back()["frames"], 61);
+  // One run, from frame 16 to the end at 2 s and still going: that is its length.
+  EXPECT_EQ(lines.back()["runs"], 1);
+  EXPECT_NEAR(lines.back()["meanRun"].get<double>(), 2.0 - 16.0 / 30.0, 1e-3);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("runs: 1, best score: \\d+, coins: \\d+, mean run: 1\\.5 s\n")))
+      << r.out;
   EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite3"));
   EXPECT_TRUE(fs::exists(dir / "data" / "lanebeat.log"));
 }
@@ -104,6 +110,49 @@ TEST_F(HeadlessRun, SameSeedFpsAndInputGiveTheSameEventFile) {
   const std::string a = Read(dir / "a.jsonl");
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, Read(dir / "b.jsonl"));
+}
+
+// The frames of the given event in a file, and the segment templates in their order.
+std::vector<long> FramesOf(const std::string& file, const std::string& event) {
+  std::vector<long> frames;
+  std::istringstream in(file);
+  for (std::string l; std::getline(in, l);) {
+    const auto j = nlohmann::json::parse(l);
+    if (j["event"] == event) frames.push_back(j["frame"]);
+  }
+  return frames;
+}
+std::vector<std::string> Segments(const std::string& file) {
+  std::vector<std::string> names;
+  std::istringstream in(file);
+  for (std::string l; std::getline(in, l);) {
+    const auto j = nlohmann::json::parse(l);
+    if (j["event"] == "segment") names.push_back(j["template"]);
+  }
+  return names;
+}
+
+TEST_F(HeadlessRun, APlayerOfASkillRepeatsWithItsSeedAndJumpsLaterThanThePerfectOne) {
+  const std::string common = "--seconds 40 --seed 1 --autoplay-skill ";
+  ASSERT_EQ(RunGame(Game("a", "a.jsonl", common + "casual")).code, 0);
+  ASSERT_EQ(RunGame(Game("b", "b.jsonl", common + "casual")).code, 0);
+  ASSERT_EQ(RunGame(Game("p", "p.jsonl", common + "perfect")).code, 0);
+  const std::string human = Read(dir / "a.jsonl"), perfect = Read(dir / "p.jsonl");
+  EXPECT_EQ(human, Read(dir / "b.jsonl"));
+  EXPECT_EQ(perfect, Read(dir / "p.jsonl"));
+
+  // The same taps start the same run; each later jump comes after the perfect player's, by at
+  // least the reaction time (8 frames at 30 fps), as long as both still run the same course.
+  const std::vector<long> h = FramesOf(human, "jump"), p = FramesOf(perfect, "jump");
+  ASSERT_GE(p.size(), 3u);
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_EQ(h[0], p[0]);
+  for (std::size_t i = 1; i < 3; ++i) EXPECT_GE(h[i] - p[i], 7) << "jump " << i;
+  // The player's draws come from a stream of its own: the game lays the same course.
+  const std::vector<std::string> hs = Segments(human), ps = Segments(perfect);
+  const std::size_t n = std::min(hs.size(), ps.size());
+  ASSERT_GE(n, 3u);
+  EXPECT_TRUE(std::equal(hs.begin(), hs.begin() + long(n), ps.begin()));
 }
 
 TEST_F(HeadlessRun, ADamagedPreferencesFileIsMovedAsideAndTheGameStarts) {

@@ -35,6 +35,29 @@ TEST_F(Player, FirstJumpArcsToTheLeftLaneInJumpTimeRollingTwiceAndSnaps) {
   EXPECT_EQ(ScoreManager::Instance()->Score(), 1);  // the first jump scores too
 }
 
+// A step sets y from the distance covered before that step's move:
+// startY + jumpHeight * (1 - (2t)^2), t = covered / distance - 0.5. A wrong curve with the same
+// peak (2t^2, say) leaves the ground 25 units up, so every frame in the air is checked against
+// the frame's last step (the spawn frame runs two: one at once, one at its end).
+TEST_F(Player, EveryFrameInTheAirFollowsTheArc) {
+  gm().StartGame();
+  const float startX = 0.0f, startY = 3.2f, distance = 15.0f, targetX = -15.0f;
+  int checked = 0;
+  for (int i = 0; i < 45; ++i) {
+    Frame();
+    if (!gm().playerController) continue;
+    const float x = PlayerPos().x;
+    if (std::abs(x - targetX) < 1e-3f) break;  // landed and snapped to the lane
+    const float step = world->time().deltaTime * distance / gm().jumpTime;
+    const float t = (std::abs(x - startX) - step) / distance - 0.5f;
+    const float expected = startY + gm().jumpHeight * (1.0f - (2.0f * t) * (2.0f * t));
+    EXPECT_NEAR(PlayerPos().y, expected, 1.0f) << "frame " << checked << " in the air, t " << t;
+    ++checked;
+  }
+  // Thirty steps of a one-second jump: two in the spawn frame, the last one on the lane.
+  EXPECT_NEAR(checked, 28, 1);
+}
+
 TEST_F(Player, AJumpTheSameWayIsRefusedAndTheOtherWayAccepted) {
   auto& rpc = StartRun();
   Frame(40);

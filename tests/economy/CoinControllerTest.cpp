@@ -1,5 +1,5 @@
 // A coin on the course: grow, bounce and spin, collection that pays once, the exit animation,
-// removal by a "DeathPlane" object, and the fly-up.
+// removal by a "DeathPlane" object, the fly-up, and no spin or bounce for a coin taken while it grows.
 #include "GameFixture.h"
 
 #include "economy/CoinController.h"
@@ -120,6 +120,57 @@ TEST_F(CoinOnCourse, ACoinCollectedWhileGrowingPaysAndDoesNotGrowBackIntoView) {
   EXPECT_EQ(ScaleZ(), 0.0f);
   Frame(12);
   EXPECT_FALSE(coinObject);
+}
+
+// A coin taken while it grows never starts its bounce and spin: it stands still while it
+// animates out and swells to no more than twice the size it had when taken. Taken once grown, it
+// keeps spinning and bouncing on its way out; never taken, it goes on doing both.
+TEST_F(CoinOnCourse, OnlyAGrownCoinSpinsAndBounces) {
+  struct Case {
+    int collectAfter;  // frames of the coin's life before the player touches it; -1: never
+    bool grown;
+  };
+  const Case cases[] = {{1, false}, {10, false}, {20, false}, {27, false}, {40, true}, {-1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("collected after " + std::to_string(c.collectAfter) + " frames");
+    lb::Ref<lb::GameObject> o =
+        world->Instantiate(world->Template("coin"), {-15.0f, 10.0f, 400.0f}, glm::quat(1, 0, 0, 0));
+    auto* controller = o->GetComponent<CoinController>();
+    Frame(c.collectAfter < 0 ? 40 : c.collectAfter);
+    const float takenAt = o->transform()->localScale().z;
+    if (!c.grown) {
+      ASSERT_LT(takenAt, normalScale.z);
+    }
+    if (c.collectAfter >= 0) controller->OnTriggerEnter(Toucher("Player"));
+    const float y0 = o->transform()->position().y;
+    glm::quat last = o->transform()->localRotation();
+    float lowest = y0, highest = y0, biggest = 0.0f;
+    int spun = 0, frames = 0;
+    for (; o && frames < 31; ++frames) {
+      Frame();
+      if (!o) break;
+      const glm::quat now = o->transform()->localRotation();
+      spun += glm::angle(glm::inverse(last) * now) > 1e-3f;
+      last = now;
+      lowest = std::min(lowest, o->transform()->position().y);
+      highest = std::max(highest, o->transform()->position().y);
+      biggest = std::max(biggest, o->transform()->localScale().z);
+    }
+    if (c.grown) {
+      EXPECT_GE(spun, 28);
+      EXPECT_GT(highest - lowest, 0.3f);
+    } else {
+      EXPECT_EQ(spun, 0);
+      EXPECT_EQ(lowest, y0);
+      EXPECT_EQ(highest, y0);
+      EXPECT_LE(biggest, 2.0f * takenAt + 1e-4f);
+    }
+    if (c.collectAfter >= 0) {
+      EXPECT_FALSE(o) << "still there after a second";
+    }
+    if (o) world->Destroy(o.Get());
+    Frame();
+  }
 }
 
 TEST_F(CoinOnCourse, ADeathPlaneRemovesTheCoinAtTheEndOfTheFrameWithoutPaying) {

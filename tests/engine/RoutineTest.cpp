@@ -64,7 +64,13 @@ public:
     Mark("ran");
     co_return;
   }
-  void Update() override { log.push_back("update@" + std::to_string(Time().frameCount)); }
+  // When set, Update starts this routine on frame `startInFrame`.
+  std::function<Routine(Waiter&)> startInUpdate;
+  int64_t startInFrame = 1;
+  void Update() override {
+    log.push_back("update@" + std::to_string(Time().frameCount));
+    if (startInUpdate && Time().frameCount == startInFrame) StartRoutine(startInUpdate(*this));
+  }
 };
 
 class FakeOp : public AsyncOperation {
@@ -124,6 +130,39 @@ TEST_F(Routines, EachWaitWakesOnItsFrame) {
     auto* x = o->AddComponent<Waiter>();
     fresh.RunFrame(input, 1.0 / 30.0);  // frame 0; the routine starts between frames 0 and 1
     x->StartRoutine(c.make(*x));
+    for (int i = 0; i < c.framesToRun; ++i) fresh.RunFrame(input, 1.0 / 30.0);
+    Strings steps;
+    for (auto& s : x->log)
+      if (s.rfind("update", 0) != 0) steps.push_back(s);
+    EXPECT_EQ(steps, c.expected);
+  }
+}
+
+// The same waits begun inside Update of frame 1: a frame-phase wait is for the next frame even
+// when it is already due (zero seconds, a condition that holds), and the fixed step is frame 2's.
+TEST_F(Routines, EachWaitBegunInUpdateWakesOnItsFrame) {
+  struct Case {
+    const char* name;
+    std::function<Routine(Waiter&)> make;
+    int framesToRun;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {"next frame", [](Waiter& x) { return x.Frames(); }, 4, {"start@1", "next@2", "next@3"}},
+      {"seconds", [](Waiter& x) { return x.Seconds(0.5f); }, 20, {"start@1", "woke@16"}},
+      {"zero seconds", [](Waiter& x) { return x.Seconds(0.0f); }, 4, {"start@1", "woke@2"}},
+      {"realtime", [](Waiter& x) { return x.Realtime(0.1f); }, 10, {"start@1", "woke@4"}},
+      {"until, already true", [](Waiter& x) { x.flag = true; return x.Until(); }, 4, {"until@2"}},
+      {"end of frame", [](Waiter& x) { return x.EndFrame(); }, 3, {"end@1"}},
+      {"fixed step", [](Waiter& x) { return x.Fixed(); }, 3, {"fixed@2"}},
+      {"nested", [](Waiter& x) { return x.Outer(); }, 4, {"outer@1", "inner@1", "inner-done@2", "outer-done@2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World fresh;
+    GameObject* o = fresh.CreateGameObject("W");
+    auto* x = o->AddComponent<Waiter>();
+    x->startInUpdate = c.make;
     for (int i = 0; i < c.framesToRun; ++i) fresh.RunFrame(input, 1.0 / 30.0);
     Strings steps;
     for (auto& s : x->log)

@@ -1,6 +1,7 @@
 // Popups and panels: spawning a popup at scale zero under the manager, the close rules (what
 // plays, and destruction after destroyTime in every state), the game-over panel's counters and
-// its 7th-call ad across restarts, its buttons, the rate-now button and the pulsing play button.
+// its 7th-call ad across restarts, its buttons, the rate-now button and the pulsing play button;
+// a popup made from an inactive template shows and closes.
 #include "GameFixture.h"
 
 #include "leaderboard/LeaderboardManagerCS.h"
@@ -31,9 +32,17 @@ protected:
                                     {{"type", "Animator"}, {"states", {"Idle", "Open", "Close"}}},
                                     {{"type", "RateUsManager"}}}},
                                   {"children", {{{"name", "Window"}}}}});
+    // Kept inactive, as a template in a scene usually is.
+    world->AddTemplate("gameover", {{"name", "GameOverPopup"},
+                                    {"active", false},
+                                    {"components",
+                                     {{{"type", "Popup"}, {"rootOfPopup", {{"ref", "GameOverPopup"}}}},
+                                      {{"type", "Animator"}, {"states", {"Idle", "Open", "Close"}}}}}});
     nlohmann::json scene = {
         {"objects",
-         {{{"name", "Popups"}, {"components", {{{"type", "PopupManager"}, {"RateUsTemplate", {{"template", "rateus"}}}}}}},
+         {{{"name", "Popups"}, {"components", {{{"type", "PopupManager"},
+                                                 {"RateUsTemplate", {{"template", "rateus"}}},
+                                                 {"GameOverTemplate", {{"template", "gameover"}}}}}}},
           {{"name", "Services"},
            {"components", {{{"type", "BriskoMaster"}}, {{"type", "Brisko_Ads_Manager"}}, {{"type", "LeaderboardManagerCS"}}}}},
           {{"name", "Panel"},
@@ -71,6 +80,22 @@ TEST_F(PopupsTest, OpenSpawnsUnderTheManagerAtScaleZero) {
   // A popup without its template set is a scene error: a log line and nothing spawned.
   PopupManager::Instance()->OpenGamePause();
   EXPECT_EQ(PopupManager::Instance()->transform()->childCount(), 1);
+}
+
+TEST_F(PopupsTest, APopupFromAnInactiveTemplateIsShownAndCloses) {
+  PopupManager::Instance()->OpenGameOver();
+  Transform* manager = PopupManager::Instance()->transform();
+  ASSERT_EQ(manager->childCount(), 1);
+  GameObject* popup = manager->GetChild(0)->gameObject();
+  EXPECT_TRUE(popup->activeInHierarchy());
+  EXPECT_FALSE(world->Template("gameover")->activeSelf());  // the template itself is untouched
+  Frame();
+  EXPECT_EQ(UiOps(), (std::vector<std::string>{"OpenGameOver", "PopupOpen", "PopupOpen"}));
+  // Its own routines run: closing destroys it after destroyTime.
+  Ref<GameObject> live(popup);
+  popup->GetComponent<Popup>()->Close();
+  Frame(20);
+  EXPECT_FALSE(live);
 }
 
 struct CloseCase {

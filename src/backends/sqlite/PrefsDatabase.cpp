@@ -360,8 +360,9 @@ std::filesystem::path MoveDamagedStoreAside(const std::filesystem::path& file) {
     from += suffix;
     to += suffix;
     if (!fs::exists(from, ec)) continue;
-    // A stale WAL left beside the new file would be replayed into it, so it must go one way
-    // or the other.
+    // SQLite removes these when the last connection closes; they are still here when another
+    // instance of the game has the file open. Left behind, the new file would share that
+    // instance's WAL index and lose what is written to it, so they must go one way or the other.
     fs::rename(from, to, ec);
     if (ec && !fs::remove(from, ec)) {
       Log::Error("prefs: cannot move ", from.string(), " aside: ", ec.message());

@@ -81,6 +81,42 @@ TEST_P(PrefsDamagedFile, IsMovedAsideAndANewStoreStarts) {
 INSTANTIATE_TEST_SUITE_P(All, PrefsDamagedFile, ::testing::ValuesIn(kDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another instance of the game still has the damaged store open, so closing ours checkpoints
+// nothing and its WAL and shared-memory index stay: they go aside with the file they belong to.
+TEST(PrefsFile, ADamagedStoreOpenElsewhereTakesItsCompanionsAside) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "prefs.sqlite3";
+  kDamageCases[2].damage(file);  // damaged b-tree pages, the schema page intact
+  RawDb other(file);
+  ASSERT_EQ(other.Text("PRAGMA journal_mode=WAL"), "wal");
+  ASSERT_TRUE(other.Exec("CREATE TABLE elsewhere(x); INSERT INTO elsewhere VALUES (7)"));
+  ASSERT_TRUE(std::filesystem::exists(dir / "prefs.sqlite3-wal"));
+  const std::string wal = ReadFile(dir / "prefs.sqlite3-wal");
+
+  LogCapture log;
+  auto prefs = SqlitePreferences::Open(file);
+  ASSERT_NE(dynamic_cast<SqlitePreferences*>(prefs.get()), nullptr);
+  EXPECT_EQ(log.Count("moved it to"), 1);
+  EXPECT_TRUE(ReadFile(dir / "prefs.sqlite3.broken-1-wal") == wal);
+  EXPECT_TRUE(std::filesystem::exists(dir / "prefs.sqlite3.broken-1-shm"));
+  EXPECT_FALSE(prefs->HasKey("key1"));
+  prefs->SetInt("coins", 9);
+  prefs->Save();
+  EXPECT_EQ(RawDb(file).Text("SELECT value FROM prefs WHERE key = 'coins'"), "9");
+  // The other instance still reads its own database through the moved files, and what it had
+  // in its WAL ends up in the copy set aside when it closes.
+  EXPECT_EQ(other.Text("SELECT x FROM elsewhere"), "7");
+  other.Close();
+  EXPECT_EQ(RawDb(dir / "prefs.sqlite3.broken-1").Text("SELECT x FROM elsewhere"), "7");
+  prefs->SetInt("coins", 10);
+  prefs->Save();
+  prefs.reset();
+  auto reopened = SqlitePreferences::OpenFile(file);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->GetInt("coins"), 10);
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.sqlite3.broken-2"));
+}
+
 TEST(PrefsFile, EachDamagedFileGetsItsOwnName) {
   TempDir dir;
   std::filesystem::path file = dir / "prefs.sqlite3";

@@ -13,7 +13,12 @@ RawDb::RawDb(const std::filesystem::path& file) {
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db);
 }
 
-RawDb::~RawDb() { sqlite3_close(db); }
+RawDb::~RawDb() { Close(); }
+
+void RawDb::Close() {
+  sqlite3_close(db);
+  db = nullptr;
+}
 
 bool RawDb::Exec(const std::string& sql) {
   char* error = nullptr;

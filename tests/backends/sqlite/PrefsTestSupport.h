@@ -26,6 +26,8 @@ public:
   /// First column of the first row as text ("<none>" when no row, "<null>" for NULL).
   std::string Text(const std::string& sql);
   sqlite3* Get() const { return db; }
+  /// Closes the connection early (the destructor then does nothing).
+  void Close();
 
 private:
   sqlite3* db = nullptr;

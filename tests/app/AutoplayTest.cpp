@@ -1,0 +1,68 @@
+// The built-in player's skill levels: the names the command line takes, and the delays a
+// person's presses follow (reaction time plus a normal timing error clipped at 0), drawn from a
+// stream of its own that a seed repeats.
+#include "app/Autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace lb;
+using namespace lb::app;
+
+namespace {
+
+std::vector<double> Delays(World& world, const AutoplaySkill& skill, uint64_t seed, int count) {
+  Autoplay player(world, nullptr, skill, seed);
+  std::vector<double> out;
+  for (int i = 0; i < count; ++i) out.push_back(player.NextDelay());
+  return out;
+}
+
+TEST(AutoplaySkill, LevelsAndTheirTiming) {
+  struct Case {
+    const char* level;
+    bool human;
+    double reaction, sigma;
+  };
+  const Case cases[] = {
+      {"perfect", false, 0.0, 0.0}, {"expert", true, 0.150, 0.050}, {"casual", true, 0.250, 0.100},
+      {"novice", true, 0.400, 0.150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    auto skill = FindAutoplaySkill(c.level);
+    ASSERT_TRUE(skill);
+    EXPECT_EQ(skill->human, c.human);
+    EXPECT_DOUBLE_EQ(skill->timing.reactionSeconds, c.reaction);
+    EXPECT_DOUBLE_EQ(skill->timing.errorSigmaSeconds, c.sigma);
+  }
+  for (const char* bad : {"", "Casual", "pro", "perfect "}) EXPECT_FALSE(FindAutoplaySkill(bad)) << bad;
+}
+
+TEST(AutoplaySkill, DelaysAreTheReactionPlusAHalfNormalErrorThatASeedRepeats) {
+  World world;
+  for (const char* level : {"expert", "casual", "novice"}) {
+    SCOPED_TRACE(level);
+    const AutoplaySkill skill = *FindAutoplaySkill(level);
+    const double reaction = skill.timing.reactionSeconds, sigma = skill.timing.errorSigmaSeconds;
+    const std::vector<double> d = Delays(world, skill, 7, 20000);
+    EXPECT_EQ(d, Delays(world, skill, 7, 20000));
+    EXPECT_NE(d, Delays(world, skill, 8, 20000));
+    double sum = 0.0, biggest = 0.0;
+    int onTime = 0;
+    for (double x : d) {
+      EXPECT_GE(x, reaction);
+      sum += x;
+      biggest = std::max(biggest, x);
+      onTime += x == reaction;
+    }
+    // Clipped at 0, half the errors vanish; the others average sigma * sqrt(2 / pi).
+    EXPECT_NEAR(onTime / double(d.size()), 0.5, 0.02);
+    EXPECT_NEAR(sum / double(d.size()), reaction + sigma * 0.39894, sigma * 0.02);
+    EXPECT_GT(biggest, reaction + 3.0 * sigma);  // a normal tail, not a uniform spread
+    EXPECT_LT(biggest, reaction + 6.0 * sigma);
+  }
+}
+
+}  // namespace

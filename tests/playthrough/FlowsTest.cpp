@@ -1,0 +1,271 @@
+// Every button of every screen and popup, pressed the way a player presses it, with what the
+// player then sees: one table of flows, each run headless and in a window under X.
+#include "Playthrough.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lbtest {
+namespace {
+
+// The main canvas's top-level elements, in the order arrangements are compared.
+const std::vector<std::string> kScreen = {"PlayBtn", "Header", "Title", "Score", "NewBestScore", "GameOverPanel",
+                                          "RestartBtn", "DailyRewardBtn", "MenuButtons", "SettingsUI", "RewardUI",
+                                          "PauseBtn", "Countdown"};
+const char* const kSelection = "CharacterSelection";
+
+std::string Shown(const Playthrough& p) { return p.ShownOf(kScreen); }
+
+bool Has(const std::vector<std::string>& ops, const std::string& op) {
+  return std::find(ops.begin(), ops.end(), op) != ops.end();
+}
+
+// ---- Steps shared by the flows ----
+
+void StartRun(Playthrough& p) {
+  ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+  ASSERT_EQ(p.State(), "Playing") << "a tap on the play area started no run";
+}
+
+/// Plays a run with no further input until it ends, then waits for the game-over arrangement.
+void LoseRun(Playthrough& p) {
+  ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240)) << "the run never ended";
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 2)) << "no restart button after the game over";
+}
+
+/// Taps at an element and then lets the popup's open or close animation play out.
+void TapAndSettle(Playthrough& p, const std::string& path) {
+  ASSERT_TRUE(p.Tap(path));
+  p.Seconds(0.7);
+}
+
+struct Flow {
+  const char* name;
+  std::map<std::string, int> stored;
+  std::function<void(Playthrough&)> play;
+};
+
+// The start screen of a first launch: title, play area, menu row, the daily reward on offer.
+const char* const kStartScreen = "PlayBtn Header Title DailyRewardBtn MenuButtons";
+
+const std::vector<Flow>& FlowTable() {
+  static const std::vector<Flow> flows = {
+      {"StartScreenAtLaunch", {}, [](Playthrough& p) {
+         EXPECT_EQ(Shown(p), kStartScreen);
+         EXPECT_TRUE(p.Shown(kSelection));
+         EXPECT_EQ(p.State(), "Prepare");
+         EXPECT_EQ(p.TextOf("Canvas/DailyRewardBtn/Caption"), "GRAB YOUR REWARD!");
+       }},
+      {"PlayStartsARunAndTheRunEndsInTheGameOverScreen", {}, [](Playthrough& p) {
+         StartRun(p);
+         p.Frames(2);
+         EXPECT_EQ(Shown(p), "Header Score");
+         EXPECT_FALSE(p.Shown(kSelection));
+         ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
+         // The panel at once, the rest a second later.
+         EXPECT_TRUE(p.Shown("Canvas/GameOverPanel"));
+         EXPECT_FALSE(p.Shown("Canvas/RestartBtn"));
+         p.Seconds(1.1);
+         EXPECT_EQ(Shown(p), "Header Score NewBestScore GameOverPanel RestartBtn DailyRewardBtn MenuButtons")
+             << "the first run is a new best whenever it scored";
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 1);
+         EXPECT_EQ(p.TextOf("Canvas/GameOverPanel/GameOverScore"), p.TextOf("Canvas/Score"));
+       }},
+      {"RestartReturnsToTheCharacterSelection", {}, [](Playthrough& p) {
+         StartRun(p);
+         LoseRun(p);
+         const std::size_t mark = p.EventCount();
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         EXPECT_EQ(p.State(), "Prepare");
+         EXPECT_TRUE(Has(p.UiOps(mark), "RestartGame"));
+         // After a run the start screen drops the reward button; restart also hides the menu row.
+         EXPECT_EQ(Shown(p), "PlayBtn Header Title");
+         EXPECT_TRUE(p.Shown(kSelection));
+         StartRun(p);
+       }},
+      {"ThirteenthGameOverOpensRateUsAndItsCloseButtonFreesRestart", {{"GAMEOVER_COUNT", 12}}, [](Playthrough& p) {
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 13);
+         EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
+         TapAndSettle(p, "Popups/PopupRateUs/Panel/CloseBtn");
+         EXPECT_EQ(p.OpenPopups(), "");
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         EXPECT_EQ(p.State(), "Prepare");
+       }},
+      {"SettingsSwitchesFlipAndTheCloseButtonHidesThePanel", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         ASSERT_TRUE(p.Shown("Canvas/SettingsUI"));
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/SoundOnBtn"));
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/MusicOnBtn"));
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/SoundOnBtn");
+         EXPECT_EQ(p.prefs().GetInt("SoundPreference", 1), 0);
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/SoundOffBtn"));
+         EXPECT_FALSE(p.Shown("Canvas/SettingsUI/Panel/SoundOnBtn"));
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/SoundOffBtn");
+         EXPECT_EQ(p.prefs().GetInt("SoundPreference", 0), 1);
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/MusicOnBtn");
+         EXPECT_EQ(p.prefs().GetInt("MusicPreference", 1), 0);
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/MusicOffBtn"));
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/MusicOffBtn");
+         EXPECT_EQ(p.prefs().GetInt("MusicPreference", 0), 1);
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/CloseBtn");
+         EXPECT_EQ(Shown(p), kStartScreen);
+       }},
+      {"SettingsBackdropClosesThePanelAndAPanelTapStartsNoRun", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         TapAndSettle(p, "Canvas/SettingsUI/Panel");
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI")) << "a tap on the panel itself closed it";
+         EXPECT_EQ(p.State(), "Prepare") << "a tap on the panel reached the play area";
+         // The backdrop's corner, away from the panel.
+         p.TapAt({10.0f, 10.0f});
+         p.Seconds(0.3);
+         EXPECT_FALSE(p.Shown("Canvas/SettingsUI"));
+         EXPECT_EQ(p.State(), "Prepare");
+       }},
+      {"SwitchedOffSoundAndMusicStayOffAfterARelaunch", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/SoundOnBtn");
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/MusicOnBtn");
+         p.Relaunch();
+         EXPECT_EQ(p.prefs().GetInt("SoundPreference", 1), 0);
+         EXPECT_EQ(p.prefs().GetInt("MusicPreference", 1), 0);
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/SoundOffBtn"));
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/MusicOffBtn"));
+       }},
+      {"DailyRewardPaysAndItsScreenClosesOnlyWhenDone", {}, [](Playthrough& p) {
+         const int before = p.prefs().GetInt("KORVA_COINS", 0);
+         TapAndSettle(p, "Canvas/DailyRewardBtn");
+         ASSERT_TRUE(p.Shown("Canvas/RewardUI"));
+         EXPECT_FALSE(p.prefs().GetString("KORVA_NEXT_DAILY_REWARD_TIME").empty());
+         // A tap while the box is still shaking changes nothing.
+         TapAndSettle(p, "Canvas/RewardUI/Backdrop");
+         EXPECT_TRUE(p.Shown("Canvas/RewardUI"));
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
+         p.Seconds(3.2);
+         const int paid = p.prefs().GetInt("KORVA_COINS", 0) - before;
+         EXPECT_GT(paid, 0);
+         EXPECT_EQ(paid % 5, 0);
+         EXPECT_EQ(p.TextOf("Canvas/Header/CoinText"), std::to_string(before + paid));
+         TapAndSettle(p, "Canvas/RewardUI/Backdrop");
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+         EXPECT_EQ(p.TextOf("Canvas/DailyRewardBtn/Caption").rfind("REWARD IN ", 0), 0u);
+         // A second tap on the button now pays nothing.
+         TapAndSettle(p, "Canvas/DailyRewardBtn");
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+       }},
+      {"SongsPopupOpensAndItsCloseButtonClosesIt", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+         EXPECT_EQ(p.OpenPopups(), "PopupSongs");
+         TapAndSettle(p, "Popups/PopupSongs/Panel/CloseBtn");
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_EQ(p.State(), "Prepare");
+       }},
+      {"SongsPopupBackdropClosesIt", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+         p.TapAt({10.0f, 10.0f});
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_EQ(p.State(), "Prepare") << "the tap on the backdrop reached the play area";
+       }},
+      {"RateUsPopupClosesByItsCloseButton", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
+         EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
+         TapAndSettle(p, "Popups/PopupRateUs/Panel/CloseBtn");
+         EXPECT_EQ(p.OpenPopups(), "");
+       }},
+      {"RateUsPopupClosesByLater", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
+         TapAndSettle(p, "Popups/PopupRateUs/Panel/Later");
+         EXPECT_EQ(p.OpenPopups(), "");
+       }},
+      {"RateUsPopupRateNowOpensTheStoreAndCloses", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
+         const std::size_t mark = p.EventCount();
+         TapAndSettle(p, "Popups/PopupRateUs/Panel/RateNow");
+         EXPECT_TRUE(Has(p.UiOps(mark), "RateUs"));
+         EXPECT_EQ(p.OpenPopups(), "");
+       }},
+      {"RateUsPopupClosesByItsBackdrop", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
+         p.TapAt({10.0f, 10.0f});
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_EQ(p.State(), "Prepare");
+       }},
+      {"LeaderboardShareAndMoreButtonsCallTheirServices", {}, [](Playthrough& p) {
+         // The share button is offered on the game-over screen only.
+         const std::size_t mark = p.EventCount();
+         TapAndSettle(p, "Canvas/MenuButtons/LeaderboardBtn");
+         TapAndSettle(p, "Canvas/MenuButtons/MoreBtn");
+         const auto ops = p.UiOps(mark);
+         EXPECT_TRUE(Has(ops, "OnClickLeaderboard"));
+         EXPECT_TRUE(Has(ops, "OnClickMoreGames"));
+         EXPECT_EQ(p.State(), "Prepare");
+         StartRun(p);
+         LoseRun(p);
+         const std::size_t later = p.EventCount();
+         if (p.Shown("Canvas/MenuButtons/ShareBtn")) {
+           TapAndSettle(p, "Canvas/MenuButtons/ShareBtn");
+           EXPECT_TRUE(Has(p.UiOps(later), "OnClickShare"));
+         }
+       }},
+      {"ALockedCharacterIsNotBoughtWithTooFewCoins", {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 40}}, [](Playthrough& p) {
+         EXPECT_TRUE(p.Shown("CharacterSelection/UI/LockButton"));
+         ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+         p.Frames(2);
+         EXPECT_EQ(p.State(), "Prepare");
+         EXPECT_EQ(p.prefs().GetInt("KORVA_COINS", 0), 40);
+         EXPECT_EQ(p.prefs().GetInt("NINJA", 0), 0);
+         EXPECT_TRUE(p.Shown("CharacterSelection/UI/NotEnoughCoins"));
+       }},
+      {"ALockedCharacterIsBoughtWithEnoughCoinsThenPlayed", {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 140}}, [](Playthrough& p) {
+         EXPECT_TRUE(p.Shown("CharacterSelection/UI/UnlockButton"));
+         EXPECT_TRUE(p.Shown("CharacterSelection/UI/TapToUnlock"));
+         ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+         p.Frames(2);
+         EXPECT_EQ(p.State(), "Prepare") << "buying also started a run";
+         EXPECT_EQ(p.prefs().GetInt("KORVA_COINS", 0), 40);
+         EXPECT_EQ(p.prefs().GetInt("NINJA", 0), 1);
+         EXPECT_TRUE(p.Shown("CharacterSelection/UI/SelectButton"));
+         StartRun(p);
+         EXPECT_EQ(p.prefs().GetInt("KORVA_CURRENT_CHARACTER", 0), 1);
+       }},
+  };
+  return flows;
+}
+
+struct Case {
+  std::size_t flow;
+  bool window;
+};
+
+class Flows : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Flows, Play) {
+  const Flow& flow = FlowTable()[GetParam().flow];
+  PlayOptions o;
+  o.window = GetParam().window;
+  o.ints = flow.stored;
+  Playthrough p(o);
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  flow.play(p);
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> out;
+  for (bool window : {false, true})
+    for (std::size_t i = 0; i < FlowTable().size(); ++i) out.push_back({i, window});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Flows, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+  return std::string(info.param.window ? "Window_" : "Headless_") + FlowTable()[info.param.flow].name;
+});
+
+}  // namespace
+}  // namespace lbtest

@@ -38,6 +38,13 @@ void detail::RefProblem(LoadContext& ctx, const nlohmann::json& j) {
   ctx.Problem("expected {\"ref\": path}, {\"template\": name} or null, got " + j.dump());
 }
 
+bool detail::NamesTemplate(const Object* target) {
+  const GameObject* o = dynamic_cast<const GameObject*>(target);
+  if (!o)
+    if (auto* c = dynamic_cast<const Component*>(target); c && !dynamic_cast<const Transform*>(c)) o = c->gameObject();
+  return o && o->isTemplate() && !o->transform()->parent();
+}
+
 nlohmann::json detail::DumpRef(const Object* target) {
   if (!target) return nullptr;
   if (auto* o = dynamic_cast<const GameObject*>(target)) return {{"object", o->name()}};

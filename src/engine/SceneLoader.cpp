@@ -158,15 +158,6 @@ void World::MarkTemplate(GameObject* o) {
   for (Transform* t : o->transform_.children_) MarkTemplate(t->gameObject());
 }
 
-namespace {
-bool IsTemplateRoot(Object* target) {
-  GameObject* o = dynamic_cast<GameObject*>(target);
-  if (!o)
-    if (auto* c = dynamic_cast<Component*>(target); c && !dynamic_cast<Transform*>(c)) o = c->gameObject();
-  return o && o->isTemplate() && !o->transform()->parent();
-}
-}  // namespace
-
 GameObject* World::CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map) {
   // Pass 1: copy objects and field values.
   std::function<GameObject*(const GameObject*, Transform*)> copy = [&](const GameObject* src, Transform* dstParent) {
@@ -196,10 +187,8 @@ GameObject* World::CloneTree(const GameObject* original, Transform* parent, std:
   };
   GameObject* root = copy(original, parent);
   // Pass 2: references that pointed inside the original now point inside the copy.
+  // Which references to the original's own root stay on it is the field's rule (FieldTraits<Ref>).
   const RefRemap remap = [&map](Object* target) -> Object* {
-    // A reference to a template itself ({"template": ...}) names the asset, not a part of the
-    // tree: a segment whose successor is its own template must not become a copy of the copy.
-    if (IsTemplateRoot(target)) return target;
     auto it = map.find(target);
     return it == map.end() ? nullptr : it->second;
   };

@@ -288,11 +288,15 @@ namespace detail {
 /// Finds the referenced target on an object: the object, its transform, or a component.
 template <class T> T* RefTargetOn(GameObject* object);
 void RefProblem(LoadContext& ctx, const nlohmann::json& j);
+/// Whether `target` is a template's master root (or a component on it).
+bool NamesTemplate(const Object* target);
 nlohmann::json DumpRef(const Object* target);
 }  // namespace detail
 
 /// References: {"ref": "Root/Child"} (an object in the same file, or a component of type T on
-/// it), {"template": "coin"} (a template's master copy), or null.
+/// it), {"template": "coin"} (a template's master copy), or null. In a copy of a tree, a path
+/// reference into the tree points into the copy, the tree's root included; a template's root
+/// named any other way stays the template.
 template <class T>
 struct FieldTraits<Ref<T>> {
   static void Load(Ref<T>& v, const nlohmann::json& j, LoadContext& ctx) {
@@ -300,7 +304,10 @@ struct FieldTraits<Ref<T>> {
       v = nullptr;
     } else if (j.is_object() && j.contains("ref") && j["ref"].is_string()) {
       Ref<T>* target = &v;
-      ctx.ResolveLater(j["ref"].get<std::string>(), [target](GameObject* o) { *target = detail::RefTargetOn<T>(o); });
+      ctx.ResolveLater(j["ref"].get<std::string>(), [target](GameObject* o) {
+        *target = detail::RefTargetOn<T>(o);
+        target->SetFollowsCopies(true);
+      });
     } else if (j.is_object() && j.contains("template") && j["template"].is_string()) {
       Ref<T>* target = &v;
       ctx.TemplateLater(j["template"].get<std::string>(), [target](GameObject* o) { *target = detail::RefTargetOn<T>(o); });
@@ -309,8 +316,15 @@ struct FieldTraits<Ref<T>> {
     }
   }
   static void Remap(Ref<T>& v, const RefRemap& map) {
-    if (T* t = v.Get())
-      if (Object* o = map(t)) v = static_cast<T*>(o);
+    T* t = v.Get();
+    // A template's root named as the template (a segment spawning its successor from its own
+    // template) stays on the template: a copy of the copy would bring along all it has grown.
+    if (!t || (!v.followsCopies() && detail::NamesTemplate(t))) return;
+    if (Object* o = map(t)) {
+      const bool follows = v.followsCopies();
+      v = static_cast<T*>(o);
+      v.SetFollowsCopies(follows);
+    }
   }
   static nlohmann::json Dump(const Ref<T>& v) { return detail::DumpRef(v.Get()); }
 };

@@ -51,7 +51,9 @@ public:
   Ref(std::nullptr_t) {}
   Ref(T* target) { Reset(target); }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : Ref(other.Get()) {}
+  Ref(const Ref<U>& other) : Ref(other.Get()) {
+    followsCopies_ = other.followsCopies_;
+  }
 
   /// The target, or nullptr once it is destroyed.
   T* Get() const {
@@ -65,6 +67,7 @@ public:
   operator T*() const { return Get(); }
 
   void Reset(T* target = nullptr) {
+    followsCopies_ = false;
     if (!target) {
       slot_ = 0;
       generation_ = 0;
@@ -74,13 +77,24 @@ public:
     slot_ = o->SlotIndex();
     generation_ = o->Generation();
   }
+  /// Whether a copy of the tree holding this handle points it at the copy of its target even
+  /// when the target is a template's root. True for a path in a scene or template file
+  /// ({"ref": ...}), which always means the object in the same tree; false otherwise, so a
+  /// handle set to a template's root in code or by {"template": ...} keeps naming the template.
+  /// Copying a handle copies the mark; pointing it elsewhere clears it.
+  bool followsCopies() const { return followsCopies_; }
+  void SetFollowsCopies(bool follows) { followsCopies_ = follows; }
+
   /// True when both handles name the same target (two empty handles are equal).
   friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
   friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
 private:
+  template <class U>
+  friend class Ref;
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
+  bool followsCopies_ = false;
 };
 
 }  // namespace lb

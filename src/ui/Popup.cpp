@@ -24,10 +24,7 @@ void Popup::OnClickRateUsButton() { EmitEvent("ui", {{"op", "OnClickRateUsButton
 
 Routine Popup::DestroyLater() {
   co_await WaitSeconds{destroyTime};
-  // A template's reference to its own root is not remapped when the template is copied (it
-  // reads as naming the template), so it still points at the master copy: this copy is meant.
-  GameObject* root = rootOfPopup.Get();
-  if (!root || root->isTemplate()) root = gameObject();
+  GameObject* root = rootOfPopup ? rootOfPopup.Get() : gameObject();
   // Careful: destroying our own object ends this routine; nothing may follow.
   Destroy(root);
 }

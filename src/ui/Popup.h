@@ -13,8 +13,7 @@ class Popup : public lb::Component {
   LB_COMPONENT(Popup)
 public:
   float destroyTime = 0.5f;
-  /// What goes when the popup has closed; the popup's own object (a template's root, where the
-  /// Popup sits) when not set or when it names the template's root itself.
+  /// What goes when the popup has closed; the popup's own object when not set.
   lb::Ref<lb::GameObject> rootOfPopup;
   static void Fields(lb::FieldList<Popup>& f) {
     f("destroyTime", &Popup::destroyTime)("rootOfPopup", &Popup::rootOfPopup);

@@ -2,6 +2,9 @@
 // frame, objects kept across loads, fields and operations by name.
 #include "TestComponents.h"
 
+#include "platform/Interface.h"
+#include "platform/Presentation.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +78,37 @@ TEST_F(Templates, AReferenceToATemplateItselfStaysOnTheTemplateInEveryCopy) {
   GameObject* ofFirst = world.Instantiate(first);
   EXPECT_EQ(ofFirst->transform()->childCount(), 2);
   EXPECT_EQ(ofFirst->GetComponent<Recorder>()->other.Get(), tpl);
+}
+
+TEST_F(Templates, APathToATemplatesOwnRootReachesEveryCopyWhileTheTemplateByNameStays) {
+  // A dialog whose close button acts on the dialog itself, and which names its own template
+  // (as a segment names its successor): the button must act on the copy it sits in, or it
+  // acts on the master, which never wakes.
+  RegisterEngineComponents();
+  GameObject* tpl = world.AddTemplate(
+      "dialog", nlohmann::json::parse(R"({"name":"Dialog",
+        "components":[{"type":"Recorder","other":{"template":"dialog"},"peer":{"ref":"Dialog"}}],
+        "children":[{"name":"Close","components":[{"type":"Recorder","other":{"ref":"Dialog"}},
+          {"type":"Button","onClick":[{"target":{"ref":"Dialog"},"component":"Recorder","method":"Poke"}]}]}]})"));
+  ASSERT_NE(tpl, nullptr);
+  ASSERT_TRUE(world.LoadSceneData("S", nlohmann::json::parse(R"({"objects":[{"instance":"dialog","name":"Placed"}]})")));
+  GameObject* placed = world.Find("Placed");
+  GameObject* first = world.Instantiate(tpl);
+  GameObject* ofCopy = world.Instantiate(first);
+  for (GameObject* copy : {placed, first, ofCopy}) {
+    SCOPED_TRACE(copy->name());
+    auto* root = copy->GetComponent<Recorder>();
+    GameObject* close = copy->transform()->GetChild(0)->gameObject();
+    EXPECT_EQ(root->other.Get(), tpl);
+    EXPECT_EQ(root->peer.Get(), root);
+    EXPECT_EQ(close->GetComponent<Recorder>()->other.Get(), copy);
+    ASSERT_EQ(close->GetComponent<Button>()->onClick.size(), 1u);
+    EXPECT_EQ(close->GetComponent<Button>()->onClick[0].target.Get(), copy);
+  }
+  // The mark goes with the path, not with the object: pointed at the template in code, a
+  // reference names the template again.
+  first->GetComponent<Recorder>()->peer = tpl->GetComponent<Recorder>();
+  EXPECT_EQ(world.Instantiate(first)->GetComponent<Recorder>()->peer.Get(), tpl->GetComponent<Recorder>());
 }
 
 TEST_F(Templates, OperationsByNameTakeAnArgumentFromData) {

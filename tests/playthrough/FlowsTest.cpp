@@ -2,6 +2,8 @@
 // player then sees: one table of flows, each run headless and in a window under X.
 #include "Playthrough.h"
 
+#include "backends/sqlite/SqlitePreferences.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ const std::vector<Flow>& FlowTable() {
       {"PlayStartsARunAndTheRunEndsInTheGameOverScreen", {}, [](Playthrough& p) {
          StartRun(p);
          p.Frames(2);
-         EXPECT_EQ(Shown(p), "Header Score");
+         EXPECT_EQ(Shown(p), "Header Score PauseBtn");
          EXPECT_FALSE(p.Shown(kSelection));
          ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
          // The panel at once, the rest a second later.
@@ -232,6 +234,194 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/SelectButton"));
          StartRun(p);
          EXPECT_EQ(p.prefs().GetInt("KORVA_CURRENT_CHARACTER", 0), 1);
+       }},
+
+      // ---- Songs ----
+      {"EachSongIsChosenAndStaysChosenThroughARunARestartAndARelaunch",
+       {{"Unlockedhangersong1", 1}, {"Unlockedhangersong2", 1}}, [](Playthrough& p) {
+         for (int song : {1, 2, 0}) {
+           SCOPED_TRACE("song " + std::to_string(song));
+           TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+           const std::string row = "Popups/PopupSongs/Panel/Song" + std::to_string(song);
+           TapAndSettle(p, row + "/Choose");
+           EXPECT_EQ(p.prefs().GetInt("Selectedsong", -1), song);
+           EXPECT_EQ(p.TextOf(row + "/Choose/Label"), "Selected");
+           TapAndSettle(p, "Popups/PopupSongs/Panel/CloseBtn");
+           EXPECT_EQ(p.OpenPopups(), "");
+           StartRun(p);
+           LoseRun(p);
+           ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+           p.Frames(2);
+           EXPECT_EQ(p.prefs().GetInt("Selectedsong", -1), song);
+           p.Relaunch();
+           EXPECT_EQ(p.prefs().GetInt("Selectedsong", -1), song);
+         }
+       }},
+      {"APreviewPlaysWithoutChangingTheChosenSong", {{"Unlockedhangersong1", 1}}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+         const std::size_t mark = p.EventCount();
+         TapAndSettle(p, "Popups/PopupSongs/Panel/Song1/Preview");
+         EXPECT_EQ(p.prefs().GetInt("Selectedsong", 0), 0);
+         EXPECT_GT(p.EventCount(), mark);
+         EXPECT_EQ(p.OpenPopups(), "PopupSongs");
+       }},
+
+      // ---- The back key ----
+      {"EscapeClosesEachPopupAndPanelTopmostFirst", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "");
+         TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "");
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.3);
+         EXPECT_FALSE(p.Shown("Canvas/SettingsUI"));
+         EXPECT_EQ(Shown(p), kStartScreen) << "one press closed more than the panel";
+         EXPECT_FALSE(p.Quit());
+       }},
+      {"EscapeOnTheRewardScreenClosesItOnlyOnceItIsDone", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/DailyRewardBtn");
+         p.Press(lb::Key::Escape);
+         EXPECT_TRUE(p.Shown("Canvas/RewardUI"));
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
+         p.Seconds(3.2);
+         p.Press(lb::Key::Escape);
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+         EXPECT_EQ(p.OpenPopups(), "");
+       }},
+      {"EscapeOnTheBareStartScreenAsksAndNoKeepsTheGame", {}, [](Playthrough& p) {
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "PopupQuit");
+         TapAndSettle(p, "Popups/PopupQuit/Panel/No");
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_FALSE(p.Quit());
+         // The question closes by Escape too, and asking again works.
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.7);
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_FALSE(p.Quit());
+       }},
+      {"YesQuitsWithEverythingSaved", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/MusicOnBtn");
+         p.Press(lb::Key::Escape);
+         p.Press(lb::Key::Escape);
+         p.Seconds(0.7);
+         ASSERT_EQ(p.OpenPopups(), "PopupQuit");
+         ASSERT_TRUE(p.Tap("Popups/PopupQuit/Panel/Yes"));
+         EXPECT_TRUE(p.Quit());
+         // Straight from the file, as the next launch reads it.
+         auto stored = lb::SqlitePreferences::Open(p.dir() / "prefs.sqlite3");
+         EXPECT_EQ(stored->GetInt("MusicPreference", 1), 0);
+       }},
+      {"EscapeOnTheGameOverScreenGoesWhereRestartGoes", {}, [](Playthrough& p) {
+         StartRun(p);
+         LoseRun(p);
+         p.Press(lb::Key::Escape);
+         EXPECT_EQ(p.State(), "Prepare");
+         EXPECT_EQ(Shown(p), "PlayBtn Header Title");
+         EXPECT_EQ(p.OpenPopups(), "");
+       }},
+
+      // ---- Pause ----
+      {"EscapeDuringARunPausesAndResumeCountsDown", {}, [](Playthrough& p) {
+         StartRun(p);
+         p.Frames(3);
+         const std::size_t mark = p.EventCount();
+         p.Press(lb::Key::Escape);
+         EXPECT_EQ(p.world().time().timeScale, 0.0f);
+         EXPECT_EQ(p.State(), "Playing");
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "PopupPause");
+         EXPECT_FALSE(p.Shown("Canvas/PauseBtn"));
+         const double frozen = p.world().time().time;
+         p.Seconds(2);
+         EXPECT_EQ(p.world().time().time, frozen) << "game time ran under the pause popup";
+         TapAndSettle(p, "Popups/PopupPause/Panel/Resume");
+         EXPECT_EQ(p.OpenPopups(), "") << "the pause popup stayed after resume";
+         EXPECT_TRUE(p.Shown("Canvas/Countdown"));
+         EXPECT_EQ(p.world().time().timeScale, 0.0f) << "time ran before the countdown ended";
+         p.Seconds(2.5);
+         EXPECT_EQ(p.world().time().timeScale, 1.0f);
+         EXPECT_FALSE(p.Shown("Canvas/Countdown"));
+         EXPECT_TRUE(p.Shown("Canvas/PauseBtn"));
+         const auto ops = p.UiOps(mark);
+         EXPECT_TRUE(Has(ops, "Pause"));
+         EXPECT_TRUE(Has(ops, "Resume"));
+         for (const auto& line : p.events().Named("pause")) ADD_FAILURE() << "the game's pause raised the window's event: " << line.dump();
+       }},
+      {"ThePauseButtonPausesAndTheBackdropCloseButtonAndEscapeResume", {}, [](Playthrough& p) {
+         StartRun(p);
+         p.Frames(3);
+         for (const char* way : {"Popups/PopupPause/Panel/CloseBtn", "backdrop", "escape"}) {
+           SCOPED_TRACE(way);
+           ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
+           p.Seconds(0.7);
+           ASSERT_EQ(p.OpenPopups(), "PopupPause");
+           if (std::string(way) == "backdrop") p.TapAt({10.0f, 10.0f});
+           else if (std::string(way) == "escape") p.Press(lb::Key::Escape);
+           else ASSERT_TRUE(p.Tap(way));
+           p.Seconds(3.5);
+           EXPECT_EQ(p.OpenPopups(), "");
+           EXPECT_EQ(p.world().time().timeScale, 1.0f);
+           EXPECT_EQ(p.State(), "Playing");
+         }
+       }},
+      {"LosingTheWindowsFocusPausesTheRun", {}, [](Playthrough& p) {
+         StartRun(p);
+         p.Frames(3);
+         p.LoseFocus();
+         p.Frames(5);
+         p.RegainFocus();
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "PopupPause") << "back in front, the run went on without the player";
+         EXPECT_EQ(p.world().time().timeScale, 0.0f);
+         EXPECT_EQ(p.State(), "Playing");
+       }},
+      {"PauseRestartStartsANewRunWithoutAGameOver", {}, [](Playthrough& p) {
+         StartRun(p);
+         p.Frames(3);
+         ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
+         p.Seconds(0.7);
+         const std::size_t mark = p.EventCount();
+         ASSERT_TRUE(p.Tap("Popups/PopupPause/Panel/Restart"));
+         p.Seconds(0.7);
+         EXPECT_EQ(p.State(), "Playing");
+         EXPECT_EQ(p.world().time().timeScale, 1.0f);
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_EQ(Shown(p), "Header Score PauseBtn");
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 0);
+         const auto ops = p.UiOps(mark);
+         EXPECT_TRUE(Has(ops, "PauseRestart"));
+         for (const auto& line : p.events().Named("state"))
+           EXPECT_NE(line.value("new", ""), "GameOver") << line.dump();
+         // The new run is a real one: it ends in a game over of its own.
+         LoseRun(p);
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 1);
+       }},
+      {"PauseHomeGoesBackToTheStartScreenWithoutAGameOver", {}, [](Playthrough& p) {
+         StartRun(p);
+         p.Frames(3);
+         ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
+         p.Seconds(0.7);
+         const std::size_t mark = p.EventCount();
+         ASSERT_TRUE(p.Tap("Popups/PopupPause/Panel/Home"));
+         p.Seconds(0.7);
+         EXPECT_EQ(p.State(), "Prepare");
+         EXPECT_EQ(p.world().time().timeScale, 1.0f);
+         EXPECT_EQ(p.OpenPopups(), "");
+         EXPECT_EQ(Shown(p), "PlayBtn Header Title DailyRewardBtn MenuButtons");
+         EXPECT_TRUE(p.Shown(kSelection));
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 0);
+         EXPECT_TRUE(Has(p.UiOps(mark), "PauseHome"));
+         StartRun(p);
        }},
   };
   return flows;

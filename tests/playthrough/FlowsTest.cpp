@@ -3,6 +3,8 @@
 #include "Playthrough.h"
 
 #include "backends/sqlite/SqlitePreferences.h"
+#include "platform/Interface.h"
+#include "ui/CharacterScroller.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,26 @@ void LoseRun(Playthrough& p) {
 void TapAndSettle(Playthrough& p, const std::string& path) {
   ASSERT_TRUE(p.Tap(path));
   p.Seconds(0.7);
+}
+
+/// Where each carousel copy shows across the screen through the carousel's camera (larger is
+/// further right), by the copies' order.
+std::vector<float> CarouselXs(Playthrough& p) {
+  std::vector<float> xs;
+  const auto* scroller = Marvolt::CharacterScroller::Instance();
+  const lb::GameObject* camera = p.Find("CharacterSelection/Camera");
+  if (!scroller || !camera) return xs;
+  const glm::vec3 eye = camera->transform()->position(), right = camera->transform()->right();
+  for (const auto& copy : scroller->Copies()) xs.push_back(glm::dot(copy->transform()->position() - eye, right));
+  return xs;
+}
+
+int CurrentCopy() {
+  const auto* scroller = Marvolt::CharacterScroller::Instance();
+  const auto& copies = scroller->Copies();
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    if (copies[i].Get() == scroller->CurrentCharacter()) return int(i);
+  return -1;
 }
 
 struct Flow {
@@ -234,6 +256,37 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/SelectButton"));
          StartRun(p);
          EXPECT_EQ(p.prefs().GetInt("KORVA_CURRENT_CHARACTER", 0), 1);
+       }},
+
+      // ---- The carousel ----
+      {"TheCarouselFollowsTheFinger", {{"KORVA_CURRENT_CHARACTER", 2}}, [](Playthrough& p) {
+         for (float dx : {300.0f, -300.0f}) {
+           SCOPED_TRACE(dx > 0 ? "drag right" : "drag left");
+           const std::vector<float> before = CarouselXs(p);
+           const int was = CurrentCopy();
+           ASSERT_GE(was, 0);
+           p.Drag({270.0f - dx / 2, 480.0f}, {270.0f + dx / 2, 480.0f}, 5);
+           const std::vector<float> after = CarouselXs(p);
+           EXPECT_EQ(dx > 0, after[std::size_t(was)] > before[std::size_t(was)]) << "the copy under the finger went the other way";
+           p.Seconds(1.5);
+           const int now = CurrentCopy();
+           EXPECT_NE(now, was);
+           // The new one came from the side the finger moved away from.
+           EXPECT_EQ(dx > 0, before[std::size_t(now)] < before[std::size_t(was)]);
+           EXPECT_EQ(p.State(), "Prepare") << "the swipe started a run";
+         }
+       }},
+      {"ADragOnTheSettingsPanelLeavesTheCarouselAlone", {{"KORVA_CURRENT_CHARACTER", 2}}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         const std::vector<float> before = CarouselXs(p);
+         const auto panel = p.world().interface().ScreenRect(*p.Find("Canvas/SettingsUI/Panel"));
+         ASSERT_TRUE(panel);
+         const glm::vec2 c = panel->Center() + glm::vec2(0.0f, panel->size.y * 0.3f);
+         p.Drag(c - glm::vec2(100.0f, 0.0f), c + glm::vec2(100.0f, 0.0f), 8);
+         p.Seconds(1.5);
+         EXPECT_EQ(CarouselXs(p), before);
+         EXPECT_EQ(CurrentCopy(), 2);
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI"));
        }},
 
       // ---- Songs ----

@@ -127,10 +127,10 @@ def header():
               comps=[image("", [0.04, 0.03, 0.12, 0.55])],
               children=[
                   el("BestIcon", (0, 0.5), (80, 0), (86, 86), comps=[image("cup", WHITE)]),
-                  el("BestScore", (0, 0.5), (140, 0), (420, 100), pivot=(0, 0.5),
+                  el("BestScore", (0, 0.5), (140, 0), (360, 100), pivot=(0, 0.5),
                      comps=[text("0", 64, GOLD, "left")]),
                   el("CoinIcon", (1, 0.5), (-80, 0), (86, 86), comps=[image("coin", WHITE)]),
-                  el("CoinText", (1, 0.5), (-140, 0), (420, 100), pivot=(1, 0.5),
+                  el("CoinText", (1, 0.5), (-140, 0), (360, 100), pivot=(1, 0.5),
                      comps=[text("0", 64, WHITE, "right")]),
               ])
 
@@ -139,12 +139,12 @@ def title():
     return el("Title", (0.5, 1), (0, -420), (1040, 320), children=[
         el("Name", (0.5, 0.5), (0, 40), (1040, 200),
            comps=[text("LANEBEAT", 168, PINK, outline=10, shadowOffset=[0, -10], shadowColor=[0, 0, 0, 0.45])]),
-        el("Tagline", (0.5, 0.5), (0, -95), (1000, 80), comps=[text("RUN TO THE BEAT", 52, CYAN, outline=5)]),
+        el("Tagline", (0.5, 0.5), (0, -110), (1000, 80), comps=[text("RUN TO THE BEAT", 52, CYAN, outline=5)]),
     ])
 
 
 def score():
-    return el("Score", (0.5, 1), (0, -320), (700, 220), active=False,
+    return el("Score", (0.5, 1), (0, -320), (560, 220), active=False,
               comps=[text("0", 190, WHITE, outline=10, shadowOffset=[0, -8]),
                      animator(["Idle", "NewScore"], clips=[pop_clip("NewScore", 1.22, 0.22, "Idle")])])
 
@@ -171,10 +171,10 @@ def game_over_panel():
               comps=[image("", PANEL, 56, outlineWidth=6, outlineColor=PINK)],
               children=[
                   el("Heading", (0.5, 1), (0, -90), (800, 120), comps=[text("GAME OVER", 96, PINK, outline=6)]),
-                  el("ScoreCaption", (0.5, 0.5), (0, 110), (600, 60), comps=[text("SCORE", 44, MUTED, outline=0)]),
+                  el("ScoreCaption", (0.5, 0.5), (0, 130), (600, 60), comps=[text("SCORE", 44, MUTED, outline=0)]),
                   el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
-                  el("BestCaption", (0.5, 0.5), (0, -100), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
-                  el("GameOverBest", (0.5, 0.5), (0, -180), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+                  el("BestCaption", (0.5, 0.5), (0, -95), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
+                  el("GameOverBest", (0.5, 0.5), (0, -185), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
               ])
 
 
@@ -241,7 +241,7 @@ def settings():
         el("Panel", (0.5, 0.5), (0, 60), (840, 720),
            comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=CYAN)],
            children=[
-               el("Heading", (0.5, 1), (0, -100), (700, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
+               el("Heading", (0.5, 1), (0, -100), (560, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
                *switch_row("SOUND", 60, "SoundOnBtn", "SoundOffBtn", "icon_sound_on", "icon_sound_off", "ToggleSound"),
                *switch_row("MUSIC", -140, "MusicOnBtn", "MusicOffBtn", "icon_music_on", "icon_music_off",
                            "ToggleMusic"),
@@ -308,7 +308,8 @@ def main_canvas():
 
 def carousel_labels():
     def hint(name, s, color=WHITE, active=True):
-        return el(name, (0.5, 0), (0, 500), (1000, 90), active=active, comps=[text(s, 60, color, outline=6)])
+        # Narrow enough that the play hint's pulse (up to 1.2x) stays inside the screen.
+        return el(name, (0.5, 0), (0, 500), (800, 90), active=active, comps=[text(s, 60, color, outline=6)])
 
     def state_pill(name, label, color, active):
         return el(name, (0.5, 0), (0, 640), (500, 120), active=active,
@@ -376,7 +377,7 @@ def rate_us():
     stars = [el("Star%d" % i, (0.5, 0.5), (-240 + 120 * i, 40), (104, 104), comps=[image("star", WHITE)])
              for i in range(5)]
     return popup(name, (860, 760), [
-        el("Heading", (0.5, 1), (-20, -120), (680, 110), comps=[text("ENJOYING LANEBEAT?", 58, PINK, outline=6)]),
+        el("Heading", (0.5, 1), (-10, -120), (600, 90), comps=[text("ENJOYING LANEBEAT?", 52, PINK, outline=6)]),
         el("Body", (0.5, 1), (0, -220), (760, 100), comps=[text("A rating helps us a lot!", 46, MUTED, outline=0)]),
         *stars,
         popup_pill("RateNow", (0, -150), (520, 130), PINK, "RATE NOW",
@@ -414,7 +415,7 @@ def songs():
                               children=[el("Icon", size=(60, 60), comps=[image("icon_lock", INK)])]),
                        ]))
     return popup(name, (880, 900), [
-        el("Heading", (0.5, 1), (0, -100), (700, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
+        el("Heading", (0.5, 1), (0, -100), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
         *rows], accent=CYAN)
 
 
@@ -438,7 +439,7 @@ def pause_popup():
     name = "PopupPause"
     resume = click(name, "PausePopup", "Resume")
     return popup(name, (760, 760), [
-        el("Heading", (0.5, 1), (0, -110), (600, 120), comps=[text("PAUSED", 90, CYAN, outline=6)]),
+        el("Heading", (0.5, 1), (0, -110), (480, 120), comps=[text("PAUSED", 90, CYAN, outline=6)]),
         popup_pill("Resume", (0, 60), (480, 130), GREEN, "RESUME", [resume]),
         popup_pill("Restart", (0, -110), (480, 120), [0.3, 0.6, 1.0, 1], "RESTART",
                    [click(name, "PausePopup", "Restart")]),
@@ -448,8 +449,8 @@ def pause_popup():
 
 def quit_popup():
     name = "PopupQuit"
-    return popup(name, (760, 520), [
-        el("Heading", (0.5, 1), (0, -120), (640, 120), comps=[text("QUIT LANEBEAT?", 72, PINK, outline=6)]),
+    return popup(name, (760, 600), [
+        el("Heading", (0.5, 1), (0, -170), (640, 90), comps=[text("QUIT LANEBEAT?", 64, PINK, outline=6)]),
         popup_pill("Yes", (-150, -90), (250, 120), RED, "YES", [click(name, "QuitPopup", "Quit")]),
         popup_pill("No", (150, -90), (250, 120), GREEN, "NO", [click(name, "Popup", "Close")]),
     ], extra=[{"type": "QuitPopup"}])

@@ -1,4 +1,5 @@
-// The song player: selection persisted under "Selectedsong", previews that leave it alone.
+// The song player: selection persisted under "Selectedsong", previews that leave it alone, and
+// the chosen song handed to the sound manager as the game's background music.
 #include "audio/BackgroundMusicBrisko.h"
 #include "platform/SingleInstance.h"
 
@@ -18,65 +19,99 @@ const char* const SELECTED_SONG_KEY = "Selectedsong";
 void BackgroundMusicBrisko::Awake() {
   if (!lb::KeepFirstInstance(instance_, this, lb::CopyRemoval::AtEndOfFrame)) return;
   audio = GetComponent<AudioSource>();
-  if (!audio) Log::Warning("BackgroundMusicBrisko on ", gameObject()->name(), " has no AudioSource; songs stay silent");
+  if (!audio && !SoundManager::Instance())
+    Log::Warning("BackgroundMusicBrisko on ", gameObject()->name(), " has no AudioSource; songs stay silent");
   // A first start can choose the first song, so the song list offers at least one choice.
   if (!Prefs().HasKey("Unlockedhangersong0")) Prefs().SetInt("Unlockedhangersong0", 1);
-  // A stored id that is no longer in the list leaves the default song selected.
-  SelectMusic(Prefs().GetInt(SELECTED_SONG_KEY, 0));
+  int stored = Prefs().GetInt(SELECTED_SONG_KEY, 0);
+  if (!HasSong(stored) && !clips.empty()) {
+    // Kept in the store as it is (a later list may hold it); the first song plays meanwhile.
+    Log::Warning("BackgroundMusicBrisko: the stored song ", stored, " is not in the list of ", clips.size(),
+                 "; playing the first song");
+    stored = 0;
+  }
+  SoundManager* sound = SoundManager::Instance();
+  if (!sound || !EnabledMusic) return SelectMusic(stored);
+  // The game's first frame starts the background music; playing it here as well would start
+  // the same song twice in one frame. A scene without a game manager gets it at the frame's end.
+  SelectedMusicID = stored;
+  sound->SetBackground(Song(stored));
+  StartRoutine(PlayUnlessPlaying());
+}
+
+Routine BackgroundMusicBrisko::PlayUnlessPlaying() {
+  co_await EndOfFrame{};
+  SoundManager* sound = SoundManager::Instance();
+  if (sound && sound->musicStateNow() != SoundManager::PlayingState::Playing) Play(SelectedMusicID, false);
 }
 
 void BackgroundMusicBrisko::OnDestroy() {
   lb::ReleaseInstance(instance_, this);
 }
 
-bool BackgroundMusicBrisko::LoadSong(int id) {
-  if (id < 0 || std::size_t(id) >= clips.size()) {
-    Log::Warning("BackgroundMusicBrisko: song ", id, " is not in the list of ", clips.size());
-    return false;
+SoundManager::Sound& BackgroundMusicBrisko::Song(int id) {
+  if (songs_.size() != clips.size()) songs_.assign(clips.size(), SoundManager::Sound{});
+  SoundManager::Sound& song = songs_[std::size_t(id)];
+  if (!song.triedLoad) {
+    song.clip = clips[std::size_t(id)];
+    song.loaded = LoadAudioAsset(world(), song.clip);
+    song.triedLoad = true;
   }
-  if (loaded_.size() != clips.size()) loaded_.assign(clips.size(), nullptr);
-  if (!loaded_[std::size_t(id)]) loaded_[std::size_t(id)] = LoadAudioAsset(world(), clips[std::size_t(id)]);
-  if (audio) audio->SetClip(loaded_[std::size_t(id)]);
-  return true;
+  return song;
 }
 
 void BackgroundMusicBrisko::ReportStart(int id) {
-  AudioClipPtr clip = audio ? audio->Clip() : nullptr;
+  const SoundManager::Sound& song = Song(id);
   // Without a loaded clip the song is named after its file, as the clip would be.
-  const std::string name = clip ? clip->Name() : std::filesystem::path(clips[std::size_t(id)].path).stem().string();
+  const std::string name = song.loaded ? song.loaded->Name() : std::filesystem::path(song.clip.path).stem().string();
   EmitEvent("sound", {{"name", name},
                       {"channel", "music"},
                       {"volume", audio ? audio->volume : 0.0f},
                       {"action", "play"}});
 }
 
-void BackgroundMusicBrisko::SelectMusic(int id) {
-  if (id < 0 || std::size_t(id) >= clips.size()) {
-    Log::Warning("BackgroundMusicBrisko: song ", id, " is not in the list of ", clips.size(), "; selection kept");
+void BackgroundMusicBrisko::Play(int id, bool preview) {
+  if (SoundManager* sound = SoundManager::Instance()) {
+    if (preview) sound->PreviewMusic(Song(id));
+    else sound->PlayMusic(sound->background);
     return;
   }
-  if (audio) audio->Stop();
-  SelectedMusicID = id;
-  LoadSong(id);
-  if (EnabledMusic && audio) {
-    audio->Play();
-    ReportStart(id);
-  }
-}
-
-void BackgroundMusicBrisko::PreviewMusic(int id) {
-  if (audio) audio->Stop();
-  if (!LoadSong(id) || !audio) return;
+  if (!audio) return;
+  audio->Stop();
+  audio->SetClip(Song(id).loaded);
   audio->Play();
   ReportStart(id);
 }
 
-void BackgroundMusicBrisko::ContinueBackgroundMusic() {
-  if (!LoadSong(SelectedMusicID)) return;
-  if (EnabledMusic && audio) {
-    audio->Play();
-    ReportStart(SelectedMusicID);
+void BackgroundMusicBrisko::SelectMusic(int id) {
+  if (!HasSong(id)) {
+    Log::Warning("BackgroundMusicBrisko: song ", id, " is not in the list of ", clips.size(), "; selection kept");
+    return;
   }
+  SelectedMusicID = id;
+  SoundManager* sound = SoundManager::Instance();
+  if (sound) sound->SetBackground(Song(id));
+  if (EnabledMusic) return Play(id, false);
+  if (sound) {
+    sound->StopMusic();
+  } else if (audio) {
+    audio->Stop();
+    audio->SetClip(Song(id).loaded);
+  }
+}
+
+void BackgroundMusicBrisko::PreviewMusic(int id) {
+  if (!HasSong(id)) {
+    Log::Warning("BackgroundMusicBrisko: song ", id, " is not in the list of ", clips.size(), "; nothing previewed");
+    return;
+  }
+  Play(id, true);
+}
+
+void BackgroundMusicBrisko::ContinueBackgroundMusic() {
+  if (!HasSong(SelectedMusicID)) return;
+  if (SoundManager* sound = SoundManager::Instance()) sound->SetBackground(Song(SelectedMusicID));
+  if (EnabledMusic) Play(SelectedMusicID, false);
 }
 
 }  // namespace Marvolt

@@ -110,10 +110,25 @@ void SoundManager::PlayMusic(Sound& music, bool loop) {
   if (AudioSource* channel = MusicChannel()) {
     channel->SetClip(ClipOf(music));
     channel->SetLoop(loop);
+    // Music switched off pauses rather than mutes, so a scene reload that plays the music again
+    // must mute it here, or the switch would be off and the music heard.
+    channel->SetMute(IsMusicOff());
     channel->Play();
   }
   musicState = PlayingState::Playing;
   ReportSound(NameOf(music), "music", MusicChannel() ? MusicChannel()->volume : 0.0f, "play");
+}
+
+void SoundManager::PreviewMusic(Sound& music) {
+  PlayMusic(music, true);
+  if (AudioSource* channel = MusicChannel()) channel->SetMute(false);
+}
+
+void SoundManager::SetBackground(const Sound& music) {
+  if (background.clip == music.clip && background.triedLoad) return;
+  background.clip = music.clip;
+  background.loaded = music.loaded;
+  background.triedLoad = music.triedLoad;
 }
 
 void SoundManager::PauseMusic() {

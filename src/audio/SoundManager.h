@@ -48,7 +48,14 @@ public:
   static void Methods(lb::MethodList<SoundManager>& m);
 
   void PlaySound(Sound& sound, bool isSpecialSound = false, bool autoScaleVolume = true, float maxVolumeScale = 1.0f);
+  /// Plays `music` on the music channel from its start, muted while the music switch is off.
   void PlayMusic(Sound& music, bool loop = true);
+  /// Plays `music` on the music channel from its start, heard whatever the music switch says
+  /// (a song's preview in the song list).
+  void PreviewMusic(Sound& music);
+  /// Makes `music` the background music (the song the player chose): the clip that the game's
+  /// first frame, and every later PlayMusic(background), plays.
+  void SetBackground(const Sound& music);
   void PauseMusic();
   void ResumeMusic();
   void StopMusic();

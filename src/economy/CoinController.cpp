@@ -71,7 +71,8 @@ Routine CoinController::Bounce() {
 }
 
 void CoinController::OnTriggerEnter(Collider& other) {
-  if (other.CompareTag("DeathPlane")) Destroy(gameObject());
+  // The clean-up trigger trails the player: a coin it reaches has been passed for good.
+  if (other.CompareTag("DeathPlane") || other.CompareTag("CleanUp")) Destroy(gameObject());
   if (other.CompareTag("Player")) Collect();
 }
 

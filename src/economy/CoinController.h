@@ -1,6 +1,7 @@
 // One coin on the course: grows in, then bounces and spins; the player's touch pays one coin,
 // plays the coin sound and sends it out with a swell-and-shrink before it is destroyed a second
-// later. A "DeathPlane" object removes it without paying.
+// later. A "DeathPlane" object, or the "CleanUp" trigger behind the player, removes it without
+// paying.
 #pragma once
 
 #include "platform/PhysicsComponents.h"

@@ -177,8 +177,11 @@ void GameManager::CleanScene() {
   InstantiatedWall = {};
   originalWall->SetActive(true);
   originalWall->GetComponent<Wall>()->spawned = false;
-  originalPlane->GetComponent<PlaneScript>()->spawned = false;
+  PlaneScript* first = originalPlane->GetComponent<PlaneScript>();
+  first->spawned = false;
   ScoreManager::Instance()->Reset();
+  // Already in Prepare no state event follows, on which the design-time segment lays the course.
+  if (_gameState == GameState::Prepare) first->SpawnNextPlane();
   SetGameState(GameState::Prepare);
 }
 

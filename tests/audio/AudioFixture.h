@@ -45,6 +45,7 @@ protected:
     audio = std::make_unique<FakeAudio>();
     lb::WorldConfig cfg;
     cfg.assetRoots = {root};
+    cfg.assetRoots.insert(cfg.assetRoots.end(), moreAssetRoots.begin(), moreAssetRoots.end());
     world = std::make_unique<lb::World>(cfg);
     world->SetPreferences(&prefs);
     world->SetEventSink(&events);
@@ -61,6 +62,8 @@ protected:
   }
 
   std::filesystem::path root;
+  /// Folders searched after `root` (the game's own scenes and templates), set before MakeWorld.
+  std::vector<std::filesystem::path> moreAssetRoots;
   lb::MemoryPreferences prefs;
   MemoryEvents events;
   lb::InputState input;

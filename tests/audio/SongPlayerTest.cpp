@@ -112,12 +112,14 @@ TEST_F(SongPlayerTest, APreviewLeavesTheSelectionAndContinueGoesBackToItsStart) 
   EXPECT_TRUE(Channel("Songs").playing);
 }
 
-TEST_F(SongPlayerTest, AStoredSongOutsideTheListIsRefusedAndSongZeroStaysSelected) {
+TEST_F(SongPlayerTest, AStoredSongOutsideTheListPlaysSongZeroAndAWrongIdIsRefused) {
   prefs.SetInt("Selectedsong", 7);
   LogCapture log;
   LoadPlayers();
   EXPECT_EQ(player().SelectedMusicID, 0);
   EXPECT_TRUE(log.Contains("song 7"));
+  EXPECT_EQ(Channel("Songs").ClipName(), "a");
+  EXPECT_TRUE(Channel("Songs").Audible());
   player().PreviewMusic(-1);  // refused as well
   EXPECT_EQ(player().SelectedMusicID, 0);
 }

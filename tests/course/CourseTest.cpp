@@ -5,6 +5,7 @@
 #include "course/MovingHazards.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
+#include "economy/CoinManager.h"
 
 using namespace Marvolt;
 using namespace lbtest;
@@ -76,6 +77,52 @@ TEST_F(Course, TheCleanUpTriggerRemovesAPassedSegmentAtTheEndOfTheFrame) {
   EXPECT_TRUE(second);
   EXPECT_TRUE(gm().originalPlane);  // the design-time segment never goes
 }
+
+TEST_F(Course, TheCleanUpTriggerRemovesTheCoinsItPassesAndOnlyThose) {
+  // Coins left behind the player would float above the death plane for the rest of the run,
+  // their routines still running.
+  lb::GameObject* tpl = world->Template("coin");
+  ASSERT_NE(tpl, nullptr);
+  const float lane = gm().lCenter->position().x;
+  lb::Ref<lb::GameObject> passed(world->Instantiate(tpl, {lane, 10, 1000}, tpl->transform()->rotation()));
+  lb::Ref<lb::GameObject> ahead(world->Instantiate(tpl, {-lane, 10, 1100}, tpl->transform()->rotation()));
+  Frame(40);  // grown in and bouncing, as a coin the player runs past
+  world->Find("Course/CleanUp")->transform()->SetPosition({0, 0, 1000});
+  Frame();
+  EXPECT_FALSE(passed);
+  EXPECT_TRUE(ahead);
+  EXPECT_EQ(CoinManager::Instance()->Coins(), 0);  // removed, not paid
+}
+
+struct CleanCase {
+  const char* name;
+  bool afterARun;
+  friend void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CleanScene : public Course, public ::testing::WithParamInterface<CleanCase> {};
+
+TEST_P(CleanScene, LeavesTheDesignTimeSegmentAndOneFreshSuccessor) {
+  lb::Ref<lb::GameObject> old(Segments()[0]);
+  if (GetParam().afterARun) {
+    StartRun();
+    Frame(10);
+    gm().playerController->Die();
+  }
+  const auto spawnedBefore = events.Named("segment").size();
+  gm().CleanScene();
+  Frame();
+  EXPECT_FALSE(old);
+  auto segs = Segments();
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0]->transform()->position(), glm::vec3(0, 0, 300));
+  EXPECT_EQ(events.Named("segment").size(), spawnedBefore + 1);
+  EXPECT_EQ(gm().gameState(), GameState::Prepare);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CleanScene,
+                         ::testing::Values(CleanCase{"WhileStillPreparing", false}, CleanCase{"AfterARun", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Course, AnEnemyShuttlesBetweenItsEndsWithAPauseAtEach) {
   lb::GameObject* root = world->CreateGameObject("EnemyRig");

@@ -26,9 +26,9 @@ TEST_F(GameFlow, FreshLoadRaisesNoStateEventUntilPlayIsPressed) {
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
   EXPECT_TRUE(events.Named("state").empty());
   EXPECT_EQ(world->targetFrameRate, 30);
-  // The song player starts the stored song on creation; the game manager then starts the background.
+  // The stored song is the background music, which the game manager starts, once.
   const auto sounds = events.Named("sound");
-  ASSERT_EQ(sounds.size(), 2u);
+  ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds.back()["name"], "neon-run");
   EXPECT_EQ(sounds.back()["channel"], "music");
   EXPECT_EQ(SoundManager::Instance()->musicStateNow(), SoundManager::PlayingState::Playing);
@@ -149,7 +149,9 @@ TEST_F(GameFlow, CleanSceneBeforeAnyRunResetsEverythingButThePlayer) {
   gm().CleanScene();
   EXPECT_TRUE(gm().originalWall->activeSelf());
   EXPECT_FALSE(gm().originalWall->GetComponent<Wall>()->spawned);
-  EXPECT_FALSE(gm().originalPlane->GetComponent<PlaneScript>()->spawned);
+  // Re-armed, and since no state event follows (already in Prepare), it lays its fresh
+  // successor at once.
+  EXPECT_TRUE(gm().originalPlane->GetComponent<PlaneScript>()->spawned);
   EXPECT_EQ(gm().cameraController->transform()->position(), gm().cameraController->defaultPos());
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
   EXPECT_TRUE(events.Named("state").empty());  // already in Prepare

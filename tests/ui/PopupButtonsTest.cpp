@@ -8,6 +8,7 @@
 #include "platform/Interface.h"
 #include "services/BriskoMaster.h"
 #include "support/LogCapture.h"
+#include "support/ScreenPress.h"
 #include "ui/PopupManager.h"
 
 #include <filesystem>
@@ -31,20 +32,12 @@ protected:
   }
   /// A press and release at `at`, then time for what it opened or closed to finish moving.
   void TapAt(glm::vec2 at) {
-    input.pointerDown = input.pointerHeld = true;
-    input.pointerPosition = at;
-    Frame();
-    input.pointerUp = true;
-    input.pointerHeld = false;
-    Frame();
+    test::TapAt(input, at, [this] { Frame(); });
     Frame(20);
   }
-  /// Taps the centre of a shown element; fails when it is not on screen.
   void Press(GameObject* o) {
-    ASSERT_NE(o, nullptr);
-    auto rect = world->interface().ScreenRect(*o);
-    ASSERT_TRUE(rect.has_value()) << o->name() << " is not on screen";
-    TapAt(rect->Center());
+    test::Press(*world, input, o, [this] { Frame(); });
+    Frame(20);
   }
   void Press(const std::string& path) {
     SCOPED_TRACE(path);

@@ -387,6 +387,8 @@ def rate_us():
 
 
 SONGS = ["NEON RUN", "SUNSET LANES", "PULSE DRIVE"]
+# Coins that unlock each song; the first is free and unlocked on a first start.
+SONG_PRICES = [0, 250, 500]
 
 
 def songs():
@@ -397,7 +399,8 @@ def songs():
         y = 170 - 190 * i
         rows.append(el("Song%d" % i, (0.5, 0.5), (0, y), (760, 160),
                        comps=[image("", [1, 1, 1, 0.06], 40),
-                              {"type": "MusicItem", "musicID": i, "SelectButton": {"ref": path + "/Choose"},
+                              {"type": "MusicItem", "musicID": i, "price": SONG_PRICES[i],
+                               "SelectButton": {"ref": path + "/Choose"},
                                "UnlockButton": {"ref": path + "/Unlock"}}],
                        children=[
                            el("Preview", (0, 0.5), (80, 0), (110, 110),
@@ -411,8 +414,13 @@ def songs():
                                   click(path, "MusicItem", "OnClickChoose")]}],
                               children=[el("Label", size=(240, 100), comps=[text("Choose", 42)])]),
                            el("Unlock", (1, 0.5), (-140, 0), (240, 100), active=False,
-                              comps=[image("", GOLD, 50)],
-                              children=[el("Icon", size=(60, 60), comps=[image("icon_lock", INK)])]),
+                              comps=[image("", GOLD, 50), {"type": "Button", "onClick": [
+                                  click(path, "MusicItem", "OnClickUnlock")]}],
+                              children=[
+                                  el("Icon", (0, 0.5), (42, 0), (52, 52), comps=[image("icon_lock", INK)]),
+                                  el("Price", (0.5, 0.5), (4, 0), (110, 90),
+                                     comps=[text(str(SONG_PRICES[i]), 42, INK, outline=0)]),
+                                  el("Coin", (1, 0.5), (-40, 0), (52, 52), comps=[image("coin", WHITE)])]),
                        ]))
     return popup(name, (880, 900), [
         el("Heading", (0.5, 1), (0, -100), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),

@@ -4,6 +4,7 @@
 #include "course/RigidPlayerController.h"
 #include "game/GameManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Marvolt {
@@ -29,14 +30,16 @@ Routine MovingEnemy::MoveEnemy() {
     const glm::vec3 targetPos = GetTargetPos();
     const float distance = glm::length(targetPos - movingEnemy->position());
     float movedDistance = 0.0f;
-    while (movedDistance < distance) {
+    // The leg advances by the frame time, so it takes movingEnemyMovingTime seconds at any
+    // frame rate; its last step is cut to what is left, so it ends on the frame it is due.
+    while (distance - movedDistance > distance * 1e-5f) {
       // The direction comes from this component's own object, as the templates place it.
       const glm::vec3 toTarget = targetPos - transform()->position();
       const float len = glm::length(toTarget);
-      const glm::vec3 direction = len > 0.0f ? toTarget / len : glm::vec3(0.0f);
-      const glm::vec3 step = direction * distance / movingEnemyMovingTime * Time().fixedDeltaTime;
-      movingEnemy->SetPosition(movingEnemy->position() + step);
-      movedDistance += glm::length(step);
+      if (!(len > 0.0f)) break;
+      const float stepLength = std::min(distance / movingEnemyMovingTime * Time().deltaTime, distance - movedDistance);
+      movingEnemy->SetPosition(movingEnemy->position() + toTarget / len * stepLength);
+      movedDistance += stepLength;
       co_await NextFrame{};
     }
     co_await WaitSeconds{delayBetweenTransform};

@@ -33,9 +33,13 @@ bool Playing() { return GameManager::Instance() && GameManager::Instance()->game
 
 void RigidPlayerController::Start() {
   if (!rb) return;
-  Jump(-1);
+  // Rotation is frozen before the first jump, not after it: the jump freezes the height in its
+  // stead, and replacing that freeze would let the downward push build speed all through the
+  // jump, until the body fell through the ground as the jump ended.
   rb->SetConstraints(BodyConstraints::FreezeRotation);
   centerPosList.fill(transform()->position());
+  centerTimeList_.fill(Time().time);
+  Jump(-1);
   startZ = transform()->position().z;
 }
 
@@ -51,10 +55,24 @@ void RigidPlayerController::Update() {
   if (v.z < gm.playerSpeed / 3.0f && playerStuckCountingDownTime == 0.3f) StartRoutine(CheckPlayerStuck());
   // The run is by placement, not by the body's velocity.
   p = transform()->position();
-  p.z += gm.playerSpeed * 1.1f * Time().deltaTime;
+  p.z += ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime);
   transform()->SetPosition(p);
   const InputState& in = Input();
   if (in.pointerHeld || in.KeyHeld(Key::Space)) Jump(-FindClosestLane());
+}
+
+float RigidPlayerController::ClearRunAhead(const glm::vec3& from, float step) {
+  // A long frame (a hitch, a slow machine) places the body so far ahead that it may end up past
+  // the middle of a block, and the physics then pushes it out on the far side. Such a step stops
+  // where a sphere inside the body meets a solid; the contact then holds the body back as at
+  // any other rate. Deadly solids are not in the way: touching them is the point.
+  constexpr float kProbeRadius = 1.5f;
+  if (step <= kProbeRadius) return step;
+  LayerMask others;
+  others.value = ~(1u << unsigned(gameObject()->layer()));
+  const auto hit = world().physics().SphereCast(from, kProbeRadius, {0.0f, 0.0f, 1.0f}, step, others, QueryTriggers::Ignore);
+  if (!hit || hit->collider->CompareTag("DeathPlane") || hit->collider->attachedRigidbody() == rb.Get()) return step;
+  return std::max(hit->distance, 0.0f);
 }
 
 void RigidPlayerController::FixedUpdate() {
@@ -92,9 +110,36 @@ int RigidPlayerController::FindClosestLane() const {
 }
 
 glm::vec3 RigidPlayerController::GetCenterVelocity() {
-  for (int i = 0; i < 9; ++i) centerPosList[std::size_t(i)] = centerPosList[std::size_t(i) + 1];
+  // The history keeps entries at least a thirtieth of a second apart, whatever the frame rate:
+  // the newest entry follows the player until it lies that far past the one before it, and a
+  // later frame then opens a new one. The speed is measured over the latest kSpeedWindow
+  // seconds, so it reads the same at 10 fps and at 240, and frames without time (a pause, a
+  // second call in one frame) leave it as it was.
+  const double now = Time().time;
+  if (centerTimeList_[9] - centerTimeList_[8] >= kSampleSpacing - 1e-4 && now > centerTimeList_[9]) {
+    for (std::size_t i = 0; i < 9; ++i) {
+      centerPosList[i] = centerPosList[i + 1];
+      centerTimeList_[i] = centerTimeList_[i + 1];
+    }
+  }
   centerPosList[9] = transform()->position();
-  playerSpeed = (centerPosList[9] - centerPosList[0]) / (Time().deltaTime * 9.0f);
+  centerTimeList_[9] = now;
+  // Where the player was kSpeedWindow ago, between the two entries around that moment (the
+  // oldest entry while the history is younger than that).
+  const double then = now - kSpeedWindow;
+  glm::vec3 past = centerPosList[0];
+  double pastTime = centerTimeList_[0];
+  for (int i = 8; i >= 0; --i) {
+    const auto a = std::size_t(i), b = a + 1;
+    if (centerTimeList_[a] > then) continue;
+    const double gap = centerTimeList_[b] - centerTimeList_[a];
+    const double f = gap > 1e-9 ? (then - centerTimeList_[a]) / gap : 0.0;
+    past = centerPosList[a] + (centerPosList[b] - centerPosList[a]) * float(f);
+    pastTime = centerTimeList_[a] + gap * f;
+    break;
+  }
+  const double span = now - pastTime;
+  if (span > 1e-6) playerSpeed = (centerPosList[9] - past) / float(span);
   return playerSpeed;
 }
 
@@ -132,15 +177,23 @@ Routine RigidPlayerController::JumpRoutine(int dir, float startTime) {
 
 Routine RigidPlayerController::CheckPlayerStuck() {
   const float speed = GameManager::Instance()->playerSpeed;
+  // Each frame's time counts once, starting with the frame whose slow speed started the check,
+  // so the player is held back for the same 0.3 s at any frame rate.
+  // (A little is left over for the rounding of the sum, which would otherwise cost a frame.)
   playerStuckCountingDownTime -= Time().deltaTime;
-  while (playerStuckCountingDownTime > 0.0f) {
+  while (playerStuckCountingDownTime > 1e-4f) {
+    co_await NextFrame{};
+    // A run that has ended already (a deadly contact) is not ended a second time.
+    if (!Playing()) {
+      playerStuckCountingDownTime = 0.3f;
+      co_return;
+    }
     const glm::vec3 v = GetCenterVelocity();
     if (v.z > speed * 0.5f) {
       playerStuckCountingDownTime = 0.3f;
       co_return;
     }
     playerStuckCountingDownTime -= Time().deltaTime;
-    co_await EndOfFrame{};
   }
   DieOf("stuck");
 }

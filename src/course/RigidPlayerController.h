@@ -48,7 +48,16 @@ public:
   lb::Routine CheckPlayerStuck();
 
 private:
+  /// Spacing of the position history and the time its speed is measured over (nine spacings:
+  /// the history's span at the game's capped 30 fps).
+  static constexpr double kSampleSpacing = 1.0 / 30.0;
+  static constexpr double kSpeedWindow = 9.0 / 30.0;
+
   void DieOf(const char* cause);
+  /// How far of a forward `step` from `from` is clear of solids.
+  float ClearRunAhead(const glm::vec3& from, float step);
+  /// When each entry of centerPosList was taken (game time).
+  std::array<double, 10> centerTimeList_{};
   std::string deathCause_ = "stuck";
 };
 

@@ -141,13 +141,14 @@ TEST_F(Course, AnEnemyShuttlesBetweenItsEndsWithAPauseAtEach) {
     Frame();
     z.push_back(enemy->transform()->position().z);
   }
-  // One frame of waiting, then a leg of 1 s nominal moving 30 * 0.02 a frame: 50 frames.
+  // One frame of waiting, then a leg of 1 s at 30 units a second: 30 frames of one unit each,
+  // ending on the far end.
   EXPECT_FLOAT_EQ(z[0], 1000.0f);
-  EXPECT_NEAR(z[1], 1000.6f, 1e-3f);
-  EXPECT_NEAR(z[50], 1030.0f, 0.61f);
-  EXPECT_NEAR(z[55], z[50], 1e-4f);  // pausing at the far end
-  const float back = *std::min_element(z.begin() + 60, z.end());
-  EXPECT_NEAR(back, 1000.0f, 0.61f);
+  EXPECT_NEAR(z[1], 1001.0f, 1e-3f);
+  EXPECT_NEAR(z[30], 1030.0f, 1e-3f);
+  EXPECT_NEAR(z[40], z[30], 1e-4f);  // pausing at the far end
+  const float back = *std::min_element(z.begin() + 45, z.end());
+  EXPECT_NEAR(back, 1000.0f, 1e-3f);
 }
 
 TEST_F(Course, ASidewaysPlatformCarriesThePlayerUnlessItJumpsOff) {

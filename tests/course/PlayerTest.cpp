@@ -101,6 +101,25 @@ TEST_F(Player, HeldBackByASolidBlockItDiesStuck) {
   EXPECT_EQ(animator->CurrentState(), "Dead");
 }
 
+TEST_F(Player, ARunEndedWhileTheStuckCheckRunsEndsOnce) {
+  auto& rpc = StartRun();
+  Frame(40);
+  const glm::vec3 p = PlayerPos();
+  lb::GameObject* block = world->CreateGameObject("Block");
+  block->transform()->SetPosition({p.x, 5.0f, p.z + 12.0f});
+  block->AddComponent<lb::BoxCollider>()->size = {14.0f, 10.0f, 4.0f};
+  while (rpc.playerStuckCountingDownTime == 0.3f && events.Named("died").empty()) Frame();
+  ASSERT_TRUE(events.Named("died").empty());
+  lb::GameObject* spike = world->CreateGameObject("Spike");
+  spike->SetTag("DeathPlane");
+  rpc.OnTriggerEnter(*spike->AddComponent<lb::BoxCollider>());
+  Frame(30);  // the fallen body is slow, but its run is over
+  auto died = events.Named("died");
+  ASSERT_EQ(died.size(), 1u);
+  EXPECT_EQ(died[0]["cause"], "deathplane");
+  EXPECT_EQ(GameManager::GameCount(), 1);
+}
+
 TEST_F(Player, RegainingSpeedResetsTheStuckCheck) {
   auto& rpc = StartRun();
   Frame(40);

@@ -76,6 +76,11 @@ GlRenderer::~GlRenderer() {
 MeshId GlRenderer::CreateBuiltinMesh(BuiltinMesh kind) {
   GlMesh mesh = MakeMesh(BuildBuiltinMesh(kind));
   mesh.boxEdges = kind == BuiltinMesh::Box;
+  if (kind == BuiltinMesh::Box) {
+    GlMesh sliced = MakeMesh(BuildSlicedBox(kSlicedBoxSlices));
+    sliced.boxEdges = true;
+    mesh.slicedVariant = Add(meshes_, sliced);
+  }
   return Add(meshes_, mesh);
 }
 
@@ -92,6 +97,7 @@ MeshId GlRenderer::CreateMesh(std::span<const glm::vec3> vertices, std::span<con
 
 void GlRenderer::DestroyMesh(MeshId mesh) {
   if (GlMesh* m = Slot(meshes_, mesh)) {
+    if (m->slicedVariant) DestroyMesh(m->slicedVariant);
     FreeMesh(*m);
     meshes_[size_t(mesh) - 1].reset();
   }

@@ -68,6 +68,11 @@ public:
   bool WritePng(const std::filesystem::path& path) override;
 
 private:
+  // Course boxes deeper than this (world units along z) are drawn sliced, in this many strips:
+  // a 300-unit lane in 64 strips strays from the bend's curve by under 0.01 units.
+  static constexpr float kSlicedBoxMinDepth = 16.0f;
+  static constexpr int kSlicedBoxSlices = 64;
+
   struct Material {
     Shading shading = Shading::Lit;
     std::map<std::string, glm::vec4, std::less<>> vectors;

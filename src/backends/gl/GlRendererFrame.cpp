@@ -158,6 +158,14 @@ void GlRenderer::Enqueue(MeshId mesh, MaterialId material, const glm::mat4& worl
                                    std::to_string(material) + "; it is not drawn");
     return;
   }
+  // The course bend moves each vertex by the square of its depth, so a box deep along z (a lane
+  // of the course) is drawn from its sliced twin; from its two ends alone its faces would be
+  // straight chords under the bent curve, and what stands on it would seem to float beside it.
+  const GlMesh& m = *meshes_[size_t(mesh) - 1];
+  if (m.slicedVariant && materials_[size_t(material) - 1]->shading == Shading::Course) {
+    const float depth = std::abs(world[0].z) + std::abs(world[1].z) + std::abs(world[2].z);
+    if (depth > kSlicedBoxMinDepth) mesh = m.slicedVariant;
+  }
   batcher_.Add(mesh, material, world, color, hasColor);
 }
 

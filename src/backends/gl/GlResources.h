@@ -16,6 +16,7 @@ struct GlMesh {
   GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
   GLsizei indexCount = 0;
   bool boxEdges = false;  // the built-in box: the course shading draws its edges
+  int slicedVariant = 0;  // the built-in box: its sliced twin, drawn for boxes deep along z
 };
 
 struct GlTexture {

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lb {
@@ -78,6 +79,23 @@ MeshData Box() {
   return mesh;
 }
 
+// A face like Face's, cut into `slices` strips across its v direction.
+void SlicedFace(MeshData& mesh, glm::vec3 normal, glm::vec3 u, glm::vec3 v, int slices) {
+  auto base = uint32_t(mesh.positions.size());
+  const glm::vec3 centre = normal * 0.5f;
+  for (int i = 0; i <= slices; ++i) {
+    const float t = -1.0f + 2.0f * float(i) / float(slices);
+    for (float s : {-1.0f, 1.0f}) {
+      mesh.positions.push_back(centre + 0.5f * (s * u + t * v));
+      mesh.normals.push_back(normal);
+    }
+  }
+  for (int i = 0; i < slices; ++i) {
+    const uint32_t a = base + uint32_t(2 * i), b = a + 1, c = a + 3, d = a + 2;
+    mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
+  }
+}
+
 MeshData Quad() {
   MeshData mesh;
   mesh.positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
@@ -121,6 +139,20 @@ MeshData Coin() {
 }
 
 }  // namespace
+
+MeshData BuildSlicedBox(int slices) {
+  MeshData mesh;
+  const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  slices = std::max(slices, 1);
+  SlicedFace(mesh, x, y, z, slices);
+  SlicedFace(mesh, -x, y, z, slices);
+  SlicedFace(mesh, y, x, z, slices);
+  SlicedFace(mesh, -y, x, z, slices);
+  Face(mesh, z, x, y);
+  Face(mesh, -z, x, y);
+  OrientTriangles(mesh);
+  return mesh;
+}
 
 MeshData BuildBuiltinMesh(BuiltinMesh kind) {
   MeshData mesh;

@@ -23,6 +23,11 @@ struct MeshData {
 /// The procedural mesh `kind`, sized as Render.h describes.
 MeshData BuildBuiltinMesh(BuiltinMesh kind);
 
+/// The built-in box with its four long faces cut into `slices` strips along z, for boxes long
+/// enough in depth that the course bend, applied per vertex, must follow them (a face drawn
+/// from its two ends only would cut the bend's curve as a straight chord).
+MeshData BuildSlicedBox(int slices);
+
 /// Copies custom mesh data, computing smooth normals when none are given. Returns false and
 /// fills `error` when the data cannot make a mesh.
 bool BuildCustomMesh(std::span<const glm::vec3> vertices, std::span<const glm::vec3> normals,

@@ -310,6 +310,21 @@ const std::vector<Flow>& FlowTable() {
            EXPECT_EQ(p.prefs().GetInt("Selectedsong", -1), song);
          }
        }},
+      {"ALockedSongIsBoughtOnlyWithEnoughCoins", {{"KORVA_COINS", 300}}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+         const std::string rows = "Popups/PopupSongs/Panel/Song";
+         EXPECT_FALSE(p.Shown(rows + "1/Choose"));
+         TapAndSettle(p, rows + "2/Unlock");
+         EXPECT_EQ(p.prefs().GetInt("Unlockedhangersong2", 0), 0);
+         EXPECT_EQ(p.prefs().GetInt("KORVA_COINS", 0), 300);
+         EXPECT_TRUE(p.Shown(rows + "2/Unlock"));
+         TapAndSettle(p, rows + "1/Unlock");
+         EXPECT_EQ(p.prefs().GetInt("Unlockedhangersong1", 0), 1);
+         EXPECT_EQ(p.prefs().GetInt("KORVA_COINS", 0), 50);
+         ASSERT_TRUE(p.Shown(rows + "1/Choose"));
+         TapAndSettle(p, rows + "1/Choose");
+         EXPECT_EQ(p.prefs().GetInt("Selectedsong", 0), 1);
+       }},
       {"APreviewPlaysWithoutChangingTheChosenSong", {{"Unlockedhangersong1", 1}}, [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          const std::size_t mark = p.EventCount();

@@ -220,7 +220,6 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.State(), "Prepare");
        }},
       {"LeaderboardShareAndMoreButtonsCallTheirServices", {}, [](Playthrough& p) {
-         // The share button is offered on the game-over screen only.
          const std::size_t mark = p.EventCount();
          TapAndSettle(p, "Canvas/MenuButtons/LeaderboardBtn");
          TapAndSettle(p, "Canvas/MenuButtons/MoreBtn");
@@ -230,11 +229,11 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.State(), "Prepare");
          StartRun(p);
          LoseRun(p);
-         const std::size_t later = p.EventCount();
-         if (p.Shown("Canvas/MenuButtons/ShareBtn")) {
-           TapAndSettle(p, "Canvas/MenuButtons/ShareBtn");
-           EXPECT_TRUE(Has(p.UiOps(later), "OnClickShare"));
-         }
+         // The arrangements hide the share button on both screens (sharing goes through the
+         // share screen); its place in the row closes up.
+         EXPECT_FALSE(p.Shown("Canvas/MenuButtons/ShareBtn"));
+         TapAndSettle(p, "Canvas/MenuButtons/LeaderboardBtn");
+         EXPECT_EQ(p.State(), "GameOver");
        }},
       {"ALockedCharacterIsNotBoughtWithTooFewCoins", {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 40}}, [](Playthrough& p) {
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/LockButton"));
@@ -368,12 +367,19 @@ const std::vector<Flow>& FlowTable() {
          TapAndSettle(p, "Popups/PopupQuit/Panel/No");
          EXPECT_EQ(p.OpenPopups(), "");
          EXPECT_FALSE(p.Quit());
-         // The question closes by Escape too, and asking again works.
-         p.Press(lb::Key::Escape);
-         p.Seconds(0.7);
-         p.Press(lb::Key::Escape);
-         p.Seconds(0.7);
-         EXPECT_EQ(p.OpenPopups(), "");
+         // The question also closes by Escape, its X and its backdrop, and asking again works.
+         for (const char* way : {"escape", "Popups/PopupQuit/Panel/CloseBtn", "backdrop"}) {
+           SCOPED_TRACE(way);
+           p.Press(lb::Key::Escape);
+           p.Seconds(0.7);
+           ASSERT_EQ(p.OpenPopups(), "PopupQuit");
+           if (std::string(way) == "escape") p.Press(lb::Key::Escape);
+           else if (std::string(way) == "backdrop") p.TapAt({10.0f, 10.0f});
+           else ASSERT_TRUE(p.Tap(way));
+           p.Seconds(0.7);
+           EXPECT_EQ(p.OpenPopups(), "");
+           EXPECT_EQ(p.State(), "Prepare");
+         }
          EXPECT_FALSE(p.Quit());
        }},
       {"YesQuitsWithEverythingSaved", {}, [](Playthrough& p) {

@@ -418,8 +418,11 @@ const std::vector<Flow>& FlowTable() {
          const double frozen = p.world().time().time;
          p.Seconds(2);
          EXPECT_EQ(p.world().time().time, frozen) << "game time ran under the pause popup";
+         const std::size_t beforeResume = p.EventCount();
          TapAndSettle(p, "Popups/PopupPause/Panel/Resume");
          EXPECT_EQ(p.OpenPopups(), "") << "the pause popup stayed after resume";
+         for (std::size_t i = beforeResume; i < p.EventCount(); ++i)
+           EXPECT_NE(p.events().lines[i]["event"], "jump") << "the press on RESUME made the player jump";
          EXPECT_TRUE(p.Shown("Canvas/Countdown"));
          EXPECT_EQ(p.world().time().timeScale, 0.0f) << "time ran before the countdown ended";
          p.Seconds(2.5);

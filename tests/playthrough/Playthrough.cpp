@@ -3,6 +3,7 @@
 // input made from the interface layout's own rectangles.
 #include "Playthrough.h"
 
+#include "LeakHooks.h"
 #include "XvfbDisplay.h"
 #include "app/GameWorld.h"
 #include "backends/gl/GlRenderer.h"
@@ -30,7 +31,7 @@ Playthrough::Playthrough(PlayOptions options) : options_(std::move(options)) {
     wc.width = options_.screen.x;
     wc.height = options_.screen.y;
     wc.resizable = false;
-    window_ = SdlWindow::Create(wc);
+    window_ = test::OpenTestWindow(wc);
     if (window_) renderer_ = GlRenderer::Create();
     if (!renderer_) {
       window_.reset();
@@ -58,6 +59,8 @@ Playthrough::~Playthrough() {
     if (Screenshot(file)) std::printf("screenshot of the failing frame: %s\n", file.c_str());
   }
   Shutdown();
+  // While the GL driver is still loaded, so that its stacks can be read and suppressed.
+  if (window_) test::CheckLeaksNow();
 }
 
 std::string Playthrough::ShotFolder() {

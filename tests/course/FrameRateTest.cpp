@@ -135,7 +135,7 @@ class FrameRates : public FrameRateRun, public ::testing::WithParamInterface<Rat
 protected:
   /// One run on a fresh game scene whose course is made of `c`'s segment.
   RunResult RunOn(const Course& c, const Rate& rate) {
-    MarvoltResetStatics();
+    ResetGameStatics();
     MakeWorld();
     events.lines.clear();
     world->physics().SetBackend(lb::CreateBulletPhysicsWorld());
@@ -143,7 +143,7 @@ protected:
     CourseOf(c.segment);
     return Run(rate, kRunSeconds);
   }
-  void MarvoltResetStatics() {
+  void ResetGameStatics() {
     GameManager::isRestart = false;
     GameManager::SetGameCount(0);
   }

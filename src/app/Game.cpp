@@ -197,6 +197,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
       if (input) input->Sample(frame, state);
       else state.BeginFrame();
       world->RunFrame(state, dt);
+      if (world->quitRequested()) break;
     }
   }
 

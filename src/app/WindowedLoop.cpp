@@ -70,6 +70,8 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
     world.RunFrame(state, std::chrono::duration<double>(start - last).count());
     last = start;
     window.SwapBuffers();
+    // A quit the player confirmed in the game ends the loop like closing the window.
+    if (world.quitRequested()) break;
     if (!shownFirst) {
       shownFirst = true;
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();

@@ -11,6 +11,12 @@ namespace lb {
 
 float Canvas::ScaleFactor(glm::ivec2 screen) const {
   if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
+  const float byWidth = float(screen.x) / referenceResolution.x;
+  const float byHeight = float(screen.y) / referenceResolution.y;
+  // Expand: the whole reference area fits, the spare room goes to one side. Shrink: the
+  // reference area covers the drawable and its overhang is cut off.
+  if (screenMatchMode == "Expand") return std::min(byWidth, byHeight);
+  if (screenMatchMode == "Shrink") return std::max(byWidth, byHeight);
   // Blending the logarithms keeps a window twice as wide and half as tall at scale 1.
   const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   const float logWidth = std::log(float(screen.x) / referenceResolution.x);

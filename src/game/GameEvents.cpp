@@ -31,6 +31,7 @@
 #include "ui/Brisko_FirstMenu.h"
 #include "ui/Brisko_GameOverPanel.h"
 #include "ui/CircleSpin.h"
+#include "ui/PauseController.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/RateUsManager.h"
@@ -116,6 +117,9 @@ void RegisterGameComponents() {
   r.Add<RewardUIController>();
   r.Add<PopupManager>();
   r.Add<Popup>();
+  r.Add<PauseController>();
+  r.Add<PausePopup>();
+  r.Add<QuitPopup>();
   r.Add<RateUsManager>();
   r.Add<Brisko_GameOverPanel>();
   r.Add<Brisko_FirstMenu>();

@@ -22,16 +22,20 @@
 namespace lb {
 
 /// The root of one screen tree. Its rectangle is the whole drawable, measured in reference
-/// pixels: the drawable divided by the scale factor exp(lerp(log(w/refW), log(h/refH), match)).
+/// pixels: the drawable divided by the scale factor, by default exp(lerp(log(w/refW),
+/// log(h/refH), match)).
 class Canvas final : public Component {
   LB_COMPONENT(Canvas)
 public:
   glm::vec2 referenceResolution{1080.0f, 1920.0f};
   float matchWidthOrHeight = 0.5f;  ///< 0: follow the width, 1: follow the height
   int sortOrder = 0;                ///< canvases draw in rising order; ties in the order they were enabled
+  /// "MatchWidthOrHeight" (blend by matchWidthOrHeight), "Expand" (the reference area always
+  /// fits: min of the two ratios) or "Shrink" (it always covers: max of the two).
+  std::string screenMatchMode = "MatchWidthOrHeight";
   static void Fields(FieldList<Canvas>& f) {
     f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight", &Canvas::matchWidthOrHeight)(
-        "sortOrder", &Canvas::sortOrder);
+        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode);
   }
   /// Drawable pixels per reference pixel at a drawable of `screen` pixels (1 when either is empty).
   float ScaleFactor(glm::ivec2 screen) const;

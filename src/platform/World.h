@@ -11,6 +11,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Clock.h"
+#include "platform/Event.h"
 #include "platform/EventStream.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -101,8 +102,18 @@ public:
   int targetFrameRate = -1;
   void SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
   /// The engine's own pause (window in the background): game time stops, nothing updates.
-  void SetPaused(bool paused) { paused_ = paused; }
+  /// A change is told to `applicationPaused` first, while the game can still react to it.
+  void SetPaused(bool paused) {
+    if (paused == paused_) return;
+    applicationPaused.Raise(paused);
+    paused_ = paused;
+  }
   bool paused() const { return paused_; }
+  /// Raised with the new value when the engine's pause changes (the window lost or got focus).
+  Event<bool> applicationPaused;
+  /// The game asks to end (a confirmed quit); the app's loop stops after this frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // ---- The frame ----
   /// Runs one frame with `input`, after `realDelta` seconds of real time.
@@ -209,6 +220,7 @@ private:
   EventSink* events_ = nullptr;
   FrameHooks hooks_;
   bool paused_ = false;
+  bool quitRequested_ = false;
   bool firstFrame_ = true;
   double fixedAccumulator_ = 0.0;
   double frameDelta_ = 0.0;

@@ -1,16 +1,21 @@
 // The carousel: its build on the first frame, the drag and release, the line and circle
 // layouts, the snaps and the spin, the labels and hints, and play or buy.
 #include "ui/CharacterScroller.h"
+
+#include "platform/Interface.h"
+#include "ui/PlayArea.h"
 #include "platform/SingleInstance.h"
 
 #include "audio/SoundManager.h"
 #include "course/RigidPlayerController.h"
 #include "economy/CoinManager.h"
 #include "game/GameManager.h"
+#include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/PhysicsComponents.h"
 #include "ui/Character.h"
 #include "ui/CharacterManager.h"
+#include "ui/PlayArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +183,12 @@ void CharacterScroller::Drag() {
     startPos = in.pointerPosition;
     startTime = float(Time().time);
     hasMoved = false;
+    // A press on a panel, a popup or a button stays there: only the open play area (or no
+    // element at all) drags the carousel behind them.
+    const GameObject* pressed = world().interface().PressedElement();
+    dragging_ = !pressed || pressed->GetComponent<PlayArea>();
+  } else if (!dragging_) {
+    return;
   } else if (in.pointerHeld) {
     endPos = in.pointerPosition;
     endTime = float(Time().time);
@@ -186,7 +197,7 @@ void CharacterScroller::Drag() {
     if (dx >= swipeThresholdX) {
       hasMoved = true;
       if (isCurrentCharacterRotating) StopRotateCurrentCharacter(true);
-      const float direction = startPos.x - endPos.x >= 0.0f ? -1.0f : 1.0f;
+      const float direction = (startPos.x - endPos.x >= 0.0f ? -1.0f : 1.0f) * ScreenSign();
       const float pixelsPerSecond = dx / (endTime - startTime);
       const glm::vec3 v(direction * (pixelsPerSecond / 10.0f) * scrollSpeedFactor * Time().deltaTime, 0.0f, 0.0f);
       currentAngle += characterAngleSpace * v.x / -5.0f;
@@ -197,6 +208,14 @@ void CharacterScroller::Drag() {
     }
   }
   if (in.pointerUp && hasMoved) Release();
+  if (in.pointerUp) dragging_ = false;
+}
+
+float CharacterScroller::ScreenSign() const {
+  // The carousel's camera may look at it from behind (turned 180 degrees): the copies' +x then
+  // shows on the screen's left, and a finger moving right must move them along -x.
+  if (!characterScrollerCamera) return 1.0f;
+  return glm::dot(characterScrollerCamera->transform()->right(), transform()->right()) < 0.0f ? -1.0f : 1.0f;
 }
 
 void CharacterScroller::Release() {

@@ -106,6 +106,9 @@ private:
   void BuildCarousel();
   lb::GameObject* SpawnCopy(int i, int idx, int layer);
   void Drag();
+  /// +1 when the carousel's +x shows as the screen's right through its camera, else -1.
+  float ScreenSign() const;
+  bool dragging_ = false;  // the current press began where it may drag the carousel
   void Release();
   void UpdateLabels();
   void LayoutAll(const glm::vec3& moveVector);

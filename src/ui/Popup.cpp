@@ -14,6 +14,7 @@ void Popup::Open() {
 
 void Popup::Close() {
   EmitEvent("ui", {{"op", "PopupClose"}});
+  closing_ = true;
   auto* animator = GetComponent<Animator>();
   // A popup already closing (or never opened) plays nothing new, but still goes.
   if (animator && animator->CurrentState() == "Open") animator->Play("Close");
@@ -23,7 +24,8 @@ void Popup::Close() {
 void Popup::OnClickRateUsButton() { EmitEvent("ui", {{"op", "OnClickRateUsButton"}}); }
 
 Routine Popup::DestroyLater() {
-  co_await WaitSeconds{destroyTime};
+  if (unscaledTime) co_await WaitRealtime{destroyTime};
+  else co_await WaitSeconds{destroyTime};
   GameObject* root = rootOfPopup ? rootOfPopup.Get() : gameObject();
   // Careful: destroying our own object ends this routine; nothing may follow.
   Destroy(root);

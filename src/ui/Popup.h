@@ -13,10 +13,12 @@ class Popup : public lb::Component {
   LB_COMPONENT(Popup)
 public:
   float destroyTime = 0.5f;
+  /// The destruction delay runs on real time: a popup shown while game time stands still (pause).
+  bool unscaledTime = false;
   /// What goes when the popup has closed; the popup's own object when not set.
   lb::Ref<lb::GameObject> rootOfPopup;
   static void Fields(lb::FieldList<Popup>& f) {
-    f("destroyTime", &Popup::destroyTime)("rootOfPopup", &Popup::rootOfPopup);
+    f("destroyTime", &Popup::destroyTime)("rootOfPopup", &Popup::rootOfPopup)("unscaledTime", &Popup::unscaledTime);
   }
   static void Methods(lb::MethodList<Popup>& m) {
     m("Open", &Popup::Open)("Close", &Popup::Close)("OnClickRateUsButton", &Popup::OnClickRateUsButton);
@@ -28,11 +30,14 @@ public:
   void Close();
   /// A button target that does nothing.
   void OnClickRateUsButton();
+  /// Close() has been called: the popup is on its way out and takes no more part.
+  bool IsClosing() const { return closing_; }
 
   void Start() override;
 
 private:
   lb::Routine DestroyLater();
+  bool closing_ = false;
 };
 
 }  // namespace Marvolt

@@ -14,6 +14,17 @@ Ref<PopupManager> PopupManager::instance_;
 void PopupManager::Awake() { KeepFirstInstance(instance_, this); }
 void PopupManager::OnDestroy() { ReleaseInstance(instance_, this); }
 
+Popup* PopupManager::Topmost() const {
+  // Later children draw above earlier ones.
+  const Transform* t = transform();
+  for (int i = t->childCount() - 1; i >= 0; --i) {
+    GameObject* child = t->GetChild(i)->gameObject();
+    Popup* popup = child->activeInHierarchy() ? child->GetComponent<Popup>() : nullptr;
+    if (popup && !popup->IsClosing()) return popup;
+  }
+  return nullptr;
+}
+
 Popup* PopupManager::Spawn(const char* op, const Ref<GameObject>& tpl) {
   EmitEvent("ui", {{"op", op}});
   if (!tpl) {

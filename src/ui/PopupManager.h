@@ -18,19 +18,26 @@ public:
   lb::Ref<lb::GameObject> SongsTemplate;
   lb::Ref<lb::GameObject> GameOverTemplate;
   lb::Ref<lb::GameObject> GamePauseTemplate;
+  /// The "quit the game?" question of the back key on the start screen.
+  lb::Ref<lb::GameObject> QuitTemplate;
   static void Fields(lb::FieldList<PopupManager>& f) {
     f("RateUsTemplate", &PopupManager::RateUsTemplate)("SongsTemplate", &PopupManager::SongsTemplate)(
-        "GameOverTemplate", &PopupManager::GameOverTemplate)("GamePauseTemplate", &PopupManager::GamePauseTemplate);
+        "GameOverTemplate", &PopupManager::GameOverTemplate)("GamePauseTemplate", &PopupManager::GamePauseTemplate)("QuitTemplate", &PopupManager::QuitTemplate);
   }
   static void Methods(lb::MethodList<PopupManager>& m) {
     m("OpenRateUs", &PopupManager::OpenRateUs)("OpenSongsMenu", &PopupManager::OpenSongsMenu)(
-        "OpenGameOver", &PopupManager::OpenGameOver)("OpenGamePause", &PopupManager::OpenGamePause);
+        "OpenGameOver", &PopupManager::OpenGameOver)("OpenGamePause", &PopupManager::OpenGamePause)("OpenQuitConfirm", &PopupManager::OpenQuitConfirm);
   }
 
   void OpenRateUs() { Spawn("OpenRateUs", RateUsTemplate); }
   void OpenSongsMenu() { Spawn("OpenSongsMenu", SongsTemplate); }
   void OpenGameOver() { Spawn("OpenGameOver", GameOverTemplate); }
   void OpenGamePause() { Spawn("OpenGamePause", GamePauseTemplate); }
+  void OpenQuitConfirm() { Spawn("OpenQuitConfirm", QuitTemplate); }
+  /// The pause popup, opened; its Popup (nullptr for a scene error).
+  Popup* OpenPausePopup() { return Spawn("OpenGamePause", GamePauseTemplate); }
+  /// The popup drawn on top of the others that is not already closing, or nullptr.
+  Popup* Topmost() const;
 
   void Awake() override;
   void OnDestroy() override;

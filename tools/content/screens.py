@@ -113,6 +113,13 @@ def pop_clip(state, peak=1.25, length=0.25, next_state=""):
             "scale": [[0, [1, 1, 1]], [length * 0.35, [peak, peak, 1]], [length, [1, 1, 1]]]}
 
 
+def canvas(order):
+    # "Expand": the whole 1080x1920 reference area always fits the window, portrait or landscape,
+    # wide or narrow; anchored elements move apart on the spare side and never onto each other.
+    return {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+            "screenMatchMode": "Expand", "sortOrder": order}
+
+
 # ---- The main canvas ----
 
 def header():
@@ -120,10 +127,10 @@ def header():
               comps=[image("", [0.04, 0.03, 0.12, 0.55])],
               children=[
                   el("BestIcon", (0, 0.5), (80, 0), (86, 86), comps=[image("cup", WHITE)]),
-                  el("BestScore", (0, 0.5), (140, 0), (420, 100), pivot=(0, 0.5),
+                  el("BestScore", (0, 0.5), (140, 0), (360, 100), pivot=(0, 0.5),
                      comps=[text("0", 64, GOLD, "left")]),
                   el("CoinIcon", (1, 0.5), (-80, 0), (86, 86), comps=[image("coin", WHITE)]),
-                  el("CoinText", (1, 0.5), (-140, 0), (420, 100), pivot=(1, 0.5),
+                  el("CoinText", (1, 0.5), (-140, 0), (360, 100), pivot=(1, 0.5),
                      comps=[text("0", 64, WHITE, "right")]),
               ])
 
@@ -132,18 +139,19 @@ def title():
     return el("Title", (0.5, 1), (0, -420), (1040, 320), children=[
         el("Name", (0.5, 0.5), (0, 40), (1040, 200),
            comps=[text("LANEBEAT", 168, PINK, outline=10, shadowOffset=[0, -10], shadowColor=[0, 0, 0, 0.45])]),
-        el("Tagline", (0.5, 0.5), (0, -95), (1000, 80), comps=[text("RUN TO THE BEAT", 52, CYAN, outline=5)]),
+        el("Tagline", (0.5, 0.5), (0, -110), (1000, 80), comps=[text("RUN TO THE BEAT", 52, CYAN, outline=5)]),
     ])
 
 
 def score():
-    return el("Score", (0.5, 1), (0, -320), (700, 220), active=False,
+    return el("Score", (0.5, 1), (0, -320), (560, 220), active=False,
               comps=[text("0", 190, WHITE, outline=10, shadowOffset=[0, -8]),
                      animator(["Idle", "NewScore"], clips=[pop_clip("NewScore", 1.22, 0.22, "Idle")])])
 
 
 def new_best():
-    return el("NewBestScore", (0.5, 1), (0, -520), (560, 120), active=False,
+    # Between the live score and the game-over panel, clear of both.
+    return el("NewBestScore", (0.5, 1), (0, -510), (560, 120), active=False,
               comps=[image("", GOLD, 60), animator(["Pulse"], clips=[pulse_clip("Pulse", 1.08, 0.8)])],
               children=[
                   el("StarL", (0, 0.5), (60, 0), (80, 80), comps=[image("star", WHITE)]),
@@ -159,23 +167,35 @@ def play_area():
 
 
 def game_over_panel():
-    return el("GameOverPanel", (0.5, 0.5), (0, 170), (860, 640), active=False,
+    return el("GameOverPanel", (0.5, 0.5), (0, 40), (860, 640), active=False,
               comps=[image("", PANEL, 56, outlineWidth=6, outlineColor=PINK)],
               children=[
                   el("Heading", (0.5, 1), (0, -90), (800, 120), comps=[text("GAME OVER", 96, PINK, outline=6)]),
-                  el("ScoreCaption", (0.5, 0.5), (0, 110), (600, 60), comps=[text("SCORE", 44, MUTED, outline=0)]),
+                  el("ScoreCaption", (0.5, 0.5), (0, 130), (600, 60), comps=[text("SCORE", 44, MUTED, outline=0)]),
                   el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
-                  el("BestCaption", (0.5, 0.5), (0, -100), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
-                  el("GameOverBest", (0.5, 0.5), (0, -180), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+                  el("BestCaption", (0.5, 0.5), (0, -95), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
+                  el("GameOverBest", (0.5, 0.5), (0, -185), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
               ])
 
 
 def restart():
-    b = pill("RestartBtn", (0, -330), (600, 170), GREEN, "RESTART", [ui_click("RestartGame")], 68, active=False)
+    b = pill("RestartBtn", (0, -395), (600, 170), GREEN, "RESTART", [ui_click("RestartGame")], 68, active=False)
     b["children"][0]["position"] = [40, 0, 0]
     b["children"].insert(0, el("Icon", (0, 0.5), (90, 0), (96, 96), comps=[image("icon_restart", WHITE)]))
     b["components"].append(animator(["Pulse"], clips=[pulse_clip("Pulse", 1.05, 1.0)]))
     return b
+
+
+def pause_button():
+    # Under the header's best score, clear of the live score in the middle.
+    return el("PauseBtn", (0, 1), (100, -260), (120, 120), active=False,
+              comps=[image("circle", [0.36, 0.34, 0.62, 1]), button([click(UI, "PauseController", "Pause")])],
+              children=[el("Icon", size=(66, 66), comps=[image("icon_pause", WHITE)])])
+
+
+def countdown():
+    return el("Countdown", (0.5, 0.5), (0, 120), (600, 400), active=False,
+              comps=[text("3", 300, WHITE, outline=12, shadowOffset=[0, -10])])
 
 
 def daily_reward():
@@ -221,7 +241,7 @@ def settings():
         el("Panel", (0.5, 0.5), (0, 60), (840, 720),
            comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=CYAN)],
            children=[
-               el("Heading", (0.5, 1), (0, -100), (700, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
+               el("Heading", (0.5, 1), (0, -100), (560, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
                *switch_row("SOUND", 60, "SoundOnBtn", "SoundOffBtn", "icon_sound_on", "icon_sound_off", "ToggleSound"),
                *switch_row("MUSIC", -140, "MusicOnBtn", "MusicOffBtn", "icon_music_on", "icon_music_off",
                            "ToggleMusic"),
@@ -277,25 +297,26 @@ def main_canvas():
                "leaderboardBtn": {"ref": c + "MenuButtons/LeaderboardBtn"},
                "shareBtn": {"ref": c + "MenuButtons/ShareBtn"}}
     return {"name": UI, "layer": "UI",
-            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
-                            "sortOrder": 0}, manager],
-            "children": [play_area(), header(), title(), score(), new_best(), game_over_panel(), restart(),
-                         daily_reward(), menu_row(), settings(), reward_screen()]}
+            "components": [canvas(0), manager,
+                           {"type": "PauseController", "pauseButton": {"ref": c + "PauseBtn"},
+                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}],
+            "children": [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
+                         daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen()]}
 
 
 # ---- The character selection's labels (drawn over the carousel camera's picture) ----
 
 def carousel_labels():
     def hint(name, s, color=WHITE, active=True):
-        return el(name, (0.5, 0), (0, 500), (1000, 90), active=active, comps=[text(s, 60, color, outline=6)])
+        # Narrow enough that the play hint's pulse (up to 1.2x) stays inside the screen.
+        return el(name, (0.5, 0), (0, 500), (800, 90), active=active, comps=[text(s, 60, color, outline=6)])
 
     def state_pill(name, label, color, active):
         return el(name, (0.5, 0), (0, 640), (500, 120), active=active,
                   comps=[image("", color, 60)], children=[el("Label", size=(500, 120), comps=[text(label, 54)])])
 
     return {"name": "UI", "layer": "UI",
-            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
-                            "sortOrder": -1}],
+            "components": [canvas(-1)],
             "children": [
                 el("TotalCoins", (1, 1), (-60, -225), (400, 70), pivot=(1, 0.5), active=False,
                    comps=[text("0", 44, GOLD, "right")]),
@@ -316,25 +337,32 @@ def carousel_labels():
 
 # ---- Popups ----
 
-def popup(name, panel_size, children, extra=(), accent=PINK):
+def popup(name, panel_size, children, extra=(), accent=PINK, close=None, unscaled=False):
+    close = close or click(name, "Popup", "Close")
+
+    def clip(c):
+        if unscaled:
+            c["unscaled"] = True
+        return c
+
     return {"name": name, "layer": "UI",
             "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
                             "sizeDelta": [0, 0]},
                            # No rootOfPopup: a popup without one removes its own object.
-                           {"type": "Popup", "destroyTime": 0.5},
+                           {"type": "Popup", "destroyTime": 0.5, "unscaledTime": unscaled},
                            animator(["Idle", "Open", "Close"], clips=[
-                               {"state": "Open", "length": 0.32, "ease": "smooth",
-                                "scale": [[0, [0, 0, 0]], [0.22, [1.08, 1.08, 1]], [0.32, [1, 1, 1]]]},
-                               {"state": "Close", "length": 0.25, "ease": "smooth",
-                                "scale": [[0, [1, 1, 1]], [0.25, [0, 0, 0]]]}]), *extra],
+                               clip({"state": "Open", "length": 0.32, "ease": "smooth",
+                                     "scale": [[0, [0, 0, 0]], [0.22, [1.08, 1.08, 1]], [0.32, [1, 1, 1]]]}),
+                               clip({"state": "Close", "length": 0.25, "ease": "smooth",
+                                     "scale": [[0, [1, 1, 1]], [0.25, [0, 0, 0]]]})]), *extra],
             "children": [
                 stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True),
-                                           button([click(name, "Popup", "Close")], sound=False)]),
+                                           button([close], sound=False)]),
                 el("Panel", (0.5, 0.5), (0, 0), panel_size,
                    comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=accent)],
                    children=list(children) + [
                        el("CloseBtn", (1, 1), (-70, -70), (100, 100),
-                          comps=[image("circle", RED), button([click(name, "Popup", "Close")], sound=False)],
+                          comps=[image("circle", RED), button([close], sound=False)],
                           children=[el("Icon", size=(56, 56), comps=[image("icon_close", WHITE)])])]),
             ]}
 
@@ -349,7 +377,7 @@ def rate_us():
     stars = [el("Star%d" % i, (0.5, 0.5), (-240 + 120 * i, 40), (104, 104), comps=[image("star", WHITE)])
              for i in range(5)]
     return popup(name, (860, 760), [
-        el("Heading", (0.5, 1), (-20, -120), (680, 110), comps=[text("ENJOYING LANEBEAT?", 58, PINK, outline=6)]),
+        el("Heading", (0.5, 1), (-10, -120), (600, 90), comps=[text("ENJOYING LANEBEAT?", 52, PINK, outline=6)]),
         el("Body", (0.5, 1), (0, -220), (760, 100), comps=[text("A rating helps us a lot!", 46, MUTED, outline=0)]),
         *stars,
         popup_pill("RateNow", (0, -150), (520, 130), PINK, "RATE NOW",
@@ -395,7 +423,7 @@ def songs():
                                   el("Coin", (1, 0.5), (-40, 0), (52, 52), comps=[image("coin", WHITE)])]),
                        ]))
     return popup(name, (880, 900), [
-        el("Heading", (0.5, 1), (0, -100), (700, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
+        el("Heading", (0.5, 1), (0, -100), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
         *rows], accent=CYAN)
 
 
@@ -414,21 +442,36 @@ def game_over_popup():
 
 
 def pause_popup():
+    # Shown while game time stands still: its animations and its removal run on real time. Every
+    # way out of it that is not restart or home resumes the run.
     name = "PopupPause"
-    return popup(name, (760, 560), [
-        el("Heading", (0.5, 1), (0, -110), (600, 120), comps=[text("PAUSED", 90, CYAN, outline=6)]),
-        popup_pill("Resume", (0, -60), (480, 130), GREEN, "RESUME", [click(name, "Popup", "Close")]),
-    ], accent=CYAN)
+    resume = click(name, "PausePopup", "Resume")
+    return popup(name, (760, 760), [
+        el("Heading", (0.5, 1), (0, -110), (480, 120), comps=[text("PAUSED", 90, CYAN, outline=6)]),
+        popup_pill("Resume", (0, 60), (480, 130), GREEN, "RESUME", [resume]),
+        popup_pill("Restart", (0, -110), (480, 120), [0.3, 0.6, 1.0, 1], "RESTART",
+                   [click(name, "PausePopup", "Restart")]),
+        popup_pill("Home", (0, -270), (480, 120), [0.3, 0.3, 0.42, 1], "HOME", [click(name, "PausePopup", "Home")]),
+    ], extra=[{"type": "PausePopup"}], accent=CYAN, close=resume, unscaled=True)
+
+
+def quit_popup():
+    name = "PopupQuit"
+    return popup(name, (760, 600), [
+        el("Heading", (0.5, 1), (0, -170), (640, 90), comps=[text("QUIT LANEBEAT?", 64, PINK, outline=6)]),
+        popup_pill("Yes", (-150, -90), (250, 120), RED, "YES", [click(name, "QuitPopup", "Quit")]),
+        popup_pill("No", (150, -90), (250, 120), GREEN, "NO", [click(name, "Popup", "Close")]),
+    ], extra=[{"type": "QuitPopup"}])
 
 
 def popup_layer():
     return {"name": "Popups", "layer": "UI",
-            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
-                            "sortOrder": 10},
+            "components": [canvas(10),
                            {"type": "PopupManager", "RateUsTemplate": {"template": "popup_rateus"},
                             "SongsTemplate": {"template": "popup_songs"},
                             "GameOverTemplate": {"template": "popup_gameover"},
-                            "GamePauseTemplate": {"template": "popup_pause"}}]}
+                            "GamePauseTemplate": {"template": "popup_pause"},
+                            "QuitTemplate": {"template": "popup_quit"}}]}
 
 
 # ---- Writing ----
@@ -465,9 +508,9 @@ def main():
     scene["objects"] = objects + services + [main_canvas(), popup_layer()]
     write(SCENE, scene)
     for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
-                        ("popup_pause", pause_popup())):
+                        ("popup_pause", pause_popup()), ("popup_quit", quit_popup())):
         write(os.path.join(TEMPLATES, name + ".json"), value)
-    print("wrote", os.path.relpath(SCENE, TOP), "and 4 popup templates")
+    print("wrote", os.path.relpath(SCENE, TOP), "and 5 popup templates")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,10 @@ namespace {
 bool KeyFor(SDL_Keycode sym, Key& out) {
   switch (sym) {
     case SDLK_SPACE: out = Key::Space; return true;
-    case SDLK_ESCAPE: out = Key::Escape; return true;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:  // the Android back key
+      out = Key::Escape;
+      return true;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: out = Key::Enter; return true;
     case SDLK_LEFT: out = Key::Left; return true;

@@ -1,0 +1,159 @@
+// The screens at phone, tablet, landscape and narrow sizes: in every arrangement a player can
+// reach, no two visible elements overlap and none is cut off by the window's edge.
+#include "Playthrough.h"
+
+#include "platform/Interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace lbtest {
+namespace {
+
+struct Arrangement {
+  const char* name;
+  std::map<std::string, int> stored;
+  /// Brings the arrangement up through the game's input.
+  std::function<void(Playthrough&)> reach;
+  /// Elements that must keep clear of each other (those hidden in it are skipped).
+  std::vector<std::string> elements;
+};
+
+const std::vector<std::string> kMenuRow = {"Canvas/MenuButtons/SettingsBtn", "Canvas/MenuButtons/SongsBtn",
+                                           "Canvas/MenuButtons/LeaderboardBtn", "Canvas/MenuButtons/ShareBtn",
+                                           "Canvas/MenuButtons/RateBtn", "Canvas/MenuButtons/MoreBtn"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void Settle(Playthrough& p) { p.Seconds(1.2); }
+
+void LoseRun(Playthrough& p) {
+  ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+  ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240)) << "the run never ended";
+  Settle(p);
+}
+
+const std::vector<Arrangement>& Arrangements() {
+  const std::vector<std::string> start = With(
+      {"Canvas/Header", "Canvas/Title/Name", "Canvas/Title/Tagline", "Canvas/DailyRewardBtn",
+       "CharacterSelection/UI/TotalCoins", "CharacterSelection/UI/Price", "CharacterSelection/UI/SelectButton",
+       "CharacterSelection/UI/UnlockButton", "CharacterSelection/UI/LockButton", "CharacterSelection/UI/TapToPlay",
+       "CharacterSelection/UI/TapToUnlock", "CharacterSelection/UI/NotEnoughCoins", "CharacterSelection/UI/LockImage"},
+      kMenuRow);
+  static const std::vector<Arrangement> table = {
+      {"Start", {}, [](Playthrough& p) { Settle(p); }, start},
+      {"StartWithALockedCharacter", {{"KORVA_CURRENT_CHARACTER", 1}}, [](Playthrough& p) { Settle(p); }, start},
+      {"Header", {}, [](Playthrough& p) { Settle(p); },
+       {"Canvas/Header/BestIcon", "Canvas/Header/BestScore", "Canvas/Header/CoinIcon", "Canvas/Header/CoinText"}},
+      {"Run", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+         p.Frames(2);
+       }, {"Canvas/Header", "Canvas/Score", "Canvas/PauseBtn"}},
+      {"GameOver", {}, LoseRun,
+       With({"Canvas/Header", "Canvas/Score", "Canvas/NewBestScore", "Canvas/GameOverPanel", "Canvas/RestartBtn",
+             "Canvas/DailyRewardBtn"}, kMenuRow)},
+      {"GameOverPanel", {}, LoseRun,
+       {"Canvas/GameOverPanel/Heading", "Canvas/GameOverPanel/ScoreCaption", "Canvas/GameOverPanel/GameOverScore",
+        "Canvas/GameOverPanel/BestCaption", "Canvas/GameOverPanel/GameOverBest"}},
+      {"Settings", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SettingsBtn"));
+         Settle(p);
+       }, {"Canvas/SettingsUI/Panel/Heading", "Canvas/SettingsUI/Panel/SoundLabel", "Canvas/SettingsUI/Panel/SoundOnBtn",
+           "Canvas/SettingsUI/Panel/MusicLabel", "Canvas/SettingsUI/Panel/MusicOnBtn", "Canvas/SettingsUI/Panel/CloseBtn"}},
+      {"Songs", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SongsBtn"));
+         Settle(p);
+       }, {"Popups/PopupSongs/Panel/Heading", "Popups/PopupSongs/Panel/CloseBtn", "Popups/PopupSongs/Panel/Song0",
+           "Popups/PopupSongs/Panel/Song1", "Popups/PopupSongs/Panel/Song2"}},
+      {"RateUs", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/RateBtn"));
+         Settle(p);
+       }, {"Popups/PopupRateUs/Panel/Heading", "Popups/PopupRateUs/Panel/Body", "Popups/PopupRateUs/Panel/CloseBtn",
+           "Popups/PopupRateUs/Panel/Star0", "Popups/PopupRateUs/Panel/Star4", "Popups/PopupRateUs/Panel/RateNow",
+           "Popups/PopupRateUs/Panel/Later"}},
+      {"Pause", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+         p.Frames(2);
+         p.Press(lb::Key::Escape);
+         Settle(p);
+       }, {"Popups/PopupPause/Panel/Heading", "Popups/PopupPause/Panel/CloseBtn", "Popups/PopupPause/Panel/Resume",
+           "Popups/PopupPause/Panel/Restart", "Popups/PopupPause/Panel/Home"}},
+      {"Quit", {}, [](Playthrough& p) {
+         p.Press(lb::Key::Escape);
+         Settle(p);
+       }, {"Popups/PopupQuit/Panel/Heading", "Popups/PopupQuit/Panel/CloseBtn", "Popups/PopupQuit/Panel/Yes",
+           "Popups/PopupQuit/Panel/No"}},
+      {"Reward", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/DailyRewardBtn"));
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
+       }, {"Canvas/RewardUI/Congrats", "Canvas/RewardUI/Reward", "Canvas/RewardUI/Hint"}},
+  };
+  return table;
+}
+
+struct Case {
+  std::size_t arrangement;
+  glm::ivec2 screen;
+};
+
+class Layout : public ::testing::TestWithParam<Case> {};
+
+bool Overlap(const lb::PixelRect& a, const lb::PixelRect& b) {
+  const glm::vec2 lo = glm::max(a.topLeft, b.topLeft);
+  const glm::vec2 hi = glm::min(a.topLeft + a.size, b.topLeft + b.size);
+  // A pixel of touching is no overlap.
+  return hi.x - lo.x > 1.0f && hi.y - lo.y > 1.0f;
+}
+
+std::string Describe(const lb::PixelRect& r) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "(%d,%d %dx%d)", int(r.topLeft.x), int(r.topLeft.y), int(r.size.x), int(r.size.y));
+  return buffer;
+}
+
+TEST_P(Layout, NothingOverlapsOrIsCutOff) {
+  const Arrangement& a = Arrangements()[GetParam().arrangement];
+  PlayOptions o;
+  o.screen = GetParam().screen;
+  o.ints = a.stored;
+  Playthrough p(o);
+  p.Launch();
+  a.reach(p);
+  std::vector<std::pair<std::string, lb::PixelRect>> shown;
+  for (const std::string& path : a.elements) {
+    ASSERT_NE(p.Find(path), nullptr) << "no element " << path;
+    if (!p.Shown(path)) continue;
+    shown.emplace_back(path, *p.world().interface().ScreenRect(*p.Find(path)));
+  }
+  ASSERT_GE(shown.size(), 2u) << "the arrangement shows almost nothing";
+  const glm::vec2 screen(o.screen);
+  for (const auto& [path, r] : shown)
+    EXPECT_TRUE(r.topLeft.x >= -1.0f && r.topLeft.y >= -1.0f && r.topLeft.x + r.size.x <= screen.x + 1.0f &&
+                r.topLeft.y + r.size.y <= screen.y + 1.0f)
+        << path << " " << Describe(r) << " is cut off";
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    for (std::size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(Overlap(shown[i].second, shown[j].second))
+          << shown[i].first << " " << Describe(shown[i].second) << " overlaps " << shown[j].first << " "
+          << Describe(shown[j].second);
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> out;
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(1080, 1920), glm::ivec2(960, 540), glm::ivec2(360, 800)})
+    for (std::size_t i = 0; i < Arrangements().size(); ++i) out.push_back({i, screen});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+  char size[32];
+  std::snprintf(size, sizeof size, "_%dx%d", info.param.screen.x, info.param.screen.y);
+  return Arrangements()[info.param.arrangement].name + std::string(size);
+});
+
+}  // namespace
+}  // namespace lbtest

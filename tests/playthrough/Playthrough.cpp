@@ -1,0 +1,271 @@
+// The play-through harness: builds the game as the program does (asset folders, mixer on the
+// null audio device, Bullet, preferences in a temporary data folder) and feeds it frames of
+// input made from the interface layout's own rectangles.
+#include "Playthrough.h"
+
+#include "LeakHooks.h"
+#include "XvfbDisplay.h"
+#include "app/GameWorld.h"
+#include "backends/gl/GlRenderer.h"
+#include "backends/sdl/SdlAudioDevice.h"
+#include "backends/sdl/SdlWindow.h"
+#include "backends/sqlite/SqlitePreferences.h"
+#include "engine/SceneRenderer.h"
+#include "game/GameEvents.h"
+#include "game/GameManager.h"
+#include "platform/Interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace lbtest {
+
+using namespace lb;
+
+Playthrough::Playthrough(PlayOptions options) : options_(std::move(options)) {
+  if (options_.window) {
+    if (!test::EnsureDisplay(windowError_)) return;
+    WindowConfig wc;
+    wc.width = options_.screen.x;
+    wc.height = options_.screen.y;
+    wc.resizable = false;
+    window_ = test::OpenTestWindow(wc);
+    if (window_) renderer_ = GlRenderer::Create();
+    if (!renderer_) {
+      window_.reset();
+      windowError_ = "no OpenGL 3.3 window";
+      return;
+    }
+    sceneRenderer_ = std::make_unique<SceneRenderer>(*renderer_);
+  }
+  // What the player's earlier sessions left behind.
+  auto stored = SqlitePreferences::Open(dir_ / "prefs.sqlite3");
+  for (const auto& [key, value] : options_.ints) stored->SetInt(key, value);
+  for (const auto& [key, value] : options_.strings) stored->SetString(key, value);
+  stored->Save();
+}
+
+Playthrough::~Playthrough() {
+  if (::testing::Test::HasFailure() && renderer_) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    const std::string file = ShotFolder() + "/" + name + ".png";
+    std::error_code ec;
+    std::filesystem::create_directories(ShotFolder(), ec);
+    if (Screenshot(file)) std::printf("screenshot of the failing frame: %s\n", file.c_str());
+  }
+  Shutdown();
+  // While the GL driver is still loaded, so that its stacks can be read and suppressed.
+  if (window_) test::CheckLeaksNow();
+}
+
+std::string Playthrough::ShotFolder() {
+  if (const char* env = std::getenv("LB_TESTSHOTS"); env && *env) return env;
+  return std::string(LB_BUILD_DIR) + "/testshots";
+}
+
+bool Playthrough::Ready(std::string& why) const {
+  if (!options_.window || window_) return true;
+  why = windowError_;
+  return false;
+}
+
+void Playthrough::Launch() {
+  Shutdown();
+  quit_ = false;
+  prefs_ = SqlitePreferences::Open(dir_ / "prefs.sqlite3");
+  mixer_ = app::MakeGameMixer();
+  audio_ = OpenAudioDevice(*mixer_, true);
+  world_ = app::MakeGameWorld(app::GameAssetRoots(), options_.seed, *mixer_);
+  world_->SetScreenSize(window_ ? window_->DrawableSize() : options_.screen);
+  world_->SetPreferences(prefs_.get());
+  world_->SetEventSink(&events_);
+  world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
+  if (renderer_)
+    world_->hooks().render = [this] {
+      const glm::ivec2 drawable = window_->DrawableSize();
+      renderer_->BeginFrame(drawable);
+      sceneRenderer_->Render(*world_, drawable);
+      world_->interface().Draw(*renderer_);
+      renderer_->EndFrame();
+    };
+  // Class-wide state outlives a scene as it outlives a process's scenes; a fresh launch starts
+  // with none of it.
+  Marvolt::GameManager::SetGameCount(0);
+  Marvolt::RegisterGameComponents();
+  Marvolt::InstallGameEventReporter(*world_);
+  ASSERT_TRUE(world_->LoadSceneNow("GameScene")) << "the game scene did not load";
+  Frames(1);
+}
+
+void Playthrough::Relaunch() {
+  Shutdown();
+  Launch();
+}
+
+void Playthrough::Shutdown() {
+  if (!world_) return;
+  world_->prefs().Save();
+  world_->hooks().render = nullptr;
+  world_->SetEventSink(nullptr);
+  Marvolt::RemoveGameEventReporter();
+  world_.reset();
+  audio_.reset();
+  mixer_.reset();
+  prefs_.reset();
+}
+
+void Playthrough::Step(InputState& state) {
+  if (quit_) return;
+  if (window_) {
+    // The window's own events (expose, focus) are read and dropped: the script is the player.
+    InputState ignored;
+    window_->Poll(ignored);
+  }
+  world_->RunFrame(state, 1.0 / options_.fps);
+  if (window_) window_->SwapBuffers();
+  ++frame_;
+  if (world_->quitRequested()) quit_ = true;
+}
+
+void Playthrough::Frames(int n) {
+  for (int i = 0; i < n && !quit_; ++i) {
+    input_.BeginFrame();
+    Step(input_);
+  }
+}
+
+bool Playthrough::WaitUntil(const std::function<bool()>& done, double seconds) {
+  const int frames = int(seconds * options_.fps + 0.5);
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    Frames(1);
+  }
+  return done();
+}
+
+void Playthrough::TapAt(glm::vec2 point) {
+  input_.BeginFrame();
+  input_.pointerPosition = point;
+  input_.pointerDown = input_.pointerHeld = true;
+  Step(input_);
+  input_.BeginFrame();
+  input_.pointerUp = true;
+  input_.pointerHeld = false;
+  Step(input_);
+}
+
+bool Playthrough::Tap(const std::string& path) {
+  const GameObject* o = Find(path);
+  if (!o) {
+    ADD_FAILURE() << "no element " << path;
+    return false;
+  }
+  auto rect = world_->interface().ScreenRect(*o);
+  if (!rect || rect->size.x < 1.0f || rect->size.y < 1.0f) {
+    ADD_FAILURE() << path << " is not on screen";
+    return false;
+  }
+  TapAt(rect->Center());
+  return true;
+}
+
+void Playthrough::Drag(glm::vec2 from, glm::vec2 to, int frames) {
+  input_.BeginFrame();
+  input_.pointerPosition = from;
+  input_.pointerDown = input_.pointerHeld = true;
+  Step(input_);
+  for (int i = 1; i <= frames; ++i) {
+    input_.BeginFrame();
+    input_.pointerPosition = from + (to - from) * (float(i) / float(frames));
+    Step(input_);
+  }
+  input_.BeginFrame();
+  input_.pointerUp = true;
+  input_.pointerHeld = false;
+  Step(input_);
+}
+
+void Playthrough::Press(Key key) {
+  input_.BeginFrame();
+  input_.keysDown[int(key)] = input_.keysHeld[int(key)] = true;
+  Step(input_);
+  input_.BeginFrame();
+  input_.keysHeld[int(key)] = false;
+  Step(input_);
+}
+
+// As the windowed loop follows the window: the engine's pause, the saved store, the `pause` event.
+void Playthrough::LoseFocus() {
+  world_->SetPaused(true);
+  world_->prefs().Save();
+  world_->Emit("pause", {{"paused", true}});
+  Frames(1);
+}
+
+void Playthrough::RegainFocus() {
+  world_->SetPaused(false);
+  world_->Emit("pause", {{"paused", false}});
+  Frames(1);
+}
+
+GameObject* Playthrough::Find(const std::string& path) const {
+  const std::size_t slash = path.find('/');
+  const std::string root = path.substr(0, slash);
+  for (GameObject* r : world_->roots()) {
+    if (r->name() != root) continue;
+    if (slash == std::string::npos) return r;
+    if (Transform* t = r->transform()->Find(path.substr(slash + 1))) return t->gameObject();
+  }
+  return nullptr;
+}
+
+bool Playthrough::Shown(const std::string& path) const {
+  const GameObject* o = Find(path);
+  if (!o || !o->activeInHierarchy()) return false;
+  if (!o->GetComponent<RectTransform>()) return true;
+  auto rect = world_->interface().ScreenRect(*o);
+  return rect && rect->size.x >= 1.0f && rect->size.y >= 1.0f;
+}
+
+std::string Playthrough::ShownOf(const std::vector<std::string>& names, const std::string& parent) const {
+  std::string out;
+  for (const std::string& n : names)
+    if (Shown(parent + "/" + n)) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+std::string Playthrough::OpenPopups() const {
+  std::string out;
+  const GameObject* layer = Find("Popups");
+  if (!layer) return out;
+  for (Transform* c : layer->transform()->children())
+    if (Shown("Popups/" + c->gameObject()->name())) out += (out.empty() ? "" : " ") + c->gameObject()->name();
+  return out;
+}
+
+std::string Playthrough::TextOf(const std::string& path) const {
+  const GameObject* o = Find(path);
+  const Text* t = o ? o->GetComponent<Text>() : nullptr;
+  return t ? t->text : std::string();
+}
+
+std::vector<std::string> Playthrough::UiOps(std::size_t since) const {
+  std::vector<std::string> ops;
+  for (std::size_t i = since; i < events_.lines.size(); ++i)
+    if (events_.lines[i]["event"] == "ui") ops.push_back(events_.lines[i].value("op", ""));
+  return ops;
+}
+
+std::string Playthrough::State() const {
+  const auto* gm = Marvolt::GameManager::Instance();
+  return gm ? Marvolt::GameStateName(gm->gameState()) : "";
+}
+
+bool Playthrough::Screenshot(const std::string& file) { return renderer_ && renderer_->WritePng(file); }
+
+}  // namespace lbtest

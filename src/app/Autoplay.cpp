@@ -9,6 +9,7 @@
 #include "platform/PhysicsComponents.h"
 #include "economy/DailyRewardController.h"
 #include "platform/Interface.h"
+#include "ui/PauseController.h"
 #include "ui/RewardUIController.h"
 #include "ui/UIManager.h"
 
@@ -117,6 +118,14 @@ const GameObject* Autoplay::NextButton(GameState state) const {
   return shown(ui->playBtn) ? ui->playBtn.Get() : nullptr;
 }
 
+const GameObject* Autoplay::PausedResumeButton() const {
+  const PauseController* pause = PauseController::Instance();
+  if (!pause || !pause->IsPaused() || pause->IsCountingDown()) return nullptr;
+  const GameObject* popup = pause->OpenPopup();
+  const Transform* resume = popup ? popup->transform()->Find("Panel/Resume") : nullptr;
+  return resume && resume->gameObject()->activeInHierarchy() ? resume->gameObject() : nullptr;
+}
+
 void Autoplay::Sample(long frame, InputState& state) {
   if (script_) script_->Sample(frame, state);
   else state.BeginFrame();
@@ -153,6 +162,18 @@ void Autoplay::Sample(long frame, InputState& state) {
       return;
     }
     case GameState::Playing: {
+      // A paused run (the window lost its focus, say) is resumed by its popup's button.
+      if (const GameObject* resume = PausedResumeButton()) {
+        // Game time stands still under the popup: the look at it is timed in real time.
+        const double real = world_.time().unscaledTime;
+        holding_ = humanHolding_ = false;
+        if (pausedSince_ < 0.0) pausedSince_ = real;
+        if (real - pausedSince_ >= 0.5) {
+          pausedSince_ = -1.0;
+          Tap(state, resume);
+        }
+        return;
+      }
       waitingSince_ = -1.0;
       const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now) : WantsJump(kPerfectSight);
       if (hold && !holding_) state.pointerDown = true;

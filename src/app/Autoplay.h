@@ -53,6 +53,8 @@ private:
   float FirstDanger(float x, float z0, float z1, float groundY);
   /// Presses at the centre of `target` (the screen's centre without one); released next frame.
   void Tap(InputState& state, const GameObject* target);
+  /// The pause popup's resume button while a run is paused and not counting down.
+  const GameObject* PausedResumeButton() const;
   /// The button the player presses next outside a run, or nullptr while there is none to press.
   const GameObject* NextButton(Marvolt::GameState state) const;
 
@@ -62,6 +64,7 @@ private:
   LayerMask groundMask_;
   int groundLayer_ = -1;
   InputSource* script_;
+  double pausedSince_ = -1.0;
   double waitingSince_ = -1.0;
   bool tapping_ = false;
   bool holding_ = false;

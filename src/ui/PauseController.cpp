@@ -15,6 +15,10 @@
 
 namespace Marvolt {
 
+const lb::GameObject* PauseController::OpenPopup() const {
+  return pausePopup_ ? pausePopup_->gameObject() : nullptr;
+}
+
 using namespace lb;
 
 namespace {

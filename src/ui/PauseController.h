@@ -47,6 +47,8 @@ public:
   /// The run is paused (popup open or counting down).
   bool IsPaused() const { return paused_; }
   bool IsCountingDown() const { return counting_; }
+  /// The open pause popup's root, or null when none is open.
+  const lb::GameObject* OpenPopup() const;
 
   void Awake() override;
   void OnEnable() override;

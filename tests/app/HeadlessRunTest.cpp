@@ -155,6 +155,19 @@ TEST_F(HeadlessRun, APlayerOfASkillRepeatsWithItsSeedAndJumpsLaterThanThePerfect
   EXPECT_TRUE(std::equal(hs.begin(), hs.begin() + long(n), ps.begin()));
 }
 
+// The built-in player is a demo that must never stall: a run paused under it (the window lost its
+// focus, or Escape) is resumed through the pause popup's own button, and the run goes on.
+TEST_F(HeadlessRun, TheBuiltInPlayerResumesARunPausedUnderIt) {
+  std::ofstream(dir / "esc.txt") << "400 key escape down\n401 key escape up\n";
+  ASSERT_EQ(RunGame(Game("d", "ev.jsonl", "--seconds 30 --seed 1 --autoplay --input " + (dir / "esc.txt").string())).code, 0);
+  const std::string ev = Read(dir / "ev.jsonl");
+  const std::size_t pause = ev.find("\"op\":\"Pause\"");
+  ASSERT_NE(pause, std::string::npos);
+  const std::size_t resume = ev.find("\"op\":\"Resume\"", pause);
+  ASSERT_NE(resume, std::string::npos) << "the run stayed paused";
+  EXPECT_NE(ev.find("\"event\":\"jump\"", resume), std::string::npos) << "no jump after the resume";
+}
+
 TEST_F(HeadlessRun, ADamagedPreferencesFileIsMovedAsideAndTheGameStarts) {
   fs::create_directories(dir / "data");
   std::ofstream(dir / "data" / "prefs.sqlite3") << std::string(5000, 'x');

@@ -91,6 +91,8 @@ TEST_P(DamagedAssets, EndTheGameWithOneLineAndExitCode1) {
   }
   const GameRun r = RunOn(assets.Path(), data.Path());
   EXPECT_EQ(r.code, 1) << r.out;
+  // A sanitizer's report exits 1 as well: the sanitizer builds must find nothing here.
+  EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
   ASSERT_EQ(r.errors.size(), 1u) << r.out;
   EXPECT_NE(r.errors[0].find(GetParam().line), std::string::npos) << r.errors[0];
 }
@@ -165,6 +167,7 @@ TEST(DamagedAssetsRun, TwoGameManagersOnOneObjectLeaveOneAndTheGamePlays) {
   std::ofstream(assets / "scenes/GameScene.json") << scene.dump(1);
   const GameRun r = RunOn(assets.Path(), data.Path(), 15);
   EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
   EXPECT_TRUE(r.errors.empty()) << r.out;
   EXPECT_NE(r.out.find("runs: 1"), std::string::npos) << r.out;
 }

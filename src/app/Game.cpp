@@ -21,6 +21,7 @@
 #include "platform/PhysicsComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
+#include "game/GameScene.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   counter.world = world.get();
   Marvolt::GameManager::GameStateChanged.Subscribe(&counter, &RunCounter::OnState);
   world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
+  // The scene the game starts with is its game scene, reloaded on restart.
+  world->SetSceneCheck(o.scene, Marvolt::CheckGameScene);
 
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
@@ -178,7 +181,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 
   int code = 0;
   if (!world->LoadSceneNow(o.scene)) {
-    Log::Error("the scene ", o.scene, " could not be loaded");
+    // The loader has said why in one line.
     code = 1;
   } else if (window) {
     WindowedSettings ws;

@@ -3,6 +3,8 @@
 // and changes nothing; for --config FILE the game then exits (configFailed).
 #pragma once
 
+#include "platform/Http.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -17,6 +19,8 @@ struct Settings {
   bool fullscreen = false;
   /// The engine pauses while the window is in the background.
   bool pauseInBackground = true;
+  /// Bounds on every HTTP request (`http.*`).
+  HttpLimits http;
   /// --config FILE was named but could not be read or parsed.
   bool configFailed = false;
 };

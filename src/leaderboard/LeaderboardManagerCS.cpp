@@ -5,7 +5,9 @@
 #include "platform/Http.h"
 #include "platform/Log.h"
 
+#include <array>
 #include <cstdint>
+#include <random>
 #include <cstdlib>
 
 namespace Marvolt {
@@ -79,11 +81,19 @@ void LeaderboardManagerCS::ChooseName() {
 
 int LeaderboardManagerCS::MyRandomInt(int modd) {
   if (modd <= 0) return 0;
-  // A version-4 identifier is random everywhere but its version and variant bits, which lie
-  // past the first four bytes; those four, little-endian, are one random 32-bit word.
-  const uint32_t word = world().random().Next();
-  const auto value = int32_t(word);
-  // In 64 bits, so the absolute value of the most negative word does not overflow.
+  // A fresh version-4 identifier, from the system's entropy rather than the game's seeded
+  // stream: every install must get its own name (with the seeded stream all players of one
+  // seed would share it), and the course must not change because a name was made.
+  std::random_device entropy;
+  std::array<unsigned char, 16> guid{};
+  for (std::size_t i = 0; i < guid.size(); i += 4) {
+    const uint32_t word = entropy();
+    for (std::size_t b = 0; b < 4; ++b) guid[i + b] = static_cast<unsigned char>(word >> (8 * b));
+  }
+  guid[6] = static_cast<unsigned char>((guid[6] & 0x0F) | 0x40);
+  guid[8] = static_cast<unsigned char>((guid[8] & 0x3F) | 0x80);
+  const auto value = int32_t(uint32_t(guid[0]) | uint32_t(guid[1]) << 8 | uint32_t(guid[2]) << 16 | uint32_t(guid[3]) << 24);
+  // In 64 bits, so the absolute value of the most negative number does not overflow.
   return int(std::llabs(int64_t(value)) % modd);
 }
 

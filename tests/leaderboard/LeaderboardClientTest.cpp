@@ -3,6 +3,8 @@
 // ranking request, percent-encoded query values, answers for a closed screen, the http events.
 #include "LeaderboardFixture.h"
 
+#include "support/ScreenPress.h"
+
 #include <gmock/gmock.h>
 
 using namespace lb;
@@ -222,6 +224,36 @@ TEST_F(LeaderboardClient, ABaseAddressThatIsNotHttpIsRefused) {
   LeaderboardManagerCS& lb = MakeClient({{"leaderboard", {{"baseUrl", "file:///etc"}, {"region", 7}}}});
   EXPECT_EQ(lb.baseUrl(), kBase);
   EXPECT_EQ(lb.gameRegion, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's real leaderboard button, pressed through input in the game scene.
+TEST_F(LeaderboardClient, TheMenuButtonOpensThePrivacyPageThenAfterConsentTheRanking) {
+  Load();
+  world->SetHttp(&http);
+  Frame();
+  LeaderboardManagerCS* lb = LeaderboardManagerCS::Instance();
+  ASSERT_NE(lb, nullptr);
+  EXPECT_FALSE(prefs.GetString("PlayerName").empty());
+  world->AddTemplate("privacy", {{"name", "PrivacyPage"}});
+  world->AddTemplate("ranking", {{"name", "RankingScreen"}});
+  lb->privacyTemplate = world->Template("privacy");
+  lb->rankingTemplate = world->Template("ranking");
+  GameObject* button = world->Find("Canvas/MenuButtons/LeaderboardBtn");
+  ASSERT_NE(button, nullptr);
+  lb::test::Press(*world, input, button, [&] { Frame(); });
+  EXPECT_NE(world->Find("PrivacyPage"), nullptr);
+  EXPECT_EQ(world->Find("RankingScreen"), nullptr);
+  prefs.SetInt("AcceptedPrivacy", 1);
+  lb::test::Press(*world, input, button, [&] { Frame(); });
+  EXPECT_NE(world->Find("RankingScreen"), nullptr);
+  const auto asked = events.Named("leaderboard");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0]["page"], "privacy");
+  EXPECT_EQ(asked[1]["page"], "ranking");
 }
 
 }  // namespace

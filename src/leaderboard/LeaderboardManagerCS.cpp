@@ -174,11 +174,17 @@ bool LeaderboardManagerCS::DecodeRankingData(const std::string& serverrdata) {
   if (!rootPanel) {
     // The screen was closed while the request was under way: its rows are gone.
     Log::Info("leaderboard: the ranking screen is closed; the answer is dropped");
+    EmitEvent("leaderboard", {{"op", "Ranking"}, {"outcome", "dropped"}});
     return false;
   }
   lb::Transform& panel = *rootPanel.Get();
   lastRanking = DecodeRanking(serverrdata, lName, panel.childCount());
   const RankingData& d = lastRanking;
+  static constexpr const char* kOutcomes[] = {"notRanking", "badEntry", "complete"};
+  EmitEvent("leaderboard", {{"op", "Ranking"},
+                            {"outcome", kOutcomes[int(d.outcome)]},
+                            {"rows", d.rows.size()},
+                            {"own", d.own ? nlohmann::ordered_json(d.own->rank) : nlohmann::ordered_json()}});
   if (d.outcome == RankingData::Outcome::NotRanking) {
     Log::Warning("leaderboard: ", d.error, "; no row filled");
     return false;

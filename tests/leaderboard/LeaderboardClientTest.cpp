@@ -155,6 +155,12 @@ TEST_F(LeaderboardClient, TheRankingIsAskedTwoSecondsAfterTheFetchStartsAndFills
   EXPECT_EQ(me->GetComponent<lbtest::RecordingRow>()->shown, (RankingEntry{2, "Ann", 40, false}));
   ASSERT_EQ(lb.lastRanking.rows.size(), 2u);
   EXPECT_TRUE(lb.lastRanking.rows[1].own);
+  const auto told = events.Named("leaderboard");
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back()["op"], "Ranking");
+  EXPECT_EQ(told.back()["outcome"], "complete");
+  EXPECT_EQ(told.back()["rows"], 2);
+  EXPECT_EQ(told.back()["own"], 2);
 }
 
 TEST_F(LeaderboardClient, AnAnswerForAClosedScreenIsDropped) {
@@ -169,6 +175,7 @@ TEST_F(LeaderboardClient, AnAnswerForAClosedScreenIsDropped) {
   Frame(2);
   EXPECT_EQ(finished, 0);
   EXPECT_EQ(events.Named("http").size(), 1u);
+  EXPECT_EQ(events.Named("leaderboard").back()["outcome"], "dropped");
 }
 
 TEST_F(LeaderboardClient, BothAnswersOfTwoFetchesGoToTheLatestScreen) {

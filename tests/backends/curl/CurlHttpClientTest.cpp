@@ -199,3 +199,37 @@ TEST(CurlHttpClient, ShuttingDownWithRequestsUnderWayTellsNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server whose accept queue is full never completes the handshake: the connect bound ends it.
+TEST(CurlHttpClient, AServerThatNeverAcceptsHitsTheConnectTimeout) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Fill the queue with connections nobody accepts.
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  HttpLimits limits = TestLimits();
+  limits.connectTimeout = 0.5;
+  CurlHttpClient client(limits);
+  auto r = client.Get("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", HttpBody::Text);
+  const double took = Await(client, r);
+  EXPECT_FALSE(r->ok());
+  EXPECT_LT(took, 2.0);
+  EXPECT_NE(r->error().find("imeout"), std::string::npos) << r->error();
+  for (int f : fillers) ::close(f);
+  ::close(listener);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "app/OutputFiles.h"
 #include "app/Settings.h"
 #include "app/WindowedLoop.h"
+#include "backends/curl/CurlHttpClient.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
 #include "backends/headless/JsonLinesSink.h"
@@ -141,7 +142,11 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   // The device goes before the mixer.
   std::unique_ptr<AudioDevice> audioDevice = OpenAudioDevice(*mixer, o.headless);
 
+  // The HTTP client outlives the world: requests still under way end with it, unreported.
+  auto http = std::make_unique<CurlHttpClient>(settings.http);
   std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
+  world->SetSettings(settings.all);
+  world->SetHttp(http.get());
   world->hooks().endOfFrame = [device = audioDevice.get()](float dt) { device->EndFrame(dt); };
 
   std::unique_ptr<EventLog> eventLog;
@@ -221,6 +226,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   world.reset();
+  http.reset();
   audioDevice.reset();
   mixer.reset();
   // Saved once more after the scene's last writes (components write as they are destroyed).

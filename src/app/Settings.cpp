@@ -67,6 +67,33 @@ template <class T> void Read(const nlohmann::json& j, const char* section, const
   }
 }
 
+/// A bound from `http.KEY`: a number from `lo` to `hi`, else the default stays with a log line.
+template <class T> void ReadBound(const nlohmann::json& j, const char* key, double lo, double hi, T& out) {
+  const auto s = j.find("http");
+  if (s == j.end() || !s->is_object()) return;
+  const auto v = s->find(key);
+  if (v == s->end()) return;
+  const double d = v->is_number() ? v->get<double>() : -1.0;
+  if (!(d >= lo && d <= hi)) {
+    Log::Warning("settings: http.", key, " = ", v->dump(), " is not a number from ", lo, " to ", hi, "; keeping ",
+                 out);
+    return;
+  }
+  out = T(d);
+}
+
+void ReadHttpLimits(const nlohmann::json& j, HttpLimits& h) {
+  constexpr double kDay = 86400.0;
+  ReadBound(j, "connectTimeout", 0.001, kDay, h.connectTimeout);
+  ReadBound(j, "timeout", 0.001, kDay, h.textTimeout);
+  ReadBound(j, "downloadTimeout", 0.001, kDay, h.downloadTimeout);
+  ReadBound(j, "lowSpeedLimit", 0, 1e9, h.lowSpeedLimit);
+  ReadBound(j, "lowSpeedTime", 0, kDay, h.lowSpeedTime);
+  ReadBound(j, "maxRedirects", 0, 20, h.maxRedirects);
+  ReadBound(j, "maxTextBytes", 1, 1e9, h.maxTextBytes);
+  ReadBound(j, "maxDownloadBytes", 1, 1e10, h.maxDownloadBytes);
+}
+
 }  // namespace
 
 JsonLimits SettingsJsonLimits() {
@@ -101,6 +128,7 @@ void ReadSettingsKeys(Settings& s) {
   ReadSize(s.all, "height", 1, kMaxWindowSide, s.windowHeight);
   Read(s.all, "window", "fullscreen", s.fullscreen);
   Read(s.all, "window", "pauseInBackground", s.pauseInBackground);
+  ReadHttpLimits(s.all, s.http);
   if (s.windowWidth < 90 || s.windowHeight < 160) {
     Log::Warning("settings: window size ", s.windowWidth, "x", s.windowHeight, " is too small; using 540x960");
     s.windowWidth = 540;

@@ -4,6 +4,7 @@
 // --config FILE the game then exits (configFailed).
 #pragma once
 
+#include "platform/Http.h"
 #include "platform/Json.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ struct Settings {
   bool fullscreen = false;
   /// The engine pauses while the window is in the background.
   bool pauseInBackground = true;
+  /// Bounds on every HTTP request (`http.*`).
+  HttpLimits http;
   /// --config FILE was named but could not be read or parsed.
   bool configFailed = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/World.h"
 
 #include "engine/NullAudio.h"
+#include "engine/NullHttp.h"
 #include "engine/NullPreferences.h"
 #include "engine/RoutineScheduler.h"
 #include "platform/Interface.h"
@@ -22,12 +23,15 @@ World::World(WorldConfig config)
       random_(config_.seed),
       nullPrefs_(std::make_unique<NullPreferences>()),
       nullAudio_(std::make_unique<NullAudio>()),
+      nullHttp_(std::make_unique<NullHttpClient>()),
       systemClock_(std::make_unique<SystemClock>()),
       routines_(std::make_unique<RoutineScheduler>(*this)),
       physics_(std::make_unique<PhysicsScene>(*this)),
       interface_(std::make_unique<InterfaceSystem>(*this)) {
   prefs_ = nullPrefs_.get();
   audio_ = nullAudio_.get();
+  http_ = nullHttp_.get();
+  http_->onFinished = [this](const HttpRequest& r) { ReportHttp(r); };
   clock_ = systemClock_.get();
   ReadProjectSettings();
 }
@@ -54,6 +58,8 @@ void World::ReadProjectSettings() {
 }
 
 World::~World() {
+  // A client that outlives the world must not report into it.
+  if (http_ != nullHttp_.get()) http_->onFinished = nullptr;
   // Everything goes, kept objects included, with the usual callbacks.
   const std::vector<GameObject*> roots = roots_;
   for (GameObject* r : roots) DestroyTree(r);
@@ -71,6 +77,16 @@ void World::DeleteTemplate(GameObject* object) {
 
 void World::SetPreferences(Preferences* prefs) { prefs_ = prefs ? prefs : nullPrefs_.get(); }
 void World::SetAudio(Audio* audio) { audio_ = audio ? audio : nullAudio_.get(); }
+void World::SetHttp(HttpClient* client) {
+  if (http_ != nullHttp_.get()) http_->onFinished = nullptr;
+  http_ = client ? client : nullHttp_.get();
+  http_->onFinished = [this](const HttpRequest& r) { ReportHttp(r); };
+}
+
+void World::ReportHttp(const HttpRequest& r) {
+  Emit("http", {{"method", "GET"}, {"url", r.url()}, {"status", r.status()}, {"bytes", r.text().size()}});
+}
+
 void World::SetClock(Clock* clock) { clock_ = clock ? clock : systemClock_.get(); }
 
 void World::Emit(std::string_view name, const nlohmann::ordered_json& fields) {
@@ -100,6 +116,9 @@ const std::string& World::LayerName(int layer) const {
 
 void World::RunFrame(const InputState& input, double realDelta) {
   input_ = input;
+  // Answers complete here, before anything of the frame runs, so a routine waiting for one
+  // resumes in this frame's routine phase. Transfers go on while the game is paused.
+  http_->Poll();
   // Game time sums doubles: float frame times would drift by a frame within an hour.
   const double unscaled = std::min(std::max(realDelta, 0.0), double(time_.maximumDeltaTime));
   time_.realtimeSinceStartup += std::max(realDelta, 0.0);

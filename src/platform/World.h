@@ -14,6 +14,7 @@
 #include "platform/Event.h"
 #include "platform/EventStream.h"
 #include "platform/GameObject.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Json.h"
 #include "platform/Preferences.h"
@@ -88,6 +89,13 @@ public:
   /// The audio service; one that plays nothing until one is set. Not owned.
   Audio& audio() { return *audio_; }
   void SetAudio(Audio* audio);
+  /// HTTP requests, polled at the start of each frame; one that fails every request until a
+  /// client is set. Not owned. Each completed request is reported as an `http` event.
+  HttpClient& http() { return *http_; }
+  void SetHttp(HttpClient* client);
+  /// The merged settings (settings.json and --config); an empty object until the app sets them.
+  const nlohmann::json& settings() const { return settings_; }
+  void SetSettings(nlohmann::json settings) { settings_ = std::move(settings); }
   /// Physics: bodies, colliders, queries; a world where nothing collides until a backend is set.
   PhysicsScene& physics() { return *physics_; }
   /// The interface: canvas layout, pointer routing to buttons, drawing of images and texts.
@@ -243,6 +251,7 @@ private:
   void DeleteTemplate(GameObject* object);
   void ReadProjectSettings();
   JsonResult ReadJson(const std::string& folder, std::string_view name);
+  void ReportHttp(const HttpRequest& request);
 
   WorldConfig config_;
   TimeState time_;
@@ -252,6 +261,9 @@ private:
   std::unique_ptr<Preferences> nullPrefs_;
   Audio* audio_;
   std::unique_ptr<Audio> nullAudio_;
+  HttpClient* http_;
+  std::unique_ptr<HttpClient> nullHttp_;
+  nlohmann::json settings_ = nlohmann::json::object();
   Clock* clock_;
   std::unique_ptr<Clock> systemClock_;
   EventSink* events_ = nullptr;

@@ -50,13 +50,14 @@ LAYOUTS = {
     "seg_steps": (2, "_4-5", "_12-13"),
     "seg_spike_pairs": (5, "^4 ^24", "^13 ^33"),
     "seg_late_ledge": (5, "_4-5 ^24", "_13-23 ^34"),
-    "seg_cracked": (5, "b4-7 _24-25", "^14 ^34"),
+    "seg_cracked": (4, "b4-7 _20-21", "^12 ^28"),
     "seg_ledge_wait": (5, "_4-5 _24-25", "_13-24 ^34"),
     "seg_spike_double": (5, "^4 _24-25", "^8 ^34"),
     "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
     "seg_hold_on": (3, "_4-5 ^16", "_10-16 ^23"),
     "seg_gap_wait": (3, "^4 _16-17", "_10-17 ^23"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
+    "seg_triple": (3, "^4 ^12", "^8 ^20"),
     "seg_doubles": (4, "_4-5 _16-17 ^26", "_8-9 _20-21 ^30"),
     "seg_double_run": (4, "_4-5 ^13 _21-22", "_8-9 ^17 ^25"),
     "seg_long_stairs": (4, "_4-5 ^14 _24-25", "_9-10 ^20 _30-31"),
@@ -79,7 +80,7 @@ def lane_cells(bars, spec):
 
 TIERS = [
     (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
-    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge"]),
+    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge", "seg_triple"]),
     (90.0, ["seg_doubles", "seg_long_stairs", "seg_stairs", "seg_hold_on", "seg_five_run", "seg_doubles"]),
     (210.0, ["seg_double_run", "seg_long_stairs", "seg_quad_wait", "seg_five_run", "seg_doubles", "seg_hold_on"]),
 ]

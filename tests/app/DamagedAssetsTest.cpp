@@ -128,21 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "GameManager.originalPlane must be an object with a PlaneScript"},
         DamagedAsset{"SegmentTemplateContainsItself",
                      [](const fs::path& dir, json&) {
-                       json seg = ReadAsset("templates/seg_open.json");
-                       seg["children"].push_back({{"instance", "seg_open"}});
-                       WriteTemplate(dir, "seg_open", seg.dump());
+                       json seg = ReadAsset("templates/seg_steps.json");
+                       seg["children"].push_back({{"instance", "seg_steps"}});
+                       WriteTemplate(dir, "seg_steps", seg.dump());
                      },
-                     "templates/seg_open.json: seg_open: template 'seg_open' contains itself"},
+                     "templates/seg_steps.json: seg_steps: template 'seg_steps' contains itself"},
         DamagedAsset{"SegmentTemplatesContainEachOther",
                      [](const fs::path& dir, json&) {
-                       json a = ReadAsset("templates/seg_open.json");
-                       a["children"].push_back({{"instance", "seg_side"}});
-                       json b = ReadAsset("templates/seg_side.json");
-                       b["children"] = json::array({{{"instance", "seg_open"}}});
-                       WriteTemplate(dir, "seg_open", a.dump());
-                       WriteTemplate(dir, "seg_side", b.dump());
+                       json a = ReadAsset("templates/seg_steps.json");
+                       a["children"].push_back({{"instance", "seg_cracked"}});
+                       json b = ReadAsset("templates/seg_cracked.json");
+                       b["children"] = json::array({{{"instance", "seg_steps"}}});
+                       WriteTemplate(dir, "seg_steps", a.dump());
+                       WriteTemplate(dir, "seg_cracked", b.dump());
                      },
-                     "templates 'seg_open' > 'seg_side' > 'seg_open' contain each other"},
+                     "templates 'seg_steps' > 'seg_cracked' > 'seg_steps' contain each other"},
         DamagedAsset{"ChildrenNestedVeryDeep",
                      [](const fs::path& dir, json& s) {
                        fs::create_directories(dir / "scenes");

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -17,16 +18,34 @@
 
 namespace lbs::test {
 
-int FreePort() {
+static bool PortFree(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
-  return ntohs(a.sin_port);
+  return ok;
+}
+
+int FreePort(bool withBusPort) {
+  for (;;) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    int port = ntohs(a.sin_port);
+    if (!withBusPort) return port;
+    // A cluster node also listens on port + 10000, which must exist and be free.
+    if (port + 10000 <= 65535 && PortFree(port + 10000)) return port;
+    for (int p = 20000 + port % 20000; p < 45000; p += 7)
+      if (PortFree(p) && PortFree(p + 10000)) return p;
+  }
 }
 
 static int ConnectTo(int port) {
@@ -124,7 +143,8 @@ bool RedisProcess::Start(std::string& error, const std::vector<std::string>& ext
     error = "redis-server is not installed (it is in scripts/packages.txt: run scripts/install-deps)";
     return false;
   }
-  port = FreePort();
+  bool clusterNode = std::find(extra.begin(), extra.end(), "--cluster-enabled") != extra.end();
+  port = FreePort(clusterNode);
   std::vector<std::string> args = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1",
                                    "--dir", dir.Path().string(), "--save", "", "--appendonly", "no",
                                    "--daemonize", "no", "--logfile", (dir / "redis.log").string()};

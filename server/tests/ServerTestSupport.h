@@ -16,7 +16,8 @@
 
 namespace lbs::test {
 
-int FreePort();
+/// A free loopback port; with `withBusPort`, one whose port + 10000 is free too (a cluster node's bus).
+int FreePort(bool withBusPort = false);
 
 struct Reply {
   int status = 0;  // 0: no answer (connection closed or timed out)

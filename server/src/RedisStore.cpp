@@ -334,6 +334,7 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
     firstCall[i] = calls.size();
     calls.push_back(std::move(c));
     if (op.kind == StoreOp::Kind::Upload) {
+      knownRegions.insert(op.region);
       // The page's list of regions; losing this entry only hides a region from the page.
       Call reg;
       reg.slot = RedisKeySlot(kRegionsKey);
@@ -373,14 +374,11 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
     list[0].slot = RedisKeySlot(kRegionsKey);
     list[0].commands.push_back({"SMEMBERS", kRegionsKey});
     RunCalls(list);
-    if (!list[0].ok || list[0].replies[0]->type != REDIS_REPLY_ARRAY) {
-      r.error = list[0].error.empty() ? "storage error" : list[0].error;
-      continue;
+    if (list[0].ok && list[0].replies[0]->type == REDIS_REPLY_ARRAY) {
+      for (size_t e = 0; e < list[0].replies[0]->elements; ++e)
+        knownRegions.emplace(list[0].replies[0]->element[e]->str, list[0].replies[0]->element[e]->len);
     }
-    std::vector<std::string> regions;
-    for (size_t e = 0; e < list[0].replies[0]->elements; ++e)
-      regions.emplace_back(list[0].replies[0]->element[e]->str, list[0].replies[0]->element[e]->len);
-    std::sort(regions.begin(), regions.end());
+    std::vector<std::string> regions(knownRegions.begin(), knownRegions.end());
     std::vector<Call> tops;
     for (const std::string& region : regions) {
       Call c;

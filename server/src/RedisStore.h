@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ private:
   bool refreshWanted = false;
   std::vector<std::unique_ptr<Node>> nodes;
   std::array<int, 16384> slots{};
+  // Regions seen here or read from Redis: the page falls back on them when the node holding
+  // the region list is down.
+  std::set<std::string> knownRegions;
 };
 
 }  // namespace lbs

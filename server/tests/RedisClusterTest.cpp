@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "RedisStore.h"
@@ -128,6 +129,10 @@ TEST_F(RedisClusterTest, RoutesBySlotAndFollowsAskAndMoved) {
 }
 
 TEST_F(RedisClusterTest, AStoppedMasterFailsOnlyItsOwnRegions) {
+  // Stop the master that also holds the page's region list, the harder case; it goes last.
+  int listSlot = RedisKeySlot("lanebeat:{regions}");
+  std::stable_partition(masters.begin(), masters.end(),
+                        [&](const Master& m) { return listSlot < m.firstSlot || listSlot > m.lastSlot; });
   std::vector<std::string> regions;
   for (const Master& m : masters) {
     regions.push_back(RegionIn(m.firstSlot, m.lastSlot));
@@ -145,9 +150,12 @@ TEST_F(RedisClusterTest, AStoppedMasterFailsOnlyItsOwnRegions) {
                 "[{\"rank\":1,\"name\":\"Bob\",\"score\":9},{\"rank\":2,\"name\":\"Ann\",\"score\":5}]");
     }
   }
-  // The public page still lists the regions that can be read.
+  // The public page still lists the regions that can be read, wherever the region list lives.
   Reply page = Get(server->Port(), "/");
   EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find(Cat({"<h2>", regions[0], "</h2>"})), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find(Cat({"<h2>", regions[1], "</h2>"})), std::string::npos) << page.body;
+  EXPECT_EQ(page.body.find(Cat({"<h2>", regions[2], "</h2>"})), std::string::npos) << page.body;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +34,7 @@ struct HttpServer::Conn {
   bool closeAfterWrite = false;
   bool dead = false;
   bool readPaused = false;
+  bool more = false;  // stopped at the per-turn cap with bytes still to parse
   Clock::time_point requestStart{};  // set while a partial request head is buffered
   Clock::time_point lastActivity{};
 };
@@ -169,6 +171,7 @@ void HttpServer::ReadFrom(Conn& c) {
 
 void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
   int parsed = 0;
+  c.more = false;
   while (!c.in.empty() && !c.dead && parsed < kMaxRequestsPerTurn && c.out.size() - c.outOffset < kOutHighWater) {
     if (c.closeAfterWrite && c.in.empty()) break;
     HttpRequest req;
@@ -205,6 +208,7 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
       break;
     }
   }
+  c.more = parsed == kMaxRequestsPerTurn && !c.in.empty();
 }
 
 void HttpServer::Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive) {
@@ -319,13 +323,16 @@ void HttpServer::Run() {
   auto lastSweep = Clock::now();
   unsigned sweeps = 0;
   while (!stopping) {
-    int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), 200);
+    int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), carry.empty() ? 200 : 0);
     if (n < 0 && errno != EINTR) {
       Log::Write(LogLevel::Error, std::string("epoll_wait failed: ") + std::strerror(errno));
       break;
     }
     batch.clear();
     touched.clear();
+    for (int fd : carry)
+      if (auto it = conns.find(fd); it != conns.end()) touched.push_back(it->second.get());
+    carry.clear();
     for (int i = 0; i < n; ++i) {
       int fd = events[i].data.fd;
       if (fd == listenFd) {
@@ -338,9 +345,9 @@ void HttpServer::Run() {
       Conn& c = *it->second;
       if (events[i].events & EPOLLOUT) FlushTo(c);
       if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ReadFrom(c);
-      touched.push_back(&c);
+      if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
     }
-    // Connections paused by a full output buffer may hold parsed-ready bytes: look at them too.
+    // A connection whose output drained may hold requests read earlier: parse every touched one.
     for (Conn* c : touched) ParseFrom(*c, batch);
 
     ops.clear();
@@ -367,6 +374,8 @@ void HttpServer::Run() {
       lastSweep = now;
       if (++sweeps % 100 == 0) limiter.Prune(now);
     }
+    for (Conn* c : touched)
+      if (c->more && !c->dead) carry.push_back(c->fd);
     CloseDead();
     Log::Flush();
   }

@@ -70,6 +70,9 @@ private:
   int boundPort = 0;
   std::atomic<bool> stopping{false};
   std::unordered_map<int, std::unique_ptr<Conn>> conns;
+  // Connections left with complete requests in their buffer at the end of a turn (the turn's
+  // cap on requests per connection): no socket event will come for bytes already read.
+  std::vector<int> carry;
 };
 
 }  // namespace lbs

@@ -184,6 +184,18 @@ TEST_F(LimitsTest, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_LT(ranking, notFound);
 }
 
+TEST_F(LimitsTest, AHundredPipelinedRequestsInOneSendAreAllAnswered) {
+  Start(NoRateLimit());
+  std::string raw;
+  for (int i = 0; i < 99; ++i) raw += "GET " + RankingTarget("Ann", "r") + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  raw += "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string all = Exchange(server->Port(), raw);
+  size_t answers = 0;
+  for (size_t at = 0; (at = all.find("HTTP/1.1 200 OK", at)) != std::string::npos; ++at) ++answers;
+  EXPECT_EQ(answers, 100u);
+  EXPECT_NE(all.find("</html>"), std::string::npos);
+}
+
 TEST_F(LimitsTest, AccessLogWritesOneJsonLinePerRequestWithoutTheQuery) {
   lb::test::TempDir logDir;
   std::string logPath = (logDir / "stderr.txt").string();

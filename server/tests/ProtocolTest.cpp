@@ -147,6 +147,24 @@ TEST_P(ProtocolTest, PublicPageStopsAtOneHundredPerRegion) {
 INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest, ::testing::Values(Backend::Sqlite, Backend::Redis),
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Redis"; });
 
+TEST(RedisStoreTest, TwoServersShareOneRedis) {
+  RedisProcess redis;
+  std::string error;
+  ASSERT_TRUE(redis.Start(error)) << error;
+  auto storeA = RedisStore::Connect(redis.Address(), error);
+  auto storeB = RedisStore::Connect(redis.Address(), error);
+  ASSERT_TRUE(storeA && storeB) << error;
+  ServerSettings s;
+  s.rateLimit = 0;
+  RunningServer a(s, *storeA), b(s, *storeB);
+  ASSERT_EQ(Get(a.Port(), UploadTarget("Ann", "eu", 40)).status, 200);
+  ASSERT_EQ(Get(b.Port(), UploadTarget("Bob", "eu", 50)).status, 200);
+  ASSERT_EQ(Get(b.Port(), UploadTarget("Ann", "eu", 30)).status, 200);  // lower, from the other server
+  const std::string both = Array({Row(1, "Bob", 50), Row(2, "Ann", 40)});
+  EXPECT_EQ(Get(a.Port(), RankingTarget("Ann", "eu")).body, both);
+  EXPECT_EQ(Get(b.Port(), RankingTarget("Ann", "eu")).body, both);
+}
+
 TEST(SqliteStoreTest, RanksSurviveARestartAndTheFileHasOneServer) {
   lb::test::TempDir dir;
   std::string path = (dir / "lb.sqlite3").string(), error;

@@ -253,8 +253,11 @@ void HttpServer::UpdateInterest(Conn& c) {
   if (c.dead) return;
   bool pending = c.outOffset < c.out.size();
   bool pauseRead = pending && c.out.size() - c.outOffset >= kOutHighWater;
+  // Once the connection is to close, reading is over: a half-closed peer would otherwise wake
+  // every turn until its answer is written.
+  bool wantRead = !pauseRead && !c.closeAfterWrite;
   epoll_event ev{};
-  ev.events = (pauseRead ? 0u : static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP)) | (pending ? EPOLLOUT : 0u);
+  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (pending ? EPOLLOUT : 0u);
   ev.data.fd = c.fd;
   ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
   c.readPaused = pauseRead;

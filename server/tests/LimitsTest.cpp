@@ -110,6 +110,12 @@ TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
   Reply post = ParseReply(Exchange(server->Port(), "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
   EXPECT_EQ(post.status, 405);
   EXPECT_NE(post.head.find("Allow: GET"), std::string::npos);
+
+  // HEAD answers the head of the GET, without its body.
+  std::string head = Exchange(server->Port(), "HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(ParseReply(head).status, 200);
+  EXPECT_NE(head.find("Content-Length: "), std::string::npos);
+  EXPECT_EQ(ParseReply(head).body, "");
 }
 
 TEST_F(LimitsTest, RateLimitPerAddressAndItsOffSwitch) {

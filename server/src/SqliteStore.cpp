@@ -28,7 +28,9 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     error = "SQLite file " + path + " is in use by another server process (use --redis to share a board)";
     return nullptr;
   }
-  sqlite3_busy_timeout(s->db, 2000);
+  // Only outside readers and tools (a backup, the sqlite3 shell) take locks on our file; wait
+  // for them briefly, since the whole event loop waits with us.
+  sqlite3_busy_timeout(s->db, 250);
   if (!s->Exec("PRAGMA journal_mode=WAL") || !s->Exec("PRAGMA synchronous=NORMAL") ||
       !s->Exec("CREATE TABLE IF NOT EXISTS scores(region TEXT NOT NULL, name TEXT NOT NULL, "
                "score INTEGER NOT NULL, updated INTEGER NOT NULL, PRIMARY KEY(region, name))")) {
@@ -100,6 +102,7 @@ void SqliteStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> resul
       if (!inTransaction && !failed) {
         inTransaction = Exec("BEGIN IMMEDIATE");
         failed = !inTransaction;
+        if (failed) Log::Write(LogLevel::Error, std::string("SQLite cannot take the write lock: ") + sqlite3_errmsg(db));
       }
       if (failed) {
         r.ok = false;

@@ -3,6 +3,8 @@
 // the public page lists every region escaped.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 #include "RedisStore.h"
@@ -190,6 +192,32 @@ TEST(SqliteStoreTest, RanksSurviveARestartAndTheFileHasOneServer) {
   ASSERT_TRUE(r.own);
   EXPECT_EQ(r.own->rank, 2);
   EXPECT_EQ(r.own->score, 40);
+}
+
+TEST(SqliteStoreTest, AFileLockedByAnotherProgramFailsUploadsClearlyAndLosesNothing) {
+  lb::test::TempDir dir;
+  std::string path = (dir / "lb.sqlite3").string(), error;
+  auto store = SqliteStore::Open(path, error);
+  ASSERT_TRUE(store) << error;
+  ServerSettings s;
+  s.rateLimit = 0;
+  RunningServer server(s, *store);
+  ASSERT_EQ(Get(server.Port(), UploadTarget("Ann", "eu", 10)).status, 200);
+
+  // A backup or the sqlite3 shell holding the write lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Reply refused = Get(server.Port(), UploadTarget("Ann", "eu", 99));
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_NE(refused.body.find("storage unavailable"), std::string::npos) << refused.body;
+  // Rankings come from memory and still answer, without the refused score.
+  EXPECT_EQ(Get(server.Port(), RankingTarget("Ann", "eu")).body, Array({Row(1, "Ann", 10)}));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  ASSERT_EQ(Get(server.Port(), UploadTarget("Ann", "eu", 99)).status, 200);
+  EXPECT_EQ(Get(server.Port(), RankingTarget("Ann", "eu")).body, Array({Row(1, "Ann", 99)}));
 }
 
 }  // namespace

@@ -1,0 +1,388 @@
+// The epoll loop. One turn: wait, accept, read and parse every ready connection, run the turn's
+// storage ops as one batch, queue the answers in request order, write, close what is finished,
+// and enforce the time bounds.
+#include "HttpServer.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Log.h"
+
+namespace lbs {
+
+namespace {
+constexpr size_t kOutHighWater = 256 * 1024;
+constexpr int kMaxRequestsPerTurn = 64;
+}  // namespace
+
+struct HttpServer::Conn {
+  int fd = -1;
+  std::string address;
+  std::string in;
+  std::string out;
+  size_t outOffset = 0;
+  bool closeAfterWrite = false;
+  bool dead = false;
+  bool readPaused = false;
+  bool more = false;  // stopped at the per-turn cap with bytes still to parse
+  Clock::time_point requestStart{};  // set while a partial request head is buffered
+  Clock::time_point lastActivity{};
+};
+
+struct HttpServer::Pending {
+  Conn* conn;
+  PreparedRequest prepared;
+  std::string method;
+  std::string path;
+  bool keepAlive;
+  Clock::time_point start;
+  size_t storeIndex;  // into the batch's ops, or SIZE_MAX
+};
+
+HttpServer::HttpServer(ServerSettings s, Store& st)
+    : settings(std::move(s)), store(st), limiter(settings.rateLimit, settings.rateBurst) {}
+
+HttpServer::~HttpServer() {
+  for (auto& [fd, c] : conns) ::close(fd);
+  if (listenFd >= 0) ::close(listenFd);
+  if (epollFd >= 0) ::close(epollFd);
+  if (wakeFd >= 0) ::close(wakeFd);
+}
+
+bool HttpServer::Listen(std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string port = std::to_string(settings.port);
+  if (int rc = getaddrinfo(settings.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    error = "cannot resolve host " + settings.host + ": " + gai_strerror(rc);
+    return false;
+  }
+  for (addrinfo* a = found; a && listenFd < 0; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1024) == 0) {
+      listenFd = fd;
+    } else {
+      error = "cannot listen on " + settings.host + ":" + port + ": " + std::strerror(errno);
+      ::close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  if (listenFd < 0) {
+    if (error.empty()) error = "cannot listen on " + settings.host + ":" + port;
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &len);
+  boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                          : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+  wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listenFd;
+  ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev);
+  ev.data.fd = wakeFd;
+  ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &ev);
+  return true;
+}
+
+void HttpServer::Stop() {
+  stopping = true;
+  uint64_t one = 1;
+  if (wakeFd >= 0) [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+}
+
+void HttpServer::Accept() {
+  for (;;) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        Log::Write(LogLevel::Warning, std::string("accept failed: ") + std::strerror(errno));
+      return;
+    }
+    char host[INET6_ADDRSTRLEN] = "?";
+    if (peer.ss_family == AF_INET)
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, host, sizeof host);
+    else if (peer.ss_family == AF_INET6)
+      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, host, sizeof host);
+    if (conns.size() >= settings.maxConnections) {
+      static const char busy[] =
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+          "Content-Length: 33\r\nConnection: close\r\nRetry-After: 5\r\n\r\n{\"error\":\"too many connections\"}\n";
+      [[maybe_unused]] auto n = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+      ::close(fd);
+      Log::Write(LogLevel::Warning, std::string("refused a connection from ") + host + ": too many connections");
+      continue;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Conn>();
+    c->fd = fd;
+    c->address = host;
+    c->lastActivity = Clock::now();
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = fd;
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
+    conns.emplace(fd, std::move(c));
+  }
+}
+
+void HttpServer::ReadFrom(Conn& c) {
+  char buf[16384];
+  // Never hold more than one head's worth unparsed: the parser refuses anything longer.
+  size_t cap = settings.limits.maxHeadBytes * 2 + sizeof buf;
+  while (c.in.size() < cap) {
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      if (c.in.empty()) c.requestStart = Clock::now();
+      c.in.append(buf, static_cast<size_t>(n));
+      c.lastActivity = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // Peer closed (or failed): answers already queued are still sent if the socket allows.
+    c.closeAfterWrite = true;
+    if (c.out.size() == c.outOffset && c.in.empty()) c.dead = true;
+    return;
+  }
+}
+
+void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
+  int parsed = 0;
+  c.more = false;
+  while (!c.in.empty() && !c.dead && parsed < kMaxRequestsPerTurn && c.out.size() - c.outOffset < kOutHighWater) {
+    if (c.closeAfterWrite && c.in.empty()) break;
+    HttpRequest req;
+    ParseResult pr = ParseHttpRequest(c.in, req, settings.limits);
+    if (pr.status == ParseStatus::Incomplete) {
+      if (c.closeAfterWrite) c.in.clear();  // the peer left in the middle of a head
+      break;
+    }
+    auto start = Clock::now();
+    if (pr.status == ParseStatus::Error) {
+      // After a malformed head the stream cannot be trusted: answer and close.
+      c.in.clear();
+      Pending p{&c, {}, "-", "-", false, start, SIZE_MAX};
+      p.prepared.immediate = ErrorResponse(pr.httpStatus, pr.reason);
+      batch.push_back(std::move(p));
+      c.closeAfterWrite = true;
+      break;
+    }
+    c.in.erase(0, pr.consumed);
+    if (!c.in.empty()) c.requestStart = start;
+    ++parsed;
+    Pending p{&c, {}, req.method, req.path, req.keepAlive, start, SIZE_MAX};
+    if (!limiter.Allow(c.address, start)) {
+      HttpResponse r = ErrorResponse(429, "too many requests from this address");
+      r.extraHeaders = "Retry-After: 1\r\n";
+      p.prepared.immediate = r;
+    } else {
+      p.prepared = PrepareRequest(req, settings.service);
+    }
+    if (!req.keepAlive) c.closeAfterWrite = true;
+    batch.push_back(std::move(p));
+    if (!req.keepAlive) {
+      c.in.clear();
+      break;
+    }
+  }
+  c.more = parsed == kMaxRequestsPerTurn && !c.in.empty();
+}
+
+void HttpServer::Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive) {
+  std::string& o = c.out;
+  o += "HTTP/1.1 ";
+  o += std::to_string(r.status);
+  o += ' ';
+  o += StatusText(r.status);
+  o += "\r\nContent-Type: ";
+  o += r.contentType;
+  o += "\r\nContent-Length: ";
+  o += std::to_string(r.body.size());
+  o += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
+  o += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+  o += r.extraHeaders;
+  o += "\r\n";
+  if (!head) o += r.body;
+}
+
+void HttpServer::FlushTo(Conn& c) {
+  while (c.outOffset < c.out.size()) {
+    ssize_t n = ::send(c.fd, c.out.data() + c.outOffset, c.out.size() - c.outOffset, MSG_NOSIGNAL);
+    if (n > 0) {
+      c.outOffset += static_cast<size_t>(n);
+      c.lastActivity = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    c.dead = true;
+    return;
+  }
+  if (c.outOffset == c.out.size()) {
+    c.out.clear();
+    c.outOffset = 0;
+    if (c.closeAfterWrite && c.in.empty()) c.dead = true;
+  }
+  UpdateInterest(c);
+}
+
+void HttpServer::UpdateInterest(Conn& c) {
+  if (c.dead) return;
+  bool pending = c.outOffset < c.out.size();
+  bool pauseRead = pending && c.out.size() - c.outOffset >= kOutHighWater;
+  // Once the connection is to close, reading is over: a half-closed peer would otherwise wake
+  // every turn until its answer is written.
+  bool wantRead = !pauseRead && !c.closeAfterWrite;
+  epoll_event ev{};
+  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (pending ? EPOLLOUT : 0u);
+  ev.data.fd = c.fd;
+  ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
+  c.readPaused = pauseRead;
+}
+
+void HttpServer::LogRequest(const Conn& c, const std::string& method, const std::string& path,
+                            const std::string& region, int status, size_t bytes, Clock::time_point start) {
+  if (!Log::Enabled(LogLevel::Info)) return;
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  // The query is left out on purpose: names are the players' own, the path and region suffice.
+  std::string line = "\"event\":\"request\",\"remote\":";
+  AppendJsonString(line, c.address);
+  line += ",\"method\":";
+  AppendJsonString(line, method.substr(0, 16));
+  line += ",\"path\":";
+  AppendJsonString(line, path.substr(0, 128));
+  line += ",\"region\":";
+  AppendJsonString(line, region);
+  line += ",\"status\":" + std::to_string(status) + ",\"bytes\":" + std::to_string(bytes) +
+          ",\"us\":" + std::to_string(us);
+  Log::Write(LogLevel::Info, line);
+}
+
+void HttpServer::CheckTimeouts(Clock::time_point now) {
+  using std::chrono::milliseconds;
+  for (auto& [fd, cp] : conns) {
+    Conn& c = *cp;
+    if (c.dead) continue;
+    if (c.outOffset < c.out.size()) {
+      if (now - c.lastActivity > milliseconds(settings.writeTimeoutMs)) c.dead = true;
+    } else if (!c.in.empty()) {
+      // The slow-sender bound: a head must arrive whole within the request time, however it trickles.
+      if (now - c.requestStart > milliseconds(settings.requestTimeoutMs)) {
+        c.in.clear();
+        c.closeAfterWrite = true;
+        HttpResponse r = ErrorResponse(408, "request head not received in time");
+        Answer(c, r, false, false);
+        LogRequest(c, "-", "-", "", 408, r.body.size(), now);
+        FlushTo(c);
+      }
+    } else if (now - c.lastActivity > milliseconds(settings.idleTimeoutMs)) {
+      c.dead = true;
+    }
+  }
+}
+
+void HttpServer::CloseDead() {
+  for (auto it = conns.begin(); it != conns.end();) {
+    // Careful: erasing while walking; the iterator comes back from erase.
+    if (it->second->dead) {
+      ::epoll_ctl(epollFd, EPOLL_CTL_DEL, it->first, nullptr);
+      ::close(it->first);
+      it = conns.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void HttpServer::Run() {
+  std::vector<epoll_event> events(256);
+  std::vector<Pending> batch;
+  std::vector<StoreOp> ops;
+  std::vector<StoreResult> results;
+  std::vector<Conn*> touched;
+  auto lastSweep = Clock::now();
+  unsigned sweeps = 0;
+  while (!stopping) {
+    int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), carry.empty() ? 200 : 0);
+    if (n < 0 && errno != EINTR) {
+      Log::Write(LogLevel::Error, std::string("epoll_wait failed: ") + std::strerror(errno));
+      break;
+    }
+    batch.clear();
+    touched.clear();
+    for (int fd : carry)
+      if (auto it = conns.find(fd); it != conns.end()) touched.push_back(it->second.get());
+    carry.clear();
+    for (int i = 0; i < n; ++i) {
+      int fd = events[i].data.fd;
+      if (fd == listenFd) {
+        Accept();
+        continue;
+      }
+      if (fd == wakeFd) continue;
+      auto it = conns.find(fd);
+      if (it == conns.end()) continue;
+      Conn& c = *it->second;
+      if (events[i].events & EPOLLOUT) FlushTo(c);
+      if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ReadFrom(c);
+      if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
+    }
+    // A connection whose output drained may hold requests read earlier: parse every touched one.
+    for (Conn* c : touched) ParseFrom(*c, batch);
+
+    ops.clear();
+    for (Pending& p : batch) {
+      if (p.prepared.immediate) continue;
+      p.storeIndex = ops.size();
+      ops.push_back(p.prepared.op);
+    }
+    results.assign(ops.size(), StoreResult{});
+    if (!ops.empty()) store.Run(ops, results);
+    static const StoreResult kNone{};
+    for (Pending& p : batch) {
+      const StoreResult& r = p.storeIndex == SIZE_MAX ? kNone : results[p.storeIndex];
+      HttpResponse resp = BuildResponse(p.prepared, r, settings.service);
+      Answer(*p.conn, resp, p.prepared.head, p.keepAlive);
+      LogRequest(*p.conn, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+    }
+    for (Conn* c : touched)
+      if (!c->dead) FlushTo(*c);
+
+    auto now = Clock::now();
+    if (now - lastSweep > std::chrono::milliseconds(100)) {
+      CheckTimeouts(now);
+      lastSweep = now;
+      if (++sweeps % 100 == 0) limiter.Prune(now);
+    }
+    for (Conn* c : touched)
+      if (c->more && !c->dead) carry.push_back(c->fd);
+    CloseDead();
+    Log::Flush();
+  }
+  Log::Flush();
+}
+
+}  // namespace lbs

@@ -1,0 +1,78 @@
+// The single-threaded, non-blocking HTTP/1.1 server: one epoll loop accepts, reads, parses,
+// hands each turn's requests to the store as one batch, and writes the answers in order. It
+// bounds what a client may cost: head size, time to send a head, idle time, connections, rate.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "HttpRequest.h"
+#include "RateLimiter.h"
+#include "Service.h"
+#include "Store.h"
+
+namespace lbs {
+
+struct ServerSettings {
+  std::string host = "127.0.0.1";
+  int port = 8787;  // 0: any free port (see Port())
+  double rateLimit = 20;  // requests per second per address; 0 switches it off
+  double rateBurst = 40;
+  int requestTimeoutMs = 5000;  // from the first byte of a request to the end of its head
+  int idleTimeoutMs = 30000;    // a kept-alive connection without a request
+  int writeTimeoutMs = 10000;   // an answer the client does not read
+  size_t maxConnections = 1024;
+  ParseLimits limits;
+  ServiceSettings service;
+};
+
+class HttpServer {
+public:
+  HttpServer(ServerSettings settings, Store& store);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  /// Binds and listens. False with `error` set when the address cannot be used.
+  bool Listen(std::string& error);
+  int Port() const { return boundPort; }
+  /// Serves until Stop(). Returns when stopped.
+  void Run();
+  /// May be called from another thread or a signal handler.
+  void Stop();
+
+private:
+  using Clock = std::chrono::steady_clock;
+  struct Conn;
+  struct Pending;
+
+  void Accept();
+  void ReadFrom(Conn& c);
+  void ParseFrom(Conn& c, std::vector<Pending>& batch);
+  void Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive);
+  void FlushTo(Conn& c);
+  void UpdateInterest(Conn& c);
+  void CheckTimeouts(Clock::time_point now);
+  void CloseDead();
+  void LogRequest(const Conn& c, const std::string& method, const std::string& path, const std::string& region,
+                  int status, size_t bytes, Clock::time_point start);
+
+  ServerSettings settings;
+  Store& store;
+  RateLimiter limiter;
+  int listenFd = -1;
+  int epollFd = -1;
+  int wakeFd = -1;
+  int boundPort = 0;
+  std::atomic<bool> stopping{false};
+  std::unordered_map<int, std::unique_ptr<Conn>> conns;
+  // Connections left with complete requests in their buffer at the end of a turn (the turn's
+  // cap on requests per connection): no socket event will come for bytes already read.
+  std::vector<int> carry;
+};
+
+}  // namespace lbs

@@ -1,0 +1,121 @@
+// Command-line parsing and the --help text.
+#include "Options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace lbs {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T lo, T hi, T& out) {
+  T v{};
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return R"(lanebeat-server: the Lanebeat leaderboard server.
+
+usage: lanebeat-server [--host H] [--port N] [--sqlite FILE | --redis HOST:PORT] [--rows N]
+                       [--log-level L] [more options below]
+
+It answers the game's two requests and a public page:
+  GET /crossleaderboard/uploadscore.php?name=NAME&region=REGION&score=N
+      keeps the best score per (region, name); answers {"ok":true}
+  GET /crossleaderboard/ranking.php?name=NAME&region=REGION
+      answers a JSON array [{"rank":1,"name":"...","score":N}, ...]: the region's top N-1,
+      then NAME's own entry when it is not among them
+  GET /   an HTML page with each region's top 100
+Equal scores are ordered by name, in descending byte order, in both backends.
+
+options:
+  --host H              address to listen on (default 127.0.0.1)
+  --port N              port (default 8787; 0 picks a free one, printed at start)
+  --sqlite FILE         keep scores in this SQLite file (default DATA/leaderboard.sqlite3)
+  --redis HOST:PORT     keep scores in Redis (a single server or any node of a Redis Cluster);
+                        several server processes may share one Redis
+  --data-dir DIR        the game's data folder (default $XDG_DATA_HOME/lanebeat or
+                        ~/.local/share/lanebeat)
+  --rows N              the client's row count: answers the top N-1 then the asker (default 10)
+  --min-score N         lowest score accepted (default 0)
+  --max-score N         highest score accepted (default 100000000)
+  --rate-limit R        requests per second per client address (default 20; 0 = off)
+  --rate-burst B        requests an address may make at once (default 40)
+  --request-timeout MS  time a client has to send a request head (default 5000)
+  --idle-timeout MS     a kept-alive connection without requests is closed (default 30000)
+  --max-connections N   open connections at most (default 1024)
+  --log-level L         debug, info (default: one JSON line per request), warning or error
+  --help                this text
+
+Running it alone: `lanebeat-server` keeps its file in the data folder and serves
+http://127.0.0.1:8787, the game's default leaderboard.baseUrl. To serve other machines use
+--host 0.0.0.0 behind a proxy that terminates TLS. Stop it with Ctrl-C or SIGTERM.
+Errors: 400 a bad request, 404 an unknown path, 405 not GET, 408 a head sent too slowly,
+413/411 a request with a body, 414/431 a request too large, 422 a score out of range,
+429 too many requests, 503 storage unavailable (for a Redis Cluster: the region's node).
+Exit codes: 0 stopped by a signal or --help, 1 could not start, 2 bad command line.
+)";
+}
+
+std::string DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/lanebeat";
+  const char* home = std::getenv("HOME");
+  if (home && home[0]) return std::string(home) + "/.local/share/lanebeat";
+  return "";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument " + a;
+      return false;
+    }
+    const std::string& v = args[++i];
+    bool ok = true;
+    ServerSettings& s = o.server;
+    if (a == "--host") s.host = v;
+    else if (a == "--port") ok = ParseNumber(v, 0, 65535, s.port);
+    else if (a == "--sqlite") o.sqlitePath = v;
+    else if (a == "--redis") o.redis = v;
+    else if (a == "--data-dir") o.dataDir = v;
+    else if (a == "--rows") ok = ParseNumber(v, 1, 1000, s.service.rows);
+    else if (a == "--min-score") ok = ParseNumber<int64_t>(v, INT32_MIN, INT32_MAX, s.service.minScore);
+    else if (a == "--max-score") ok = ParseNumber<int64_t>(v, INT32_MIN, INT32_MAX, s.service.maxScore);
+    else if (a == "--rate-limit") ok = ParseNumber(v, 0.0, 1e9, s.rateLimit);
+    else if (a == "--rate-burst") ok = ParseNumber(v, 1.0, 1e9, s.rateBurst);
+    else if (a == "--request-timeout") ok = ParseNumber(v, 10, 3600000, s.requestTimeoutMs);
+    else if (a == "--idle-timeout") ok = ParseNumber(v, 10, 3600000, s.idleTimeoutMs);
+    else if (a == "--max-connections") ok = ParseNumber<size_t>(v, 1, 100000, s.maxConnections);
+    else if (a == "--log-level") o.logLevel = v;
+    else {
+      error = "unknown option " + a;
+      return false;
+    }
+    if (!ok) {
+      error = "bad value for " + a + ": " + v;
+      return false;
+    }
+  }
+  if (!o.sqlitePath.empty() && !o.redis.empty()) {
+    error = "--sqlite and --redis exclude each other";
+    return false;
+  }
+  if (o.server.service.minScore > o.server.service.maxScore) {
+    error = "--min-score is above --max-score";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lbs

@@ -1,0 +1,32 @@
+// Requests per second per client address, as a token bucket: a burst of `burst` requests, then
+// `rate` a second. A rate of 0 switches the limit off.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+
+namespace lbs {
+
+class RateLimiter {
+public:
+  using Clock = std::chrono::steady_clock;
+  RateLimiter(double rate, double burst) : rate(rate), burst(burst < 1 ? 1 : burst) {}
+  bool Enabled() const { return rate > 0; }
+  /// True when `address` may make one more request at `now` (and takes its token).
+  bool Allow(const std::string& address, Clock::time_point now);
+  /// Forgets addresses whose buckets are full again, so the table stays small.
+  void Prune(Clock::time_point now);
+  size_t Tracked() const { return buckets.size(); }
+
+private:
+  struct Bucket {
+    double tokens;
+    Clock::time_point last;
+  };
+  double rate;
+  double burst;
+  std::unordered_map<std::string, Bucket> buckets;
+};
+
+}  // namespace lbs

@@ -1,0 +1,406 @@
+// Redis storage: command building per op, pipelined rounds per node, redirect handling, and
+// reading the replies back into entries.
+#include "RedisStore.h"
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Log.h"
+
+namespace lbs {
+
+namespace {
+constexpr const char* kRegionsKey = "lanebeat:{regions}";
+constexpr auto kRetryPause = std::chrono::milliseconds(1000);
+constexpr int kMaxRounds = 5;
+
+uint16_t Crc16(std::string_view data) {
+  // CRC-16/XMODEM (polynomial 0x1021), the one Redis Cluster hashes keys with.
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      uint16_t c = static_cast<uint16_t>(i << 8);
+      for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
+      t[static_cast<size_t>(i)] = c;
+    }
+    return t;
+  }();
+  uint16_t crc = 0;
+  for (char ch : data)
+    crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ static_cast<unsigned char>(ch)) & 0xff]);
+  return crc;
+}
+
+int64_t ScoreFrom(const redisReply* r) {
+  if (!r || r->type != REDIS_REPLY_STRING) return 0;
+  return std::llround(std::strtod(r->str, nullptr));
+}
+
+bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* end = nullptr;
+  long p = std::strtol(text.c_str() + colon + 1, &end, 10);
+  if (*end != '\0' || p <= 0 || p > 65535) return false;
+  port = static_cast<int>(p);
+  return true;
+}
+}  // namespace
+
+int RedisKeySlot(std::string_view key) {
+  size_t open = key.find('{');
+  if (open != std::string_view::npos) {
+    size_t close = key.find('}', open + 1);
+    if (close != std::string_view::npos && close > open + 1) key = key.substr(open + 1, close - open - 1);
+  }
+  return Crc16(key) & 16383;
+}
+
+std::string RedisRegionKey(std::string_view region) {
+  std::string k = "lanebeat:{";
+  k += region;
+  k += "}:scores";
+  return k;
+}
+
+struct RedisStore::Call {
+  int slot = 0;
+  std::vector<std::vector<std::string>> commands;
+  std::vector<redisReply*> replies;
+  int askNode = -1;
+  bool done = false;
+  bool ok = false;
+  std::string error;
+  ~Call() {
+    for (redisReply* r : replies) freeReplyObject(r);
+  }
+  Call() = default;
+  Call(Call&& o) noexcept
+      : slot(o.slot), commands(std::move(o.commands)), replies(std::move(o.replies)), askNode(o.askNode),
+        done(o.done), ok(o.ok), error(std::move(o.error)) {
+    o.replies.clear();
+  }
+  Call& operator=(Call&&) = delete;
+  void Clear() {
+    for (redisReply* r : replies) freeReplyObject(r);
+    replies.clear();
+  }
+};
+
+std::unique_ptr<RedisStore> RedisStore::Connect(const std::string& hostPort, std::string& error) {
+  std::unique_ptr<RedisStore> s(new RedisStore());
+  s->seed = hostPort;
+  std::string host;
+  int port = 0;
+  if (!ParseHostPort(hostPort, host, port)) {
+    error = "bad --redis address " + hostPort + " (want HOST:PORT)";
+    return nullptr;
+  }
+  int first = s->NodeFor(host, port);
+  Node& n = *s->nodes[static_cast<size_t>(first)];
+  if (!s->Ensure(n)) {
+    error = "cannot reach Redis at " + hostPort;
+    return nullptr;
+  }
+  s->slots.fill(first);
+  if (!s->LoadSlots(n)) {
+    error = "Redis at " + hostPort + " did not answer its slot map";
+    return nullptr;
+  }
+  Log::Write(LogLevel::Info, s->Describe());
+  return s;
+}
+
+RedisStore::~RedisStore() {
+  for (auto& n : nodes)
+    if (n->ctx) redisFree(n->ctx);
+}
+
+std::string RedisStore::Describe() const {
+  return cluster ? "Redis Cluster via " + seed + " (" + std::to_string(nodes.size()) + " nodes known)"
+                 : "Redis at " + seed;
+}
+
+int RedisStore::NodeFor(const std::string& host, int port) {
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i]->host == host && nodes[i]->port == port) return static_cast<int>(i);
+  auto n = std::make_unique<Node>();
+  n->host = host;
+  n->port = port;
+  nodes.push_back(std::move(n));
+  return static_cast<int>(nodes.size() - 1);
+}
+
+bool RedisStore::Ensure(Node& n) {
+  if (n.ctx) return true;
+  if (Clock::now() < n.retryAt) return false;
+  timeval connectTimeout{0, 500 * 1000};
+  n.ctx = redisConnectWithTimeout(n.host.c_str(), n.port, connectTimeout);
+  if (!n.ctx || n.ctx->err) {
+    MarkDown(n, n.ctx ? n.ctx->errstr : "out of memory");
+    return false;
+  }
+  // A stalled node costs a turn at most this long before its requests fail.
+  timeval ioTimeout{1, 0};
+  redisSetTimeout(n.ctx, ioTimeout);
+  return true;
+}
+
+void RedisStore::MarkDown(Node& n, const std::string& why) {
+  Log::Write(LogLevel::Warning, "Redis " + n.host + ":" + std::to_string(n.port) + " unavailable: " + why);
+  if (n.ctx) redisFree(n.ctx);
+  n.ctx = nullptr;
+  n.retryAt = Clock::now() + kRetryPause;
+}
+
+bool RedisStore::LoadSlots(Node& n) {
+  if (!Ensure(n)) return false;
+  auto* r = static_cast<redisReply*>(redisCommand(n.ctx, "CLUSTER SLOTS"));
+  if (!r) {
+    MarkDown(n, n.ctx->errstr);
+    return false;
+  }
+  if (r->type == REDIS_REPLY_ERROR) {
+    // A server without cluster support holds every slot itself.
+    bool standalone = std::strstr(r->str, "cluster support disabled") != nullptr;
+    freeReplyObject(r);
+    if (!standalone) return false;
+    cluster = false;
+    return true;
+  }
+  cluster = true;
+  if (r->type == REDIS_REPLY_ARRAY) {
+    for (size_t i = 0; i < r->elements; ++i) {
+      redisReply* range = r->element[i];
+      if (range->type != REDIS_REPLY_ARRAY || range->elements < 3) continue;
+      redisReply* master = range->element[2];
+      if (master->type != REDIS_REPLY_ARRAY || master->elements < 2) continue;
+      std::string host = master->element[0]->type == REDIS_REPLY_STRING ? master->element[0]->str : "";
+      if (host.empty()) host = n.host;
+      int node = NodeFor(host, static_cast<int>(master->element[1]->integer));
+      for (long long s = range->element[0]->integer; s <= range->element[1]->integer && s < 16384; ++s)
+        if (s >= 0) slots[static_cast<size_t>(s)] = node;
+    }
+  }
+  freeReplyObject(r);
+  return true;
+}
+
+void RedisStore::RefreshSlots() {
+  refreshWanted = false;
+  for (auto& n : nodes)
+    if (n->ctx && LoadSlots(*n)) return;
+}
+
+void RedisStore::RunCalls(std::vector<Call>& calls) {
+  for (int round = 0; round < kMaxRounds; ++round) {
+    // Which node each pending call goes to this round, in the order they were appended.
+    std::vector<std::vector<Call*>> perNode(nodes.size());
+    bool any = false;
+    for (Call& c : calls) {
+      if (c.done) continue;
+      int target = c.askNode >= 0 ? c.askNode : slots[static_cast<size_t>(c.slot)];
+      Node& n = *nodes[static_cast<size_t>(target)];
+      if (!Ensure(n)) {
+        c.done = true;
+        c.error = "the region's storage node is unavailable";
+        continue;
+      }
+      if (c.askNode >= 0) {
+        const char* asking = "ASKING";
+        size_t len = 6;
+        redisAppendCommandArgv(n.ctx, 1, &asking, &len);
+      }
+      for (const auto& cmd : c.commands) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lens;
+        for (const std::string& a : cmd) {
+          argv.push_back(a.data());
+          lens.push_back(a.size());
+        }
+        redisAppendCommandArgv(n.ctx, static_cast<int>(argv.size()), argv.data(), lens.data());
+      }
+      perNode[static_cast<size_t>(target)].push_back(&c);
+      any = true;
+    }
+    if (!any) return;
+    for (size_t ni = 0; ni < perNode.size(); ++ni) {
+      Node& n = *nodes[ni];
+      for (Call* c : perNode[ni]) {
+        bool asked = c->askNode >= 0;
+        c->askNode = -1;
+        c->Clear();
+        size_t want = c->commands.size() + (asked ? 1 : 0);
+        bool lost = false;
+        for (size_t k = 0; k < want; ++k) {
+          void* reply = nullptr;
+          if (!n.ctx || redisGetReply(n.ctx, &reply) != REDIS_OK) {
+            lost = true;
+            break;
+          }
+          if (asked && k == 0) {
+            freeReplyObject(reply);
+            continue;
+          }
+          c->replies.push_back(static_cast<redisReply*>(reply));
+        }
+        if (lost) {
+          if (n.ctx) MarkDown(n, n.ctx->errstr);
+          c->done = true;
+          c->error = "the region's storage node is unavailable";
+          continue;
+        }
+        // Redirects: MOVED updates the map for good, ASK sends this call once to the other node.
+        bool retry = false;
+        for (redisReply* r : c->replies) {
+          if (r->type != REDIS_REPLY_ERROR) continue;
+          std::string_view e(r->str, r->len);
+          bool moved = e.substr(0, 6) == "MOVED ", ask = e.substr(0, 4) == "ASK ";
+          if (moved || ask) {
+            std::string text(e.substr(moved ? 6 : 4));
+            size_t sp = text.find(' ');
+            std::string host;
+            int port = 0;
+            if (sp != std::string::npos && ParseHostPort(text.substr(sp + 1), host, port)) {
+              if (host.empty()) host = n.host;
+              int node = NodeFor(host, port);
+              if (perNode.size() < nodes.size()) perNode.resize(nodes.size());
+              int slot = std::atoi(text.c_str());
+              if (moved && slot >= 0 && slot < 16384) {
+                slots[static_cast<size_t>(slot)] = node;
+                refreshWanted = true;
+              }
+              if (ask) c->askNode = node;
+              retry = true;
+              break;
+            }
+          } else if (e.substr(0, 8) == "TRYAGAIN") {
+            retry = true;
+            break;
+          } else {
+            Log::Write(LogLevel::Warning, "Redis error: " + std::string(e));
+            c->done = true;
+            c->error = e.substr(0, 11) == "CLUSTERDOWN" ? "the region's storage is down" : "storage error";
+            break;
+          }
+        }
+        if (!c->done && !retry) {
+          c->done = true;
+          c->ok = true;
+        }
+      }
+    }
+    if (refreshWanted) RefreshSlots();
+  }
+  for (Call& c : calls) {
+    if (c.done) continue;
+    c.done = true;
+    c.error = "too many redirects";
+  }
+}
+
+void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> results) {
+  std::vector<Call> calls;
+  std::vector<size_t> firstCall(ops.size(), SIZE_MAX);
+  std::vector<size_t> pageOps;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const StoreOp& op = ops[i];
+    if (op.kind == StoreOp::Kind::AllRegions) {
+      pageOps.push_back(i);
+      continue;
+    }
+    std::string key = RedisRegionKey(op.region);
+    Call c;
+    c.slot = RedisKeySlot(key);
+    if (op.kind == StoreOp::Kind::Upload) {
+      c.commands.push_back({"ZADD", key, "GT", std::to_string(op.score), op.name});
+    } else {
+      if (op.top > 0) c.commands.push_back({"ZREVRANGE", key, "0", std::to_string(op.top - 1), "WITHSCORES"});
+      if (!op.name.empty()) {
+        c.commands.push_back({"ZREVRANK", key, op.name});
+        c.commands.push_back({"ZSCORE", key, op.name});
+      }
+      if (c.commands.empty()) {
+        results[i].ok = true;
+        continue;
+      }
+    }
+    firstCall[i] = calls.size();
+    calls.push_back(std::move(c));
+    if (op.kind == StoreOp::Kind::Upload) {
+      knownRegions.insert(op.region);
+      // The page's list of regions; losing this entry only hides a region from the page.
+      Call reg;
+      reg.slot = RedisKeySlot(kRegionsKey);
+      reg.commands.push_back({"SADD", kRegionsKey, op.region});
+      calls.push_back(std::move(reg));
+    }
+  }
+  if (!calls.empty()) RunCalls(calls);
+
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (firstCall[i] == SIZE_MAX) continue;
+    const StoreOp& op = ops[i];
+    Call& c = calls[firstCall[i]];
+    StoreResult& r = results[i];
+    r.ok = c.ok;
+    r.error = c.error;
+    if (!c.ok || op.kind != StoreOp::Kind::Ranking) continue;
+    size_t k = 0;
+    if (op.top > 0) {
+      redisReply* range = c.replies[k++];
+      if (range->type == REDIS_REPLY_ARRAY)
+        for (size_t e = 0; e + 1 < range->elements; e += 2)
+          r.top.push_back(Entry{static_cast<int64_t>(e / 2 + 1), std::string(range->element[e]->str, range->element[e]->len),
+                                ScoreFrom(range->element[e + 1])});
+    }
+    if (!op.name.empty()) {
+      redisReply* rank = c.replies[k];
+      redisReply* score = c.replies[k + 1];
+      if (rank->type == REDIS_REPLY_INTEGER && score->type == REDIS_REPLY_STRING)
+        r.own = Entry{rank->integer + 1, op.name, ScoreFrom(score)};
+    }
+  }
+
+  for (size_t i : pageOps) {
+    StoreResult& r = results[i];
+    std::vector<Call> list(1);
+    list[0].slot = RedisKeySlot(kRegionsKey);
+    list[0].commands.push_back({"SMEMBERS", kRegionsKey});
+    RunCalls(list);
+    if (list[0].ok && list[0].replies[0]->type == REDIS_REPLY_ARRAY) {
+      for (size_t e = 0; e < list[0].replies[0]->elements; ++e)
+        knownRegions.emplace(list[0].replies[0]->element[e]->str, list[0].replies[0]->element[e]->len);
+    }
+    std::vector<std::string> regions(knownRegions.begin(), knownRegions.end());
+    std::vector<Call> tops;
+    for (const std::string& region : regions) {
+      Call c;
+      std::string key = RedisRegionKey(region);
+      c.slot = RedisKeySlot(key);
+      c.commands.push_back({"ZREVRANGE", key, "0", std::to_string(std::max<int64_t>(ops[i].top, 1) - 1), "WITHSCORES"});
+      tops.push_back(std::move(c));
+    }
+    RunCalls(tops);
+    r.ok = true;
+    for (size_t k = 0; k < regions.size(); ++k) {
+      // A region whose node is down is left off the page rather than failing the whole page.
+      if (!tops[k].ok || tops[k].replies[0]->type != REDIS_REPLY_ARRAY) continue;
+      RegionTop top{regions[k], {}};
+      redisReply* range = tops[k].replies[0];
+      for (size_t e = 0; e + 1 < range->elements; e += 2)
+        top.entries.push_back(Entry{static_cast<int64_t>(e / 2 + 1),
+                                    std::string(range->element[e]->str, range->element[e]->len),
+                                    ScoreFrom(range->element[e + 1])});
+      if (!top.entries.empty()) r.regions.push_back(std::move(top));
+    }
+  }
+}
+
+}  // namespace lbs

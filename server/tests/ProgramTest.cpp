@@ -1,0 +1,132 @@
+// The lanebeat-server program itself: --help, a bad command line, starting on a free port with
+// its file in the data folder, serving, refusing a second server on the same file, and a clean
+// stop on SIGTERM.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ServerTestSupport.h"
+
+namespace lbs::test {
+namespace {
+
+// A child running the server binary, its stdout and stderr read through pipes.
+class Program {
+public:
+  Program(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    int out[2], err[2];
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      ::close(out[0]);
+      ::close(err[0]);
+      for (std::string& e : env) ::putenv(e.data());
+      args.insert(args.begin(), LB_SERVER_BINARY);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(LB_SERVER_BINARY, argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    outFd = out[0];
+    errFd = err[0];
+  }
+  ~Program() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ::close(outFd);
+    ::close(errFd);
+  }
+  /// Reads stdout until a full line arrives (or 5 s pass).
+  std::string Line() {
+    std::string line;
+    char c;
+    pollfd p{outFd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) > 0 && ::read(outFd, &c, 1) == 1 && c != '\n') line.push_back(c);
+    return line;
+  }
+  int Wait(bool terminate) {
+    if (terminate) ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Drain(int fd) {
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
+    return all;
+  }
+  std::string Out() { return Drain(outFd); }
+  std::string Err() { return Drain(errFd); }
+
+private:
+  pid_t pid = -1;
+  int outFd = -1, errFd = -1;
+};
+
+int PortFrom(const std::string& line) {
+  size_t colon = line.rfind(':', line.find(" with "));
+  return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+}
+
+TEST(ProgramTest, HelpAndBadCommandLines) {
+  Program help({"--help"});
+  EXPECT_EQ(help.Wait(false), 0);
+  std::string text = help.Out();
+  for (const char* part : {"usage: lanebeat-server [--host H] [--port N] [--sqlite FILE | --redis HOST:PORT]",
+                           "--rows N", "--log-level L", "--rate-limit", "Running it alone"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus", "1"}, "unknown option --bogus"},
+      {{"--port", "70000"}, "bad value for --port"},
+      {{"--rows", "0"}, "bad value for --rows"},
+      {{"--port"}, "needs a value"},
+      {{"--sqlite", "a", "--redis", "b:1"}, "exclude each other"},
+      {{"--log-level", "loud"}, "--log-level"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.args);
+    EXPECT_EQ(p.Wait(false), 2) << c.message;
+    EXPECT_NE(p.Err().find(c.message), std::string::npos) << c.message;
+  }
+}
+
+TEST(ProgramTest, ServesFromTheDataFolderAndStopsCleanly) {
+  lb::test::TempDir home;
+  // No --sqlite: the file goes into the data folder under HOME, as the game's does.
+  Program server({"--port", "0", "--rate-limit", "0"}, {"HOME=" + home.Path().string(), "XDG_DATA_HOME="});
+  std::string line = server.Line();
+  int port = PortFrom(line);
+  ASSERT_GT(port, 0) << line;
+  EXPECT_EQ(Get(port, UploadTarget("Ann & Bo", "eu", 12)).status, 200);
+  EXPECT_EQ(Get(port, RankingTarget("Ann & Bo", "eu")).body, "[{\"rank\":1,\"name\":\"Ann & Bo\",\"score\":12}]");
+  std::string file = (home.Path() / ".local/share/lanebeat/leaderboard.sqlite3").string();
+  EXPECT_TRUE(std::filesystem::exists(file));
+
+  Program second({"--port", "0", "--sqlite", file});
+  EXPECT_EQ(second.Wait(false), 1);
+  EXPECT_NE(second.Err().find("in use by another server process"), std::string::npos);
+
+  EXPECT_EQ(server.Wait(true), 0);
+}
+
+}  // namespace
+}  // namespace lbs::test

@@ -1,0 +1,179 @@
+// Test helpers: sockets, child processes and in-process servers.
+#include "ServerTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "HttpRequest.h"
+
+namespace lbs::test {
+
+static bool PortFree(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+int FreePort(bool withBusPort) {
+  for (;;) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    int port = ntohs(a.sin_port);
+    if (!withBusPort) return port;
+    // A cluster node also listens on port + 10000, which must exist and be free.
+    if (port + 10000 <= 65535 && PortFree(port + 10000)) return port;
+    for (int p = 20000 + port % 20000; p < 45000; p += 7)
+      if (PortFree(p) && PortFree(p + 10000)) return p;
+  }
+}
+
+static int ConnectTo(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string Exchange(int port, const std::string& raw, int timeoutMs) {
+  int fd = ConnectTo(port);
+  if (fd < 0) return "";
+  if (!raw.empty()) [[maybe_unused]] auto n = ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[65536];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Reply ParseReply(const std::string& raw) {
+  Reply r;
+  size_t end = raw.find("\r\n\r\n");
+  if (raw.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return r;
+  r.status = std::stoi(raw.substr(9, 3));
+  r.head = raw.substr(0, end);
+  r.body = raw.substr(end + 4);
+  return r;
+}
+
+Reply Get(int port, const std::string& target) {
+  return ParseReply(Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+}
+
+std::string Encode(const std::string& value) {
+  std::string out;
+  PercentEncode(value, out);
+  return out;
+}
+
+std::string UploadTarget(const std::string& name, const std::string& region, long long score) {
+  return "/crossleaderboard/uploadscore.php?name=" + Encode(name) + "&region=" + Encode(region) +
+         "&score=" + std::to_string(score);
+}
+
+std::string RankingTarget(const std::string& name, const std::string& region) {
+  return "/crossleaderboard/ranking.php?name=" + Encode(name) + "&region=" + Encode(region);
+}
+
+RunningServer::RunningServer(ServerSettings settings, Store& store) {
+  settings.host = "127.0.0.1";
+  settings.port = 0;
+  server = std::make_unique<HttpServer>(settings, store);
+  std::string error;
+  if (!server->Listen(error)) throw std::runtime_error(error);
+  port = server->Port();
+  thread = std::thread([this] { server->Run(); });
+}
+
+RunningServer::~RunningServer() {
+  server->Stop();
+  thread.join();
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+RedisProcess::~RedisProcess() { Stop(); }
+
+bool RedisProcess::Start(std::string& error, const std::vector<std::string>& extra) {
+  if (Shell("command -v redis-server").empty()) {
+    error = "redis-server is not installed (it is in scripts/packages.txt: run scripts/install-deps)";
+    return false;
+  }
+  bool clusterNode = std::find(extra.begin(), extra.end(), "--cluster-enabled") != extra.end();
+  port = FreePort(clusterNode);
+  std::vector<std::string> args = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1",
+                                   "--dir", dir.Path().string(), "--save", "", "--appendonly", "no",
+                                   "--daemonize", "no", "--logfile", (dir / "redis.log").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp("redis-server", argv.data());
+    ::_exit(127);
+  }
+  for (int i = 0; i < 200; ++i) {
+    if (Cli("PING").find("PONG") != std::string::npos) return true;
+    ::usleep(20000);
+  }
+  error = "redis-server did not answer on port " + std::to_string(port);
+  return false;
+}
+
+void RedisProcess::Stop() {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+std::string RedisProcess::Cli(const std::string& args) const {
+  return Shell("redis-cli -h 127.0.0.1 -p " + std::to_string(port) + " " + args + " 2>&1");
+}
+
+}  // namespace lbs::test

@@ -13,6 +13,7 @@
 #include "course/CourseFollower.h"
 #include "course/MovingHazards.h"
 #include "course/RigidPlayerController.h"
+#include "course/BeatCourse.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
@@ -96,6 +97,7 @@ void RegisterGameComponents() {
   r.Add<SoundToggleButton>();
   r.Add<CameraController>();
   r.Add<PlaneManager>();
+  r.Add<BeatCourse>();
   r.Add<PlaneScript>();
   r.Add<BrokenPlane>();
   r.Add<HideObject>();

@@ -28,7 +28,7 @@ constexpr float kOnGrid = 0.5f;
 
 void BeatCourse::Awake() {
   lb::TakeNewestInstance(instance_, this);
-  GameManager::GameStateChanged.Subscribe(this, &BeatCourse::OnGameStateChanged);
+  GameManager::PlayerHasBeenSpawned.Subscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
   subscribed_ = true;
   if (!songs_.empty() || songIndex.empty()) return;
   auto path = world().FindAsset(songIndex);
@@ -48,7 +48,7 @@ void BeatCourse::Awake() {
 }
 
 void BeatCourse::OnDestroy() {
-  if (subscribed_) GameManager::GameStateChanged.Unsubscribe(this, &BeatCourse::OnGameStateChanged);
+  if (subscribed_) GameManager::PlayerHasBeenSpawned.Unsubscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
   lb::ReleaseInstance(instance_, this);
 }
 
@@ -159,14 +159,12 @@ void BeatCourse::Lay(GameObject& segment) {
   Shift(segment, -PullBack(segment.transform()->position().z));
 }
 
-void BeatCourse::OnGameStateChanged(GameState gameState, GameState oldGameState) {
-  if (gameState != GameState::Playing || oldGameState != GameState::Prepare) return;
-  // The course ahead was laid while the player stood still; now that the run starts, its
-  // first hazards go onto the bars of the music as it plays.
+void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {
+  // The course ahead was laid while nobody ran; now the player stands at the start and the
+  // arrival at each segment is known.
   PlaneManager* planes = PlaneManager::Instance();
-  const GameManager* gm = GameManager::Instance();
-  if (!planes || !gm || !gm->playerController) return;
-  const float playerZ = gm->playerController->transform()->position().z;
+  if (!planes || !player) return;
+  const float playerZ = player->position().z;
   Transform* parent = planes->transform();
   GameObject* first = nullptr;
   for (int i = 0; i < parent->childCount(); ++i) {

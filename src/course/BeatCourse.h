@@ -7,7 +7,6 @@
 #pragma once
 
 #include "audio/SongGrid.h"
-#include "game/GameState.h"
 #include "platform/World.h"
 
 #include <vector>
@@ -49,7 +48,8 @@ public:
   void SetSongs(std::vector<SongGrid> songs) { songs_ = std::move(songs); }
   const std::vector<SongGrid>& songs() const { return songs_; }
 
-  void OnGameStateChanged(GameState gameState, GameState oldGameState);
+  /// The run starts: the course ahead goes onto the bars of the music as it plays.
+  void OnPlayerHasBeenSpawned(lb::Transform* player);
   void Awake() override;
   void OnDestroy() override;
 

@@ -14,6 +14,7 @@
 #include "course/DifficultyCurve.h"
 #include "course/MovingHazards.h"
 #include "course/RigidPlayerController.h"
+#include "audio/SpectrumPeak.h"
 #include "course/BeatCourse.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
@@ -99,6 +100,7 @@ void RegisterGameComponents() {
   r.Add<CameraController>();
   r.Add<PlaneManager>();
   r.Add<BeatCourse>();
+  r.Add<SpectrumPeak>();
   r.Add<DifficultyCurve>();
   r.Add<PlaneScript>();
   r.Add<BrokenPlane>();

@@ -15,6 +15,7 @@
 #include "course/MovingHazards.h"
 #include "course/RigidPlayerController.h"
 #include "audio/SpectrumPeak.h"
+#include "game/ReducedFlashingSwitch.h"
 #include "course/BeatCourse.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
@@ -101,6 +102,7 @@ void RegisterGameComponents() {
   r.Add<PlaneManager>();
   r.Add<BeatCourse>();
   r.Add<SpectrumPeak>();
+  r.Add<ReducedFlashingSwitch>();
   r.Add<DifficultyCurve>();
   r.Add<PlaneScript>();
   r.Add<BrokenPlane>();

@@ -87,6 +87,19 @@ double BeatCourse::IntensityAt(float z) const {
   return song && t >= 0.0 ? song->IntensityAt(t) : 1.0;
 }
 
+bool BeatCourse::QuietAhead() const {
+  const PlaneManager* planes = PlaneManager::Instance();
+  if (!planes) return false;
+  Transform* parent = planes->transform();
+  float join = -1e30f;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    const GameObject* seg = parent->GetChild(i)->gameObject();
+    const PlaneScript* plane = seg->GetComponent<PlaneScript>();
+    if (plane) join = std::max(join, seg->transform()->position().z + plane->planeHolderSize.z);
+  }
+  return join > -1e30f && ArrivalTime(join) >= 0.0 && QuietAt(join);
+}
+
 float BeatCourse::PullBack(float z) const {
   const SongGrid* song = PlayingSong();
   const double t = ArrivalTime(z);

@@ -40,6 +40,9 @@ public:
   double IntensityAt(float z) const;
   /// Whether the song is in a quiet part (intro, breakdown) when the player reaches z.
   bool QuietAt(float z) const { return IntensityAt(z) < kQuietIntensity; }
+  /// Whether the song is quiet where the next segment will join the course (the far end of
+  /// the farthest segment laid), during a run; false otherwise.
+  bool QuietAhead() const;
   /// Music time (the mixer's output position in the song) when the player reaches z, or a
   /// negative value when no song plays or no player runs.
   double ArrivalTime(float z) const;

@@ -5,6 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "course/BeatCourse.h"
+#include "course/DifficultyCurve.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
 
@@ -174,6 +175,37 @@ TEST_F(BeatCourseTest, QuietPartsOfTheSongAheadReadAsQuiet) {
     EXPECT_DOUBLE_EQ(beat().IntensityAt(z), c.intensity);
     EXPECT_EQ(beat().QuietAt(z), c.intensity < 0.5);
   }
+}
+
+TEST_F(BeatCourseTest, AQuietPartWhereTheNextSegmentGoesLaysItFromTheLighterTier) {
+  auto* curve = PlaneManager::Instance()->gameObject()->GetComponent<DifficultyCurve>();
+  ASSERT_NE(curve, nullptr);
+  auto light = nlohmann::json::parse(kTemplate);
+  light["name"] = "seg_beat_light";
+  world->AddTemplate("seg_beat_light", light);
+  curve->tiers = {{0.0f, {world->Template("seg_beat_light")}}, {0.2f, {world->Template("seg_beat_fixture")}}};
+  SongGrid g = Song("neon", 120, 64.0);
+  g.sections = {{0.0, 8, 1.0}, {16.0, 8, 0.0}, {32.0, 16, 1.0}};
+  beat().SetSongs({g});
+  PlaySong("neon", 0.0);
+  gm().StartGame();
+  Run(12);
+  ASSERT_EQ(curve->CurrentTier(), 1);
+  // Puts the music where the player reaches the next segment's place at song time `at`.
+  auto arriveAt = [&](double at) {
+    float join = 0.0f;
+    for (lb::GameObject* seg : Segments())
+      join = std::max(join, seg->transform()->position().z + seg->GetComponent<PlaneScript>()->planeHolderSize.z);
+    const float pz = gm().playerController->transform()->position().z;
+    music().position = at - (join - pz) / 33.0;
+    Run(1);
+  };
+  arriveAt(20.0);
+  EXPECT_EQ(curve->CurrentTier(), 0);
+  EXPECT_EQ(PlaneManager::Instance()->planeHolderTemplateList.front().Get(), world->Template("seg_beat_light"));
+  arriveAt(40.0);
+  EXPECT_EQ(curve->CurrentTier(), 1);
+  EXPECT_EQ(PlaneManager::Instance()->planeHolderTemplateList.front().Get(), world->Template("seg_beat_fixture"));
 }
 
 TEST(SongIndex, ReadsTheGridAndSkipsEntriesItCannotUse) {

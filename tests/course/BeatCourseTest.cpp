@@ -131,8 +131,9 @@ TEST_F(BeatCourseTest, ARunStartsOnABarWhereverTheSongIs) {
     gm().StartGame();
     Run(2);
     const float first = Segments()[0]->transform()->position().z;
-    EXPECT_LE(first, 300.0f);
-    EXPECT_GT(first, 300.0f - 240.0f / 124.0f * 33.0f - 0.01f);
+    const float joins = gm().originalPlane->GetComponent<PlaneScript>()->planeHolderSize.z;
+    EXPECT_LE(first, joins);
+    EXPECT_GT(first, joins - 240.0f / 124.0f * 33.0f - 0.01f);
     // One frame's run is the resolution of the clock.
     EXPECT_LT(OffBar(first, 124), 1.2);
   }

@@ -4,8 +4,10 @@
 
 #include "audio/CameraPosition.h"
 #include "audio/SoundManager.h"
+#include "audio/SpectrumPeak.h"
 #include "course/CameraController.h"
 #include "game/GameManager.h"
+#include "platform/Presentation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,11 @@ void MovingWall::Update() {
     localScale.x += (targetScale.x - t->localScale().x) * Time().deltaTime / gm->fftDropDownTime;
   }
   t->SetLocalScale(localScale);
+  // The kick flash brightens the walls in view; the tint goes back to white as it fades.
+  if (const SpectrumPeak* peak = SpectrumPeak::Instance(); peak && (peak->Flash() > 0.0f || flashed_)) {
+    if (MeshRenderer* mesh = GetComponent<MeshRenderer>()) mesh->SetTint(glm::vec4(1.0f + peak->Flash()));
+    flashed_ = peak->Flash() > 0.0f;
+  }
 }
 
 }  // namespace Marvolt

@@ -43,6 +43,9 @@ public:
 
   void Start() override;
   void Update() override;
+
+private:
+  bool flashed_ = false;  // its tint carries a kick flash that has to go back to white
 };
 
 }  // namespace Marvolt

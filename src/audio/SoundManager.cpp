@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 
 #include "audio/SpectrumBands.h"
+#include "audio/SpectrumPeak.h"
 #include "platform/Log.h"
 
 #include <cmath>
@@ -201,6 +202,12 @@ Routine SoundManager::GetFFTData() {
     co_await WaitSeconds{1.0f / float(FFTsamplePerSecond)};
     const std::uint64_t sample = world().audio().GetSpectrum(spectrum.data());
     SampleDown();
+    if (SpectrumPeak* peak = SpectrumPeak::Instance()) {
+      AudioSource* music = MusicChannel();
+      AudioClipPtr clip = music ? music->Clip() : nullptr;
+      const float bass = sampleDownData.size() >= 2 ? 0.5f * (sampleDownData[0] + sampleDownData[1]) : 0.0f;
+      peak->Feed(maxVol, bass, 1.0f / float(FFTsamplePerSecond), clip ? clip->Name() : std::string());
+    }
     // The stream gets the bands once a second; the walls read every pass.
     if (++passes_ % FFTsamplePerSecond == 0) ReportBands(sample);
   }

@@ -5,6 +5,7 @@
 #include "audio/CameraPosition.h"
 #include "audio/MovingWall.h"
 #include "audio/SoundManager.h"
+#include "audio/SpectrumPeak.h"
 #include "audio/WallManager.h"
 #include "course/CameraController.h"
 #include "game/GameManager.h"
@@ -123,10 +124,14 @@ void Wall::UpdateTargetScale() {
   if (!gm || !sound || !gm->enableMovingWall || !gm->cameraController) return;
   const float cameraZ = CameraPosition(*gm->cameraController).z;
   const std::vector<float>& bands = sound->sampleDownData;
-  const float magnitude = gm->fftVisualizationMagnitute, maxVol = sound->maxVol;
+  // With a running peak in the scene, bands are measured against the song's recent loudest
+  // band, so a kick stands out from the bars around it.
+  SpectrumPeak* peak = SpectrumPeak::Instance();
+  const float magnitude = gm->fftVisualizationMagnitute, maxVol = peak ? peak->Reference() : sound->maxVol;
   for (const Ref<MovingWall>& ref : movingWallList) {
     MovingWall* m = ref.Get();
     if (!m || !MovingWall::InWindow(m->pos.z, cameraZ)) continue;
+    if (peak && m->sampleIndex == 0) peak->NoteBassWall(m->localScale.x);
     if (maxVol <= 0.0f || std::size_t(m->sampleIndex + 1) >= bands.size()) {
       // Silence gives no scale to measure bands against: the wall keeps the scale it has.
       m->targetScale = glm::vec3(m->localScale.x, m->startScale.y, m->startScale.z);

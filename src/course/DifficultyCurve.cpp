@@ -1,6 +1,7 @@
 // Tier changes of the difficulty curve.
 #include "course/DifficultyCurve.h"
 
+#include "course/BeatCourse.h"
 #include "course/PlaneManager.h"
 #include "game/GameManager.h"
 #include "platform/Log.h"
@@ -37,7 +38,20 @@ void DifficultyCurve::Start() { Apply(TierAt(runTime_)); }
 void DifficultyCurve::Update() {
   const GameManager* gm = GameManager::Instance();
   if (gm && gm->gameState() == GameState::Playing) runTime_ += Time().deltaTime;
-  if (int tier = TierAt(runTime_); tier != current_) Apply(tier);
+  int tier = TierAt(runTime_);
+  // Where the next segment goes the song is in a quiet part (an intro, a breakdown): it is
+  // laid from the tier below, and the run's own tier comes back with the music.
+  if (const BeatCourse* beat = BeatCourse::Instance(); beat && tier >= 0 && beat->QuietAhead())
+    tier = LighterThan(tier);
+  if (tier != current_) Apply(tier);
+}
+
+int DifficultyCurve::LighterThan(int tier) const {
+  int best = tier;
+  for (int i = 0; i < int(tiers.size()); ++i)
+    if (tiers[i].startTime < tiers[tier].startTime && (best == tier || tiers[i].startTime > tiers[best].startTime))
+      best = i;
+  return best;
 }
 
 int DifficultyCurve::TierAt(float runTime) const {

@@ -41,6 +41,8 @@ public:
 
 private:
   int TierAt(float runTime) const;
+  /// The tier that starts latest before `tier` does; `tier` itself when none does.
+  int LighterThan(int tier) const;
   void Apply(int tier);
 
   float runTime_ = 0.0f;

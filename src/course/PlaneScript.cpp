@@ -2,6 +2,7 @@
 #include "course/PlaneScript.h"
 
 #include "audio/WallManager.h"
+#include "course/BeatCourse.h"
 #include "course/PlaneManager.h"
 #include "game/GameManager.h"
 #include "platform/Log.h"
@@ -46,8 +47,9 @@ void PlaneScript::SpawnNextPlane() {
   GameObject* copy = Instantiate(tpl, at, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (!copy) return;
   copy->transform()->SetParent(manager->transform(), true);
+  if (BeatCourse* beat = BeatCourse::Instance()) beat->Lay(*copy);
   spawned = true;
-  EmitEvent("segment", {{"template", tpl->name()}, {"z", at.z}});
+  EmitEvent("segment", {{"template", tpl->name()}, {"z", copy->transform()->position().z}});
 }
 
 void PlaneScript::SpawnCoin() {

@@ -14,6 +14,9 @@
 #include "course/DifficultyCurve.h"
 #include "course/MovingHazards.h"
 #include "course/RigidPlayerController.h"
+#include "audio/SpectrumPeak.h"
+#include "game/ReducedFlashingSwitch.h"
+#include "course/BeatCourse.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
@@ -98,6 +101,9 @@ void RegisterGameComponents() {
   r.Add<SoundToggleButton>();
   r.Add<CameraController>();
   r.Add<PlaneManager>();
+  r.Add<BeatCourse>();
+  r.Add<SpectrumPeak>();
+  r.Add<ReducedFlashingSwitch>();
   r.Add<DifficultyCurve>();
   r.Add<PlaneScript>();
   r.Add<BrokenPlane>();

@@ -86,7 +86,32 @@ bool RunAll(const std::vector<const Clip*>& clips, const std::filesystem::path& 
   return ok;
 }
 
+// The arrangement as the game needs it: where each section starts, how long it is, and how
+// hard it hits (the course lays lighter segments in the quiet ones).
+nlohmann::json SectionsJson(const SongDef& song) {
+  nlohmann::json out = nlohmann::json::array();
+  const double bar = 4.0 * 60.0 / song.bpm;
+  int at = 0;
+  for (const Section& sec : song.sections) {
+    const double start = FirstDownbeat(song) + at * bar;
+    out.push_back({{"start", std::round(start * 1e6) / 1e6}, {"bars", sec.bars},
+                   {"intensity", SectionIntensity(sec)}});
+    at += sec.bars;
+  }
+  return out;
+}
+
 }  // namespace
+
+double FirstDownbeat(const SongDef&) {
+  // The renderer starts bar one on the very first sample.
+  return 0.0;
+}
+
+double SectionIntensity(const Section& sec) {
+  if (sec.fadeOut) return sec.kick ? 0.5 : 0.0;
+  return (sec.kick ? 0.5 : 0.0) + (sec.bass ? 0.3 : 0.0) + (sec.clap || sec.snare ? 0.2 : 0.0);
+}
 
 std::vector<Clip> Catalog() {
   std::vector<Clip> clips;
@@ -125,7 +150,8 @@ std::string SongIndexJson() {
     double frames = double(ToFrames(SongSeconds(song)));
     songs.push_back({{"id", id++}, {"name", song.id}, {"file", song.id + ".ogg"},
                      {"title", song.title}, {"bpm", song.bpm}, {"key", song.keyName},
-                     {"seconds", std::round(frames / kSampleRate * 1000.0) / 1000.0}});
+                     {"seconds", std::round(frames / kSampleRate * 1000.0) / 1000.0},
+                     {"downbeat", FirstDownbeat(song)}, {"sections", SectionsJson(song)}});
   }
   return nlohmann::json{{"songs", songs}}.dump(2) + "\n";
 }

@@ -34,8 +34,17 @@ inline constexpr const char* kSongIndexName = "songs.json";
 /// True when `name` selects `clip` (its name, an output path with or without ".ogg", or an alias).
 bool Matches(const Clip& clip, const std::string& name);
 
-/// Text of the song index: id (the song's index), name, file, title, bpm, key, seconds.
+/// Text of the song index: id (the song's index), name, file, title, bpm, key, seconds, the
+/// time of the first downbeat and the sections (start in seconds, bars, intensity 0..1).
 std::string SongIndexJson();
+
+struct SongDef;
+struct Section;
+/// Seconds from the start of the song's file to its first downbeat.
+double FirstDownbeat(const SongDef& song);
+/// How hard a section hits, 0 (pads only) to 1 (kick, bass and backbeat): what the course
+/// reads to lay lighter segments in intros and breakdowns.
+double SectionIntensity(const Section& section);
 
 /// Generates everything under `outDir`, or only the item named `only` when it is not empty.
 /// Returns false (after logging why) when the name is unknown or any file failed.

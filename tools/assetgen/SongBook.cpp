@@ -1,6 +1,9 @@
-// Three songs of different tempo, key and colour: a progressive-house runner theme in
-// A minor, a swung nu-disco track in F major and a driving trance track in E minor. Each has
-// an intro, a build with a riser and snare roll, drops, a break and an outro.
+// Three songs of different key and colour: a progressive-house runner theme in A minor, a
+// swung nu-disco track in F major and a driving trance track in E minor. Each has an intro, a
+// build with a riser and snare roll, drops, a break and an outro. All three run at 120 bpm:
+// the jump lasts a fixed second, two beats at 120, so the course's beat-laid layouts (a jump
+// every two beats, landings two beats long) fit the jump only at that tempo; at another one
+// they are stretched and a chain of jumps no longer lands where the layout leaves room.
 #include "SongBook.h"
 
 namespace lb::assetgen {
@@ -13,7 +16,7 @@ SongDef NeonRun() {
   s.id = "neon-run";
   s.title = "Neon Run";
   s.keyName = "A minor";
-  s.bpm = 124;
+  s.bpm = 120;
   s.rootMidi = 69;
   s.scale = Scale::Minor;
   s.chords = {0, 5, 2, 6};  // Am F C G
@@ -65,7 +68,7 @@ SongDef SunsetLanes() {
   s.id = "sunset-lanes";
   s.title = "Sunset Lanes";
   s.keyName = "F major";
-  s.bpm = 108;
+  s.bpm = 120;
   s.rootMidi = 65;
   s.scale = Scale::Major;
   s.swing = 0.58;
@@ -119,7 +122,7 @@ SongDef PulseDrive() {
   s.id = "pulse-drive";
   s.title = "Pulse Drive";
   s.keyName = "E minor";
-  s.bpm = 138;
+  s.bpm = 120;
   s.rootMidi = 64;
   s.scale = Scale::Minor;
   s.chords = {0, 5, 6, 4};  // Em C D Bm

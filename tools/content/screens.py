@@ -238,13 +238,19 @@ def switch_row(label, y, on_name, off_name, on_sprite, off_sprite, toggle):
 def settings():
     return stretch("SettingsUI", active=False, children=[
         stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True), button([ui_click("HideSettingsUI")])]),
-        el("Panel", (0.5, 0.5), (0, 60), (840, 720),
+        el("Panel", (0.5, 0.5), (0, 0), (840, 860),
            comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=CYAN)],
            children=[
                el("Heading", (0.5, 1), (0, -100), (560, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
                *switch_row("SOUND", 60, "SoundOnBtn", "SoundOffBtn", "icon_sound_on", "icon_sound_off", "ToggleSound"),
                *switch_row("MUSIC", -140, "MusicOnBtn", "MusicOffBtn", "icon_music_on", "icon_music_off",
                            "ToggleMusic"),
+               el("FlashingLabel", (0.5, 0.5), (-150, -320), (360, 100), comps=[text("FEWER FLASHES", 52, WHITE, "left")]),
+               el("FlashingBtn", (0.5, 0.5), (220, -320), (220, 110),
+                  comps=[image("", [0.36, 0.34, 0.62, 1], 55),
+                         button([click(UI + "/SettingsUI/Panel/FlashingBtn", "ReducedFlashingSwitch", "Toggle")]),
+                         {"type": "ReducedFlashingSwitch"}],
+                  children=[el("Label", size=(220, 110), comps=[text("OFF", 52)])]),
                icon_button("CloseBtn", 360, 300, "icon_close", RED, [ui_click("HideSettingsUI")], 110),
            ]),
     ])

@@ -1,7 +1,10 @@
 // The catalog is the contract with the game and the build: the files the game loads, the
 // names --only accepts, the song index, and the build's list of outputs.
 #include "Catalog.h"
+#include "Song.h"
 #include "SongBook.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -67,6 +70,45 @@ TEST(Catalog, SongIndexListsEverySongWithItsFacts) {
     EXPECT_EQ(e.at("key"), songs[i].keyName);
     EXPECT_GE(e.at("seconds").get<double>(), 60.0);
   }
+}
+
+TEST(Catalog, SongIndexCarriesTheBeatGridAndTheSections) {
+  const auto index = nlohmann::json::parse(SongIndexJson());
+  const auto songs = SongBook();
+  for (size_t i = 0; i < songs.size(); ++i) {
+    SCOPED_TRACE(songs[i].id);
+    const auto& e = index["songs"][i];
+    const double bar = 240.0 / songs[i].bpm;
+    EXPECT_DOUBLE_EQ(e.at("downbeat").get<double>(), 0.0);
+    const auto& sections = e.at("sections");
+    ASSERT_EQ(sections.size(), songs[i].sections.size());
+    // Sections follow one another bar for bar from the first downbeat, and the song holds
+    // both quiet parts and full ones, or the course could not tell them apart.
+    double expect = 0.0, lowest = 1.0, highest = 0.0;
+    for (size_t k = 0; k < sections.size(); ++k) {
+      EXPECT_NEAR(sections[k].at("start").get<double>(), expect, 1e-5);
+      EXPECT_EQ(sections[k].at("bars"), songs[i].sections[k].bars);
+      const double intensity = sections[k].at("intensity").get<double>();
+      lowest = std::min(lowest, intensity);
+      highest = std::max(highest, intensity);
+      expect += songs[i].sections[k].bars * bar;
+    }
+    EXPECT_LT(lowest, 0.5);
+    EXPECT_DOUBLE_EQ(highest, 1.0);
+    EXPECT_NEAR(expect + 1.5, e.at("seconds").get<double>(), 0.01);
+  }
+}
+
+TEST(Catalog, SectionIntensityFollowsTheDrumsAndBass) {
+  struct Case { Section section; double intensity; };
+  const Case cases[] = {
+      {{.pad = true}, 0.0},
+      {{.hats = true, .bass = true, .roll = true}, 0.3},
+      {{.kick = true, .hats = true}, 0.5},
+      {{.kick = true, .clap = true, .bass = true}, 1.0},
+      {{.kick = true, .bass = true, .fadeOut = true}, 0.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(SectionIntensity(c.section), c.intensity);
 }
 
 class GenerateTest : public testing::Test {

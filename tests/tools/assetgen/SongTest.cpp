@@ -43,7 +43,8 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
   }
   EXPECT_EQ(ids.size(), songs.size());
   EXPECT_EQ(keys.size(), songs.size());
-  EXPECT_EQ(tempos.size(), songs.size());
+  // One tempo for all: the course's layouts fit the fixed one-second jump at 120 bpm only.
+  EXPECT_EQ(tempos, std::set<double>{120.0});
 }
 
 TEST(Scale, DegreesMapIntoTheKeyBothWays) {

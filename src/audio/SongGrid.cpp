@@ -1,0 +1,73 @@
+// Reading the song index and placing a moment of a song on its bar grid.
+#include "audio/SongGrid.h"
+
+#include "platform/Log.h"
+
+#include <cmath>
+
+namespace Marvolt {
+
+using namespace lb;
+
+double SongGrid::Wrap(double clipTime) const {
+  if (!(seconds > 0.0)) return clipTime;
+  const double t = std::fmod(clipTime, seconds);
+  return t < 0.0 ? t + seconds : t;
+}
+
+double SongGrid::SinceDownbeat(double clipTime) const {
+  const double bar = BarSeconds();
+  const double since = std::fmod(Wrap(clipTime) - downbeat, bar);
+  return since < 0.0 ? since + bar : since;
+}
+
+double SongGrid::IntensityAt(double clipTime) const {
+  const double t = Wrap(clipTime);
+  for (const SongSection& s : sections)
+    if (t >= s.start && t < s.start + s.bars * BarSeconds()) return s.intensity;
+  return 1.0;
+}
+
+std::vector<SongGrid> ParseSongIndex(const nlohmann::json& index) {
+  std::vector<SongGrid> out;
+  if (!index.is_object() || !index.contains("songs") || !index["songs"].is_array()) {
+    Log::Warning("song index: no \"songs\" list; the course keeps its own grid");
+    return out;
+  }
+  for (const nlohmann::json& e : index["songs"]) {
+    SongGrid g;
+    const nlohmann::json* file = e.is_object() && e.contains("file") ? &e["file"] : nullptr;
+    if (file && file->is_string()) {
+      g.name = file->get<std::string>();
+      if (g.name.size() > 4 && g.name.ends_with(".ogg")) g.name.resize(g.name.size() - 4);
+    }
+    if (e.is_object() && e.contains("bpm") && e["bpm"].is_number()) g.bpm = e["bpm"].get<double>();
+    else g.bpm = 0.0;
+    if (g.name.empty() || !(g.bpm > 0.0) || !std::isfinite(g.bpm)) {
+      Log::Warning("song index: skipping an entry without a file name or a positive bpm: ", e.dump());
+      continue;
+    }
+    if (e.contains("downbeat") && e["downbeat"].is_number()) g.downbeat = e["downbeat"].get<double>();
+    if (e.contains("seconds") && e["seconds"].is_number()) g.seconds = e["seconds"].get<double>();
+    if (e.contains("sections") && e["sections"].is_array()) {
+      for (const nlohmann::json& s : e["sections"]) {
+        if (!s.is_object() || !s.contains("start") || !s["start"].is_number() || !s.contains("bars") ||
+            !s["bars"].is_number_integer())
+          continue;
+        SongSection sec{s["start"].get<double>(), s["bars"].get<int>(), 1.0};
+        if (s.contains("intensity") && s["intensity"].is_number()) sec.intensity = s["intensity"].get<double>();
+        g.sections.push_back(sec);
+      }
+    }
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+const SongGrid* FindSong(const std::vector<SongGrid>& songs, const std::string& clipName) {
+  for (const SongGrid& s : songs)
+    if (s.name == clipName) return &s;
+  return nullptr;
+}
+
+}  // namespace Marvolt

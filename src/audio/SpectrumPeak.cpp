@@ -1,0 +1,50 @@
+// The running peak behind the walls' scale and the kick flash.
+#include "audio/SpectrumPeak.h"
+
+#include "platform/SingleInstance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Marvolt {
+
+using namespace lb;
+
+void SpectrumPeak::Awake() { lb::TakeNewestInstance(instance_, this); }
+
+void SpectrumPeak::OnDestroy() { lb::ReleaseInstance(instance_, this); }
+
+void SpectrumPeak::Feed(float maxVol, float bass, float dt, const std::string& song) {
+  if (bassCount_ > 0 && world().HasEventSink())
+    EmitEvent("walls", {{"bass", bassSum_ / bassCount_}, {"count", bassCount_}});
+  bassSum_ = 0.0;
+  bassCount_ = 0;
+  if (!std::isfinite(maxVol) || !std::isfinite(bass)) return;
+  if (song != song_) {
+    // A new song has its own loudness: the peak starts again from what it plays now.
+    song_ = song;
+    peak_ = bassPeak_ = 0.0f;
+  }
+  const float fall = peakFallTime > 0.0f ? std::exp(-std::max(dt, 0.0f) / peakFallTime) : 0.0f;
+  peak_ = std::max(maxVol, peak_ * fall);
+  const float rise = bass - lastBass_;
+  bassPeak_ = std::max(bass, bassPeak_ * fall);
+  lastBass_ = bass;
+  sinceKick_ += dt;
+  if (bassPeak_ > 0.0f && rise > kickRise * bassPeak_ && sinceKick_ >= kickGap) {
+    sinceKick_ = 0.0;
+    ++kicks_;
+    if (flashStrength > 0.0f && gate_.Allow(Time().unscaledTime, IsReducedFlashing(Prefs()))) {
+      flash_ = flashStrength;
+      ++flashes_;
+    }
+  }
+}
+
+void SpectrumPeak::Update() {
+  if (flash_ <= 0.0f) return;
+  flash_ = flashFadeTime > 0.0f ? flash_ * std::exp(-Time().deltaTime / flashFadeTime) : 0.0f;
+  if (flash_ < 0.01f) flash_ = 0.0f;
+}
+
+}  // namespace Marvolt

@@ -1,0 +1,204 @@
+// The beat grid under the course: stretching spawned segments for the song's tempo and
+// pulling each back onto a downbeat of the music that is heard.
+#include "course/BeatCourse.h"
+
+#include "audio/SoundManager.h"
+#include "course/PlaneManager.h"
+#include "course/PlaneScript.h"
+#include "course/PlayerController.h"
+#include "game/GameManager.h"
+#include "platform/Log.h"
+#include "platform/PhysicsComponents.h"
+#include "platform/Presentation.h"
+#include "platform/SingleInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace Marvolt {
+
+using namespace lb;
+
+namespace {
+// Closer than this to the grid counts as on it: a segment is never nudged by rounding alone.
+constexpr float kOnGrid = 0.5f;
+}  // namespace
+
+void BeatCourse::Awake() {
+  lb::TakeNewestInstance(instance_, this);
+  GameManager::PlayerHasBeenSpawned.Subscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+  subscribed_ = true;
+  if (!songs_.empty() || songIndex.empty()) return;
+  auto path = world().FindAsset(songIndex);
+  if (!path) {
+    Log::Warning("BeatCourse: no ", songIndex, " in the assets folders; segments keep their authored length");
+    return;
+  }
+  std::ifstream in(*path);
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json data = nlohmann::json::parse(text.str(), nullptr, false);
+  if (data.is_discarded()) {
+    Log::Warning("BeatCourse: ", songIndex, " is not valid JSON; segments keep their authored length");
+    return;
+  }
+  songs_ = ParseSongIndex(data);
+}
+
+void BeatCourse::OnDestroy() {
+  if (subscribed_) GameManager::PlayerHasBeenSpawned.Unsubscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+  lb::ReleaseInstance(instance_, this);
+}
+
+const SongGrid* BeatCourse::PlayingSong() const {
+  const SoundManager* sound = SoundManager::Instance();
+  AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
+  if (!music) return nullptr;
+  AudioClipPtr clip = music->Clip();
+  return clip ? FindSong(songs_, clip->Name()) : nullptr;
+}
+
+float BeatCourse::RunSpeed() const {
+  const GameManager* gm = GameManager::Instance();
+  return (gm ? gm->playerSpeed : 30.0f) * 1.1f;
+}
+
+float BeatCourse::Stretch() const {
+  const SongGrid* song = PlayingSong();
+  if (!song || !(designBpm > 0.0f) || !(designSpeed > 0.0f)) return 1.0f;
+  const double designBeat = 60.0 / double(designBpm) * double(designSpeed);
+  return float(song->BeatSeconds() * double(RunSpeed()) / designBeat);
+}
+
+double BeatCourse::ArrivalTime(float z) const {
+  const SoundManager* sound = SoundManager::Instance();
+  AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
+  const GameManager* gm = GameManager::Instance();
+  if (!music || !music->isPlaying() || !gm || !gm->playerController) return -1.0;
+  const float playerZ = gm->playerController->transform()->position().z;
+  return music->time() + double(z - playerZ) / double(RunSpeed());
+}
+
+double BeatCourse::IntensityAt(float z) const {
+  const SongGrid* song = PlayingSong();
+  const double t = ArrivalTime(z);
+  return song && t >= 0.0 ? song->IntensityAt(t) : 1.0;
+}
+
+bool BeatCourse::QuietAhead() const {
+  const PlaneManager* planes = PlaneManager::Instance();
+  if (!planes) return false;
+  Transform* parent = planes->transform();
+  float join = -1e30f;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    const GameObject* seg = parent->GetChild(i)->gameObject();
+    const PlaneScript* plane = seg->GetComponent<PlaneScript>();
+    if (plane) join = std::max(join, seg->transform()->position().z + plane->planeHolderSize.z);
+  }
+  return join > -1e30f && ArrivalTime(join) >= 0.0 && QuietAt(join);
+}
+
+float BeatCourse::PullBack(float z) const {
+  const SongGrid* song = PlayingSong();
+  const double t = ArrivalTime(z);
+  if (!song || t < 0.0) return 0.0f;
+  const float speed = RunSpeed();
+  const float pull = float(song->SinceDownbeat(t)) * speed;
+  const float bar = float(song->BarSeconds()) * speed;
+  // Just short of the next downbeat is as good as on it; only a real offset moves a segment.
+  if (pull < kOnGrid || bar - pull < kOnGrid) return 0.0f;
+  return pull;
+}
+
+void BeatCourse::StretchZ(GameObject& segment, float f) {
+  if (!(f > 0.0f) || f == 1.0f) return;
+  if (PlaneScript* plane = segment.GetComponent<PlaneScript>()) plane->planeHolderSize.z *= f;
+  std::vector<BoxCollider*> boxes;
+  segment.GetComponentsInChildren(boxes, true);
+  for (BoxCollider* box : boxes) {
+    box->center.z *= f;
+    box->size.z *= f;
+    // A collider builds its shape when it is enabled; a new size needs a new one.
+    if (box->enabled()) {
+      box->SetEnabled(false);
+      box->SetEnabled(true);
+    }
+  }
+  std::vector<MeshRenderer*> meshes;
+  segment.GetComponentsInChildren(meshes, true);
+  for (MeshRenderer* mesh : meshes) mesh->size.z *= f;
+  // Every object below the root sits f times as far along its parent, so nested groups keep
+  // their shape; the root itself stays where it was spawned.
+  std::vector<Transform*> stack;
+  Transform* root = segment.transform();
+  for (int i = 0; i < root->childCount(); ++i) stack.push_back(root->GetChild(i));
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    glm::vec3 p = t->localPosition();
+    p.z *= f;
+    t->SetLocalPosition(p);
+    for (int i = 0; i < t->childCount(); ++i) stack.push_back(t->GetChild(i));
+  }
+}
+
+void BeatCourse::Shift(GameObject& segment, float dz) {
+  if (dz == 0.0f) return;
+  Transform* t = segment.transform();
+  const float from = t->position().z;
+  float to = from;
+  if (const PlaneScript* plane = segment.GetComponent<PlaneScript>()) to += plane->planeHolderSize.z;
+  glm::vec3 p = t->position();
+  p.z += dz;
+  t->SetPosition(p);
+  // Coins are placed at the top level of the scene, over their segment.
+  if (GameManager* gm = GameManager::Instance()) {
+    for (const Ref<GameObject>& coin : gm->coinList) {
+      if (!coin) continue;
+      glm::vec3 c = coin->transform()->position();
+      if (c.z < from || c.z >= to) continue;
+      c.z += dz;
+      coin->transform()->SetPosition(c);
+    }
+  }
+}
+
+void BeatCourse::Lay(GameObject& segment) {
+  StretchZ(segment, Stretch());
+  const GameManager* gm = GameManager::Instance();
+  if (!gm || gm->gameState() != GameState::Playing) return;
+  Shift(segment, -PullBack(segment.transform()->position().z));
+}
+
+void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {
+  // The course ahead was laid while nobody ran; now the player stands at the start and the
+  // arrival at each segment is known.
+  PlaneManager* planes = PlaneManager::Instance();
+  if (!planes || !player) return;
+  const float playerZ = player->position().z;
+  Transform* parent = planes->transform();
+  GameObject* first = nullptr;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    GameObject* seg = parent->GetChild(i)->gameObject();
+    const float z = seg->transform()->position().z;
+    if (z > playerZ && (!first || z < first->transform()->position().z)) first = seg;
+  }
+  if (!first) return;
+  const float dz = -PullBack(first->transform()->position().z);
+  if (dz == 0.0f) return;
+  // Careful: coins move with the segment whose z range holds them, so a coin already moved
+  // back must not land in a range still to be moved: segments go nearest first.
+  std::vector<GameObject*> ahead;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    GameObject* seg = parent->GetChild(i)->gameObject();
+    if (seg->transform()->position().z >= first->transform()->position().z) ahead.push_back(seg);
+  }
+  std::sort(ahead.begin(), ahead.end(), [](GameObject* a, GameObject* b) {
+    return a->transform()->position().z < b->transform()->position().z;
+  });
+  for (GameObject* seg : ahead) Shift(*seg, dz);
+}
+
+}  // namespace Marvolt

@@ -18,6 +18,7 @@
 #include "course/PlayerController.h"
 #include "economy/CoinController.h"
 #include "economy/CoinManager.h"
+#include "economy/HazardScore.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
 #include "platform/AudioSource.h"
@@ -83,6 +84,7 @@ void RegisterGameComponents() {
   r.Add<GameManager>();
   r.Add<ScoreManager>();
   r.Add<ScoreReporter>();
+  r.Add<HazardScore>();
   r.Add<CoinManager>();
   r.Add<CoinController>();
   r.Add<AudioSource>();

@@ -11,6 +11,7 @@
 #include "audio/WallManager.h"
 #include "course/CameraController.h"
 #include "course/CourseFollower.h"
+#include "course/DifficultyCurve.h"
 #include "course/MovingHazards.h"
 #include "course/RigidPlayerController.h"
 #include "course/PlaneManager.h"
@@ -98,6 +99,7 @@ void RegisterGameComponents() {
   r.Add<SoundToggleButton>();
   r.Add<CameraController>();
   r.Add<PlaneManager>();
+  r.Add<DifficultyCurve>();
   r.Add<PlaneScript>();
   r.Add<BrokenPlane>();
   r.Add<HideObject>();

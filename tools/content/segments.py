@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Writes the beat-laid course segments (assets/templates/seg_*.json, the ones named in LAYOUTS)
+and the course part of assets/scenes/GameScene.json: the design-time first segment, the segment
+list and the difficulty tiers. Run it from anywhere after changing a layout:
+    python3 tools/content/segments.py
+
+The beat grid. Layouts are drawn on a grid of half beats at a design tempo of 120 bpm at the
+run's speed of 33 units/s (30 x 1.1): a beat is 16.5 units and a half beat, one cell of a layout
+string, 8.25 units. Every hazard edge falls on a cell edge and every segment is a whole number
+of bars (a bar is 4 beats = 8 cells = 66 units), so a segment stretched along z to a song's
+tempo puts its edges on that song's beats. A jump takes 1.0 s, that is 4 cells.
+
+A lane is drawn one character per cell:
+    .  ground            _  gap (no ground)          ^  spikes on the ground
+    b  a cracked slab that drops once the player is on it
+
+Rules every layout keeps, so that any segment may follow any other and the built-in perfect
+player clears them all: the player enters in the left lane and leaves in the left lane (the
+first hazard is on the left, the last on the right; hazards alternate lanes, waits aside); the
+first 4 cells are open on both lanes; the same lane's hazards are at least 8 cells apart when
+they alternate at 4; and a landing place is open for at least 3 cells past the end of the other
+lane's hazard. A "wait" is a hazard in one's lane while the other lane is still closed at the
+place an early jump would land: the jump must come late, and the width of that window is what
+the tiers tighten."""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screens import compact  # noqa: E402  (the scene keeps one layout of its JSON)
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCENE = os.path.join(TOP, "assets", "scenes", "GameScene.json")
+TEMPLATES = os.path.join(TOP, "assets", "templates")
+
+CELL = 8.25
+BAR = 8
+LANE_X = {"L": -15.0, "R": 15.0}
+GROUND_COLOR = {"L": [0.38, 0.3, 0.85, 1], "R": [0.2, 0.5, 0.95, 1]}
+SPIKE_COLOR = [0.95, 0.2, 0.25, 1]
+SLAB_COLOR = [0.75, 0.4, 0.3, 1]
+
+# Tier 0: one hazard at a time, 8-11 cells (2.0-2.75 s) apart, waits with a wide window.
+# Tier 1: combinations, 6 cells (1.5 s) apart, waits with a narrow window.
+# Tier 2: dense runs of 4-5 cells (1.0-1.25 s): doubles, stairs, runs that end in a wait.
+# Each layout: its length in bars, then the left and the right lane as hazards on open ground,
+# "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab.
+LAYOUTS = {
+    "seg_steps": (2, "_4-5", "_12-13"),
+    "seg_spike_pairs": (5, "^4 ^24", "^13 ^33"),
+    "seg_late_ledge": (5, "_4-5 ^24", "_13-23 ^34"),
+    "seg_cracked": (5, "b4-7 _24-25", "^14 ^34"),
+    "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
+    "seg_hold_on": (3, "_4-5 ^16", "_10-16 ^23"),
+    "seg_gap_wait": (3, "^4 _16-17", "_10-17 ^23"),
+    "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
+    "seg_double_run": (4, "_4-5 ^13 _21-22", "_8-9 ^17 ^25"),
+    "seg_long_stairs": (4, "_4-5 ^14 _24-25", "_9-10 ^20 _30-31"),
+    "seg_quad_wait": (4, "^4 ^12 ^24", "^8 ^16 _20-24 ^29"),
+    "seg_five_run": (4, "_4-5 ^13 ^24", "_8-9 b17-19 _21-24 ^29"),
+}
+
+
+def lane_cells(bars, spec):
+    """The lane string of a layout's hazard list: one character per cell."""
+    cells = ["."] * (bars * BAR)
+    for item in spec.split():
+        kind, span = item[0], item[1:]
+        a, _, b = span.partition("-")
+        for i in range(int(a), int(b or a) + 1):
+            assert cells[i] == ".", f"cells overlap at {i} in {spec!r}"
+            cells[i] = kind
+    return "".join(cells)
+
+
+TIERS = [
+    (0.0, ["seg_steps", "seg_spike_pairs", "seg_spike_pairs", "seg_late_ledge", "seg_cracked", "seg_cracked"]),
+    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge"]),
+    (90.0, ["seg_double_run", "seg_long_stairs", "seg_quad_wait", "seg_five_run", "seg_stairs", "seg_hold_on"]),
+]
+
+# The design-time segment: open floor for the spawn and the first jump, two bars long, so the
+# first hazard of a run comes 3-4 s after the start.
+FIRST_SEGMENT_BARS = 2
+
+
+def box(name, x, y, z, size, color, layer, tag=None, trigger=False, sized_mesh=True):
+    mesh = {"type": "MeshRenderer", "mesh": "box", "material": "course", "color": color}
+    if sized_mesh:
+        mesh["size"] = list(size)
+    o = {"name": name, "layer": layer, "position": [x, y, z],
+         "components": [{"type": "BoxCollider", "size": list(size), "isTrigger": trigger}, mesh]}
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+def runs(lane, chars):
+    """(start, end) cell ranges of consecutive cells whose character is in `chars`."""
+    out, start = [], None
+    for i, c in enumerate(lane + " "):
+        if c in chars and start is None:
+            start = i
+        elif c not in chars and start is not None:
+            out.append((start, i))
+            start = None
+    return out
+
+
+def segment(name, lanes):
+    n = len(lanes[0])
+    assert all(len(l) == n for l in lanes), f"{name}: lanes of different lengths"
+    assert n % BAR == 0, f"{name}: {n} cells is not a whole number of bars"
+    length = n * CELL
+    children = []
+    for side, lane in zip("LR", lanes):
+        assert set(lane) <= set("._^b"), f"{name}: unknown cell in {lane!r}"
+        x = LANE_X[side]
+        for k, (a, b) in enumerate(runs(lane, ".^")):
+            d = (b - a) * CELL
+            children.append(box(f"{side}{k + 1}", x, -2.0, (a * CELL + b * CELL) / 2, (14, 4, d),
+                                GROUND_COLOR[side], "Ground"))
+        for k, (a, b) in enumerate(runs(lane, "^")):
+            d = (b - a) * CELL
+            children.append(box(f"Spike{side}{k + 1}", x, 2.0, (a + b) * CELL / 2, (10, 4, d), SPIKE_COLOR,
+                                "Hazard", tag="DeathPlane", trigger=True))
+        for k, (a, b) in enumerate(runs(lane, "b")):
+            d = (b - a) * CELL
+            z = (a + b) * CELL / 2
+            holder = f"Cracked{side}{k + 1}"
+            slab = box("Slab", x, -2.0, z, (14, 4, d), SLAB_COLOR, "Ground")
+            slab["components"].insert(0, {"type": "Rigidbody", "isKinematic": True, "useGravity": False,
+                                          "mass": 20, "constraints": 112})
+            children.append({"name": holder, "layer": "Ignore Raycast", "components": [
+                {"type": "BrokenPlane", "brokenPlaneRigidbody": {"ref": f"{name}/{holder}/Slab"}},
+                {"type": "BoxCollider", "isTrigger": True, "center": [x, 4, z], "size": [14, 6, d]}],
+                "children": [slab]})
+    return {"name": name, "layer": "Ignore Raycast", "components": [
+        {"type": "PlaneScript", "planeHolderSize": [0, 0, length]},
+        {"type": "BoxCollider", "isTrigger": True, "center": [0, 10, length / 2], "size": [60, 40, length]}],
+        "children": children}
+
+
+def write_json(path, data):
+    with open(path, "w") as f:
+        f.write(compact(data) + "\n")
+
+
+def update_scene():
+    with open(SCENE) as f:
+        scene = json.load(f)
+    course = next(o for o in scene["objects"] if o["name"] == "Course")
+    planes = next(o for o in course["children"] if o["name"] == "Planes")
+    first = next(o for o in course["children"] if o["name"] == "FirstSegment")
+    refs = lambda names: [{"template": n} for n in names]
+    comps = [c for c in planes["components"] if c["type"] != "DifficultyCurve"]
+    for c in comps:
+        if c["type"] == "PlaneManager":
+            c["planeHolderTemplateList"] = refs(TIERS[0][1])
+    comps.append({"type": "DifficultyCurve",
+                  "tiers": [{"startTime": t, "templates": refs(names)} for t, names in TIERS]})
+    planes["components"] = comps
+    length = FIRST_SEGMENT_BARS * BAR * CELL
+    for c in first["components"]:
+        if c["type"] == "PlaneScript":
+            c["planeHolderSize"] = [0, 0, length]
+    ground = first["children"][0]
+    ground["position"][2] = length / 2
+    for c in ground["components"]:
+        if "size" in c:
+            c["size"][2] = length
+    write_json(SCENE, scene)
+
+
+def main():
+    for name, (bars, left, right) in LAYOUTS.items():
+        lanes = (lane_cells(bars, left), lane_cells(bars, right))
+        write_json(os.path.join(TEMPLATES, name + ".json"), segment(name, lanes))
+    for _, names in TIERS:
+        for n in names:
+            assert n in LAYOUTS, f"tier names unknown segment {n}"
+    update_scene()
+
+
+if __name__ == "__main__":
+    main()

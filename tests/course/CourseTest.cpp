@@ -2,6 +2,7 @@
 #include "CourseFixture.h"
 
 #include "course/CameraController.h"
+#include "course/DifficultyCurve.h"
 #include "course/MovingHazards.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
@@ -24,14 +25,15 @@ protected:
 TEST_F(Course, TheDesignTimeSegmentSpawnsExactlyOneSuccessorAtItsSize) {
   auto segs = Segments();
   ASSERT_EQ(segs.size(), 1u);
-  EXPECT_EQ(segs[0]->transform()->position(), glm::vec3(0, 0, 300));
+  const glm::vec3 first = gm().originalPlane->GetComponent<PlaneScript>()->planeHolderSize;
+  EXPECT_EQ(segs[0]->transform()->position(), first);
   gm().originalPlane->GetComponent<PlaneScript>()->SpawnNextPlane();
   EXPECT_EQ(Segments().size(), 1u);
   auto* next = segs[0]->GetComponent<PlaneScript>();
   next->SpawnNextPlane();
   next->SpawnNextPlane();
   ASSERT_EQ(Segments().size(), 2u);
-  EXPECT_EQ(Segments()[1]->transform()->position(), glm::vec3(0, 0, 600));
+  EXPECT_EQ(Segments()[1]->transform()->position(), first + next->planeHolderSize);
   EXPECT_EQ(events.Named("segment").size(), 2u);
 }
 
@@ -164,7 +166,7 @@ TEST_P(CleanScene, LeavesTheDesignTimeSegmentAndOneFreshSuccessor) {
   EXPECT_FALSE(old);
   auto segs = Segments();
   ASSERT_EQ(segs.size(), 1u);
-  EXPECT_EQ(segs[0]->transform()->position(), glm::vec3(0, 0, 300));
+  EXPECT_EQ(segs[0]->transform()->position(), gm().originalPlane->GetComponent<PlaneScript>()->planeHolderSize);
   EXPECT_EQ(events.Named("segment").size(), spawnedBefore + 1);
   EXPECT_EQ(gm().gameState(), GameState::Prepare);
 }
@@ -246,3 +248,76 @@ TEST_F(Course, TheCameraFollowsAlongZOnlyAndResets) {
 }
 
 }  // namespace
+
+// The difficulty curve beside the segment manager: its tiers swap the manager's list at their
+// run times, counted from the start of play, and every new run starts again at the first tier.
+class Difficulty : public Course {
+protected:
+  std::vector<std::string> ListNames() {
+    std::vector<std::string> out;
+    for (const auto& t : PlaneManager::Instance()->planeHolderTemplateList) out.push_back(t ? t->name() : "");
+    return out;
+  }
+  DifficultyTier Tier(float at, std::vector<std::string> names) {
+    DifficultyTier t;
+    t.startTime = at;
+    for (const auto& n : names) t.templates.push_back(world->Template(n));
+    return t;
+  }
+  DifficultyCurve* Curve() { return PlaneManager::Instance()->GetComponent<DifficultyCurve>(); }
+  /// Frames until the run has gone on for `seconds` of play.
+  void PlayUntil(float seconds) {
+    while (Curve()->RunTime() < seconds) Frame();
+  }
+};
+
+TEST_F(Difficulty, TiersSwapTheListAtTheirRunTimesAndANewRunStartsAtTheFirst) {
+  ASSERT_NE(Curve(), nullptr);
+  // Out of order on purpose: the tier with the latest start not after the run's time holds.
+  Curve()->tiers = {Tier(2.0f, {"seg_zigzag", "seg_gap_left"}), Tier(0.0f, {"seg_open"}), Tier(1.0f, {"seg_spikes"})};
+  Curve()->Restart();
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"seg_open"});
+  Frame(60);  // two seconds on the start screen do not count
+  EXPECT_EQ(Curve()->RunTime(), 0.0f);
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"seg_open"});
+
+  const auto tierChanges = events.Named("tier").size();
+  StartRun();
+  struct Step {
+    float at;
+    std::vector<std::string> list;
+  };
+  for (const Step& s : {Step{0.9f, {"seg_open"}}, Step{1.05f, {"seg_spikes"}}, Step{1.95f, {"seg_spikes"}},
+                        Step{2.05f, {"seg_zigzag", "seg_gap_left"}}}) {
+    PlayUntil(s.at);
+    EXPECT_EQ(ListNames(), s.list) << "at " << Curve()->RunTime() << " s of play";
+  }
+  EXPECT_EQ(events.Named("tier").size(), tierChanges + 2);
+
+  gm().playerController->Die();
+  Frame();
+  const float endOfRun = Curve()->RunTime();
+  Frame(30);
+  EXPECT_EQ(Curve()->RunTime(), endOfRun) << "a run over does not age";
+  gm().CleanScene();
+  Frame();
+  EXPECT_EQ(Curve()->RunTime(), 0.0f);
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"seg_open"});
+  // The fresh course of the new run is laid from the first tier already.
+  EXPECT_EQ(events.Named("segment").back()["template"], "seg_open");
+}
+
+TEST_F(Difficulty, ASceneWithoutTheCurveKeepsItsOneList) {
+  world->DestroyImmediate(Curve());
+  ASSERT_EQ(Curve(), nullptr);
+  const auto tierChanges = events.Named("tier").size();
+  PlaneManager::Instance()->planeHolderTemplateList = {world->Template("seg_spikes")};
+  StartRun();
+  Frame(100);
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"seg_spikes"});
+  gm().CleanScene();
+  Frame();
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"seg_spikes"});
+  EXPECT_EQ(events.Named("segment").back()["template"], "seg_spikes");
+  EXPECT_EQ(events.Named("tier").size(), tierChanges);
+}

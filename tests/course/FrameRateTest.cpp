@@ -172,8 +172,12 @@ TEST_P(FrameRates, ARunOfOneTapLandsAndEndsAtTheSameMoment) {
     }
     EXPECT_EQ(r.cause, c.cause) << "at " << r.end << " s, z " << r.endZ;
     // Contacts are seen at physics steps, so one frame means the longer of a frame and a step.
+    // The player is placed once a frame, up to a frame's run past the touching point, and that
+    // overlap is seen at the next frame's steps: which of the two a hazard costs depends on where
+    // it lies on the frame grid.
     const double frame = std::max(FrameClock(rate).Longest(), double(world->time().fixedDeltaTime));
-    EXPECT_NEAR(r.end, ref.end, frame + 1.0 / 240.0) << "z " << r.endZ << " (reference z " << ref.endZ << ")";
+    const double placed = FrameClock(rate).Longest();
+    EXPECT_NEAR(r.end, ref.end, frame + placed + 1.0 / 240.0) << "z " << r.endZ << " (reference z " << ref.endZ << ")";
   }
 }
 

@@ -42,7 +42,8 @@ SLAB_COLOR = [0.75, 0.4, 0.3, 1]
 
 # Tier 0: one hazard at a time, 8-11 cells (2.0-2.75 s) apart, waits with a wide window.
 # Tier 1: combinations, 6 cells (1.5 s) apart, waits with a narrow window.
-# Tier 2: dense runs of 4-5 cells (1.0-1.25 s): doubles, stairs, runs that end in a wait.
+# Tier 2: dense, 4-6 cells (1.0-1.5 s): doubles, stairs, runs that end in a wait.
+# Tier 3: the same pace with longer runs of doubles, which even a quick player loses at last.
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
 # "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab.
 LAYOUTS = {
@@ -50,10 +51,13 @@ LAYOUTS = {
     "seg_spike_pairs": (5, "^4 ^24", "^13 ^33"),
     "seg_late_ledge": (5, "_4-5 ^24", "_13-23 ^34"),
     "seg_cracked": (5, "b4-7 _24-25", "^14 ^34"),
+    "seg_ledge_wait": (5, "_4-5 _24-25", "_13-24 ^34"),
+    "seg_spike_double": (5, "^4 _24-25", "^8 ^34"),
     "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
     "seg_hold_on": (3, "_4-5 ^16", "_10-16 ^23"),
     "seg_gap_wait": (3, "^4 _16-17", "_10-17 ^23"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
+    "seg_doubles": (4, "_4-5 _16-17 ^26", "_8-9 _20-21 ^30"),
     "seg_double_run": (4, "_4-5 ^13 _21-22", "_8-9 ^17 ^25"),
     "seg_long_stairs": (4, "_4-5 ^14 _24-25", "_9-10 ^20 _30-31"),
     "seg_quad_wait": (4, "^4 ^12 ^24", "^8 ^16 _20-24 ^29"),
@@ -74,9 +78,10 @@ def lane_cells(bars, spec):
 
 
 TIERS = [
-    (0.0, ["seg_steps", "seg_spike_pairs", "seg_spike_pairs", "seg_late_ledge", "seg_cracked", "seg_cracked"]),
-    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge"]),
-    (90.0, ["seg_double_run", "seg_long_stairs", "seg_quad_wait", "seg_five_run", "seg_stairs", "seg_hold_on"]),
+    (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
+    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge"]),
+    (90.0, ["seg_doubles", "seg_long_stairs", "seg_stairs", "seg_hold_on", "seg_five_run", "seg_doubles"]),
+    (210.0, ["seg_double_run", "seg_long_stairs", "seg_quad_wait", "seg_five_run", "seg_doubles", "seg_hold_on"]),
 ]
 
 # The design-time segment: open floor for the spawn and the first jump, two bars long, so the

@@ -37,6 +37,7 @@
 #include "ui/PopupManager.h"
 #include "ui/RateUsManager.h"
 #include "ui/RewardUIController.h"
+#include "ui/RunFeedback.h"
 #include "ui/Splash.h"
 #include "ui/SplashCS.h"
 #include "ui/TweenObj.h"
@@ -114,6 +115,7 @@ void RegisterGameComponents() {
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();
   r.Add<UIManager>();
+  r.Add<RunFeedback>();
   r.Add<PremiumFeaturesManager>();
   r.Add<PlayArea>();
   r.Add<DailyRewardController>();

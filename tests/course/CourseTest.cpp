@@ -241,7 +241,9 @@ TEST_F(Course, TheCameraFollowsAlongZOnlyAndResets) {
   EXPECT_EQ(world->GetGlobalVector("_CamPos").z <= now.z, true);
   gm().GameOver();
   const glm::vec3 atDeath = cam.transform()->position();
-  Frame(10);
+  // The death moment's shake (half a second with the scene's values) ends where it began; the
+  // camera does not follow the falling player meanwhile.
+  Frame(30);
   EXPECT_EQ(cam.transform()->position(), atDeath);
   gm().CleanScene();
   EXPECT_EQ(cam.transform()->position(), start);

@@ -239,8 +239,8 @@ TEST_F(Course, TheCameraFollowsAlongZOnlyAndResets) {
   EXPECT_EQ(now.y, start.y);
   EXPECT_GT(now.z, start.z + 40.0f);
   EXPECT_EQ(world->GetGlobalVector("_CamPos").z <= now.z, true);
-  gm().GameOver();
   const glm::vec3 atDeath = cam.transform()->position();
+  gm().GameOver();
   // The death moment's shake (half a second with the scene's values) ends where it began; the
   // camera does not follow the falling player meanwhile.
   Frame(30);

@@ -273,7 +273,7 @@ def run_feedback(children):
         el("ScorePop", (0.5, 1), (300, -300), (320, 140),
            comps=[text("+1", 96, GOLD, outline=8),
                   animator(["Hidden", "Pop"], clips=[{"state": "Hidden", "alpha": [[0, 0]]}, rise])]),
-        el("JumpHint", (0.5, 0), (0, 600), (900, 130), active=False,
+        el("JumpHint", (0.5, 0), (0, 330), (900, 130), active=False,
            comps=[text("Hold to jump", 80, WHITE, outline=8),
                   animator(["Pulse"], clips=[pulse_clip("Pulse", 1.08, 1.0)])]),
         stretch("DeathFlash", comps=[image("", [1, 0.96, 0.9, 0.8]),

@@ -13,6 +13,7 @@ tempo puts its edges on that song's beats. A jump takes 1.0 s, that is 4 cells.
 A lane is drawn one character per cell:
     .  ground            _  gap (no ground)          ^  spikes on the ground
     b  a cracked slab that drops once the player is on it
+    #  a block on the ground that holds the player back
 
 Rules every layout keeps, so that any segment may follow any other and the built-in perfect
 player clears them all: the player enters in the left lane and leaves in the left lane (the
@@ -39,30 +40,51 @@ LANE_X = {"L": -15.0, "R": 15.0}
 GROUND_COLOR = {"L": [0.38, 0.3, 0.85, 1], "R": [0.2, 0.5, 0.95, 1]}
 SPIKE_COLOR = [0.95, 0.2, 0.25, 1]
 SLAB_COLOR = [0.75, 0.4, 0.3, 1]
+BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 
-# Tier 0: one hazard at a time, 8-11 cells (2.0-2.75 s) apart, waits with a wide window.
-# Tier 1: combinations, 6 cells (1.5 s) apart, waits with a narrow window.
-# Tier 2: dense, 4-6 cells (1.0-1.5 s): doubles, stairs, runs that end in a wait.
-# Tier 3: the same pace with longer runs of doubles, which even a quick player loses at last.
+# Tier 0: one hazard at a time, 8-12 cells (2.0-3.0 s) apart, waits with a wide window.
+# Tier 1: combinations, 4-8 cells (1.0-2.0 s) apart, waits with a narrow window, a triple.
+# Tier 2: dense: three of every four jumps 4-5 cells (1.0-1.25 s) after the one before.
+# Tier 3: the same pace with runs of four jumps a beat apart, which even a quick player loses.
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
-# "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab.
+# "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a block. Each holds
+# four jumps, and a wait in some: 4-5 decisions.
 LAYOUTS = {
-    "seg_steps": (2, "_4-5", "_12-13"),
-    "seg_spike_pairs": (5, "^4 ^24", "^13 ^33"),
+    # tier 0
+    "seg_steps": (4, "_4-5 _20-21", "_12-13 _28-29"),
+    "seg_cracked": (4, "b4-7 _20-21", "^12 ^28"),
     "seg_late_ledge": (5, "_4-5 ^24", "_13-23 ^34"),
-    "seg_cracked": (5, "b4-7 _24-25", "^14 ^34"),
     "seg_ledge_wait": (5, "_4-5 _24-25", "_13-24 ^34"),
     "seg_spike_double": (5, "^4 _24-25", "^8 ^34"),
+    # tier 1
     "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
     "seg_hold_on": (3, "_4-5 ^16", "_10-16 ^23"),
     "seg_gap_wait": (3, "^4 _16-17", "_10-17 ^23"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
-    "seg_doubles": (4, "_4-5 _16-17 ^26", "_8-9 _20-21 ^30"),
-    "seg_double_run": (4, "_4-5 ^13 _21-22", "_8-9 ^17 ^25"),
-    "seg_long_stairs": (4, "_4-5 ^14 _24-25", "_9-10 ^20 _30-31"),
-    "seg_quad_wait": (4, "^4 ^12 ^24", "^8 ^16 _20-24 ^29"),
-    "seg_five_run": (4, "_4-5 ^13 ^24", "_8-9 b17-19 _21-24 ^29"),
+    "seg_triple": (3, "^4 ^12", "^8 ^20"),
+    "seg_blocks_wait": (3, "#4 #16", "_10-16 ^22"),
+    # tier 2
+    "seg_stairs5": (3, "_4-5 ^14", "_9-10 _19-20"),
+    "seg_doubles": (3, "^4 _13-14", "^8 _18-19"),
+    "seg_wait_run": (3, "_4-5 ^16", "_9-16 ^21"),
+    "seg_slab_run": (3, "_4-5 ^13", "_8-9 b18-20"),
+    # tier 3
+    "seg_quad": (3, "^4 ^12", "^8 ^16"),
+    "seg_quad_wait": (3, "^4 ^12 _14-19", "^8 ^19"),
+    "seg_double_run": (3, "_4-5 _12-13", "^8 ^16"),
 }
+
+TIERS = [
+    (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
+    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge",
+            "seg_triple", "seg_blocks_wait"]),
+    (90.0, ["seg_stairs5", "seg_doubles", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
+    (210.0, ["seg_quad", "seg_quad_wait", "seg_double_run", "seg_stairs5", "seg_doubles", "seg_slab_run"]),
+]
+
+# The design-time segment: open floor for the spawn and the first jump, two bars long, so the
+# first hazard of a run comes 3-4 s after the start.
+FIRST_SEGMENT_BARS = 2
 
 
 def lane_cells(bars, spec):
@@ -75,18 +97,6 @@ def lane_cells(bars, spec):
             assert cells[i] == ".", f"cells overlap at {i} in {spec!r}"
             cells[i] = kind
     return "".join(cells)
-
-
-TIERS = [
-    (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
-    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge"]),
-    (90.0, ["seg_doubles", "seg_long_stairs", "seg_stairs", "seg_hold_on", "seg_five_run", "seg_doubles"]),
-    (210.0, ["seg_double_run", "seg_long_stairs", "seg_quad_wait", "seg_five_run", "seg_doubles", "seg_hold_on"]),
-]
-
-# The design-time segment: open floor for the spawn and the first jump, two bars long, so the
-# first hazard of a run comes 3-4 s after the start.
-FIRST_SEGMENT_BARS = 2
 
 
 def box(name, x, y, z, size, color, layer, tag=None, trigger=False, sized_mesh=True):
@@ -119,9 +129,9 @@ def segment(name, lanes):
     length = n * CELL
     children = []
     for side, lane in zip("LR", lanes):
-        assert set(lane) <= set("._^b"), f"{name}: unknown cell in {lane!r}"
+        assert set(lane) <= set("._^b#"), f"{name}: unknown cell in {lane!r}"
         x = LANE_X[side]
-        for k, (a, b) in enumerate(runs(lane, ".^")):
+        for k, (a, b) in enumerate(runs(lane, ".^#")):
             d = (b - a) * CELL
             children.append(box(f"{side}{k + 1}", x, -2.0, (a * CELL + b * CELL) / 2, (14, 4, d),
                                 GROUND_COLOR[side], "Ground"))
@@ -129,6 +139,9 @@ def segment(name, lanes):
             d = (b - a) * CELL
             children.append(box(f"Spike{side}{k + 1}", x, 2.0, (a + b) * CELL / 2, (10, 4, d), SPIKE_COLOR,
                                 "Hazard", tag="DeathPlane", trigger=True))
+        for k, (a, b) in enumerate(runs(lane, "#")):
+            d = (b - a) * CELL
+            children.append(box(f"Block{side}{k + 1}", x, 5.0, (a + b) * CELL / 2, (14, 10, d), BLOCK_COLOR, "Default"))
         for k, (a, b) in enumerate(runs(lane, "b")):
             d = (b - a) * CELL
             z = (a + b) * CELL / 2

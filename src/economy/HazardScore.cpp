@@ -90,14 +90,18 @@ void HazardScore::Update() {
     }
     nextProbeZ_ += spacing;
   }
-  // A stretch still growing is not passed yet, whatever its end says so far.
+  // A stretch still growing is not passed yet, whatever its end says so far. The passed ones
+  // leave the list before they are paid, so that nothing the score's listeners do meets a list
+  // half walked.
+  const std::size_t before = hazards_.size();
   std::erase_if(hazards_, [&](const Hazard& h) {
     const bool growing = open_[h.lane] && nextProbeZ_ - h.endZ <= spacing + 1e-3f;
-    if (growing || h.endZ >= pz) return false;
+    return !growing && h.endZ < pz;
+  });
+  for (std::size_t i = hazards_.size(); i < before; ++i) {
     streak_ += 1;
     ScoreManager::Instance()->AddScore(pointsPerHazard * std::min(streak_, std::max(maxStreak, 1)));
-    return true;
-  });
+  }
 }
 
 void HazardScore::OnPlayerHaveJump() {

@@ -41,6 +41,7 @@ constexpr SkillLevel kSkillLevels[] = {
     {"expert", {true, {0.150, 0.050}}},
     {"casual", {true, {0.250, 0.100}}},
     {"novice", {true, {0.400, 0.150}}},
+    {"eager", {false, {0.0, 0.0}, true}},
 };
 
 // What the player's eyes are tuned to: ground, hazards, and solid blocks.
@@ -230,10 +231,11 @@ bool Autoplay::WantsJump(float sight) {
   const float there = laneX[lane < 0 ? 1 : 0];
   const float s = gm.playerSpeed * 1.1f;
   const float danger = FirstDanger(here, p.z + 2.0f, p.z + s * std::min(1.0f, sight), groundY);
-  if (danger < 0.0f) return false;
   // The jump lands a jump time's run further on, in the other lane.
   const float landing = p.z + s * gm.jumpTime;
   const float seenTo = std::max(landing, std::min(landing + s * 0.6f, p.z + s * sight));
+  if (skill_.eager && danger < 0.0f) return FirstDanger(there, landing - 10.0f, seenTo, groundY) < 0.0f;
+  if (danger < 0.0f) return false;
   const bool landingSafe = FirstDanger(there, landing - 10.0f, seenTo, groundY) < 0.0f;
   if (landingSafe) return true;
   // Nowhere good to land yet: wait while there is room, then take the chance.

@@ -27,11 +27,14 @@ struct HumanTiming {
 };
 
 /// A skill level of the built-in player; `human` false is the perfect player, which has no timing.
+/// `eager` makes it jump whenever the landing is safe, needed or not: a measure of how well
+/// the scoring rewards careful play, not a person.
 struct AutoplaySkill {
   bool human = false;
   HumanTiming timing;
+  bool eager = false;
 };
-/// The level named `perfect`, `expert`, `casual` or `novice`; empty for any other name.
+/// The level named `perfect`, `expert`, `casual`, `novice` or `eager`; empty for any other name.
 std::optional<AutoplaySkill> FindAutoplaySkill(std::string_view level);
 
 class Autoplay final : public InputSource {

@@ -7,6 +7,7 @@
 #include "game/GameManager.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Marvolt {
@@ -53,19 +54,28 @@ void PlaneScript::SpawnNextPlane() {
 }
 
 void PlaneScript::SpawnCoin() {
-  const float s = planeHolderSize.z / 100.0f;
-  if (!(s > 0.0f)) return;
   GameManager* manager = GameManager::Instance();
   if (!manager || !manager->lCenter || !manager->rCenter) return;
   GameManager& gm = *manager;
+  const float s = planeHolderSize.z / std::max(gm.coinSlotLength, 1.0f);
+  if (!(s > 0.0f)) return;
   // Collected and passed coins are gone; their empty entries would pile up over a long run.
   std::erase_if(gm.coinList, [](const Ref<GameObject>& coin) { return !coin; });
   const int slots = int(std::ceil(s));
   for (int i = 0; i < slots; ++i) {
     if (!(Rand().Value() < gm.coinFrequency)) continue;
     glm::vec3 p(gm.lCenter->position().x, 10.0f, transform()->position().z + Rand().Range(0.0f, planeHolderSize.z - 100.0f));
-    if (Rand().Value() > 0.5f) p.x = gm.rCenter->position().x;
-    if (!world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 50.0f, gm.groundLayerMask, QueryTriggers::Ignore)) continue;
+    const bool right = Rand().Value() > 0.5f;
+    if (right) p.x = gm.rCenter->position().x;
+    auto grounded = [&] {
+      return world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 50.0f, gm.groundLayerMask, QueryTriggers::Ignore).has_value();
+    };
+    bool placed = grounded();
+    if (!placed && gm.coinTakesOtherLane) {
+      p.x = (right ? gm.lCenter : gm.rCenter)->position().x;
+      placed = grounded();
+    }
+    if (!placed) continue;
     if (!gm.coinTemplate) continue;
     GameObject* coin = Instantiate(gm.coinTemplate.Get(), p, gm.coinTemplate->transform()->rotation());
     gm.coinList.push_back(coin);

@@ -22,6 +22,7 @@
 #include "course/PlayerController.h"
 #include "economy/CoinController.h"
 #include "economy/CoinManager.h"
+#include "economy/HazardScore.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
 #include "platform/AudioSource.h"
@@ -40,6 +41,7 @@
 #include "ui/PopupManager.h"
 #include "ui/RateUsManager.h"
 #include "ui/RewardUIController.h"
+#include "ui/RunFeedback.h"
 #include "ui/Splash.h"
 #include "ui/SplashCS.h"
 #include "ui/TweenObj.h"
@@ -88,6 +90,7 @@ void RegisterGameComponents() {
   r.Add<GameManager>();
   r.Add<ScoreManager>();
   r.Add<ScoreReporter>();
+  r.Add<HazardScore>();
   r.Add<CoinManager>();
   r.Add<CoinController>();
   r.Add<AudioSource>();
@@ -119,6 +122,7 @@ void RegisterGameComponents() {
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();
   r.Add<UIManager>();
+  r.Add<RunFeedback>();
   r.Add<PremiumFeaturesManager>();
   r.Add<PlayArea>();
   r.Add<DailyRewardController>();

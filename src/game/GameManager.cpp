@@ -41,6 +41,7 @@ const char* GameStateName(GameState state) {
 
 void GameManager::Fields(FieldList<GameManager>& f) {
   f("targetFrameRate", &GameManager::targetFrameRate)("coinFrequency", &GameManager::coinFrequency)(
+      "coinSlotLength", &GameManager::coinSlotLength)("coinTakesOtherLane", &GameManager::coinTakesOtherLane)(
       "numberOfMovingWall", &GameManager::numberOfMovingWall)("fftVisualizationMagnitute",
                                                              &GameManager::fftVisualizationMagnitute)(
       "fftOffsetFactor", &GameManager::fftOffsetFactor)("fftDropDownTime", &GameManager::fftDropDownTime)(

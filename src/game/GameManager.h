@@ -31,6 +31,10 @@ public:
   // ---- Tuning and scene references ----
   int targetFrameRate = 30;
   float coinFrequency = 0.1f;
+  /// Course length per coin slot of a segment (the slots are ceil(length / this)).
+  float coinSlotLength = 100.0f;
+  /// A coin whose lane has no ground at its place goes to the other lane, where the player runs.
+  bool coinTakesOtherLane = false;
   int numberOfMovingWall = 50;
   float fftVisualizationMagnitute = 8.0f;
   float fftOffsetFactor = 4.0f;

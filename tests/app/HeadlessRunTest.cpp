@@ -168,6 +168,27 @@ TEST_F(HeadlessRun, TheBuiltInPlayerResumesARunPausedUnderIt) {
   EXPECT_NE(ev.find("\"event\":\"jump\"", resume), std::string::npos) << "no jump after the resume";
 }
 
+// The eager level measures the scoring: it jumps whenever it safely can, more often than
+// the perfect player does, and the streak it keeps breaking leaves it the lower score.
+TEST_F(HeadlessRun, TheEagerPlayerJumpsMoreAndScoresLessThanThePerfectOne) {
+  const std::string common = "--seconds 60 --seed 2 --autoplay-skill ";
+  ASSERT_EQ(RunGame(Game("e", "e.jsonl", common + "eager")).code, 0);
+  ASSERT_EQ(RunGame(Game("p", "p.jsonl", common + "perfect")).code, 0);
+  const std::string eager = Read(dir / "e.jsonl"), perfect = Read(dir / "p.jsonl");
+  EXPECT_GT(FramesOf(eager, "jump").size(), FramesOf(perfect, "jump").size() + 5);
+  auto lastScore = [](const std::string& stream) {
+    int score = 0;
+    std::istringstream in(stream);
+    for (std::string line; std::getline(in, line);) {
+      const auto e = nlohmann::json::parse(line);
+      if (e["event"] == "state" && e["new"] == "GameOver") break;
+      if (e["event"] == "score") score = e["score"].get<int>();
+    }
+    return score;
+  };
+  EXPECT_GT(lastScore(perfect), lastScore(eager));
+}
+
 TEST_F(HeadlessRun, ADamagedPreferencesFileIsMovedAsideAndTheGameStarts) {
   fs::create_directories(dir / "data");
   std::ofstream(dir / "data" / "prefs.sqlite3") << std::string(5000, 'x');

@@ -44,6 +44,9 @@ TEST_F(Course, CoinSlotsFollowTheSizeAndSkipGaps) {
     std::size_t coins;
   };
   const Case cases[] = {{300, true, 3}, {250, true, 3}, {0, true, 0}, {300, false, 0}};
+  // A slot per 100 units, and a coin over a gap is dropped (the scene tunes both).
+  gm().coinSlotLength = 100.0f;
+  gm().coinTakesOtherLane = false;
   gm().coinFrequency = 1.0f;
   gm().coinTemplate = world->CreateGameObject("CoinTemplate");
   for (const Case& c : cases) {
@@ -65,6 +68,52 @@ TEST_F(Course, CoinSlotsFollowTheSizeAndSkipGaps) {
     for (auto& coin : gm().coinList) EXPECT_FLOAT_EQ(coin->transform()->position().y, 10.0f);
     world->DestroyImmediate(seg);
   }
+}
+
+TEST_F(Course, ACoinOverAGapMovesToTheOtherLaneWhenTheSceneSaysSo) {
+  struct Case {
+    bool otherLane;
+    float slotLength;
+    std::size_t coins;  // of 300 units with ground in the left lane only
+  };
+  const Case cases[] = {{true, 100, 3}, {true, 50, 6}};
+  gm().coinFrequency = 1.0f;
+  gm().coinTemplate = world->CreateGameObject("CoinTemplate");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slotLength);
+    gm().coinList.clear();
+    gm().coinTakesOtherLane = c.otherLane;
+    gm().coinSlotLength = c.slotLength;
+    lb::GameObject* seg = world->CreateGameObject("Seg");
+    seg->transform()->SetPosition({0, 0, 5000});
+    lb::GameObject* g = world->CreateGameObject("G", seg->transform());
+    g->SetLayer(world->LayerByName("Ground"));
+    g->transform()->SetLocalPosition({-15, -2, 150});
+    g->AddComponent<lb::BoxCollider>()->size = {14, 4, 300};
+    auto* ps = seg->AddComponent<PlaneScript>();
+    ps->planeHolderSize = {0, 0, 300};
+    ps->spawned = true;
+    ps->SpawnCoin();
+    EXPECT_EQ(gm().coinList.size(), c.coins);
+    for (auto& coin : gm().coinList) EXPECT_FLOAT_EQ(coin->transform()->position().x, -15.0f);
+    world->DestroyImmediate(seg);
+  }
+  // Without the move, the coins of the bare lane are dropped: of many slots, some are lost.
+  gm().coinList.clear();
+  gm().coinTakesOtherLane = false;
+  gm().coinSlotLength = 10.0f;
+  lb::GameObject* seg = world->CreateGameObject("Seg");
+  seg->transform()->SetPosition({0, 0, 5000});
+  lb::GameObject* g = world->CreateGameObject("G", seg->transform());
+  g->SetLayer(world->LayerByName("Ground"));
+  g->transform()->SetLocalPosition({-15, -2, 150});
+  g->AddComponent<lb::BoxCollider>()->size = {14, 4, 300};
+  auto* ps = seg->AddComponent<PlaneScript>();
+  ps->planeHolderSize = {0, 0, 300};
+  ps->spawned = true;
+  ps->SpawnCoin();
+  EXPECT_GT(gm().coinList.size(), 0u);
+  EXPECT_LT(gm().coinList.size(), 30u);
 }
 
 TEST_F(Course, TheCleanUpTriggerRemovesAPassedSegmentAtTheEndOfTheFrame) {
@@ -190,9 +239,11 @@ TEST_F(Course, TheCameraFollowsAlongZOnlyAndResets) {
   EXPECT_EQ(now.y, start.y);
   EXPECT_GT(now.z, start.z + 40.0f);
   EXPECT_EQ(world->GetGlobalVector("_CamPos").z <= now.z, true);
-  gm().GameOver();
   const glm::vec3 atDeath = cam.transform()->position();
-  Frame(10);
+  gm().GameOver();
+  // The death moment's shake (half a second with the scene's values) ends where it began; the
+  // camera does not follow the falling player meanwhile.
+  Frame(30);
   EXPECT_EQ(cam.transform()->position(), atDeath);
   gm().CleanScene();
   EXPECT_EQ(cam.transform()->position(), start);

@@ -13,6 +13,8 @@ namespace {
 class Player : public CourseFixture {};
 
 TEST_F(Player, FirstJumpArcsToTheLeftLaneInJumpTimeRollingTwiceAndSnaps) {
+  // The scene scores by distance; the jumping mode is the one whose points are looked at here.
+  gm().pointCountingMode = GameManager::PointCountingMode::ByJumping;
   gm().StartGame();  // spawns the player at (0, 3.2, 20); its first frame makes the first jump
   const float startY = 3.2f;
   float peak = -1e9f, maxRoll = 0.0f;

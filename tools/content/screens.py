@@ -282,6 +282,35 @@ def reward_screen():
     ])
 
 
+def run_feedback(children):
+    """The run's feedback layer: the "+N" over the score, the coin counter's pop, the first-run
+    hint and the death flash, with the RunFeedback component that plays them."""
+    c = UI + "/"
+    for h in children:
+        if h["name"] == "Header":
+            for part in h["children"]:
+                if part["name"] in ("CoinText", "CoinIcon"):
+                    part["components"].append(animator(["Idle", "Pop"], clips=[pop_clip("Pop", 1.45, 0.3, "Idle")]))
+    rise = {"state": "Pop", "length": 0.7, "next": "Hidden", "ease": "smooth",
+            "position": [[0, [0, -20, 0]], [0.7, [0, 110, 0]]], "alpha": [[0, 1], [0.45, 1], [0.7, 0]],
+            "scale": [[0, [0.7, 0.7, 1]], [0.12, [1.2, 1.2, 1]], [0.25, [1, 1, 1]]]}
+    flash = {"state": "Flash", "length": 0.4, "next": "Off", "alpha": [[0, 1], [0.4, 0]]}
+    layer = [
+        el("ScorePop", (0.5, 1), (300, -300), (320, 140),
+           comps=[text("+1", 96, GOLD, outline=8),
+                  animator(["Hidden", "Pop"], clips=[{"state": "Hidden", "alpha": [[0, 0]]}, rise])]),
+        el("JumpHint", (0.5, 0), (0, 330), (900, 130), active=False,
+           comps=[text("Hold to jump", 80, WHITE, outline=8),
+                  animator(["Pulse"], clips=[pulse_clip("Pulse", 1.08, 1.0)])]),
+        stretch("DeathFlash", comps=[image("", [1, 0.96, 0.9, 0.8]),
+                                     animator(["Off", "Flash"], clips=[{"state": "Off", "alpha": [[0, 0]]}, flash])]),
+    ]
+    feedback = {"type": "RunFeedback", "scorePop": {"ref": c + "ScorePop"},
+                "coinCounter": {"ref": c + "Header/CoinText"}, "coinIcon": {"ref": c + "Header/CoinIcon"},
+                "deathFlash": {"ref": c + "DeathFlash"}, "jumpHint": {"ref": c + "JumpHint"}}
+    return feedback, layer
+
+
 def main_canvas():
     c = UI + "/"
     manager = {"type": "UIManager",
@@ -302,12 +331,14 @@ def main_canvas():
                "musicOffBtn": {"ref": c + "SettingsUI/Panel/MusicOffBtn"},
                "leaderboardBtn": {"ref": c + "MenuButtons/LeaderboardBtn"},
                "shareBtn": {"ref": c + "MenuButtons/ShareBtn"}}
+    children = [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
+                daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen()]
+    feedback, layer = run_feedback(children)
     return {"name": UI, "layer": "UI",
             "components": [canvas(0), manager,
                            {"type": "PauseController", "pauseButton": {"ref": c + "PauseBtn"},
-                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}],
-            "children": [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
-                         daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen()]}
+                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}, feedback],
+            "children": children + layer}
 
 
 # ---- The character selection's labels (drawn over the carousel camera's picture) ----

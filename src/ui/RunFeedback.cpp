@@ -1,0 +1,88 @@
+// The run's feedback: listens to the game's events and plays the interface's animations.
+#include "ui/RunFeedback.h"
+
+#include "course/CameraController.h"
+#include "course/RigidPlayerController.h"
+#include "economy/CoinManager.h"
+#include "economy/ScoreManager.h"
+#include "game/GameManager.h"
+#include "platform/Preferences.h"
+
+#include <string>
+
+namespace Marvolt {
+
+using namespace lb;
+
+namespace {
+void PlayOn(GameObject* o, const char* state) {
+  if (!o) return;
+  if (auto* a = o->GetComponent<Animator>()) a->Play(state);
+}
+bool Playing() { return GameManager::Instance() && GameManager::Instance()->gameState() == GameState::Playing; }
+}  // namespace
+
+void RunFeedback::OnEnable() {
+  GameManager::GameStateChanged.Subscribe(this, &RunFeedback::OnGameStateChanged);
+  ScoreManager::ScoreUpdated.Subscribe(this, &RunFeedback::OnScoreUpdated);
+  CoinManager::CoinsUpdated.Subscribe(this, &RunFeedback::OnCoinsUpdated);
+  RigidPlayerController::PlayerHaveJump.Subscribe(this, &RunFeedback::OnPlayerHaveJump);
+}
+
+void RunFeedback::OnDisable() {
+  GameManager::GameStateChanged.Unsubscribe(this, &RunFeedback::OnGameStateChanged);
+  ScoreManager::ScoreUpdated.Unsubscribe(this, &RunFeedback::OnScoreUpdated);
+  CoinManager::CoinsUpdated.Unsubscribe(this, &RunFeedback::OnCoinsUpdated);
+  RigidPlayerController::PlayerHaveJump.Unsubscribe(this, &RunFeedback::OnPlayerHaveJump);
+}
+
+void RunFeedback::Start() {
+  if (const CoinManager* coins = CoinManager::Instance()) lastCoins_ = coins->Coins();
+  ShowHint(false);
+}
+
+void RunFeedback::OnGameStateChanged(GameState state, GameState) {
+  if (state == GameState::Playing) {
+    lastScore_ = ScoreManager::Instance() ? ScoreManager::Instance()->Score() : 0;
+    ShowHint(Prefs().GetInt(JUMP_HINT_KEY, 0) != 1);
+    return;
+  }
+  ShowHint(false);
+  if (state != GameState::GameOver) return;
+  // The death moment plays with the panel, which the screen manager shows in this same call.
+  if (GameManager* gm = GameManager::Instance(); gm && gm->cameraController) gm->cameraController->ShakeCamera();
+  if (Prefs().GetInt(REDUCED_FLASHING_KEY, 0) == 0) PlayOn(deathFlash.Get(), "Flash");
+}
+
+void RunFeedback::OnScoreUpdated(int score) {
+  const int gained = score - lastScore_;
+  lastScore_ = score;
+  if (gained <= 0 || !Playing() || !scorePop) return;
+  // Appended, not "+" + ...: g++ 12 warns falsely about the concatenation of a literal.
+  scorePop->text = std::to_string(gained);
+  scorePop->text.insert(scorePop->text.begin(), '+');
+  PlayOn(scorePop->gameObject(), "Pop");
+}
+
+void RunFeedback::OnCoinsUpdated(int coins) {
+  const bool gained = coins > lastCoins_;
+  lastCoins_ = coins;
+  if (!gained) return;
+  PlayOn(coinCounter.Get(), "Pop");
+  PlayOn(coinIcon.Get(), "Pop");
+}
+
+void RunFeedback::OnPlayerHaveJump() {
+  if (!Playing()) return;
+  // The run's opening hop comes by itself; the hint waits for a jump the player asked for.
+  const InputState& in = Input();
+  if (!in.pointerHeld && !in.KeyHeld(Key::Space)) return;
+  if (Prefs().GetInt(JUMP_HINT_KEY, 0) != 1) Prefs().SetInt(JUMP_HINT_KEY, 1);
+  ShowHint(false);
+}
+
+void RunFeedback::ShowHint(bool show) {
+  if (jumpHint && jumpHint->activeSelf() != show) jumpHint->SetActive(show);
+}
+
+}  // namespace Marvolt

@@ -1,0 +1,50 @@
+// The run's small signs of life: a "+N" that rises from the score on every point, a pop of the
+// coin counter on every coin, the "Hold to jump" hint until the player's first jump, and the
+// death moment (the camera's shake and a flash) as the game-over panel appears. It only shows
+// things: the game's timings and numbers are never touched.
+#pragma once
+
+#include "game/GameState.h"
+#include "platform/Presentation.h"
+#include "platform/World.h"
+
+namespace Marvolt {
+
+class RunFeedback : public lb::Component {
+  LB_COMPONENT(RunFeedback)
+public:
+  /// The "+N" label; its animator plays "Pop" for each point.
+  lb::Ref<lb::Text> scorePop;
+  /// Elements whose animators play "Pop" when the coin balance rises (the counter, its icon).
+  lb::Ref<lb::GameObject> coinCounter;
+  lb::Ref<lb::GameObject> coinIcon;
+  /// A full-screen image whose animator plays "Flash" at a death.
+  lb::Ref<lb::GameObject> deathFlash;
+  /// Shown while a run is on until the player's first jump of its own, on the first runs only.
+  lb::Ref<lb::GameObject> jumpHint;
+  static void Fields(lb::FieldList<RunFeedback>& f) {
+    f("scorePop", &RunFeedback::scorePop)("coinCounter", &RunFeedback::coinCounter)(
+        "coinIcon", &RunFeedback::coinIcon)("deathFlash", &RunFeedback::deathFlash)("jumpHint", &RunFeedback::jumpHint);
+  }
+
+  /// Preference: 1 once the player has jumped on its own, and the hint is not shown again.
+  static constexpr const char* JUMP_HINT_KEY = "JumpHintSeen";
+  /// Preference written by the settings panel: 1 keeps the screen from flashing.
+  static constexpr const char* REDUCED_FLASHING_KEY = "ReducedFlashing";
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+
+private:
+  void OnGameStateChanged(GameState state, GameState old);
+  void OnScoreUpdated(int score);
+  void OnCoinsUpdated(int coins);
+  void OnPlayerHaveJump();
+  void ShowHint(bool show);
+
+  int lastScore_ = 0;
+  int lastCoins_ = 0;
+};
+
+}  // namespace Marvolt

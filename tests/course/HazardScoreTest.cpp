@@ -1,0 +1,99 @@
+// Hazard scoring through the real scene: a straight test course of our own with spikes in
+// chosen lanes, a player that runs it, and the points each hazard pays as the streak grows or
+// breaks.
+#include "CourseFixture.h"
+
+#include "course/PlaneManager.h"
+#include "economy/HazardScore.h"
+#include "economy/ScoreManager.h"
+
+using namespace Marvolt;
+using namespace lbtest;
+
+namespace {
+
+class HazardScoring : public CourseFixture {
+protected:
+  void SetUp() override {
+    CourseFixture::SetUp();
+    // Only the test's own points count: the distance points never come.
+    gm().pointCountingMode = GameManager::PointCountingMode::ByDistance;
+    gm().distancePerPoint = 1e9f;
+    // The scene's course goes; one long floor over both lanes takes its place.
+    gm().originalPlane->SetActive(false);
+    for (lb::Transform* t : PlaneManager::Instance()->transform()->children()) t->gameObject()->SetActive(false);
+    lb::GameObject* floor = world->CreateGameObject("TestFloor");
+    floor->SetLayer(world->LayerByName("Ground"));
+    floor->transform()->SetPosition({0, -2, 1000});
+    floor->AddComponent<lb::BoxCollider>()->size = {60, 4, 2000};
+  }
+  /// A spike in a lane (-1 left, +1 right) at z, as the course's spikes are built.
+  void Spike(int lane, float z) {
+    lb::GameObject* s = world->CreateGameObject("Spike");
+    s->SetLayer(world->LayerByName("Hazard"));
+    s->SetTag("DeathPlane");
+    s->transform()->SetPosition({15.0f * float(lane), 2.0f, z});
+    auto* box = s->AddComponent<lb::BoxCollider>();
+    box->size = {10, 4, 6};
+    box->isTrigger = true;
+  }
+  void RunTo(float z) {
+    for (int i = 0; i < 2000 && PlayerPos().z < z; ++i) Frame();
+  }
+  int Score() { return ScoreManager::Instance()->Score(); }
+};
+
+TEST_F(HazardScoring, EachHazardPassedPaysItsPlaceInTheStreakUpToTheCap) {
+  HazardScore::Instance()->maxStreak = 3;
+  // The run's first jump takes the player to the left lane; the right lane's spikes pass by.
+  for (float z : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) Spike(1, z);
+  StartRun();
+  std::vector<int> scores;
+  for (float z : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) {
+    RunTo(z + 10.0f);
+    scores.push_back(Score());
+  }
+  EXPECT_EQ(scores, (std::vector<int>{1, 3, 6, 9, 12}));
+  EXPECT_EQ(HazardScore::Instance()->streak(), 5);
+  EXPECT_EQ(HazardScore::Instance()->pendingHazards(), 0u);
+}
+
+TEST_F(HazardScoring, AJumpWithNothingToAvoidBreaksTheStreakAndANeededOneKeepsIt) {
+  struct Case {
+    float jumpAt;  // where the player leaves the left lane for the right one
+    int score;     // after the spike in the left lane at 320
+  };
+  // Within 1.5 s of running (about 50 units) of the spike the jump is needed.
+  const Case cases[] = {{170.0f, 1 + 2 + 1}, {285.0f, 1 + 2 + 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jumpAt);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    Spike(1, 100.0f);
+    Spike(1, 150.0f);
+    Spike(-1, 320.0f);
+    auto& rpc = StartRun();
+    RunTo(c.jumpAt);
+    rpc.Jump(1);
+    EXPECT_EQ(rpc.lastdir, 1);
+    RunTo(340.0f);
+    EXPECT_EQ(gm().gameState(), GameState::Playing);
+    EXPECT_EQ(Score(), c.score);
+  }
+}
+
+TEST_F(HazardScoring, AHazardThatKillsPaysNothingAndTheNextRunStartsAfresh) {
+  Spike(-1, 120.0f);  // in the lane the first jump lands in
+  StartRun();
+  RunTo(110.0f);
+  for (int i = 0; i < 30 && gm().gameState() == GameState::Playing; ++i) Frame();
+  ASSERT_EQ(gm().gameState(), GameState::GameOver);
+  EXPECT_EQ(Score(), 0);
+  gm().CleanScene();
+  EXPECT_EQ(HazardScore::Instance()->streak(), 0);
+  EXPECT_EQ(HazardScore::Instance()->pendingHazards(), 0u);
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
 // Reading and merging the settings files.
 #include "app/Settings.h"
 
+#include "platform/Json.h"
 #include "platform/Log.h"
 
-#include <fstream>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace lb::app {
 
@@ -16,13 +19,8 @@ bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mus
     if (mustExist) Log::Error("settings: cannot read ", path.string());
     return false;
   }
-  std::ifstream in(path);
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Error("settings: ", path.string(), " is not a JSON object; ignored");
-    return true;
-  }
-  into.merge_patch(j);
+  JsonResult r = ReadJsonFile(path, SettingsJsonLimits());
+  MergeSettingsJson(into, std::move(r), path.string());
   return true;
 }
 
@@ -31,6 +29,19 @@ template <class T> void Read(const nlohmann::json& j, const char* section, const
   if (s == j.end() || !s->is_object()) return;
   const auto v = s->find(key);
   if (v == s->end()) return;
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    // A number outside T's range would not convert safely.
+    const bool fits = v->is_number_integer() ? (v->is_number_unsigned()
+                                                    ? v->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
+                                                    : v->get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+                                                          v->get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
+                                             : !v->is_number_float() || (v->get<double>() >= double(std::numeric_limits<T>::min()) &&
+                                                                         v->get<double>() <= double(std::numeric_limits<T>::max()));
+    if (!fits) {
+      Log::Warning("settings: ", section, ".", key, " is out of range; keeping ", out);
+      return;
+    }
+  }
   try {
     out = v->get<T>();
   } catch (const nlohmann::json::exception&) {
@@ -40,13 +51,32 @@ template <class T> void Read(const nlohmann::json& j, const char* section, const
 
 }  // namespace
 
-Settings LoadSettings(const std::vector<std::filesystem::path>& assetRoots, const std::filesystem::path& dataDir,
-                      const std::filesystem::path& configFile) {
-  Settings s;
-  for (const auto& root : assetRoots)
-    if (MergeFile(root / "settings.json", s.all, false)) break;
-  if (!dataDir.empty()) MergeFile(dataDir / "settings.json", s.all, false);
-  if (!configFile.empty()) MergeFile(configFile, s.all, true);
+JsonLimits SettingsJsonLimits() {
+  JsonLimits limits;
+  limits.maxBytes = std::size_t(1) << 20;
+  limits.maxDepth = kMaxSettingsDepth;
+  return limits;
+}
+
+bool MergeSettingsJson(nlohmann::json& into, JsonResult parsed, std::string_view source) {
+  if (!parsed) {
+    Log::Error("settings: ", source, " ", parsed.error, "; ignored");
+    return false;
+  }
+  if (!parsed.value->is_object()) {
+    Log::Error("settings: ", source, " is not a JSON object; ignored");
+    return false;
+  }
+  // Recursive, but the parse limit bounds its depth.
+  into.merge_patch(*parsed.value);
+  return true;
+}
+
+bool MergeSettingsText(nlohmann::json& into, std::string_view text, std::string_view source) {
+  return MergeSettingsJson(into, ParseJson(text, SettingsJsonLimits()), source);
+}
+
+void ReadSettingsKeys(Settings& s) {
   Read(s.all, "window", "width", s.windowWidth);
   Read(s.all, "window", "height", s.windowHeight);
   Read(s.all, "window", "fullscreen", s.fullscreen);
@@ -56,6 +86,16 @@ Settings LoadSettings(const std::vector<std::filesystem::path>& assetRoots, cons
     s.windowWidth = 540;
     s.windowHeight = 960;
   }
+}
+
+Settings LoadSettings(const std::vector<std::filesystem::path>& assetRoots, const std::filesystem::path& dataDir,
+                      const std::filesystem::path& configFile) {
+  Settings s;
+  for (const auto& root : assetRoots)
+    if (MergeFile(root / "settings.json", s.all, false)) break;
+  if (!dataDir.empty()) MergeFile(dataDir / "settings.json", s.all, false);
+  if (!configFile.empty()) MergeFile(configFile, s.all, true);
+  ReadSettingsKeys(s);
   return s;
 }
 

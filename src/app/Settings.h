@@ -1,7 +1,9 @@
 // The game's settings: assets/settings.json holds the defaults; DATA/settings.json and then
 // --config FILE override them key by key. A file that cannot be read or parsed is one log line
-// and changes nothing.
+// and changes nothing; so does one larger than 1 MiB or nested deeper than 64 levels.
 #pragma once
+
+#include "platform/Json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,19 @@ struct Settings {
   /// The engine pauses while the window is in the background.
   bool pauseInBackground = true;
 };
+
+/// Arrays and objects nested deeper than this make a settings file unreadable.
+inline constexpr int kMaxSettingsDepth = 64;
+/// The caps every settings text is read under (1 MiB, kMaxSettingsDepth levels).
+JsonLimits SettingsJsonLimits();
+
+/// Merges a parsed settings document into `into`, key by key. A failed parse or a document
+/// that is not an object logs one error line naming `source` and merges nothing (false).
+bool MergeSettingsJson(nlohmann::json& into, JsonResult parsed, std::string_view source);
+/// Parses `text` under SettingsJsonLimits() and merges it as above. Never throws.
+bool MergeSettingsText(nlohmann::json& into, std::string_view text, std::string_view source);
+/// Fills the typed settings from `s.all`; a key of the wrong type keeps its default with a warning.
+void ReadSettingsKeys(Settings& s);
 
 /// Merges assets/settings.json (the first of `assetRoots` that has one), `dataDir`/settings.json
 /// (when `dataDir` is not empty) and `configFile` (when not empty), in that order.

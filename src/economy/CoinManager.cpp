@@ -1,6 +1,9 @@
 // The coin balance and its store.
 #include "economy/CoinManager.h"
 #include "platform/SingleInstance.h"
+#include "platform/StoredValues.h"
+
+#include <climits>
 
 namespace Marvolt {
 
@@ -22,11 +25,12 @@ void CoinManager::OnDestroy() {
 
 void CoinManager::Start() { Reset(); }
 
-void CoinManager::Reset() { _coins = Prefs().GetInt(PPK_COINS, initialCoins); }
+// A negative stored balance (an edited file) reads as 0; the game's own sums never wrap.
+void CoinManager::Reset() { _coins = ReadIntInRange(Prefs(), PPK_COINS, initialCoins, 0, INT_MAX); }
 
-void CoinManager::AddCoins(int amount) { SetCoins(_coins + amount); }
+void CoinManager::AddCoins(int amount) { SetCoins(SaturatingAdd(_coins, amount)); }
 
-void CoinManager::RemoveCoins(int amount) { SetCoins(_coins - amount); }
+void CoinManager::RemoveCoins(int amount) { SetCoins(SaturatingSub(_coins, amount)); }
 
 void CoinManager::SetCoins(int value) {
   _coins = value;

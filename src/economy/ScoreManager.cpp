@@ -1,6 +1,7 @@
 // Score and best score.
 #include "economy/ScoreManager.h"
 #include "platform/SingleInstance.h"
+#include "platform/StoredValues.h"
 
 namespace Marvolt {
 
@@ -27,7 +28,7 @@ void ScoreManager::Reset() {
 }
 
 void ScoreManager::AddScore(int amount) {
-  score_ += amount;
+  score_ = SaturatingAdd(score_, amount);
   ScoreUpdated.Raise(score_);
   if (score_ > highScore_) {
     UpdateHighScore(score_);

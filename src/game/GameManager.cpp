@@ -11,6 +11,9 @@
 #include "course/PlayerController.h"
 #include "economy/ScoreManager.h"
 #include "platform/Log.h"
+#include "platform/StoredValues.h"
+
+#include <climits>
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/CharacterManager.h"
@@ -134,8 +137,8 @@ void GameManager::GameOver() {
   SoundManager* sound = SoundManager::Instance();
   sound->PlaySound(sound->gameOver);
   SetGameState(GameState::GameOver);
-  ++_gameCount;
-  const int count = Prefs().GetInt(GAMEOVER_COUNT, 0) + 1;
+  _gameCount = SaturatingAdd(_gameCount, 1);
+  const int count = SaturatingAdd(ReadIntInRange(Prefs(), GAMEOVER_COUNT, 0, 0, INT_MAX), 1);
   Prefs().SetInt(GAMEOVER_COUNT, count);
   if (count % 4 == 0) Brisko_Ads_Manager::Instance()->ShowGameOverAds();
   else if (count % 13 == 0) BriskoMaster::Instance()->OpenRateUs();

@@ -3,6 +3,7 @@
 // (Commit) or at once with Save().
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ public:
   virtual void Save() = 0;
   /// Commits pending writes (called by the engine at the end of each frame). Cheap when none.
   virtual void Commit() = 0;
+  /// Changes that are not on disk (after Save(): those that could not be written). A store
+  /// that keeps nothing by design, such as one for tests, reports none.
+  virtual std::size_t UnsavedCount() const { return 0; }
 };
 
 

@@ -4,9 +4,11 @@
 
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Log.h"
+#include "platform/StoredValues.h"
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
 
+#include <climits>
 #include <string>
 
 namespace Marvolt {
@@ -15,7 +17,7 @@ using namespace lb;
 
 void Brisko_GameOverPanel::Show() {
   Op("Show");
-  const int n = Prefs().GetInt(GAMEOVER_COUNTER_KEY, 0) + 1;
+  const int n = SaturatingAdd(ReadIntInRange(Prefs(), GAMEOVER_COUNTER_KEY, 0, 0, INT_MAX), 1);
   Prefs().SetInt(GAMEOVER_COUNTER_KEY, n);
   Log::Info("NgameOvers: ", n);
   if (n % AD_EVERY == 0)

@@ -20,7 +20,7 @@ public:
   std::vector<lb::Ref<lb::GameObject>> characters;
   static void Fields(lb::FieldList<CharacterManager>& f) { f("characters", &CharacterManager::characters); }
 
-  /// The stored index (0 when nothing is stored); not range-checked here.
+  /// The stored index (0 when nothing is stored), held inside the roster (0 when it is empty).
   int CurrentCharacterIndex() const;
   /// Stores the chosen index and saves the store at once.
   void SetCurrentCharacterIndex(int index);

@@ -3,6 +3,8 @@
 
 #include "economy/CoinManager.h"
 
+#include <climits>
+
 using namespace Marvolt;
 using namespace lbtest;
 
@@ -81,3 +83,32 @@ TEST_F(Coins, TheGameSceneHasACoinManagerThatStartsFromTheStore) {
 }
 
 }  // namespace
+
+// What the store holds and what the sums give: the balance never wraps, and a negative stored
+// balance (an edited file) is not taken as the player's.
+TEST_F(Coins, StoredValuesAreCheckedAndSumsSaturate) {
+  struct Case {
+    const char* name;
+    int stored;
+    bool add;  // AddCoins(amount), else RemoveCoins(amount)
+    int amount;
+    int read, after;
+  } const cases[] = {
+      {"MaxPlusACoin", INT_MAX, true, 1, INT_MAX, INT_MAX},
+      {"AHugeReward", 10, true, INT_MAX, 10, INT_MAX},
+      {"NegativeStored", -50, true, 1, 0, 1},
+      {"LowestStored", INT_MIN, false, 1, 0, -1},
+      {"RemovingTheLowest", 0, false, INT_MIN, 0, INT_MAX},
+  };
+  for (const Case& c : cases) {
+    prefs.DeleteAll();
+    prefs.SetInt("KORVA_COINS", c.stored);
+    MakeWorld();
+    LoadManager(7);
+    EXPECT_EQ(cm().Coins(), c.read) << c.name;
+    if (c.add) cm().AddCoins(c.amount);
+    else cm().RemoveCoins(c.amount);
+    EXPECT_EQ(cm().Coins(), c.after) << c.name;
+    EXPECT_EQ(prefs.GetInt("KORVA_COINS", 0), c.after) << c.name;
+  }
+}

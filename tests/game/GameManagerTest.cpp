@@ -12,6 +12,10 @@
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
+#include "support/LogCapture.h"
+
+#include <climits>
+#include <functional>
 
 using namespace Marvolt;
 using namespace lbtest;
@@ -228,6 +232,55 @@ TEST_F(GameFlow, HideAndShowPlayer) {
   EXPECT_FALSE(gm().playerController->gameObject()->activeSelf());
   gm().ShowPlayer();
   EXPECT_TRUE(gm().playerController->gameObject()->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// The game-over count from the store: held at the int limit, and a negative or unreadable one
+// (an edited file) counts from 0, with a log line.
+TEST_F(GameFlow, TheStoredGameOverCountIsCheckedAndNeverWraps) {
+  struct Case {
+    const char* name;
+    std::function<void(lb::Preferences&)> store;
+    int after;
+  } const cases[] = {
+      {"AtTheLimit", [](lb::Preferences& p) { p.SetInt("GAMEOVER_COUNT", INT_MAX); }, INT_MAX},
+      {"Negative", [](lb::Preferences& p) { p.SetInt("GAMEOVER_COUNT", -8); }, 1},
+      {"Text", [](lb::Preferences& p) { p.SetString("GAMEOVER_COUNT", "lots"); }, 1},
+  };
+  GameManager::SetGameCount(INT_MAX);
+  for (const Case& c : cases) {
+    prefs.DeleteAll();
+    c.store(prefs);
+    lb::test::LogCapture log;
+    MakeWorld();
+    Load();
+    Frame();
+    gm().GameOver();
+    EXPECT_EQ(prefs.GetInt("GAMEOVER_COUNT", 0), c.after) << c.name;
+    EXPECT_EQ(GameManager::GameCount(), INT_MAX) << c.name;
+    if (c.after == 1) {
+      EXPECT_EQ(log.Count("GAMEOVER_COUNT"), 1) << c.name;
+    }
+  }
+}
+
+// A stored character index outside the roster picks the nearest character, so a run starts.
+TEST_F(GameFlow, AStoredCharacterIndexOutsideTheRosterStillStartsARun) {
+  for (int stored : {99, -3, INT_MAX}) {
+    prefs.DeleteAll();
+    prefs.SetInt("KORVA_CURRENT_CHARACTER", stored);
+    MakeWorld();
+    Load();
+    Frame();
+    gm().StartGame();
+    Frame();
+    EXPECT_TRUE(gm().playerController) << stored;
+    const int size = int(CharacterManager::Instance()->characters.size());
+    EXPECT_EQ(CharacterManager::Instance()->CurrentCharacterIndex(), stored < 0 ? 0 : size - 1);
+  }
 }
 
 }  // namespace

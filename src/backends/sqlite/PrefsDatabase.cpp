@@ -2,6 +2,8 @@
 // Every failure names the step and SQLite's message so the single log line says what went wrong.
 #include "backends/sqlite/PrefsDatabase.h"
 
+#include <cctype>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -99,28 +101,42 @@ PrefValue ReadValue(sqlite3_stmt* st) {
     v.kind = PrefKind::String;
     const unsigned char* text = sqlite3_column_text(st, 2);
     v.s.assign(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(st, 2)));
+  } else {
+    static const char* const typeNames[] = {"?", "an integer", "a real", "a text", "a blob", "NULL"};
+    v.s = std::string(typeNames[type >= 1 && type <= 5 ? type : 0]) + " stored as kind '" +
+          Printable(kind) + "'";
   }
   return v;
 }
 
-bool HasPrefsTable(sqlite3* db, bool& has, OpenFailure& failure) {
+enum class PrefsObject { None, Table, View };
+
+bool FindPrefs(sqlite3* db, PrefsObject& found, OpenFailure& failure) {
   Statement st;
   int code = SQLITE_OK;
-  if (Prepare(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", st,
-              code)) {
+  // A view named prefs is read like the table (its rows are the player's values) but cannot be
+  // written.
+  if (Prepare(db, "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = 'prefs'",
+              st, code)) {
     code = sqlite3_step(st.get());
   }
-  has = code == SQLITE_ROW;
-  if (code == SQLITE_ROW || code == SQLITE_DONE) return true;
+  found = PrefsObject::None;
+  if (code == SQLITE_ROW) {
+    const unsigned char* type = sqlite3_column_text(st.get(), 0);
+    found = type && std::string_view(reinterpret_cast<const char*>(type)) == "view"
+                ? PrefsObject::View
+                : PrefsObject::Table;
+    return true;
+  }
+  if (code == SQLITE_DONE) return true;
   failure = Fail(db, "schema", code);
   return false;
 }
 
 // Runs before anything is written, so that a file which is not ours is moved aside untouched.
-bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure) {
-  bool hasTable = false;
-  if (!HasPrefsTable(db, hasTable, failure)) return false;
-  if (!hasTable) return true;
+bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure, PrefsObject& found) {
+  if (!FindPrefs(db, found, failure)) return false;
+  if (found == PrefsObject::None) return true;
   Statement st;
   int code = SQLITE_OK;
   if (!Prepare(db, "SELECT key, kind, value FROM prefs", st, code)) {
@@ -141,6 +157,11 @@ bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure) {
     return false;
   }
   return true;
+}
+
+bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure) {
+  PrefsObject found;
+  return LoadRows(db, table, failure, found);
 }
 
 bool PrepareCommit(sqlite3* db, CommitStatements& s, OpenFailure& failure) {
@@ -168,6 +189,61 @@ bool PrepareCommit(sqlite3* db, CommitStatements& s, OpenFailure& failure) {
   return true;
 }
 
+const char* VfsName(const PrefsOpenOptions& options) {
+  return options.vfs.empty() ? nullptr : options.vfs.c_str();
+}
+
+// A store file is someone else's until proven ours: no writable schema or shadow-table tricks,
+// and nothing in its schema (views, triggers, defaults) may call functions with side effects.
+bool Harden(sqlite3* db, OpenFailure& failure) {
+  sqlite3_extended_result_codes(db, 1);
+  int defensive = 0, trusted = 1;
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK ||
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted) != SQLITE_OK ||
+      defensive != 1 || trusted != 0) {
+    failure = {"this SQLite cannot be set to defensive mode", false};
+    return false;
+  }
+  return true;
+}
+
+// A file: URI for `file` with one query parameter; every byte outside the unreserved set is
+// percent-encoded so that '?', '#' and '%' in folder names stay part of the path.
+std::string FileUri(const std::filesystem::path& file, const char* parameter) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  const std::string path = (ec ? file : absolute).string();
+  std::string uri = "file:";
+  static const char hex[] = "0123456789ABCDEF";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += char(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  uri += '?';
+  uri += parameter;
+  return uri;
+}
+
+// Opens `uri` read-only and loads its rows; never creates or writes anything.
+bool ReadRowsFrom(const std::string& uri, const PrefsOpenOptions& options, PrefsTable& table,
+                  OpenFailure& failure) {
+  sqlite3* raw = nullptr;
+  int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  int code = sqlite3_open_v2(uri.c_str(), &raw, flags, VfsName(options));
+  DbHandle db(raw);
+  if (code != SQLITE_OK) {
+    failure = Fail(raw, "open read-only", code);
+    return false;
+  }
+  return Harden(db.get(), failure) && QuickCheck(db.get(), failure) &&
+         LoadRows(db.get(), table, failure);
+}
+
 }  // namespace
 
 int StepToDone(sqlite3_stmt* st) {
@@ -178,14 +254,14 @@ int StepToDone(sqlite3_stmt* st) {
 }
 
 bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table,
-                       OpenFailure& failure) {
+                       OpenFailure& failure, const PrefsOpenOptions& options) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   bool existed = std::filesystem::exists(file, ec);
 
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  int code = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  int code = sqlite3_open_v2(file.c_str(), &raw, flags, VfsName(options));
   DbHandle db(raw);
   if (code != SQLITE_OK) {
     failure = Fail(raw, "open", code);
@@ -194,16 +270,71 @@ bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, Pref
     failure.damaged = failure.damaged || (existed && (code & 0xff) == SQLITE_CANTOPEN);
     return false;
   }
-  sqlite3_extended_result_codes(db.get(), 1);
-  // Wait a little for another instance of the game while opening; frame commits never wait.
-  sqlite3_busy_timeout(db.get(), 1000);
-  if (!QuickCheck(db.get(), failure) || !LoadRows(db.get(), table, failure) ||
-      !SetUpJournal(db.get(), failure) || !PrepareCommit(db.get(), out.statements, failure)) {
+  if (!Harden(db.get(), failure)) return false;
+  // Wait a little for another client of the file while opening; frame commits never wait.
+  sqlite3_busy_timeout(db.get(), options.busyTimeoutMs);
+  PrefsObject found = PrefsObject::None;
+  if (!QuickCheck(db.get(), failure) || !LoadRows(db.get(), table, failure, found)) return false;
+  if (found == PrefsObject::View) {
+    // Left untouched, journal mode included: whoever made the view may rely on the file as is.
+    failure = {"prefs is a view, which cannot be written", false, true};
+    return false;
+  }
+  if (!SetUpJournal(db.get(), failure) || !PrepareCommit(db.get(), out.statements, failure)) {
+    failure.loaded = true;
     return false;
   }
   sqlite3_busy_timeout(db.get(), 0);
   out.db = std::move(db);
   return true;
+}
+
+bool ReadPrefsFile(const std::filesystem::path& file, PrefsTable& table, OpenFailure& failure,
+                   const PrefsOpenOptions& options) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    failure = {"no store file", false};
+    return false;
+  }
+  const std::string readOnly = FileUri(file, "mode=ro");
+  const std::string immutable = FileUri(file, "immutable=1");
+  for (const std::string* uri : {&readOnly, &immutable}) {
+    PrefsTable rows(true);
+    if (!ReadRowsFrom(*uri, options, rows, failure)) {
+      // Damage is damage whichever way the file is opened; only locks and companions differ.
+      if (failure.damaged) return false;
+      continue;
+    }
+    table = std::move(rows);
+    return true;
+  }
+  return false;
+}
+
+bool ReadPrefsImage(std::span<const unsigned char> bytes, PrefsTable& table, OpenFailure& failure) {
+  sqlite3* raw = nullptr;
+  int code = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  DbHandle db(raw);
+  if (code != SQLITE_OK) {
+    failure = Fail(raw, "open", code);
+    return false;
+  }
+  if (!Harden(db.get(), failure)) return false;
+  // SQLite takes the copy and frees it with the connection.
+  auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() ? bytes.size() : 1));
+  if (!copy) {
+    failure = {"open: out of memory", false};
+    return false;
+  }
+  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  code = sqlite3_deserialize(db.get(), "main", copy, sqlite3_int64(bytes.size()),
+                             sqlite3_int64(bytes.size()),
+                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (code != SQLITE_OK) {
+    failure = Fail(db.get(), "open", code);
+    return false;
+  }
+  return QuickCheck(db.get(), failure) && LoadRows(db.get(), table, failure);
 }
 
 std::filesystem::path MoveDamagedStoreAside(const std::filesystem::path& file) {

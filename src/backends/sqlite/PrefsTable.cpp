@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/Log.h"
+
 namespace lb {
 
 const PrefsTable::Entry* PrefsTable::Find(std::string_view key) const {
@@ -13,29 +15,71 @@ const PrefsTable::Entry* PrefsTable::Find(std::string_view key) const {
   return &it->second;
 }
 
+void PrefsTable::ReportUnusable(std::string_view key, const Entry& e, const char* asked) const {
+  if (e.reported) return;
+  e.reported = true;
+  std::string held;
+  switch (e.value.kind) {
+    case PrefKind::Int: held = "the integer " + std::to_string(e.value.i); break;
+    case PrefKind::Float: held = "the float " + std::to_string(e.value.f); break;
+    case PrefKind::String: held = "a string"; break;
+    case PrefKind::Unreadable: held = e.value.s.empty() ? "an unreadable value" : e.value.s; break;
+  }
+  Log::Warning("prefs: key ", Printable(key), " holds ", held, ", not ", asked,
+               "; the game reads its default until the key is written");
+}
+
 int PrefsTable::GetInt(std::string_view key, int def) const {
   const Entry* e = Find(key);
-  if (!e || e->value.kind != PrefKind::Int) return def;
+  if (!e) return def;
   std::int64_t v = e->value.i;
-  return (v < INT_MIN || v > INT_MAX) ? def : int(v);
+  if (e->value.kind != PrefKind::Int || v < INT_MIN || v > INT_MAX) {
+    ReportUnusable(key, *e, "a 32-bit integer");
+    return def;
+  }
+  return int(v);
 }
 
 float PrefsTable::GetFloat(std::string_view key, float def) const {
   const Entry* e = Find(key);
-  if (!e || e->value.kind != PrefKind::Float) return def;
+  if (!e) return def;
   double v = e->value.f;
   // Converting a finite double beyond float's range is undefined; such a value reads as absent.
-  if (std::isfinite(v) && std::fabs(v) > double(FLT_MAX)) return def;
+  if (e->value.kind != PrefKind::Float || (std::isfinite(v) && std::fabs(v) > double(FLT_MAX))) {
+    ReportUnusable(key, *e, "a float");
+    return def;
+  }
   return float(v);
 }
 
 std::string PrefsTable::GetString(std::string_view key, std::string_view def) const {
   const Entry* e = Find(key);
-  if (!e || e->value.kind != PrefKind::String) return std::string(def);
+  if (!e) return std::string(def);
+  if (e->value.kind != PrefKind::String) {
+    ReportUnusable(key, *e, "a string");
+    return std::string(def);
+  }
   return e->value.s;
 }
 
 bool PrefsTable::Has(std::string_view key) const { return Find(key) != nullptr; }
+
+std::size_t PrefsTable::Size() const {
+  std::size_t n = 0;
+  for (const auto& [key, entry] : map) n += entry.present;
+  return n;
+}
+
+std::string Printable(std::string_view text) {
+  // Keys and kinds come from a file anyone may have written: at most 64 bytes, no controls.
+  std::string out;
+  for (char c : text.substr(0, 64)) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  if (text.size() > 64) out += "...";
+  return out;
+}
 
 PrefValue& PrefsTable::Write(std::string_view key, PrefKind kind) {
   auto it = map.find(key);

@@ -15,7 +15,8 @@ namespace lb {
 enum class PrefKind : std::uint8_t { Int, Float, String, Unreadable };
 
 /// One stored value. Loaded integers and floats keep their full SQLite width so that a value
-/// out of the API's range reads as the default instead of being truncated.
+/// out of the API's range reads as the default instead of being truncated. An unreadable row
+/// keeps a short description of what it held in `s`, for the log.
 struct PrefValue {
   PrefKind kind = PrefKind::Unreadable;
   std::int64_t i = 0;
@@ -31,12 +32,16 @@ struct PrefKeyHash {
   }
 };
 
+/// `text` cut to 64 bytes with control bytes replaced, for log lines about stored keys.
+std::string Printable(std::string_view text);
+
 class PrefsTable {
 public:
   struct Entry {
     PrefValue value;
     bool present = false;  // false: deleted, kept until the deletion is committed
     bool dirty = false;    // listed in changes
+    mutable bool reported = false;  // a read that could not use the value was logged
   };
   using Map = std::unordered_map<std::string, Entry, PrefKeyHash, std::equal_to<>>;
   using Change = Map::value_type*;
@@ -48,6 +53,8 @@ public:
   float GetFloat(std::string_view key, float def) const;
   std::string GetString(std::string_view key, std::string_view def) const;
   bool Has(std::string_view key) const;
+  /// Keys holding a value.
+  std::size_t Size() const;
 
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
@@ -68,6 +75,8 @@ public:
 
 private:
   const Entry* Find(std::string_view key) const;
+  // Logs, once per key, that a read gave its default because the value did not fit.
+  void ReportUnusable(std::string_view key, const Entry& e, const char* asked) const;
   // The entry for a write of `kind`, created when absent and listed as a change.
   PrefValue& Write(std::string_view key, PrefKind kind);
   void MarkChanged(Map::value_type& item);

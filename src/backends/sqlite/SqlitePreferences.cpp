@@ -1,51 +1,112 @@
 // The SQLite preferences store: reads from the table in memory, writes gathered per frame and
-// committed in one transaction with prepared statements; commit failures keep the changes.
+// committed in one transaction with prepared statements; commit failures keep the changes, and
+// a file that cannot be written is read into memory and opened for writing again later.
 #include "backends/sqlite/SqlitePreferences.h"
 
-#include "backends/sqlite/MemoryPreferences.h"
 #include "platform/Log.h"
 
 namespace lb {
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenFile(const std::filesystem::path& file) {
+namespace {
+
+// The writable store in `file`, moving a damaged file aside and starting a new one. Null when
+// it cannot be had; `failure` then says why, and holds the rows when they could all be read.
+bool OpenWritable(const std::filesystem::path& file, const SqlitePreferences::Options& options,
+                  OpenedStore& store, PrefsTable& table, OpenFailure& failure) {
+  if (options.mayWrite && !options.mayWrite()) {
+    failure = {"the data folder cannot be locked for writing", false};
+    return false;
+  }
+  if (OpenPrefsDatabase(file, store, table, failure, options.open)) return true;
+  if (!failure.damaged) return false;
+  table = PrefsTable(true);
+  std::filesystem::path aside = MoveDamagedStoreAside(file);
+  if (aside.empty()) return false;
+  Log::Warning("prefs: ", file.string(), " is damaged (", failure.what, "); moved it to ",
+               aside.string(), " and started a new store");
+  failure = {};
+  return OpenPrefsDatabase(file, store, table, failure, options.open);
+}
+
+}  // namespace
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenFile(const std::filesystem::path& file,
+                                                               const Options& options) {
   OpenedStore store;
   PrefsTable table(true);
   OpenFailure failure;
-  if (OpenPrefsDatabase(file, store, table, failure)) {
-    return std::unique_ptr<SqlitePreferences>(
-        new SqlitePreferences(file, std::move(store), std::move(table)));
-  }
-  if (!failure.damaged) {
+  if (!OpenWritable(file, options, store, table, failure)) {
     Log::Error("prefs: cannot open ", file.string(), ": ", failure.what);
     return nullptr;
   }
-  std::filesystem::path aside = MoveDamagedStoreAside(file);
-  if (aside.empty()) return nullptr;
-  Log::Warning("prefs: ", file.string(), " is damaged (", failure.what, "); moved it to ",
-               aside.string(), " and started a new store");
-  OpenedStore fresh;
-  PrefsTable freshTable(true);
-  if (!OpenPrefsDatabase(file, fresh, freshTable, failure)) {
-    Log::Error("prefs: cannot create ", file.string(), ": ", failure.what);
-    return nullptr;
-  }
   return std::unique_ptr<SqlitePreferences>(
-      new SqlitePreferences(file, std::move(fresh), std::move(freshTable)));
+      new SqlitePreferences(file, std::move(store), std::move(table), options));
 }
 
-std::unique_ptr<Preferences> SqlitePreferences::Open(const std::filesystem::path& file) {
+std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem::path& file,
+                                                           const Options& options) {
+  PrefsTable table(true);
+  std::string why;
   try {
-    if (auto store = OpenFile(file)) return store;
+    OpenedStore store;
+    OpenFailure failure;
+    if (OpenWritable(file, options, store, table, failure)) {
+      return std::unique_ptr<SqlitePreferences>(
+          new SqlitePreferences(file, std::move(store), std::move(table), options));
+    }
+    why = failure.what;
+    // A damaged file that could not be moved aside is not read: its values are not to be trusted.
+    if (!failure.loaded && !failure.damaged) {
+      table = PrefsTable(true);
+      OpenFailure readFailure;
+      if (!ReadPrefsFile(file, table, readFailure, options.open)) table = PrefsTable(true);
+    } else if (!failure.loaded) {
+      table = PrefsTable(true);
+    }
   } catch (const std::exception& e) {
-    Log::Error("prefs: cannot open ", file.string(), ": ", e.what());
+    table = PrefsTable(true);
+    why = e.what();
   }
-  Log::Error("prefs: keeping preferences in memory only; changes will not be saved");
-  return std::make_unique<MemoryPreferences>();
+  if (table.Size() > 0) {
+    Log::Error("prefs: cannot write ", file.string(), " (", why, "); running on its ",
+               table.Size(), " stored values in memory and trying to write at each commit");
+  } else {
+    Log::Error("prefs: cannot open ", file.string(), " (", why,
+               "); keeping preferences in memory only and trying to write at each commit");
+  }
+  return std::unique_ptr<SqlitePreferences>(
+      new SqlitePreferences(file, OpenedStore{}, std::move(table), options));
+}
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::InMemory() {
+  return std::unique_ptr<SqlitePreferences>(
+      new SqlitePreferences({}, OpenedStore{}, PrefsTable(true), Options{}));
 }
 
 SqlitePreferences::SqlitePreferences(std::filesystem::path path, OpenedStore opened,
-                                     PrefsTable loaded)
-    : file(std::move(path)), store(std::move(opened)), table(std::move(loaded)) {}
+                                     PrefsTable loaded, Options opts)
+    : file(std::move(path)), store(std::move(opened)), table(std::move(loaded)),
+      options(std::move(opts)) {}
+
+bool SqlitePreferences::Reconnect() {
+  if (file.empty()) return false;
+  OpenedStore fresh;
+  PrefsTable scratch(true);
+  OpenFailure failure;
+  Options quick = options;
+  // Tried at a frame's end: never wait for a lock here.
+  quick.open.busyTimeoutMs = 0;
+  try {
+    if (quick.mayWrite && !quick.mayWrite()) return false;
+    // A file found damaged now is left as it is: moving it aside is for the start only.
+    if (!OpenPrefsDatabase(file, fresh, scratch, failure, quick.open)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  store = std::move(fresh);
+  Log::Info("prefs: ", file.string(), " can be written again; saving the changes kept in memory");
+  return true;
+}
 
 SqlitePreferences::~SqlitePreferences() { Save(); }
 
@@ -71,6 +132,8 @@ void SqlitePreferences::DeleteAll() { table.Clear(); }
 
 void SqlitePreferences::Commit() {
   if (!table.HasChanges()) return;
+  // The first line said that the file cannot be written; the attempts stay quiet until one works.
+  if (!store.db && !Reconnect()) return;
   int code = WriteChanges();
   if (code == SQLITE_OK) {
     table.MarkCommitted();
@@ -136,7 +199,7 @@ int SqlitePreferences::BindAndStep(const PrefsTable::Change& change) {
 void SqlitePreferences::Save() {
   Commit();
   // A failed commit is already logged and keeps its changes for the next attempt.
-  if (table.HasChanges() || !unsynced) return;
+  if (!store.db || table.HasChanges() || !unsynced) return;
   Checkpoint();
 }
 

@@ -2,10 +2,12 @@
 // INTEGER, REAL or TEXT values. Reads come from an in-memory copy loaded at open; writes are
 // gathered and committed in one transaction per frame (WAL, synchronous=NORMAL), Save() makes
 // them durable. A failing disk keeps everything in memory and retries; a damaged file is moved
-// aside; when no file can be used at all, Open() hands back memory-only preferences.
+// aside; a file that reads but cannot be written runs on its values in memory and is opened for
+// writing again at each commit that has something to write.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "backends/sqlite/PrefsDatabase.h"
@@ -16,11 +18,25 @@ namespace lb {
 
 class SqlitePreferences final : public Preferences {
 public:
-  /// The store in `file`, or MemoryPreferences (with a log line) when no file can be used.
-  /// Never throws and never returns null.
-  static std::unique_ptr<Preferences> Open(const std::filesystem::path& file);
-  /// The store in `file`, moving a damaged file aside first; null (logged) when none can be used.
-  static std::unique_ptr<SqlitePreferences> OpenFile(const std::filesystem::path& file);
+  struct Options {
+    PrefsOpenOptions open;
+    /// Asked before each attempt to open the file for writing (at the start and at the commits
+    /// that follow a failed one); false keeps the store in memory for now. The game passes its
+    /// hold on the data folder's lock here.
+    std::function<bool()> mayWrite;
+  };
+
+  /// The store in `file`. Never throws and never returns null: a file that cannot be written
+  /// gives its values in memory, and with nothing readable the store starts empty in memory;
+  /// either way one log line says so and later commits try to open the file for writing.
+  static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file,
+                                                 const Options& options = {});
+  /// The store in `file`, moving a damaged file aside first; null (logged) when it cannot be
+  /// opened for writing.
+  static std::unique_ptr<SqlitePreferences> OpenFile(const std::filesystem::path& file,
+                                                     const Options& options = {});
+  /// A store that lives in memory only and never touches a file; every change stays unsaved.
+  static std::unique_ptr<SqlitePreferences> InMemory();
 
   /// Commits what is still pending and makes it durable.
   ~SqlitePreferences() override;
@@ -36,23 +52,30 @@ public:
   void DeleteAll() override;
   void Save() override;
   void Commit() override;
+  std::size_t UnsavedCount() const override { return PendingCount(); }
 
   /// Changes not yet on disk (a delete-all counts as one); zero after a successful commit.
   std::size_t PendingCount() const { return table.ChangeCount(); }
   /// True while commits keep failing (logged once when it starts and once when it ends).
   bool CommitFailing() const { return failing; }
-  /// The connection, owned by this store; for tests and tools that inspect the file.
+  /// True while the file is not open for writing and the values live in memory only.
+  bool InMemoryOnly() const { return !store.db; }
+  /// The connection, owned by this store (null while in memory only); for tests and tools.
   sqlite3* Connection() const { return store.db.get(); }
 
 private:
-  SqlitePreferences(std::filesystem::path file, OpenedStore store, PrefsTable table);
+  SqlitePreferences(std::filesystem::path file, OpenedStore store, PrefsTable table,
+                    Options options);
+  // Opens the file for writing again; false (quietly) while it still cannot be.
+  bool Reconnect();
   int WriteChanges();
   int BindAndStep(const PrefsTable::Change& change);
   void Checkpoint();
 
-  std::filesystem::path file;
+  std::filesystem::path file;  // empty: memory only for good
   OpenedStore store;
   PrefsTable table;
+  Options options;
   bool failing = false;
   bool unsynced = false;  // commits since the last durable point
 };

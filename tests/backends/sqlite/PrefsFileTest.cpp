@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "PrefsTestSupport.h"
-#include "backends/sqlite/MemoryPreferences.h"
 #include "backends/sqlite/SqlitePreferences.h"
 
 namespace lb {
@@ -105,12 +104,15 @@ TEST(PrefsFile, UnusableFolderFallsBackToMemory) {
   WriteFile(dir / "data", "not a folder");
   LogCapture log;
   auto prefs = SqlitePreferences::Open(dir / "data" / "prefs.sqlite3");
-  ASSERT_NE(dynamic_cast<MemoryPreferences*>(prefs.get()), nullptr);
+  ASSERT_TRUE(prefs->InMemoryOnly());
   EXPECT_EQ(log.Count("memory only"), 1);
+  EXPECT_EQ(log.lines.size(), 1u);
   prefs->SetInt("coins", 3);
   prefs->Commit();
   prefs->Save();
   EXPECT_EQ(prefs->GetInt("coins"), 3);
+  EXPECT_EQ(prefs->UnsavedCount(), 1u);
+  EXPECT_EQ(log.lines.size(), 1u);
 }
 
 TEST(PrefsFile, FullDiskKeepsChangesLogsOnceAndCatchesUp) {

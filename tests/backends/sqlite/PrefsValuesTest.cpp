@@ -239,3 +239,35 @@ TEST_F(SqlitePrefsTest, SaveCheckpointsEarlierCommitsIntoTheMainFile) {
 
 }  // namespace
 }  // namespace lb
+
+namespace lb {
+namespace {
+
+// Text, a number past 32 bits, NaN (which SQLite keeps as NULL) or a real in an int key read as
+// the default; each key says so once in the log, however often it is read.
+TEST(PrefsUnusableValues, AreLoggedOncePerKey) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "prefs.sqlite3";
+  test::RawDb(file).Exec(
+      "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+      "INSERT INTO prefs VALUES ('KORVA_COINS', 'int', 'lots'), ('HIGHSCORE', 'int', 1099511627776),"
+      " ('GAMEOVER_COUNT', 'int', 0.0 / 0.0), ('BestScore', 'int', 12.5), ('Score', 'int', 3)");
+  auto prefs = SqlitePreferences::OpenFile(file);
+  ASSERT_TRUE(prefs);
+  test::LogCapture log;
+  for (int read = 0; read < 3; ++read) {
+    for (const char* key : {"KORVA_COINS", "HIGHSCORE", "GAMEOVER_COUNT", "BestScore", "Score"})
+      prefs->GetInt(key, -1);
+  }
+  EXPECT_EQ(prefs->GetInt("KORVA_COINS", -1), -1);
+  EXPECT_EQ(prefs->GetInt("HIGHSCORE", -1), -1);
+  EXPECT_EQ(prefs->GetInt("Score", -1), 3);
+  ASSERT_EQ(log.lines.size(), 4u);
+  EXPECT_EQ(log.Count("KORVA_COINS holds a text stored as kind 'int'"), 1);
+  EXPECT_EQ(log.Count("HIGHSCORE holds the integer 1099511627776"), 1);
+  EXPECT_EQ(log.Count("GAMEOVER_COUNT holds NULL"), 1);
+  EXPECT_EQ(log.Count("BestScore holds a real"), 1);
+}
+
+}  // namespace
+}  // namespace lb

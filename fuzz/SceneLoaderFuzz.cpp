@@ -1,6 +1,7 @@
 // Fuzzes the scene and template loader with the game's components: the input is a scene file,
 // then templates cut at NUL bytes, each a first line with its name and then its JSON. The
-// scene loads through the files as the game loads it, and a loaded scene runs a few frames.
+// scene loads through the files as the game loads it, and a loaded scene runs a few frames
+// (none with LB_FUZZ_LOAD_ONLY set, to look at the loader alone).
 #include "FuzzSupport.h"
 
 #include "backends/sqlite/MemoryPreferences.h"
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   config.assetRoots = {root};
   lb::World world(config);
   world.SetPreferences(&prefs);
-  if (world.LoadSceneNow("Fuzz")) {
+  static const bool loadOnly = std::getenv("LB_FUZZ_LOAD_ONLY") != nullptr;
+  if (world.LoadSceneNow("Fuzz") && !loadOnly) {
     lb::InputState input;
     for (int frame = 0; frame < 3; ++frame) world.RunFrame(input, 1.0 / 30.0);
   }

@@ -19,6 +19,7 @@
 #include "platform/PhysicsComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
+#include "game/GameScene.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   RunCounter counter;
   Marvolt::GameManager::GameStateChanged.Subscribe(&counter, &RunCounter::OnState);
   world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
+  // The scene the game starts with is its game scene, reloaded on restart.
+  world->SetSceneCheck(o.scene, Marvolt::CheckGameScene);
 
   std::optional<ScriptedInput> script;
   if (!o.input.empty()) script = ScriptedInput::FromFile(o.input);
@@ -131,7 +134,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 
   int code = 0;
   if (!world->LoadSceneNow(o.scene)) {
-    Log::Error("the scene ", o.scene, " could not be loaded");
+    // The loader has said why in one line.
     code = 1;
   } else if (window) {
     WindowedSettings ws;

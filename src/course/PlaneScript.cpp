@@ -35,6 +35,7 @@ void PlaneScript::OnTriggerEnter(Collider& other) {
 void PlaneScript::SpawnNextPlane() {
   if (spawned) return;
   PlaneManager* manager = PlaneManager::Instance();
+  if (!manager) return;
   const auto& list = manager->planeHolderTemplateList;
   if (list.empty()) {
     Log::Error("the segment manager has no segment templates; the course ends here");
@@ -52,7 +53,9 @@ void PlaneScript::SpawnNextPlane() {
 void PlaneScript::SpawnCoin() {
   const float s = planeHolderSize.z / 100.0f;
   if (!(s > 0.0f)) return;
-  GameManager& gm = *GameManager::Instance();
+  GameManager* manager = GameManager::Instance();
+  if (!manager || !manager->lCenter || !manager->rCenter) return;
+  GameManager& gm = *manager;
   // Collected and passed coins are gone; their empty entries would pile up over a long run.
   std::erase_if(gm.coinList, [](const Ref<GameObject>& coin) { return !coin; });
   const int slots = int(std::ceil(s));

@@ -63,7 +63,7 @@ void RigidPlayerController::FixedUpdate() {
 
 void RigidPlayerController::Jump(int v) {
   CheckOnGround();
-  if (!onGround || v == lastdir) return;
+  if (!onGround || v == lastdir || v == 0) return;
   PlayerHaveJump.Raise();
   startJumpTime = float(Time().time);
   overrideTransformX = false;
@@ -87,6 +87,7 @@ void RigidPlayerController::CheckOnGround() {
 
 int RigidPlayerController::FindClosestLane() const {
   const GameManager& gm = *GameManager::Instance();
+  if (!gm.lCenter || !gm.rCenter) return 0;
   const float x = transform()->position().x;
   return std::abs(x - gm.lCenter->position().x) < std::abs(x - gm.rCenter->position().x) ? -1 : 1;
 }
@@ -100,9 +101,11 @@ glm::vec3 RigidPlayerController::GetCenterVelocity() {
 
 Routine RigidPlayerController::JumpRoutine(int dir, float startTime) {
   GameManager& gm = *GameManager::Instance();
+  Transform* target = dir < 1 ? gm.lCenter.Get() : gm.rCenter.Get();
+  // A character without a body, or a game manager without lanes, has nowhere to jump.
+  if (!rb || !target) co_return;
   rb->SetUseGravity(false);
   const float startY = transform()->position().y;
-  Transform* target = dir < 1 ? gm.lCenter.Get() : gm.rCenter.Get();
   const float distance = std::abs(target->position().x - transform()->position().x);
   float hasMovedDistance = 0.0f;
   rb->SetConstraints(BodyConstraints::FreezePositionY);

@@ -30,12 +30,21 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   return it == types_.end() ? nullptr : it->second;
 }
 
+namespace {
+/// The offending value as written, cut short: a problem line stays one readable line.
+std::string Shown(const nlohmann::json& j) {
+  std::string text = j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  if (text.size() > 80) text = text.substr(0, 77) + "...";
+  return text;
+}
+}  // namespace
+
 void detail::FieldProblem(LoadContext& ctx, const char* expected, const nlohmann::json& got) {
-  ctx.Problem(std::string("expected ") + expected + ", got " + got.dump());
+  ctx.Problem(std::string("expected ") + expected + ", got " + Shown(got));
 }
 
 void detail::RefProblem(LoadContext& ctx, const nlohmann::json& j) {
-  ctx.Problem("expected {\"ref\": path}, {\"template\": name} or null, got " + j.dump());
+  ctx.Problem("expected {\"ref\": path}, {\"template\": name} or null, got " + Shown(j));
 }
 
 nlohmann::json detail::DumpRef(const Object* target) {
@@ -56,7 +65,7 @@ void FieldTraits<LayerMask>::Load(LayerMask& v, const nlohmann::json& j, LoadCon
   for (const auto& e : j) {
     const int layer = e.is_string() ? ctx.LayerByName(e.get<std::string>()) : (e.is_number_integer() ? e.get<int>() : -1);
     if (layer < 0 || layer > 31) {
-      ctx.Problem("unknown layer " + e.dump());
+      ctx.Problem("unknown layer " + Shown(e));
       continue;
     }
     mask.value |= 1u << layer;

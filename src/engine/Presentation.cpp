@@ -11,14 +11,16 @@
 namespace lb {
 
 void FieldTraits<AnimationFloatKey>::Load(AnimationFloatKey& v, const nlohmann::json& j, LoadContext& ctx) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number() || !detail::NumberFits<float>(j[0]) ||
+      !detail::NumberFits<float>(j[1]))
     return detail::FieldProblem(ctx, "a key [time, value]", j);
   v.time = j[0].get<float>();
   v.value = j[1].get<float>();
 }
 
 void FieldTraits<AnimationVec3Key>::Load(AnimationVec3Key& v, const nlohmann::json& j, LoadContext& ctx) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number()) return detail::FieldProblem(ctx, "a key [time, [x, y, z]]", j);
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !detail::NumberFits<float>(j[0]))
+    return detail::FieldProblem(ctx, "a key [time, [x, y, z]]", j);
   v.time = j[0].get<float>();
   detail::LoadFloats<3>(&v.value.x, j[1], ctx);
 }

@@ -5,56 +5,118 @@
 // or {"instance": "coin", ...overrides of name, tag, layer, active, pose} for a template copy.
 // References inside a file are resolved after the whole file is built; the new objects are
 // then woken, top-level objects in file order, each parent before its children.
+// Damaged data (a wrong type, a reference that resolves to nothing, an unknown component, a
+// template that contains itself, nesting past kMaxObjectDepth) fails the whole load: nothing of
+// it wakes, and one log line names the file, the object and the first problem.
 #include "engine/RoutineScheduler.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace lb {
 
+namespace {
+/// Objects nested deeper than this (templates' trees included) fail the load.
+constexpr int kMaxObjectDepth = 100;
+/// Templates that instance templates, this many files deep at most.
+constexpr std::size_t kMaxTemplateChain = 32;
+
+JsonLimits AssetJsonLimits() {
+  JsonLimits limits;
+  limits.comments = true;
+  return limits;
+}
+
+std::string PathOf(const GameObject* o) {
+  std::string path = o->name();
+  for (const Transform* p = o->transform()->parent(); p; p = p->parent()) path = p->gameObject()->name() + "/" + path;
+  return path;
+}
+
+int Height(const GameObject* o) {
+  int below = 0;
+  for (const Transform* t : o->transform()->children()) below = std::max(below, Height(t->gameObject()));
+  return below + 1;
+}
+}  // namespace
+
 class SceneLoader final : public LoadContext {
 public:
-  SceneLoader(World& world, std::string file) : world_(world), file_(std::move(file)) {}
+  SceneLoader(World& world, std::string file, std::string templateName = {})
+      : world_(world), file_(std::move(file)), templateName_(std::move(templateName)) {}
 
-  void ResolveLater(std::string path, std::function<void(GameObject*)> apply) override {
-    fixups_.push_back({std::move(path), std::move(apply), where_});
+  void ResolveLater(std::string path, RefApply apply) override {
+    fixups_.push_back({std::move(path), std::move(apply), Location()});
   }
-  GameObject* Template(std::string_view name) override { return world_.Template(name); }
-  void TemplateLater(std::string name, std::function<void(GameObject*)> apply) override {
-    templateFixups_.push_back({std::move(name), std::move(apply), where_});
+  GameObject* Template(std::string_view name) override { return TemplateFor(name); }
+  void TemplateLater(std::string name, RefApply apply) override {
+    templateFixups_.push_back({std::move(name), std::move(apply), Location()});
   }
   int LayerByName(std::string_view name) override { return world_.LayerByName(name); }
-  void Problem(std::string_view what) override { Log::Warning(file_, ": ", where_, ": ", what); }
+  void Problem(std::string_view what) override { FailAt(Location(), what); }
+
+  /// Keeps the first problem only: later ones often follow from it.
+  void FailAt(const std::string& location, std::string_view what) {
+    if (error_.empty()) error_ = location + ": " + std::string(what);
+  }
+  /// A problem found in another file (a template this one needs), already a whole line.
+  void Adopt(const std::string& line) {
+    if (error_.empty()) error_ = line + " (needed by " + Location() + ")";
+  }
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& file() const { return file_; }
+  const std::string& templateName() const { return templateName_; }
 
   void SetWhere(std::string where) { where_ = std::move(where); }
+  std::string Location() const { return where_.empty() ? file_ : file_ + ": " + where_; }
+
+  /// The master copy of template `name`; on failure this load fails, naming why.
+  GameObject* TemplateFor(std::string_view name);
   static void ApplyObjectProperties(GameObject* o, const nlohmann::json& data, SceneLoader& loader, World& world);
   std::vector<GameObject*> roots;
 
+  struct Fixup {
+    std::string path;
+    RefApply apply;
+    std::string location;
+  };
+  /// A reference from a template loaded while this one was still being built, to this one.
+  void AddOwnFixup(Fixup f) { ownFixups_.push_back(std::move(f)); }
+  void ApplyOwnFixups(GameObject* root) {
+    for (Fixup& f : ownFixups_)
+      if (std::string p = f.apply(root); !p.empty()) FailAt(f.location, p);
+    ownFixups_.clear();
+  }
+
   void ResolveAll() {
     for (Fixup& f : fixups_) {
+      if (failed()) return;
       GameObject* target = Lookup(f.path);
-      if (!target) Log::Warning(file_, ": ", f.where, ": no object at path ", f.path);
-      f.apply(target);
+      if (!target) FailAt(f.location, "no object at path " + f.path);
+      else if (std::string p = f.apply(target); !p.empty()) FailAt(f.location, "{\"ref\": \"" + f.path + "\"}: " + p);
     }
     fixups_.clear();
     // Templates last: loading one may load others, which is safe once this file is registered.
     std::vector<Fixup> templates;
     templates.swap(templateFixups_);
     for (Fixup& f : templates) {
-      GameObject* target = world_.Template(f.path);
-      if (!target) Log::Warning(file_, ": ", f.where, ": no template named ", f.path);
-      f.apply(target);
+      if (failed()) return;
+      // Careful: a template still being built further up the stack is applied when it registers.
+      if (SceneLoader* builder = world_.TemplateBeingBuilt(f.path)) {
+        builder->AddOwnFixup(std::move(f));
+        continue;
+      }
+      SetWhere(f.location.substr(std::min(f.location.size(), file_.size() + 2)));
+      GameObject* target = TemplateFor(f.path);
+      if (!target) continue;
+      if (std::string p = f.apply(target); !p.empty()) FailAt(f.location, "{\"template\": \"" + f.path + "\"}: " + p);
     }
   }
 
 private:
-  struct Fixup {
-    std::string path;
-    std::function<void(GameObject*)> apply;
-    std::string where;
-  };
   GameObject* Lookup(std::string_view path) {
     const std::size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
@@ -67,20 +129,41 @@ private:
   }
   World& world_;
   std::string file_;
+  std::string templateName_;
   std::string where_;
+  std::string error_;
   std::vector<Fixup> fixups_;
   std::vector<Fixup> templateFixups_;
+  std::vector<Fixup> ownFixups_;
 };
 
+GameObject* SceneLoader::TemplateFor(std::string_view name) {
+  World::TemplateLoad load = world_.LoadTemplate(name);
+  if (load.root) return load.root;
+  if (!load.line.empty()) Adopt(load.line);
+  else Problem(load.problem);
+  return nullptr;
+}
+
 void SceneLoader::ApplyObjectProperties(GameObject* o, const nlohmann::json& data, SceneLoader& loader, World& world) {
-  if (auto it = data.find("name"); it != data.end() && it->is_string()) o->SetName(it->get<std::string>());
-  if (auto it = data.find("tag"); it != data.end() && it->is_string()) o->SetTag(it->get<std::string>());
+  const auto text = [&](const char* key, void (GameObject::*set)(std::string)) {
+    auto it = data.find(key);
+    if (it == data.end()) return;
+    if (it->is_string()) (o->*set)(it->get<std::string>());
+    else loader.Problem(std::string(key) + " must be a string");
+  };
+  text("name", &GameObject::SetName);
+  text("tag", &GameObject::SetTag);
   if (auto it = data.find("layer"); it != data.end()) {
-    int layer = it->is_string() ? world.LayerByName(it->get<std::string>()) : (it->is_number_integer() ? it->get<int>() : -1);
-    if (layer < 0 || layer > 31) loader.Problem("unknown layer " + it->dump());
+    int layer = it->is_string() ? world.LayerByName(it->get<std::string>())
+                                : (it->is_number_integer() && detail::NumberFits<int>(*it) ? it->get<int>() : -1);
+    if (layer < 0 || layer > 31) loader.Problem("unknown layer " + it->dump().substr(0, 80));
     else o->SetLayer(layer);
   }
-  if (auto it = data.find("active"); it != data.end() && it->is_boolean()) o->activeSelf_ = it->get<bool>();
+  if (auto it = data.find("active"); it != data.end()) {
+    if (it->is_boolean()) o->activeSelf_ = it->get<bool>();
+    else loader.Problem("active must be true or false");
+  }
   glm::vec3 v;
   if (auto it = data.find("position"); it != data.end()) {
     v = o->transform()->localPosition();
@@ -99,55 +182,88 @@ void SceneLoader::ApplyObjectProperties(GameObject* o, const nlohmann::json& dat
   }
 }
 
-GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, SceneLoader& loader, bool isTemplate) {
+GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, SceneLoader& loader, bool isTemplate,
+                               int depth) {
+  if (loader.failed()) return nullptr;
   if (!data.is_object()) {
     loader.Problem("an object entry must be a JSON object");
     return nullptr;
   }
+  if (depth >= kMaxObjectDepth) {
+    loader.Problem("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    return nullptr;
+  }
   GameObject* o = nullptr;
-  if (auto inst = data.find("instance"); inst != data.end() && inst->is_string()) {
-    GameObject* tpl = Template(inst->get<std::string>());
+  if (auto inst = data.find("instance"); inst != data.end()) {
+    if (!inst->is_string()) {
+      loader.Problem("instance must be a template name");
+      return nullptr;
+    }
+    GameObject* tpl = loader.TemplateFor(inst->get<std::string>());
     if (!tpl) return nullptr;
+    if (depth + Height(tpl) > kMaxObjectDepth) {
+      loader.Problem("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels with template '" +
+                     inst->get<std::string>() + "'");
+      return nullptr;
+    }
     std::map<Object*, Object*> map;
     o = CloneTree(tpl, parent, map);
     if (isTemplate) MarkTemplate(o);
   } else {
-    o = NewObject(data.value("name", std::string("GameObject")));
+    const auto name = data.find("name");
+    o = NewObject(name != data.end() && name->is_string() ? name->get<std::string>() : std::string("GameObject"));
     o->isTemplate_ = isTemplate;
     o->transform_.parent_ = parent;
     if (parent) parent->children_.push_back(&o->transform_);
   }
-  loader.SetWhere(data.value("name", o->name()));
+  loader.SetWhere(PathOf(o));
   SceneLoader::ApplyObjectProperties(o, data, loader, *this);
-  loader.SetWhere(o->name());
+  const std::string path = PathOf(o);
+  loader.SetWhere(path);
   if (auto comps = data.find("components"); comps != data.end()) {
     if (!comps->is_array()) loader.Problem("components must be an array");
     for (const auto& cd : comps->is_array() ? *comps : nlohmann::json::array()) {
-      const std::string typeName = cd.is_object() ? cd.value("type", std::string()) : std::string();
+      if (loader.failed()) break;
+      const auto typeField = cd.is_object() ? cd.find("type") : cd.end();
+      const std::string typeName = cd.is_object() && typeField != cd.end() && typeField->is_string()
+                                       ? typeField->get<std::string>()
+                                       : std::string();
       const ComponentType* type = ComponentRegistry::Global().Find(typeName);
       if (!type || !type->create) {
-        loader.Problem("unknown component type '" + typeName + "'");
-        continue;
+        loader.Problem(cd.is_object() ? "unknown component type '" + typeName + "'"
+                                      : std::string("a component entry must be a JSON object"));
+        break;
       }
       auto c = type->create();
       c->gameObject_ = o;
-      c->enabled_ = cd.value("enabled", true);
+      if (auto enabled = cd.find("enabled"); enabled != cd.end()) {
+        if (enabled->is_boolean()) c->enabled_ = enabled->get<bool>();
+        else loader.Problem(typeName + ".enabled must be true or false");
+      }
       for (const auto& [key, value] : cd.items()) {
         if (key == "type" || key == "enabled") continue;
         const FieldInfo* f = type->Field(key);
         if (!f) {
-          loader.Problem(typeName + " has no field '" + key + "'");
+          // Left over from an older version of the class, most likely: harmless.
+          Log::Warning(loader.Location(), ": ", typeName, " has no field '", key, "'");
           continue;
         }
-        loader.SetWhere(o->name() + "." + typeName + "." + key);
+        loader.SetWhere(path + ": " + typeName + "." + key);
         f->load(*c, value, loader);
       }
-      loader.SetWhere(o->name());
+      loader.SetWhere(path);
       o->components_.push_back(std::move(c));
     }
   }
-  if (auto children = data.find("children"); children != data.end() && children->is_array())
-    for (const auto& cd : *children) BuildObject(cd, &o->transform_, loader, isTemplate);
+  if (auto children = data.find("children"); children != data.end()) {
+    if (!children->is_array()) loader.Problem("children must be an array");
+    else
+      for (const auto& cd : *children) {
+        if (loader.failed()) break;
+        BuildObject(cd, &o->transform_, loader, isTemplate, depth + 1);
+        loader.SetWhere(path);
+      }
+  }
   return o;
 }
 
@@ -261,49 +377,129 @@ std::optional<std::filesystem::path> World::FindAsset(std::string_view relative)
   return std::nullopt;
 }
 
-std::optional<nlohmann::json> World::ReadJson(const std::string& folder, std::string_view name) {
+JsonResult World::ReadJson(const std::string& folder, std::string_view name) {
   const std::string rel = folder + "/" + std::string(name) + ".json";
   auto path = FindAsset(rel);
   if (!path) {
-    Log::Error("no ", rel, " in the assets folders");
-    return std::nullopt;
+    JsonResult r;
+    r.error = "no " + rel + " in the assets folders";
+    return r;
   }
-  std::ifstream in(*path);
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json data = nlohmann::json::parse(text.str(), nullptr, false, true);
-  if (data.is_discarded()) {
-    Log::Error(rel, " is not valid JSON");
-    return std::nullopt;
+  JsonResult r = ReadJsonFile(*path, AssetJsonLimits());
+  if (!r) r.error = rel + " " + r.error;
+  return r;
+}
+
+SceneLoader* World::TemplateBeingBuilt(std::string_view name) const {
+  if (templates_.find(name) != templates_.end()) return nullptr;
+  for (SceneLoader* l : templateLoaders_)
+    if (l->templateName() == name) return l;
+  return nullptr;
+}
+
+World::TemplateLoad World::LoadTemplate(std::string_view name) {
+  TemplateLoad load;
+  if (auto it = templates_.find(name); it != templates_.end()) {
+    load.root = it->second;
+    return load;
   }
-  return data;
+  if (TemplateBeingBuilt(name)) {
+    std::string chain;
+    bool inCycle = false;
+    for (SceneLoader* l : templateLoaders_) {
+      inCycle = inCycle || l->templateName() == name;
+      if (inCycle) chain += "'" + l->templateName() + "' > ";
+    }
+    load.problem = templateLoaders_.back()->templateName() == name
+                       ? "template '" + std::string(name) + "' contains itself"
+                       : "templates " + chain + "'" + std::string(name) + "' contain each other";
+    return load;
+  }
+  if (templateLoaders_.size() >= kMaxTemplateChain) {
+    load.problem = "templates instance templates more than " + std::to_string(kMaxTemplateChain) + " files deep";
+    return load;
+  }
+  JsonResult data = ReadJson("templates", name);
+  if (!data) {
+    load.problem = "no template '" + std::string(name) + "' (" + data.error + ")";
+    return load;
+  }
+  load.root = BuildTemplate(std::string(name), *data.value, load.line);
+  return load;
 }
 
 GameObject* World::Template(std::string_view name) {
-  if (auto it = templates_.find(name); it != templates_.end()) return it->second;
-  auto data = ReadJson("templates", name);
-  if (!data) return nullptr;
-  return AddTemplate(std::string(name), *data);
+  TemplateLoad load = LoadTemplate(name);
+  if (!load.root) Log::Error(load.line.empty() ? load.problem : load.line);
+  return load.root;
 }
 
 GameObject* World::AddTemplate(std::string name, const nlohmann::json& data) {
-  SceneLoader loader(*this, "templates/" + name);
-  GameObject* root = BuildObject(data, nullptr, loader, true);
-  if (!root) return nullptr;
-  loader.roots.push_back(root);
-  if (auto it = templates_.find(name); it != templates_.end()) DeleteTemplate(it->second);
-  // Registered before its references resolve, so a template naming itself finds itself.
-  templates_[name] = root;
-  loader.ResolveAll();
+  std::string error;
+  GameObject* root = BuildTemplate(std::move(name), data, error);
+  if (!root) Log::Error(error);
   return root;
+}
+
+GameObject* World::AddTemplateText(std::string name, std::string_view text) {
+  JsonResult data = ParseJson(text, AssetJsonLimits());
+  if (!data) {
+    Log::Error("templates/", name, ".json ", data.error);
+    return nullptr;
+  }
+  return AddTemplate(std::move(name), *data.value);
+}
+
+GameObject* World::BuildTemplate(std::string name, const nlohmann::json& data, std::string& error) {
+  SceneLoader loader(*this, "templates/" + name + ".json", name);
+  templateLoaders_.push_back(&loader);
+  GameObject* root = BuildObject(data, nullptr, loader, true, 0);
+  GameObject* replaced = nullptr;
+  if (root && !loader.failed()) {
+    loader.roots.push_back(root);
+    if (auto it = templates_.find(name); it != templates_.end()) replaced = it->second;
+    // Registered before its references resolve, so a template naming itself finds itself.
+    templates_[name] = root;
+    loader.ApplyOwnFixups(root);
+    loader.ResolveAll();
+  }
+  templateLoaders_.pop_back();
+  if (!loader.failed() && root) {
+    if (replaced) DeleteTemplate(replaced);
+    return root;
+  }
+  error = loader.failed() ? loader.error() : loader.file() + ": nothing to build";
+  if (root) {
+    if (replaced) templates_[name] = replaced;
+    else if (auto it = templates_.find(name); it != templates_.end() && it->second == root) templates_.erase(it);
+    DeleteTemplate(root);
+  }
+  return nullptr;
 }
 
 void World::LoadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool World::LoadSceneNow(const std::string& name) {
-  auto data = ReadJson("scenes", name);
-  if (!data) return false;
-  return LoadSceneData(name, *data);
+  JsonResult data = ReadJson("scenes", name);
+  if (!data) {
+    Log::Error(data.error);
+    return false;
+  }
+  return LoadSceneData(name, *data.value);
+}
+
+bool World::LoadSceneText(const std::string& name, std::string_view text) {
+  JsonResult data = ParseJson(text, AssetJsonLimits());
+  if (!data) {
+    Log::Error("scenes/", name, ".json ", data.error);
+    return false;
+  }
+  return LoadSceneData(name, *data.value);
+}
+
+void World::SetSceneCheck(std::string name, SceneCheck check) {
+  if (check) sceneChecks_[std::move(name)] = std::move(check);
+  else sceneChecks_.erase(name);
 }
 
 void World::UnloadScene() {
@@ -313,19 +509,30 @@ void World::UnloadScene() {
 }
 
 bool World::LoadSceneData(const std::string& name, const nlohmann::json& data) {
+  SceneLoader loader(*this, "scenes/" + name + ".json");
   const auto found = data.is_object() ? data.find("objects") : data.end();
-  const nlohmann::json* objects = found != data.end() ? &*found : nullptr;
-  if (!objects || !objects->is_array()) {
-    Log::Error("scene ", name, " has no \"objects\" array");
+  if (found == data.end() || !found->is_array()) loader.Problem("no \"objects\" array");
+  else
+    for (const auto& od : *found) {
+      if (GameObject* o = BuildObject(od, nullptr, loader, false, 0)) loader.roots.push_back(o);
+      loader.SetWhere({});
+    }
+  if (!loader.failed()) loader.ResolveAll();
+  if (!loader.failed())
+    if (auto check = sceneChecks_.find(name); check != sceneChecks_.end())
+      if (SceneProblem p = check->second(loader.roots); !p.problem.empty()) {
+        loader.SetWhere(p.object);
+        loader.Problem(p.problem);
+      }
+  if (loader.failed()) {
+    // Nothing of it woke: the objects go without callbacks, and the current scene stays.
+    for (GameObject* o : loader.roots) DestroyTree(o);
+    Log::Error(loader.error());
     return false;
   }
+  // The old scene goes once the new one is known to be whole.
   UnloadScene();
   sceneName_ = name;
-  SceneLoader loader(*this, "scenes/" + name);
-  for (const auto& od : *objects) {
-    if (GameObject* o = BuildObject(od, nullptr, loader, false)) loader.roots.push_back(o);
-  }
-  loader.ResolveAll();
   for (GameObject* o : loader.roots) roots_.push_back(o);
   // Announced once built and resolved, before anything in it wakes (and plays, or logs).
   if (hooks_.sceneLoaded) hooks_.sceneLoaded(name);

@@ -35,14 +35,16 @@ World::World(WorldConfig config)
 void World::ReadProjectSettings() {
   // The first project.json in the asset folders names the layers; the defaults stay otherwise.
   for (const auto& root : config_.assetRoots) {
-    std::ifstream in(root / "project.json");
-    if (!in) continue;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false, true);
-    auto layers = j.is_object() ? j.find("layers") : j.end();
-    if (layers == j.end() || !layers->is_array()) {
-      Log::Warning("project.json has no valid \"layers\" list; using the default layers");
+    std::error_code ec;
+    if (!std::filesystem::exists(root / "project.json", ec)) continue;
+    JsonLimits limits;
+    limits.comments = true;
+    JsonResult j = ReadJsonFile(root / "project.json", limits);
+    const nlohmann::json* layers = nullptr;
+    if (j && j.value->is_object())
+      if (auto it = j.value->find("layers"); it != j.value->end() && it->is_array()) layers = &*it;
+    if (!layers) {
+      Log::Warning("project.json ", j ? "has no valid \"layers\" list" : j.error, "; using the default layers");
       return;
     }
     for (std::size_t i = 0; i < 32; ++i)

@@ -174,7 +174,7 @@ void GameManager::CleanScene() {
   }
   CharacterScroller* scroller = CharacterScroller::Instance();
   if (scroller && scroller->playerTemp) DestroyImmediate(scroller->playerTemp.Get());
-  cameraController->ResetPos();
+  if (cameraController) cameraController->ResetPos();
   // A reused wall segment is listed once per reuse: destroying an empty entry does nothing.
   for (const Ref<GameObject>& wall : InstantiatedWall) DestroyImmediate(wall.Get());
   InstantiatedWall = {};

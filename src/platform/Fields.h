@@ -14,13 +14,16 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lb {
@@ -46,20 +49,24 @@ struct AssetPath {
 /// Remaps references while a tree is cloned: original object -> its copy, or nullptr.
 using RefRemap = std::function<Object*(Object*)>;
 
-/// What the loader offers a field while it reads scene data.
+/// What the loader offers a field while it reads scene data. A reference is applied once its
+/// target is known; `apply` returns what was wrong with the target (empty: it fits).
+using RefApply = std::function<std::string(GameObject*)>;
+
 class LoadContext {
 public:
   virtual ~LoadContext() = default;
-  /// Calls `apply` with the object at `path` ("Root/Child") once the whole file is built.
-  virtual void ResolveLater(std::string path, std::function<void(GameObject*)> apply) = 0;
-  /// The master copy of a template by name, or nullptr (with a log line).
+  /// Calls `apply` with the object at `path` ("Root/Child") once the whole file is built; a path
+  /// that names no object fails the load.
+  virtual void ResolveLater(std::string path, RefApply apply) = 0;
+  /// The master copy of a template by name, or nullptr (the load then fails).
   virtual GameObject* Template(std::string_view name) = 0;
   /// Calls `apply` with the master copy of template `name` once the whole file is built and
   /// registered, so a template may name itself or a template that names it.
-  virtual void TemplateLater(std::string name, std::function<void(GameObject*)> apply) = 0;
+  virtual void TemplateLater(std::string name, RefApply apply) = 0;
   /// Layer number by name, or -1.
   virtual int LayerByName(std::string_view name) = 0;
-  /// Logs a problem with the data, naming where it is.
+  /// Reports damaged data where the loader stands; the load fails and names the first problem.
   virtual void Problem(std::string_view what) = 0;
 };
 
@@ -196,16 +203,37 @@ private:
 
 namespace detail {
 void FieldProblem(LoadContext& ctx, const char* expected, const nlohmann::json& got);
+/// True when `j` (a number or boolean) converts to V without leaving V's range.
+template <class V>
+bool NumberFits(const nlohmann::json& j) {
+  if (j.is_boolean() || std::is_same_v<V, bool>) return true;
+  if constexpr (std::is_same_v<V, bool>) {
+    return true;
+  } else if constexpr (std::is_integral_v<V>) {
+    using L = std::numeric_limits<V>;
+    if (j.is_number_unsigned()) return std::in_range<V>(j.get<std::uint64_t>());
+    if (j.is_number_integer()) return std::in_range<V>(j.get<std::int64_t>());
+    // Bounds that are exact in a double: [min, -min) when signed, (-1, max + 1) when not.
+    const double d = j.get<double>();
+    if constexpr (std::is_signed_v<V>) return d >= double(L::min()) && d < -double(L::min());
+    else return d > -1.0 && d < double(L::max()) + 1.0;
+  } else {
+    const double d = j.get<double>();
+    return d >= double(std::numeric_limits<V>::lowest()) && d <= double(std::numeric_limits<V>::max());
+  }
+}
 template <class V>
 void LoadNumber(V& v, const nlohmann::json& j, LoadContext& ctx) {
-  if (j.is_number() || j.is_boolean()) v = j.get<V>();
-  else FieldProblem(ctx, "a number", j);
+  if (!j.is_number() && !j.is_boolean()) return FieldProblem(ctx, "a number", j);
+  if (!NumberFits<V>(j)) return FieldProblem(ctx, "a number in range", j);
+  if constexpr (std::is_same_v<V, bool>) v = j.is_boolean() ? j.get<bool>() : j.get<double>() != 0.0;
+  else v = j.get<V>();
 }
 template <int N>
 void LoadFloats(float* out, const nlohmann::json& j, LoadContext& ctx) {
   if (!j.is_array() || j.size() != N) return FieldProblem(ctx, "an array of numbers", j);
   for (int i = 0; i < N; ++i) {
-    if (!j[i].is_number()) return FieldProblem(ctx, "an array of numbers", j);
+    if (!j[i].is_number() || !NumberFits<float>(j[i])) return FieldProblem(ctx, "an array of numbers", j);
     out[i] = j[i].get<float>();
   }
 }
@@ -222,7 +250,7 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static void Load(T& v, const nlohmann::json& j, LoadContext& ctx) {
-    if (j.is_number_integer()) {
+    if (j.is_number_integer() && detail::NumberFits<int>(j)) {
       v = static_cast<T>(j.get<int>());
       return;
     }
@@ -289,21 +317,33 @@ namespace detail {
 template <class T> T* RefTargetOn(GameObject* object);
 void RefProblem(LoadContext& ctx, const nlohmann::json& j);
 nlohmann::json DumpRef(const Object* target);
+/// The kind a reference field holds, for problems ("has no PlaneScript").
+template <class T> std::string RefKindName() {
+  if constexpr (requires { T::StaticType(); }) return T::StaticType().name;
+  else return "component of the field's type";
+}
+/// Sets `target` to what `o` offers for T; names the mismatch when `o` has none.
+template <class T> RefApply SetRef(Ref<T>* target) {
+  return [target](GameObject* o) -> std::string {
+    *target = RefTargetOn<T>(o);
+    if (o && !target->Get()) return "it refers to an object with no " + RefKindName<T>();
+    return {};
+  };
+}
 }  // namespace detail
 
 /// References: {"ref": "Root/Child"} (an object in the same file, or a component of type T on
-/// it), {"template": "coin"} (a template's master copy), or null.
+/// it), {"template": "coin"} (a template's master copy), or null. A target without the right
+/// component fails the load.
 template <class T>
 struct FieldTraits<Ref<T>> {
   static void Load(Ref<T>& v, const nlohmann::json& j, LoadContext& ctx) {
     if (j.is_null()) {
       v = nullptr;
     } else if (j.is_object() && j.contains("ref") && j["ref"].is_string()) {
-      Ref<T>* target = &v;
-      ctx.ResolveLater(j["ref"].get<std::string>(), [target](GameObject* o) { *target = detail::RefTargetOn<T>(o); });
+      ctx.ResolveLater(j["ref"].get<std::string>(), detail::SetRef<T>(&v));
     } else if (j.is_object() && j.contains("template") && j["template"].is_string()) {
-      Ref<T>* target = &v;
-      ctx.TemplateLater(j["template"].get<std::string>(), [target](GameObject* o) { *target = detail::RefTargetOn<T>(o); });
+      ctx.TemplateLater(j["template"].get<std::string>(), detail::SetRef<T>(&v));
     } else {
       detail::RefProblem(ctx, j);
     }

@@ -24,11 +24,24 @@ bool KeepFirstInstance(Ref<T>& instance, T* self, CopyRemoval removal = CopyRemo
   return true;
 }
 
-/// The newest instance takes over; the older one's object is destroyed at once.
+/// The newest instance takes over; the older one's object is destroyed at once. When that
+/// object carries the newest too (the same object, or one above it), only the older component
+/// goes: disabled at once, destroyed at the end of the frame.
 template <class T>
 void TakeNewestInstance(Ref<T>& instance, T* self) {
-  if (T* old = instance.Get(); old && old != self) self->world().DestroyImmediate(old->gameObject());
+  T* old = instance.Get();
   instance = self;
+  if (!old || old == self) return;
+  bool carriesSelf = false;
+  for (const Transform* t = self->transform(); t && !carriesSelf; t = t->parent()) carriesSelf = t == old->transform();
+  if (!carriesSelf) {
+    self->world().DestroyImmediate(old->gameObject());
+    return;
+  }
+  // Careful: destroying that object now would free `self` in the middle of its own Awake, and
+  // removing a component at once would shift the list the engine is walking.
+  old->SetEnabled(false);
+  self->world().Destroy(old);
 }
 
 /// Clears `instance` when it is `self` (from OnDestroy).

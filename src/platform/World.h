@@ -13,6 +13,7 @@
 #include "platform/EventStream.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
+#include "platform/Json.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
@@ -34,6 +35,7 @@ namespace lb {
 class RoutineScheduler;
 class PhysicsScene;
 class InterfaceSystem;
+class SceneLoader;
 
 /// Hooks the app and the backends fill to take part in the frame. Each may be empty.
 struct FrameHooks {
@@ -42,6 +44,15 @@ struct FrameHooks {
   std::function<void(const std::string&)> sceneLoaded;
   std::function<void(bool begin)> fixedPhase;  ///< around the physics phase (profiling), begin then end
 };
+
+/// What a scene check found wrong: the object (a path) and the problem. An empty problem: fine.
+struct SceneProblem {
+  std::string object;
+  std::string problem;
+};
+/// Looks over a scene's top-level objects once they are built and their references resolved,
+/// before anything in them wakes.
+using SceneCheck = std::function<SceneProblem(const std::vector<GameObject*>& roots)>;
 
 struct WorldConfig {
   /// Folders searched, in order, for scenes/NAME.json and templates/NAME.json.
@@ -132,17 +143,30 @@ public:
   template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
 
   // ---- Templates and scenes ----
-  /// The master copy of templates/NAME.json, loaded once; nullptr (and a log line) when missing.
+  // Damaged data (wrong types, references that resolve to nothing or to the wrong kind, unknown
+  // component types, templates that contain themselves, objects nested past 100 levels, JSON
+  // past its size or depth cap) fails a load as a whole: one error line names the file, the
+  // object and the problem, and nothing of it wakes.
+  /// The master copy of templates/NAME.json, loaded once; nullptr (and a log line) when missing
+  /// or damaged.
   GameObject* Template(std::string_view name);
-  /// Builds a template from JSON text under `name` (tests, generated content).
+  /// Builds a template from JSON data under `name` (tests, generated content); nullptr (and a log
+  /// line) when damaged.
   GameObject* AddTemplate(std::string name, const nlohmann::json& data);
+  /// The same from JSON text, read under the asset files' caps. Never throws.
+  GameObject* AddTemplateText(std::string name, std::string_view text);
   /// Loads scenes/NAME.json at the end of this frame; objects kept across loads stay.
   void LoadScene(std::string name);
   /// Loads a scene at once (the first scene, tests). False, with a log line, when it is missing
-  /// or malformed; the current objects then stay.
+  /// or damaged or fails its check; the current objects then stay.
   bool LoadSceneNow(const std::string& name);
   /// Loads a scene from JSON data at once, named `name`.
   bool LoadSceneData(const std::string& name, const nlohmann::json& data);
+  /// The same from JSON text, read under the asset files' caps. Never throws.
+  bool LoadSceneText(const std::string& name, std::string_view text);
+  /// Every later load of scene `name` must also pass `check` (an empty one removes it): the
+  /// game says here what its scenes need, the loader stays generic.
+  void SetSceneCheck(std::string name, SceneCheck check);
   const std::string& activeSceneName() const { return sceneName_; }
   std::optional<std::filesystem::path> FindAsset(std::string_view relative) const;
 
@@ -157,6 +181,14 @@ public:
 
 private:
   friend class Transform;
+  friend class SceneLoader;
+  /// A template by name, or what kept it from loading: a problem of the file that asked for it
+  /// (`problem`), or a whole line from a damaged template file (`line`).
+  struct TemplateLoad {
+    GameObject* root = nullptr;
+    std::string problem;
+    std::string line;
+  };
   struct PendingDestroy {
     Ref<Object> target;
     double due;
@@ -183,7 +215,11 @@ private:
   void SetLive(Component* c, bool live);
   void DestroyTree(GameObject* object);
   GameObject* NewObject(std::string name);
-  GameObject* BuildObject(const nlohmann::json& data, Transform* parent, class SceneLoader& loader, bool isTemplate);
+  GameObject* BuildObject(const nlohmann::json& data, Transform* parent, SceneLoader& loader, bool isTemplate, int depth);
+  TemplateLoad LoadTemplate(std::string_view name);
+  GameObject* BuildTemplate(std::string name, const nlohmann::json& data, std::string& error);
+  /// The loader still building template `name` (not yet registered), or nullptr.
+  SceneLoader* TemplateBeingBuilt(std::string_view name) const;
   GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);
   GameObject* InstantiatePlaced(const GameObject* original, Transform* parent, const glm::vec3* position,
                                 const glm::quat* rotation);
@@ -193,7 +229,7 @@ private:
   void UnloadScene();
   void DeleteTemplate(GameObject* object);
   void ReadProjectSettings();
-  std::optional<nlohmann::json> ReadJson(const std::string& folder, std::string_view name);
+  JsonResult ReadJson(const std::string& folder, std::string_view name);
 
   WorldConfig config_;
   TimeState time_;
@@ -226,6 +262,8 @@ private:
   glm::ivec2 screenSize_{540, 960};
   std::map<std::string, glm::vec4, std::less<>> globals_;
   std::map<std::string, GameObject*, std::less<>> templates_;
+  std::vector<SceneLoader*> templateLoaders_;  ///< templates being loaded, outermost first
+  std::map<std::string, SceneCheck, std::less<>> sceneChecks_;
   std::string sceneName_;
   std::optional<std::string> pendingScene_;
   std::size_t objectCount_ = 0;

@@ -31,6 +31,8 @@ struct BadSettings {
   const char* problem;  // part of the one error line
 };
 
+void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.name; }
+
 class DamagedSettings : public ::testing::TestWithParam<BadSettings> {};
 
 TEST_P(DamagedSettings, AreOneErrorLineAndTheOtherFilesStillApply) {

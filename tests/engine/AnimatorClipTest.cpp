@@ -3,6 +3,7 @@
 #include "platform/GameObject.h"
 #include "platform/Presentation.h"
 #include "platform/World.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -185,14 +186,22 @@ TEST_F(AnimatorClips, HistoryKeepsTheLatestEntriesAndPendingHasNoDuplicates) {
   EXPECT_EQ(a->PendingTriggers().size(), 69u);
 }
 
-TEST_F(AnimatorClips, MalformedKeysAreReportedAndTheRestLoads) {
-  Animator* a = Make({"Idle", "Pop"},
-                     json::parse(R"([{"state":"Pop","rotationZ":[[0,"x"]],"scale":[[1,[2,2,2]],[0,[0,0,0]]]}])"));
+TEST_F(AnimatorClips, KeysOutOfOrderAreSortedAndAMalformedKeyFailsTheLoad) {
+  Animator* a = Make({"Idle", "Pop"}, json::parse(R"([{"state":"Pop","scale":[[1,[2,2,2]],[0,[0,0,0]]]}])"));
   ASSERT_EQ(a->clips.size(), 1u);
   a->Play("Pop");
   Frames(16);
   // Keys given out of order are sorted, not dropped.
   EXPECT_NEAR(T()->localScale().x, 1.0f, 1e-4f);
+
+  test::LogCapture log;
+  const json bad = {{"name", "Other"},
+                    {"components", {{{"type", "Animator"}, {"clips", json::parse(R"([{"state":"Pop","rotationZ":[[0,"x"]]}])")}}}}};
+  EXPECT_FALSE(world.LoadSceneData("Bad", {{"objects", {bad}}}));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(log.Contains("scenes/Bad.json: Other: Animator.clips: expected a key [time, value]")) << log.lines[0];
+  EXPECT_EQ(world.Find("Other"), nullptr);
+  EXPECT_EQ(world.Find("Thing"), thing);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Templates, cloning with inner references remapped, scene loading by name at the end of the
 // frame, objects kept across loads, fields and operations by name.
 #include "TestComponents.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -89,19 +91,24 @@ TEST_F(Templates, OperationsByNameTakeAnArgumentFromData) {
   EXPECT_EQ(r->Type().Method("Missing"), nullptr);
 }
 
-TEST_F(Templates, BadDataIsReportedAndSkipped) {
-  nlohmann::json comps = nlohmann::json::array();
-  comps.push_back({{"type", "NoSuchType"}});
-  comps.push_back({{"type", "Recorder"}, {"value", "seven"}, {"bogus", 1}});
-  nlohmann::json a0 = {{"name", "A"}, {"components", comps}};
-  nlohmann::json scene = {{"objects", nlohmann::json::array({a0})}};
-  ASSERT_TRUE(world.LoadSceneData("S", scene));
+TEST_F(Templates, AnUnknownFieldIsAWarningButDamagedDataFailsTheLoadAndKeepsWhatIsThere) {
+  test::LogCapture log;
+  nlohmann::json a0 = {{"name", "A"}, {"components", {{{"type", "Recorder"}, {"value", 3}, {"bogus", 1}}}}};
+  ASSERT_TRUE(world.LoadSceneData("S", {{"objects", nlohmann::json::array({a0})}}));
+  EXPECT_TRUE(log.Contains("scenes/S.json: A: Recorder has no field 'bogus'"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
   GameObject* a = world.Find("A");
   ASSERT_NE(a, nullptr);
-  ASSERT_NE(a->GetComponent<Recorder>(), nullptr);
-  EXPECT_EQ(a->GetComponent<Recorder>()->value, 0);
-  EXPECT_FALSE(world.LoadSceneData("T", {{"nothing", 1}}));
-  EXPECT_NE(world.Find("A"), nullptr);  // a failed load keeps what is there
+  EXPECT_EQ(a->GetComponent<Recorder>()->value, 3);
+
+  nlohmann::json comps = nlohmann::json::array();
+  comps.push_back({{"type", "NoSuchType"}});
+  nlohmann::json b0 = {{"name", "B"}, {"components", comps}};
+  EXPECT_FALSE(world.LoadSceneData("T", {{"objects", nlohmann::json::array({b0})}}));
+  EXPECT_FALSE(world.LoadSceneData("U", {{"nothing", 1}}));
+  EXPECT_EQ(world.Find("A"), a);  // a failed load keeps what is there
+  EXPECT_EQ(world.Find("B"), nullptr);
+  EXPECT_EQ(world.activeSceneName(), "S");
 }
 
 class Scenes : public WorldTest {
@@ -155,6 +162,137 @@ TEST_F(Scenes, MissingSceneOrTemplateIsALogLineNotACrash) {
   EXPECT_EQ(w->Template("nothing"), nullptr);
   EXPECT_FALSE(w->FindAsset("../etc/passwd"));
   EXPECT_FALSE(w->FindAsset("/etc/passwd"));
+}
+
+// ---- Damaged scenes and templates: one error line naming file, object and problem ----
+
+std::string NestedChildren(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+  s += R"({"name": "Leaf"})";
+  for (int i = 0; i < depth; ++i) s += "]}";
+  return s;
+}
+
+struct DamagedCase {
+  const char* name;
+  std::string scene;                                        // scenes/Case.json
+  std::vector<std::pair<std::string, std::string>> templates;  // templates/NAME.json
+  std::string line;                                         // part of the one error line
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedData : public WorldTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedData, FailsTheLoadWithOneLineAndNothingOfItWakes) {
+  const DamagedCase& c = GetParam();
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::create_directories(dir / "templates");
+  std::ofstream(dir / "scenes/Keep.json") << R"({"objects": [{"name": "Kept", "components": [{"type": "Recorder"}]}]})";
+  std::ofstream(dir / "scenes/Case.json") << c.scene;
+  for (const auto& [name, text] : c.templates) std::ofstream(dir / ("templates/" + name + ".json")) << text;
+  WorldConfig cfg;
+  cfg.assetRoots = {dir.Path()};
+  World w(cfg);
+  ASSERT_TRUE(w.LoadSceneNow("Keep"));
+  GameObject* kept = w.Find("Kept");
+  const std::size_t objects = w.ObjectCount();
+  Take();
+
+  test::LogCapture log;
+  EXPECT_FALSE(w.LoadSceneNow("Case"));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.levels[0], LogLevel::Error);
+  EXPECT_NE(log.lines[0].find(c.line), std::string::npos) << log.lines[0];
+  EXPECT_EQ(w.Find("Kept"), kept);
+  EXPECT_EQ(w.activeSceneName(), "Keep");
+  // Templates that loaded stay; no object of the scene is left (the leak check of the asan
+  // build sees any that were dropped) and none woke.
+  EXPECT_GE(w.ObjectCount(), objects);
+  EXPECT_TRUE(Take().empty());
+  w.RunFrame(input, 1.0 / 30.0);
+  EXPECT_EQ(w.Find("A"), nullptr);
+}
+
+const std::string kLoop = R"({"name": "Loop", "children": [{"instance": "loop"}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedData,
+    ::testing::Values(
+        DamagedCase{"NotJson", R"({"objects": [)", {}, "scenes/Case.json is not valid JSON"},
+        DamagedCase{"NoObjects", R"({"object": []})", {}, "scenes/Case.json: no \"objects\" array"},
+        DamagedCase{"WrongFieldType", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "value": "seven"}]}]})",
+                    {}, "scenes/Case.json: A: Recorder.value: expected a number, got \"seven\""},
+        DamagedCase{"NumberOutOfRange", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "value": 1e300}]}]})",
+                    {}, "A: Recorder.value: expected a number in range"},
+        DamagedCase{"EnabledNotABoolean", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "enabled": 1}]}]})",
+                    {}, "A: Recorder.enabled must be true or false"},
+        DamagedCase{"RefToNothing",
+                    R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Recorder", "other": {"ref": "A/Gone"}}]}]}]})",
+                    {}, "scenes/Case.json: A/B: Recorder.other: no object at path A/Gone"},
+        DamagedCase{"RefToTheWrongKind",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"ref": "B"}}]}, {"name": "B"}]})",
+                    {}, "A: Recorder.peer: {\"ref\": \"B\"}: it refers to an object with no Recorder"},
+        DamagedCase{"RefOfTheWrongShape", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "other": 5}]}]})", {},
+                    "A: Recorder.other: expected {\"ref\": path}"},
+        DamagedCase{"UnknownComponent", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", {},
+                    "A: unknown component type 'Nope'"},
+        DamagedCase{"ComponentsNotAList", R"({"objects": [{"name": "A", "components": {"type": "Recorder"}}]})", {},
+                    "A: components must be an array"},
+        DamagedCase{"NameNotAString", R"({"objects": [{"name": ["A"]}]})", {}, "GameObject: name must be a string"},
+        DamagedCase{"ChildrenNotAList", R"({"objects": [{"name": "A", "children": {"name": "B"}}]})", {},
+                    "A: children must be an array"},
+        DamagedCase{"ChildrenTooDeepForTheParser", R"({"objects": [)" + NestedChildren(100000) + "]}", {},
+                    "scenes/Case.json is nested deeper than 256 levels"},
+        DamagedCase{"ChildrenTooDeep", R"({"objects": [)" + NestedChildren(110) + "]}", {},
+                    "objects are nested deeper than 100 levels"},
+        DamagedCase{"TooDeepWithATemplate", R"({"objects": [{"name": "A", "children": [{"instance": "deep"}]}]})",
+                    {{"deep", NestedChildren(99)}}, "scenes/Case.json: A: objects are nested deeper than 100 levels with template 'deep'"},
+        DamagedCase{"TemplateContainsItself", R"({"objects": [{"name": "A", "children": [{"instance": "loop"}]}]})", {{"loop", kLoop}},
+                    "templates/loop.json: Loop: template 'loop' contains itself (needed by scenes/Case.json: A)"},
+        DamagedCase{"TemplatesContainEachOther", R"({"objects": [{"instance": "a"}]})",
+                    {{"a", R"({"name": "TA", "children": [{"instance": "b"}]})"}, {"b", R"({"name": "TB", "children": [{"instance": "a"}]})"}},
+                    "templates/b.json: TB: templates 'a' > 'b' > 'a' contain each other"},
+        DamagedCase{"InstanceOfAMissingTemplate", R"({"objects": [{"name": "A", "children": [{"instance": "gone"}]}]})", {},
+                    "scenes/Case.json: A: no template 'gone' (no templates/gone.json in the assets folders)"},
+        DamagedCase{"FieldNamesADamagedTemplate",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "other": {"template": "bad"}}]}]})",
+                    {{"bad", R"({"name": "Bad", "components": [{"type": "Recorder", "value": [1]}]})"}},
+                    "templates/bad.json: Bad: Recorder.value: expected a number, got [1] (needed by scenes/Case.json: A: Recorder.other)"},
+        DamagedCase{"TemplateOfTheWrongKind",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"template": "plain"}}]}]})",
+                    {{"plain", R"({"name": "Plain"})"}},
+                    "A: Recorder.peer: {\"template\": \"plain\"}: it refers to an object with no Recorder"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Templates, TemplatesThatNameEachOtherByFieldLoad) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "templates");
+  std::ofstream(dir / "templates/a.json") << R"({"name": "A", "components": [{"type": "Recorder", "other": {"template": "b"}}]})";
+  std::ofstream(dir / "templates/b.json") << R"({"name": "B", "components": [{"type": "Recorder", "other": {"template": "a"}}]})";
+  WorldConfig cfg;
+  cfg.assetRoots = {dir.Path()};
+  World w(cfg);
+  GameObject* a = w.Template("a");
+  ASSERT_NE(a, nullptr);
+  GameObject* b = a->GetComponent<Recorder>()->other.Get();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->name(), "B");
+  EXPECT_EQ(b->GetComponent<Recorder>()->other.Get(), a);
+}
+
+TEST_F(Templates, FromTextAsTheFuzzerFeedsIt) {
+  test::LogCapture log;
+  EXPECT_NE(world.AddTemplateText("t", R"({"name": "T", "components": [{"type": "Recorder", "value": 2}]})"), nullptr);
+  EXPECT_EQ(world.AddTemplateText("u", std::string(300, '[') + std::string(300, ']')), nullptr);
+  EXPECT_TRUE(world.LoadSceneText("S", R"({"objects": [{"instance": "t", "name": "Copy"}]})"));
+  ASSERT_NE(world.Find("Copy"), nullptr);
+  EXPECT_EQ(world.Find("Copy")->GetComponent<Recorder>()->value, 2);
+  EXPECT_FALSE(world.LoadSceneText("S2", "{\"objects\": [{\"name\": 5}]}"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 2);
+  EXPECT_TRUE(log.Contains("templates/u.json is nested deeper than 256 levels"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/Game.h"
 
 #include "app/Autoplay.h"
+#include "app/DataFolder.h"
 #include "app/GameWorld.h"
 #include "app/LogFile.h"
 #include "app/Settings.h"
@@ -27,14 +28,6 @@
 namespace lb::app {
 
 namespace {
-
-std::filesystem::path DataFolder(const Options& o) {
-  if (!o.dataDir.empty()) return o.dataDir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lanebeat";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "lanebeat";
-  return std::filesystem::current_path() / "lanebeat-data";
-}
 
 /// Counts run starts for the closing summary.
 struct RunCounter {
@@ -70,16 +63,30 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
 
-  const std::filesystem::path data = DataFolder(o);
+  // The data folder: one game process owns it (its lock) before anything there is touched.
+  const std::filesystem::path data = ChooseDataFolder(o.dataDir);
   std::error_code ec;
-  std::filesystem::create_directories(data, ec);
-  const bool haveData = std::filesystem::is_directory(data, ec);
-  std::unique_ptr<LogFile> logFile;
+  if (!data.empty()) std::filesystem::create_directories(data, ec);
+  const bool haveData = !data.empty() && std::filesystem::is_directory(data, ec);
+  std::unique_ptr<DataFolderLock> lock;
   if (haveData) {
+    lock = std::make_unique<DataFolderLock>(data);
+    if (lock->state() == DataFolderLock::State::HeldElsewhere) {
+      Log::Error("another game is using the data folder ", data.string(), " (", lock->reason(),
+                 "); only one may run on it at a time");
+      return 1;
+    }
+  }
+  std::unique_ptr<LogFile> logFile;
+  if (haveData && lock->state() == DataFolderLock::State::Held) {
     logFile = std::make_unique<LogFile>(data / "lanebeat.log");
     Log::AddSink(logFile.get());
-  } else {
-    Log::Error("cannot use the data folder ", data.string(), "; nothing will be kept");
+  } else if (data.empty()) {
+    Log::Error("no data folder: neither HOME nor XDG_DATA_HOME is set and the user has no home; "
+               "preferences are kept in memory only and nothing will be saved");
+  } else if (!haveData) {
+    Log::Error("cannot use the data folder ", data.string(),
+               "; preferences are kept in memory only and nothing will be saved");
   }
 
   const Settings settings = LoadSettings(GameAssetRoots(), haveData ? data : std::filesystem::path(), o.config);
@@ -111,8 +118,18 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
       Log::AddSink(eventLog.get());
     }
   }
-  std::unique_ptr<Preferences> prefs = haveData ? SqlitePreferences::Open(data / "prefs.sqlite3") : nullptr;
-  if (prefs) world->SetPreferences(prefs.get());
+  // Without a usable folder the values still live in memory while the game runs: a store that
+  // forgets writes would grant rewards again and again. A folder that cannot be locked (read-only)
+  // is read, and written only once the lock can be had.
+  std::unique_ptr<SqlitePreferences> prefs;
+  if (haveData) {
+    SqlitePreferences::Options po;
+    po.mayWrite = [held = lock.get()] { return held->Hold(); };
+    prefs = SqlitePreferences::Open(data / "prefs.sqlite3", po);
+  } else {
+    prefs = SqlitePreferences::InMemory();
+  }
+  world->SetPreferences(prefs.get());
 
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 
@@ -168,9 +185,19 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   world.reset();
   audioDevice.reset();
   mixer.reset();
+  // Saved once more after the scene's last writes (components write as they are destroyed).
+  prefs->Save();
+  const std::size_t unsaved = prefs->UnsavedCount();
   prefs.reset();
   renderer.reset();
   window.reset();
+  // Changes that could not be saved are lost with the process: that is a failure, not a summary.
+  if (code == 0 && unsaved > 0) {
+    Log::Error("prefs: ", unsaved, unsaved == 1 ? " change" : " changes", " could not be saved",
+               haveData ? " to " + (data / "prefs.sqlite3").string() : std::string(),
+               "; they are lost");
+    code = 1;
+  }
   if (code == 0) std::printf("runs: %d, best score: %d, coins: %d\n", counter.runs, best, coins);
   if (logFile) Log::RemoveSink(logFile.get());
   return code;

@@ -2,11 +2,17 @@
 // damaged preferences file that must not keep the game from starting.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,8 +23,9 @@ struct Result {
   std::string out;
 };
 
-Result RunGame(const std::string& args) {
-  const std::string cmd = std::string(LB_GAME_BINARY) + " " + args + " 2>/dev/null";
+// `stderr` "/dev/null" drops the log; "&1" mixes it into `out`.
+Result RunGame(const std::string& args, const std::string& stderrTo = "/dev/null") {
+  const std::string cmd = std::string(LB_GAME_BINARY) + " " + args + " 2>" + stderrTo;
   Result r{-1, {}};
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -113,6 +120,80 @@ TEST_F(HeadlessRun, ADamagedPreferencesFileIsMovedAsideAndTheGameStarts) {
 
 TEST_F(HeadlessRun, AMissingSceneIsAnErrorExit) {
   EXPECT_EQ(RunGame(Game("data", "ev.jsonl", "--frames 3 --scene NoSuchScene")).code, 1);
+}
+
+std::vector<nlohmann::json> Events(const fs::path& file, const std::string& name) {
+  std::vector<nlohmann::json> found;
+  std::istringstream in(Read(file));
+  for (std::string l; std::getline(in, l);) {
+    nlohmann::json line = nlohmann::json::parse(l);
+    if (line["event"] == name) found.push_back(line);
+  }
+  return found;
+}
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(HeadlessRun, ASecondGameOnTheSameDataFolderRefusesWithOneLine) {
+  fs::create_directories(dir / "data");
+  const int fd = ::open((dir / "data" / "lanebeat.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  Result r = RunGame("--headless --frames 30 --data-dir " + (dir / "data").string(), "&1");
+  ::close(fd);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  EXPECT_NE(r.out.find("another game is using the data folder"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "data" / "prefs.sqlite3"));
+  EXPECT_FALSE(fs::exists(dir / "data" / "lanebeat.log"));
+  // Once the other game is gone the folder is free.
+  EXPECT_EQ(RunGame("--headless --frames 3 --data-dir " + (dir / "data").string()).code, 0);
+}
+
+// A store that reads but cannot be written (here prefs is a view, which works as root too): the
+// game runs on the player's values, and the changes it could not save make the exit an error.
+TEST_F(HeadlessRun, AStoreThatCannotBeWrittenKeepsItsValuesAndUnsavedChangesExitWithOne) {
+  fs::create_directories(dir / "data");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                           "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 4), ('KORVA_COINS', 'int', 500),"
+                           " ('KORVA_NEXT_DAILY_REWARD_TIME', 'string', '');"
+                           "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  Result r = RunGame(Game("data", "ev.jsonl", "--autoplay --seconds 40"), "&1");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.find("runs:"), std::string::npos) << r.out;
+  int unsavedLines = 0, readOnlyLines = 0;
+  for (const auto& line : Events(dir / "ev.jsonl", "log")) {
+    const std::string text = line["text"];
+    readOnlyLines += text.find("running on its 3 stored values in memory") != std::string::npos;
+  }
+  std::istringstream out(r.out);
+  for (std::string l; std::getline(out, l);) unsavedLines += l.find("could not be saved") != std::string::npos;
+  EXPECT_EQ(readOnlyLines, 1);
+  EXPECT_EQ(unsavedLines, 1) << r.out;
+  // The stored best was the starting point, not zero: points scored, but no new best up to 4.
+  ASSERT_FALSE(Events(dir / "ev.jsonl", "score").empty());
+  for (const auto& best : Events(dir / "ev.jsonl", "highscore")) EXPECT_GT(best["value"].get<int>(), 4);
+}
+
+// A data folder that is a file: nothing can be kept, but while the game runs the values live in
+// memory, so the daily reward is granted once and runs start.
+TEST_F(HeadlessRun, ADataFolderThatIsAFileStillKeepsValuesWhileTheGameRuns) {
+  std::ofstream(dir / "F") << "hi\n";
+  Result r = RunGame(Game("F", "ev.jsonl", "--autoplay --seconds 40"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_LE(Events(dir / "ev.jsonl", "reward").size(), 1u);
+  bool played = false;
+  for (const auto& s : Events(dir / "ev.jsonl", "state")) played |= s["new"] == "Playing";
+  EXPECT_TRUE(played);
+  EXPECT_EQ(Read(dir / "F"), "hi\n");
 }
 
 }  // namespace

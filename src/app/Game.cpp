@@ -7,6 +7,7 @@
 #include "app/DataFolder.h"
 #include "app/GameWorld.h"
 #include "app/LogFile.h"
+#include "app/OutputFiles.h"
 #include "app/Settings.h"
 #include "app/WindowedLoop.h"
 #include "backends/gl/GlRenderer.h"
@@ -47,12 +48,24 @@ bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlW
   window = SdlWindow::Create(wc);
   if (window) renderer = GlRenderer::Create();
   if (!renderer) {
+    // A window that failed said why itself (no video, no GL 3.3 context, a refused size).
+    if (window) Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");
     window.reset();
-    Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");
     return false;
   }
   if (std::string_view(window->VideoDriver()) == "offscreen")
     Log::Warning("no display: the game draws off screen and shows nothing (set DISPLAY, or run with --headless)");
+  return true;
+}
+
+/// Opens the files the command line names, so that none fails only after the run: the
+/// recording, the event file and the input script. False after one error line.
+bool OpenCommandLineFiles(const Options& o, const std::filesystem::path& data, Mixer& mixer,
+                          std::unique_ptr<JsonLinesSink>& events, std::optional<ScriptedInput>& script) {
+  if (!CheckOutputPaths(o, data)) return false;
+  if (!o.record.empty() && !mixer.StartRecording(o.record)) return false;
+  if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return false;
+  if (!o.input.empty() && !(script = ScriptedInput::FromFile(o.input))) return false;
   return true;
 }
 
@@ -91,6 +104,16 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 
   const Settings settings = LoadSettings(GameAssetRoots(), haveData ? data : std::filesystem::path(), o.config);
 
+  // Everything named on the command line is had before anything runs. The mixer outlives the
+  // world (its channels belong to scene objects); recording starts before any output.
+  std::unique_ptr<Mixer> mixer = MakeGameMixer();
+  std::unique_ptr<JsonLinesSink> events;
+  std::optional<ScriptedInput> script;
+  if (settings.configFailed || !OpenCommandLineFiles(o, data, *mixer, events, script)) {
+    if (logFile) Log::RemoveSink(logFile.get());
+    return 1;
+  }
+
   // The window comes first: without a GL 3.3 context there is nothing to play on.
   std::unique_ptr<SdlWindow> window;
   std::unique_ptr<GlRenderer> renderer;
@@ -99,24 +122,17 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     return 1;
   }
 
-  // The mixer outlives the world (its channels belong to scene objects) and the device goes
-  // before the mixer. Recording starts before the device can pull its first frame.
-  std::unique_ptr<Mixer> mixer = MakeGameMixer();
-  if (!o.record.empty()) mixer->StartRecording(o.record);
+  // The device goes before the mixer.
   std::unique_ptr<AudioDevice> audioDevice = OpenAudioDevice(*mixer, o.headless);
 
   std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
   world->hooks().endOfFrame = [device = audioDevice.get()](float dt) { device->EndFrame(dt); };
 
-  std::unique_ptr<JsonLinesSink> events;
   std::unique_ptr<EventLog> eventLog;
-  if (!o.events.empty()) {
-    events = JsonLinesSink::Open(o.events);
-    if (events) {
-      world->SetEventSink(events.get());
-      eventLog = std::make_unique<EventLog>(*world);
-      Log::AddSink(eventLog.get());
-    }
+  if (events) {
+    world->SetEventSink(events.get());
+    eventLog = std::make_unique<EventLog>(*world);
+    Log::AddSink(eventLog.get());
   }
   // Without a usable folder the values still live in memory while the game runs: a store that
   // forgets writes would grant rewards again and again. A folder that cannot be locked (read-only)
@@ -141,9 +157,6 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   // The scene the game starts with is its game scene, reloaded on restart.
   world->SetSceneCheck(o.scene, Marvolt::CheckGameScene);
 
-  std::optional<ScriptedInput> script;
-  if (!o.input.empty()) script = ScriptedInput::FromFile(o.input);
-  if (!o.input.empty() && !script) return 1;
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
   Autoplay autoplay(*world, base);
@@ -180,6 +193,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   const int coins = world->prefs().GetInt("KORVA_COINS", 0);
   if (eventLog) Log::RemoveSink(eventLog.get());
   world->SetEventSink(nullptr);
+  // An event file that lost lines has failed its run as surely as one never opened.
+  if (events && !events->Close() && code == 0) code = 1;
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   world.reset();

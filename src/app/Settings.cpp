@@ -12,16 +12,38 @@ namespace lb::app {
 
 namespace {
 
-/// Merges the file into `into`; false when it is absent. A bad file logs and merges nothing.
-bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mustExist) {
+/// Merges the file into `into`; false when it is absent. A bad file logs, merges nothing and
+/// sets `bad`.
+bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mustExist, bool* bad = nullptr) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     if (mustExist) Log::Error("settings: cannot read ", path.string());
+    if (mustExist && bad) *bad = true;
     return false;
   }
   JsonResult r = ReadJsonFile(path, SettingsJsonLimits());
-  MergeSettingsJson(into, std::move(r), path.string());
+  if (!MergeSettingsJson(into, std::move(r), path.string()) && bad) *bad = true;
   return true;
+}
+
+/// A window size from the settings, read without wrapping: a number outside `lo`..`hi` (or
+/// not a number) keeps the default with a log line.
+void ReadSize(const nlohmann::json& j, const char* key, int lo, int hi, int& out) {
+  const auto s = j.find("window");
+  if (s == j.end() || !s->is_object()) return;
+  const auto v = s->find(key);
+  if (v == s->end()) return;
+  if (!v->is_number()) {
+    Log::Warning("settings: window.", key, " has the wrong type; keeping ", out);
+    return;
+  }
+  const double d = v->get<double>();
+  if (!(d >= lo && d <= hi)) {
+    Log::Warning("settings: window.", key, " is out of range (", v->dump(), " is not a size from ", lo, " to ", hi,
+                 "); keeping ", out);
+    return;
+  }
+  out = int(d);
 }
 
 template <class T> void Read(const nlohmann::json& j, const char* section, const char* key, T& out) {
@@ -77,8 +99,10 @@ bool MergeSettingsText(nlohmann::json& into, std::string_view text, std::string_
 }
 
 void ReadSettingsKeys(Settings& s) {
-  Read(s.all, "window", "width", s.windowWidth);
-  Read(s.all, "window", "height", s.windowHeight);
+  // Past this no display is; the window is clamped further to the display when it opens.
+  constexpr int kMaxWindowSide = 16384;
+  ReadSize(s.all, "width", 1, kMaxWindowSide, s.windowWidth);
+  ReadSize(s.all, "height", 1, kMaxWindowSide, s.windowHeight);
   Read(s.all, "window", "fullscreen", s.fullscreen);
   Read(s.all, "window", "pauseInBackground", s.pauseInBackground);
   if (s.windowWidth < 90 || s.windowHeight < 160) {
@@ -94,7 +118,7 @@ Settings LoadSettings(const std::vector<std::filesystem::path>& assetRoots, cons
   for (const auto& root : assetRoots)
     if (MergeFile(root / "settings.json", s.all, false)) break;
   if (!dataDir.empty()) MergeFile(dataDir / "settings.json", s.all, false);
-  if (!configFile.empty()) MergeFile(configFile, s.all, true);
+  if (!configFile.empty()) MergeFile(configFile, s.all, true, &s.configFailed);
   ReadSettingsKeys(s);
   return s;
 }

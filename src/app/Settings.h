@@ -1,6 +1,7 @@
 // The game's settings: assets/settings.json holds the defaults; DATA/settings.json and then
 // --config FILE override them key by key. A file that cannot be read or parsed is one log line
-// and changes nothing; so does one larger than 1 MiB or nested deeper than 64 levels.
+// and changes nothing; so does one larger than 1 MiB or nested deeper than 64 levels. For
+// --config FILE the game then exits (configFailed).
 #pragma once
 
 #include "platform/Json.h"
@@ -19,6 +20,8 @@ struct Settings {
   bool fullscreen = false;
   /// The engine pauses while the window is in the background.
   bool pauseInBackground = true;
+  /// --config FILE was named but could not be read or parsed.
+  bool configFailed = false;
 };
 
 /// Arrays and objects nested deeper than this make a settings file unreadable.

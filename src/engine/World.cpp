@@ -105,6 +105,7 @@ void World::RunFrame(const InputState& input, double realDelta) {
   time_.realtimeSinceStartup += std::max(realDelta, 0.0);
   if (paused_) {
     if (hooks_.render) hooks_.render();
+    if (events_) events_->Flush();
     return;
   }
   // The first frame starts at time 0; each later one starts a frame time later.
@@ -128,6 +129,7 @@ void World::RunFrame(const InputState& input, double realDelta) {
   if (hooks_.endOfFrame) hooks_.endOfFrame(float(frameDelta_));
   prefs_->Commit();
   ++time_.frameCount;
+  if (events_) events_->Flush();
 }
 
 void World::FixedPhase() {

@@ -11,6 +11,8 @@ public:
   virtual ~EventSink() = default;
   /// Writes one complete line. Failures are the sink's to log once; the game goes on.
   virtual void Write(const nlohmann::ordered_json& line) = 0;
+  /// Hands the lines written so far to the file as whole lines; the app calls it once a frame.
+  virtual void Flush() {}
 };
 
 }  // namespace lb

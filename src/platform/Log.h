@@ -24,13 +24,18 @@ public:
 };
 
 namespace Log {
+/// Longest line handed to the sinks, in bytes; a longer one is cut and says so.
+constexpr std::size_t kMaxLineBytes = 4096;
+/// A line as the sinks get it: control bytes, C1 controls and bytes that are not UTF-8 written
+/// as \xHH (no terminal escape sequence gets through), cut to kMaxLineBytes.
+std::string Clean(std::string_view text);
 /// Lines below this level are dropped before formatting.
 void SetLevel(LogLevel level);
 LogLevel Level();
 /// Adds or removes a sink; with no sink registered, lines go to stderr.
 void AddSink(LogSink* sink);
 void RemoveSink(LogSink* sink);
-/// Writes one line to every sink.
+/// Writes one line, cleaned, to every sink.
 void Write(LogLevel level, std::string_view text);
 
 template <class... Args>

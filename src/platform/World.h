@@ -5,7 +5,8 @@
 //      (FixedUpdate, the world's physics step with its contacts, fixed-step routines);
 //   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
 //      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a
-//   pending scene load; 7. preferences commit.
+//   pending scene load; 7. preferences commit; 8. the event stream's flush (also on a paused
+//   frame), so the event file holds whole frames.
 #pragma once
 
 #include "platform/Audio.h"

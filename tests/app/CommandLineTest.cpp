@@ -1,7 +1,9 @@
-// The command line, the scripted input format and the capped log file.
+// The command line, the scripted input format, and log lines: cleaned, capped, rotated.
 #include "app/CommandLine.h"
 #include "app/LogFile.h"
 #include "backends/headless/ScriptedInput.h"
+
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,63 @@ TEST(ScriptedInputFile, ReplaysChangesOnTheirFramesAndSkipsBadLines) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"0000", "0000", "1100", "0100", "0011", "0001", "0001", "0000"}));
   EXPECT_EQ(s.pointerPosition, glm::vec2(300, 500));
+}
+
+// What a script's changes come out as: frame and kind, in replay order.
+std::vector<std::string> Replayed(const std::string& text) {
+  std::vector<std::string> out;
+  const ScriptedInput script = ScriptedInput::FromText(text);
+  for (const auto& c : script.changes())
+    out.push_back(std::to_string(c.frame) + "ABCDE"[int(c.kind)]);
+  return out;
+}
+
+TEST(ScriptedInputFile, SortsByFrameKeepingTheFileOrderWithinOneAndAllowsTrailingComments) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> changes;  // A down, B up, C move, D key down, E key up
+  };
+  const Case cases[] = {
+      {"9 up\n3 down 1 2\n5 move 3 4\n", {"3A", "5C", "9B"}},
+      // One frame's lines keep their order, however far apart they stand in the file.
+      {"4 down 1 1\n2 up\n4 up\n1 key space down\n4 move 5 5\n", {"1D", "2B", "4A", "4B", "4C"}},
+      {"10 down 270 480   # press the play area\n11 up# release\n12 key space up #x y z\n", {"10A", "11B", "12E"}},
+      {"   # indented comment\n3 up #\n", {"3B"}},
+      // A comment does not excuse a malformed line.
+      {"1 up extra # note\n2 down 1 # no y\n# 3 up\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Replayed(c.text), c.changes);
+  }
+}
+
+TEST(LogLines, ControlBytesAreEscapedAndLongLinesCut) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::string big(3 * Log::kMaxLineBytes, 'a');
+  const Case cases[] = {
+      {"plain text, with \"quotes\" and a \\ stays", "plain text, with \"quotes\" and a \\ stays"},
+      {"red \x1b[31mALERT\x1b[0m", "red \\x1b[31mALERT\\x1b[0m"},
+      {"bell\a tab\t nl\n cr\r del\x7f nul" + std::string(1, '\0'), "bell\\x07 tab\\x09 nl\\x0a cr\\x0d del\\x7f nul\\x00"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},  // UTF-8 kept
+      // A C1 CSI as UTF-8 and as a lone byte, a cut sequence, an overlong slash, a surrogate.
+      {"\xc2\x9b" "2J \x9b" "2J \xe2\x82 \xc0\xaf \xed\xa0\x80", "\\xc2\\x9b2J \\x9b2J \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
+      {big, std::string(Log::kMaxLineBytes, 'a') + " ... (" + std::to_string(2 * Log::kMaxLineBytes) + " more bytes cut)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out.substr(0, 60));
+    EXPECT_EQ(Log::Clean(c.in), c.out);
+    // Every sink gets the cleaned line.
+    lb::test::LogCapture log;
+    Log::Warning(c.in);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], c.out);
+  }
+  // A cut never splits a character.
+  const std::string euros = std::string(Log::kMaxLineBytes - 1, 'a') + "\xe2\x82\xac\xe2\x82\xac";
+  EXPECT_EQ(Log::Clean(euros).substr(0, Log::kMaxLineBytes), std::string(Log::kMaxLineBytes - 1, 'a') + " ");
 }
 
 TEST(LogFileCap, RotatesSoTheLogNeverGrowsPastTwoFiles) {

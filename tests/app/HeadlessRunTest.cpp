@@ -118,6 +118,42 @@ TEST_F(HeadlessRun, ADamagedPreferencesFileIsMovedAsideAndTheGameStarts) {
   EXPECT_NE(Read(dir / "ev.jsonl").find("\"event\":\"log\""), std::string::npos);
 }
 
+// Every file named on the command line is had before anything runs: a refused or failing one
+// is exit 1 with an error line, and the player's store is neither touched nor even opened.
+TEST_F(HeadlessRun, OutputsAndConfigThatCannotBeUsedExitOneBeforeTheRun) {
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "fresh");
+  std::ofstream(dir / "bad.json") << "{\"window\": ";
+  // A store with the player's progress, made by a first run.
+  ASSERT_EQ(RunGame("--headless --autoplay --seconds 20 --data-dir " + (dir / "data").string()).code, 0);
+  const std::string store = Read(dir / "data" / "prefs.sqlite3");
+  ASSERT_FALSE(store.empty());
+  const std::string data = (dir / "data").string(), missing = (dir / "no-such-folder").string();
+  const std::vector<std::string> cases = {
+      "--events " + data + "/prefs.sqlite3",
+      "--events " + data + "/../data/prefs.sqlite3-wal",
+      "--record " + data + "/lanebeat.log",
+      "--screenshot " + data + "/settings.json",
+      "--events " + data + "/lanebeat.lock",
+      "--events " + missing + "/ev.jsonl",
+      "--record " + missing + "/r.wav",
+      "--input " + missing + "/in.txt",
+      "--config " + missing + "/c.json",
+      "--config " + (dir / "bad.json").string(),
+  };
+  for (const std::string& extra : cases) {
+    SCOPED_TRACE(extra);
+    // Against the store's own folder, and a fresh one in which nothing may appear.
+    EXPECT_EQ(RunGame("--headless --frames 3 --data-dir " + data + " " + extra).code, 1);
+    EXPECT_EQ(Read(dir / "data" / "prefs.sqlite3"), store);
+    if (extra.find(data) == std::string::npos) {
+      EXPECT_EQ(RunGame("--headless --frames 3 --data-dir " + (dir / "fresh").string() + " " + extra).code, 1);
+      EXPECT_FALSE(fs::exists(dir / "fresh" / "prefs.sqlite3"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "data" / "settings.json"));
+}
+
 TEST_F(HeadlessRun, AMissingSceneIsAnErrorExit) {
   EXPECT_EQ(RunGame(Game("data", "ev.jsonl", "--frames 3 --scene NoSuchScene")).code, 1);
 }

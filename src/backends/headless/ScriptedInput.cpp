@@ -16,9 +16,10 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
-    std::istringstream in(line);
+    // A '#' starts a comment, at the start of a line or after its fields.
+    std::istringstream in(line.substr(0, line.find('#')));
     std::string first;
-    if (!(in >> first) || first[0] == '#') continue;
+    if (!(in >> first)) continue;
     Change c;
     std::string verb;
     bool ok = true;
@@ -48,8 +49,12 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
       Log::Warning(name, ":", number, ": not an input line, skipped: ", line);
       continue;
     }
-    script.Add(c);
+    script.changes_.push_back(c);
   }
+  // Sorted once: inserting each line in place is quadratic for a file out of frame order.
+  // Stable, so the lines of one frame keep the file's order.
+  std::stable_sort(script.changes_.begin(), script.changes_.end(),
+                   [](const Change& a, const Change& b) { return a.frame < b.frame; });
   return script;
 }
 

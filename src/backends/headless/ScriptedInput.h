@@ -1,6 +1,7 @@
 // Headless input from a script (--input FILE), one change a line:
 //   FRAME down X Y | FRAME up | FRAME move X Y | FRAME key NAME down|up
-// Lines starting with '#' and blank lines are skipped; a malformed line is logged and skipped.
+// '#' starts a comment (a whole line or the end of one); blank lines are skipped; a malformed
+// line is logged and skipped. Changes apply in frame order, lines of one frame in file order.
 #pragma once
 
 #include "platform/Input.h"

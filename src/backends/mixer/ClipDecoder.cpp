@@ -21,6 +21,9 @@ constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
 // Sinc interpolation keeps pitch and spectrum clean; "fastest" keeps streaming cheap.
 constexpr int kConverter = SRC_SINC_FASTEST;
+// No clip of the game is near this long. A header that claims more (libsndfile reports an
+// unknown length, as of a cut-off Ogg stream, as the largest count) is not believed.
+constexpr double kMaxClipSeconds = 24.0 * 3600.0;
 }  // namespace
 
 std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path) {
@@ -30,18 +33,22 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
     Log::Warning("audio: '", path.string(), "' is not readable audio (", sf_strerror(nullptr), ")");
     return nullptr;
   }
-  if (info.samplerate < kMinRate || info.samplerate > kMaxRate || info.channels < 1 || info.frames < 0) {
+  if (info.samplerate < kMinRate || info.samplerate > kMaxRate || info.channels < 1) {
     Log::Warning("audio: '", path.string(), "' has an unsupported format (", info.samplerate, " Hz, ",
                  info.channels, " channels)");
     sf_close(file);
     return nullptr;
   }
   ClipFormat format;
-  format.sourceFrames = info.frames;
+  const auto maxFrames = static_cast<sf_count_t>(kMaxClipSeconds * info.samplerate);
+  format.lengthKnown = info.frames >= 0 && info.frames <= maxFrames;
+  if (!format.lengthKnown)
+    Log::Warning("audio: '", path.string(), "' does not tell its length (damaged or cut off?); it plays until its data ends");
+  format.sourceFrames = format.lengthKnown ? info.frames : maxFrames;
   format.sourceRate = info.samplerate;
   format.sourceChannels = info.channels;
   format.channels = std::min(info.channels, 2);
-  format.outputFrames = std::llround(static_cast<double>(info.frames) * kAudioOutputRate / info.samplerate);
+  format.outputFrames = std::llround(static_cast<double>(format.sourceFrames) * kAudioOutputRate / info.samplerate);
   auto decoder = std::unique_ptr<ClipDecoder>(new ClipDecoder(path, file, format));
   if (format.sourceRate != kAudioOutputRate) {
     int error = 0;
@@ -119,18 +126,26 @@ std::size_t ClipDecoder::Read(float* out, std::size_t frames, bool wrap) {
   const int ch = format.channels;
   std::size_t done = 0;
   int idleSteps = 0;
-  while (done < frames) {
+  // Careful: every turn of this loop hands out frames, decodes, or ends the pass; EndPass
+  // stops a clip whose pass from the start gave nothing, so a damaged file cannot spin here.
+  while (done < frames && !finished) {
     if (passFrames >= format.outputFrames) {
-      if (!wrap || format.outputFrames == 0 || !Rewind(0)) break;
+      if (!EndPass(wrap)) break;
       continue;
     }
     std::size_t left = static_cast<std::size_t>(format.outputFrames - passFrames);
     if (pendingUsed == pendingLength) {
       DecodeChunk();
-      // A step that yields nothing after the input ended means the file is used up: the rest
-      // of the clip's nominal length is silence (a short or damaged file).
+      // A step that yields nothing after the input ended means the file is used up.
       bool drained = pendingLength == 0 && sourceDone && sourceUsed == sourceLength;
       if (pendingLength == 0 && (drained || ++idleSteps > 8)) {
+        idleSteps = 0;
+        // Without a believable length the data's end is the clip's end; with one, the rest of
+        // the nominal length is silence (a short or damaged file).
+        if (!format.lengthKnown) {
+          if (!EndPass(wrap)) break;
+          continue;
+        }
         std::size_t n = std::min(frames - done, left);
         std::fill_n(out + done * ch, n * ch, 0.0f);
         done += n;
@@ -144,8 +159,28 @@ std::size_t ClipDecoder::Read(float* out, std::size_t frames, bool wrap) {
     pendingUsed += n;
     done += n;
     passFrames += static_cast<std::int64_t>(n);
+    passDecoded += static_cast<std::int64_t>(n);
   }
   return done;
+}
+
+bool ClipDecoder::EndPass(bool wrap) {
+  if (!wrap) {
+    finished = true;
+    return false;
+  }
+  // Looping a clip that has nothing to play would spin; it ends instead.
+  if ((passFromStart || format.outputFrames == 0) && passDecoded == 0) {
+    if (!failedOnce) Log::Warning("audio: '", path.string(), "' gave no audio from its start; the clip ends");
+    failedOnce = true;
+    finished = true;
+    return false;
+  }
+  if (!Rewind(0)) {
+    finished = true;
+    return false;
+  }
+  return true;
 }
 
 bool ClipDecoder::Rewind(std::int64_t sourceFrame) {
@@ -163,7 +198,9 @@ bool ClipDecoder::Rewind(std::int64_t sourceFrame) {
   if (resampler) src_reset(resampler);
   sourceUsed = sourceLength = pendingUsed = pendingLength = 0;
   sourceDone = false;
-  passFrames = 0;
+  finished = false;
+  passFrames = passDecoded = 0;
+  passFromStart = sourceFrame == 0;
   return true;
 }
 

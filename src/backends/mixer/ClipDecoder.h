@@ -19,7 +19,10 @@ struct ClipFormat {
   int sourceRate = 0;
   int sourceChannels = 0;
   int channels = 0;                ///< channels handed out: 1, or 2 (the first two of the file)
-  std::int64_t outputFrames = 0;   ///< length at the output rate
+  std::int64_t outputFrames = 0;   ///< length at the output rate (a cap when not lengthKnown)
+  /// False when the file's header gave no believable length (a truncated or damaged stream):
+  /// the clip then lasts as long as the decoder hands out frames.
+  bool lengthKnown = true;
 };
 
 class ClipDecoder {
@@ -36,10 +39,16 @@ public:
   std::size_t Read(float* out, std::size_t frames, bool wrap);
   /// Moves to an output frame (clamped into the clip).
   void Seek(std::int64_t outputFrame);
+  /// True once the clip cannot give anything more: it ended without wrap, or a pass from its
+  /// start yielded no frames at all (logged once).
+  bool Finished() const { return finished; }
 
 private:
   ClipDecoder(std::filesystem::path path, sf_private_tag* file, ClipFormat format);
   bool Rewind(std::int64_t sourceFrame);
+  /// At the end of a pass: starts the next one (with `wrap`) or finishes the clip; false when
+  /// the clip is finished.
+  bool EndPass(bool wrap);
   void DecodeChunk();
   /// Reads the next chunk into `dest` (`channels` wide); sourceBuffer unless given.
   std::size_t ReadSource(float* dest = nullptr);
@@ -55,8 +64,11 @@ private:
   std::size_t sourceUsed = 0, sourceLength = 0;   // frames of sourceBuffer
   std::size_t pendingUsed = 0, pendingLength = 0; // frames of pending
   std::int64_t passFrames = 0;       // output frames handed out since the clip's start
+  std::int64_t passDecoded = 0;      // of those, frames that came from the file (not padding)
   bool sourceDone = false;           // the file has nothing more for this pass
   bool failedOnce = false;
+  bool finished = false;
+  bool passFromStart = true;         // this pass began at the clip's first frame
 };
 
 }  // namespace lb

@@ -24,13 +24,14 @@ ClipStream::ClipStream(std::unique_ptr<ClipDecoder> clipDecoder, int channelCoun
       scratch(kScratchFrames * channelCount) {}
 
 void ClipStream::Fill(std::size_t refillBelow) {
-  if (ring.ReadAvailable() / channels >= refillBelow) return;
+  if (ended.load(std::memory_order_relaxed) || ring.ReadAvailable() / channels >= refillBelow) return;
   for (;;) {
     std::size_t room = ring.WriteAvailable() / channels;
     if (room == 0) return;
     std::size_t got = decoder->Read(scratch.data(), std::min(room, kScratchFrames), true);
-    if (got == 0) return;
-    ring.Write(scratch.data(), got * channels);
+    if (got > 0) ring.Write(scratch.data(), got * channels);
+    if (decoder->Finished()) ended.store(true, std::memory_order_release);
+    if (got == 0 || decoder->Finished()) return;
   }
 }
 

@@ -4,6 +4,7 @@
 // thread stops a clip that does not loop at its length.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +30,9 @@ public:
   /// Audio-thread side: the decoded frames, interleaved, Channels() wide.
   SpscRing<float>& Ring() { return ring; }
   int Channels() const { return channels; }
+  /// Audio-thread side: true once the decoder has nothing more to give; what the ring holds
+  /// when this is first seen true is the clip's last audio.
+  bool Ended() const { return ended.load(std::memory_order_acquire); }
   /// Bytes held for decoding and buffering (not counting the codec's own state).
   std::size_t BufferBytes() const;
 
@@ -38,6 +42,7 @@ private:
   int channels;
   SpscRing<float> ring;
   std::vector<float> scratch;
+  std::atomic<bool> ended{false};
 };
 
 }  // namespace lb

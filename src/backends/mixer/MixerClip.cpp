@@ -3,11 +3,34 @@
 
 #include "platform/Log.h"
 
+#include <cmath>
+
 namespace lb {
 
 double MixerClip::Length() const {
-  return format.sourceRate > 0 ? static_cast<double>(format.sourceFrames) / format.sourceRate : 0.0;
+  // A streamed clip that does not tell its length reports none rather than the decoder's cap.
+  if (!format.lengthKnown || format.sourceRate <= 0) return 0.0;
+  return static_cast<double>(format.sourceFrames) / format.sourceRate;
 }
+
+namespace {
+/// Decodes a clip of unknown length whole, up to `maxFrames`; false when it is longer.
+bool DecodeUnknownLength(ClipDecoder& decoder, std::int64_t maxFrames, std::vector<float>& samples) {
+  const int ch = decoder.Format().channels;
+  constexpr std::size_t kStep = 16384;
+  std::size_t frames = 0;
+  while (!decoder.Finished()) {
+    if (static_cast<std::int64_t>(frames) > maxFrames) return false;
+    samples.resize((frames + kStep) * ch);
+    std::size_t got = decoder.Read(samples.data() + frames * ch, kStep, false);
+    frames += got;
+    if (got == 0) break;
+  }
+  samples.resize(frames * ch);
+  samples.shrink_to_fit();
+  return static_cast<std::int64_t>(frames) <= maxFrames;
+}
+}  // namespace
 
 std::shared_ptr<const MixerClip> MixerClip::Load(const std::filesystem::path& path, ClipLoadMode mode,
                                                  double streamAboveSeconds) {
@@ -17,6 +40,21 @@ std::shared_ptr<const MixerClip> MixerClip::Load(const std::filesystem::path& pa
   clip->path = path;
   clip->name = path.stem().string();
   clip->format = decoder->Format();
+  if (!clip->format.lengthKnown && mode != ClipLoadMode::Stream) {
+    // Decoded to its real end, which gives it a length; past the streaming limit (Auto) it is
+    // streamed after all.
+    const auto limit = mode == ClipLoadMode::Auto ? std::llround(streamAboveSeconds * kAudioOutputRate)
+                                                  : clip->format.outputFrames;
+    if (DecodeUnknownLength(*decoder, limit, clip->samples)) {
+      ClipFormat& f = clip->format;
+      f.outputFrames = static_cast<std::int64_t>(clip->samples.size() / f.channels);
+      f.sourceFrames = std::llround(static_cast<double>(f.outputFrames) * f.sourceRate / kAudioOutputRate);
+      f.lengthKnown = true;
+      return clip;
+    }
+    clip->samples = {};
+    mode = ClipLoadMode::Stream;
+  }
   bool stream = mode == ClipLoadMode::Stream ||
                 (mode == ClipLoadMode::Auto && clip->Length() > streamAboveSeconds);
   clip->streamed = stream;

@@ -58,7 +58,7 @@ void MixerCore::Apply(const MixerCommand& c) {
   Voice& v = voices[c.voice.slot];
   if (c.kind == Kind::Start) {
     v = Voice{true, c.flag, c.loop, c.channel, c.voice.gen, c.gain, c.position, c.frames,
-              c.channels, c.samples, c.stream};
+              c.channels, c.samples, c.stream, false};
     Publish(c.voice.slot, false);
     return;
   }
@@ -108,7 +108,7 @@ void MixerCore::RenderBlock(float* out, std::size_t frames) {
     } else {
       MixDecoded(v, gain, out, frames);
     }
-    if (v.frames == 0 || (!v.loop && v.pos >= v.frames)) {
+    if (v.frames == 0 || v.drained || (!v.loop && v.pos >= v.frames)) {
       End(i);
     } else {
       Publish(i, false);
@@ -145,6 +145,8 @@ void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames
     if (!v.loop && v.pos >= v.frames) return;
     std::size_t want = frames - done;
     if (!v.loop) want = std::min(want, static_cast<std::size_t>(v.frames - v.pos));
+    // Read before the ring: a stream seen ended whose ring then runs short has played out.
+    const bool ended = v.stream->Ended();
     std::size_t got = v.stream->Ring().Read(streamScratch.data(), want * v.channels) / v.channels;
     float* dst = out + done * kAudioOutputChannels;
     const float* src = streamScratch.data();
@@ -159,7 +161,10 @@ void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames
     done += got;
     // The streamer is behind (only with a real device): the rest of this block is silent and
     // the clip goes on from where it stopped, rather than skipping what was never decoded.
-    if (got < want) return;
+    if (got < want) {
+      v.drained = ended;
+      return;
+    }
   }
 }
 

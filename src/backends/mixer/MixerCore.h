@@ -90,6 +90,7 @@ private:
     int channels = 1;
     const float* samples = nullptr;
     ClipStream* stream = nullptr;
+    bool drained = false;  // a stream that ended and was played to its last frame
   };
   struct ChannelGain {
     float volume = 1.0f;

@@ -12,12 +12,16 @@ std::unique_ptr<Recorder> Recorder::Open(const std::filesystem::path& path) {
   SF_INFO info{};
   info.samplerate = kAudioOutputRate;
   info.channels = kAudioOutputChannels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  // A WAV's sizes are 32-bit: past 4 GiB (about 3 h 6 min) they wrap and the file reads short.
+  // RF64 has 64-bit sizes; with auto-downgrade a recording that stays smaller is closed as a
+  // plain WAV, so short recordings read everywhere as before.
+  info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) {
     Log::Error("audio: cannot record to '", path.string(), "': ", sf_strerror(nullptr));
     return nullptr;
   }
+  sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   return std::unique_ptr<Recorder>(new Recorder(path, file));
 }
 

@@ -1,6 +1,7 @@
-// Records the mixer's output as a 32-bit float stereo WAV at the output rate. The audio thread
-// only copies frames into a ring; the file is written by whoever services the mixer (the
-// streamer thread, or the main thread when headless) and finished by Close().
+// Records the mixer's output as a 32-bit float stereo WAV at the output rate (RF64 once it
+// passes 4 GiB). The audio thread only copies frames into a ring; the file is written by
+// whoever services the mixer (the streamer thread, or the main thread when headless) and
+// finished by Close().
 #pragma once
 
 #include <atomic>

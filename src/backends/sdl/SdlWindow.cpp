@@ -3,6 +3,11 @@
 
 #include "platform/Log.h"
 
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <string_view>
+
 namespace lb {
 
 namespace {
@@ -26,7 +31,31 @@ void ContextVersion(int& major, int& minor) {
   get(kMajorVersion, &major);
   get(kMinorVersion, &minor);
 }
+/// The window size to ask for: `config`'s, fitted into the usable area of the first display
+/// (a window larger than the screen costs memory and frames and cannot be seen whole anyway).
+/// The off-screen driver has no screen to fit; its fixed mode is not a limit.
+glm::ivec2 UsableWindowSize(const WindowConfig& config) {
+  const glm::ivec2 wanted(config.width, config.height);
+  SDL_Rect usable{};
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen" || SDL_GetDisplayUsableBounds(0, &usable) != 0 ||
+      usable.w <= 0 || usable.h <= 0)
+    return wanted;
+  const glm::ivec2 fitted = FitWindowSize(wanted, {usable.w, usable.h});
+  if (fitted != wanted)
+    Log::Info("window: ", wanted.x, "x", wanted.y, " does not fit the display's ", usable.w, "x", usable.h,
+              "; opening at ", fitted.x, "x", fitted.y);
+  return fitted;
+}
 }  // namespace
+
+glm::ivec2 FitWindowSize(glm::ivec2 wanted, glm::ivec2 bounds) {
+  wanted = glm::max(wanted, glm::ivec2(1));
+  bounds = glm::max(bounds, glm::ivec2(1));
+  if (wanted.x <= bounds.x && wanted.y <= bounds.y) return wanted;
+  const double scale = std::min(double(bounds.x) / wanted.x, double(bounds.y) / wanted.y);
+  glm::ivec2 fitted(int(wanted.x * scale), int(wanted.y * scale));
+  return glm::clamp(fitted, glm::ivec2(1), bounds);
+}
 
 std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowConfig& config) {
   std::unique_ptr<SdlWindow> window(new SdlWindow());
@@ -45,10 +74,11 @@ bool SdlWindow::Open(const WindowConfig& config) {
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             config.width, config.height, flags);
+  const glm::ivec2 size = UsableWindowSize(config);
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                             flags);
   if (!window_) {
-    Log::Error("window: cannot open a ", config.width, "x", config.height, " OpenGL window: ", SDL_GetError());
+    Log::Error("window: cannot open a ", size.x, "x", size.y, " OpenGL window: ", SDL_GetError());
     return false;
   }
   context_ = SDL_GL_CreateContext(window_);
@@ -63,7 +93,7 @@ bool SdlWindow::Open(const WindowConfig& config) {
     Log::Error("window: the OpenGL context is version ", major, ".", minor, ", 3.3 core is needed");
     return false;
   }
-  Log::Info("window: ", config.width, "x", config.height, " on SDL's ", SDL_GetCurrentVideoDriver(), " video driver, OpenGL ",
+  Log::Info("window: ", size.x, "x", size.y, " on SDL's ", SDL_GetCurrentVideoDriver(), " video driver, OpenGL ",
             major, ".", minor);
   SetVsync(config.vsync);
   mapper_.SetInitialFocus((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);

@@ -10,6 +10,10 @@
 
 namespace lb {
 
+/// The largest size of `wanted`'s shape that fits in `bounds` (a display's usable area):
+/// `wanted` itself when it fits, else both sides scaled down by one factor (at least 1 each).
+glm::ivec2 FitWindowSize(glm::ivec2 wanted, glm::ivec2 bounds);
+
 class SdlWindow final : public Window {
 public:
   /// Opens the window and makes its GL 3.3 core context current. Null, with one log line,

@@ -1,4 +1,4 @@
-// Recording: the file is a 32-bit float stereo WAV at the output rate holding exactly the
+// Recording: the file is a 32-bit float stereo WAV (RF64 past 4 GiB) at the output rate holding exactly the
 // frames the mixer put out, from the first; a late or unwritable start is refused.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,9 @@ TEST(RecordingTest, RecordingEqualsThePulledOutput) {
   auto recorded = ReadClip(dir / "out.wav", rate, channels, format);
   EXPECT_EQ(rate, kAudioOutputRate);
   EXPECT_EQ(channels, 2);
-  EXPECT_EQ(format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // Written as RF64 so that it can pass 4 GiB; one that stays smaller is closed as a WAV
+  // (WAVE_FORMAT_EXTENSIBLE, as libsndfile downgrades RF64).
+  EXPECT_EQ(format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
   ASSERT_EQ(recorded.size(), pulled.size());
   EXPECT_TRUE(recorded == pulled);
 }

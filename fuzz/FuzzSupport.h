@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz programs: a scratch folder that lives for the whole run (on tmpfs
 // when there is one, since most targets write their input to files the game then reads), a
-// log sink that swallows the lines (they are still formatted), and the splitting of one input
-// into several files.
+// log sink that swallows the lines (they are still formatted; LB_FUZZ_LOG=1 lets them through
+// to stderr, to read while repeating a finding), and the splitting of one input into several
+// files.
 #pragma once
 
 #include "platform/Log.h"
@@ -21,9 +22,14 @@ namespace lbfuzz {
 
 class QuietLog final : public lb::LogSink {
 public:
-  QuietLog() { lb::Log::AddSink(this); }
-  ~QuietLog() override { lb::Log::RemoveSink(this); }
+  QuietLog() : on(std::getenv("LB_FUZZ_LOG") == nullptr) {
+    if (on) lb::Log::AddSink(this);
+  }
+  ~QuietLog() override {
+    if (on) lb::Log::RemoveSink(this);
+  }
   void Write(lb::LogLevel, std::string_view text) override { bytes += text.size(); }
+  const bool on;
   std::size_t bytes = 0;
 };
 

@@ -1,11 +1,13 @@
 // Fuzzes the scene and template loader with the game's components: the input is a scene file,
 // then templates cut at NUL bytes, each a first line with its name and then its JSON. The
-// scene loads through the files as the game loads it, and a loaded scene runs a few frames
-// (none with LB_FUZZ_LOAD_ONLY set, to look at the loader alone).
+// scene loads through the files as the game loads its first scene (with the game's check of
+// what a run needs), and a loaded scene runs a few frames (none with LB_FUZZ_LOAD_ONLY set, to
+// look at the loader alone).
 #include "FuzzSupport.h"
 
 #include "backends/sqlite/MemoryPreferences.h"
 #include "game/GameEvents.h"
+#include "game/GameScene.h"
 #include "platform/World.h"
 
 namespace {
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   config.assetRoots = {root};
   lb::World world(config);
   world.SetPreferences(&prefs);
+  world.SetSceneCheck("Fuzz", Marvolt::CheckGameScene);
   static const bool loadOnly = std::getenv("LB_FUZZ_LOAD_ONLY") != nullptr;
   if (world.LoadSceneNow("Fuzz") && !loadOnly) {
     lb::InputState input;

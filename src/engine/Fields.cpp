@@ -57,13 +57,14 @@ nlohmann::json detail::DumpRef(const Object* target) {
 
 void FieldTraits<LayerMask>::Load(LayerMask& v, const nlohmann::json& j, LoadContext& ctx) {
   if (j.is_number_integer()) {
+    if (!detail::NumberFits<uint32_t>(j)) return detail::FieldProblem(ctx, "a layer mask of 32 bits", j);
     v.value = j.get<uint32_t>();
     return;
   }
   if (!j.is_array()) return detail::FieldProblem(ctx, "a layer mask (number or list of layer names)", j);
   LayerMask mask;
   for (const auto& e : j) {
-    const int layer = e.is_string() ? ctx.LayerByName(e.get<std::string>()) : (e.is_number_integer() ? e.get<int>() : -1);
+    const int layer = e.is_string() ? ctx.LayerByName(e.get<std::string>()) : (e.is_number_integer() && detail::NumberFits<int>(e) ? e.get<int>() : -1);
     if (layer < 0 || layer > 31) {
       ctx.Problem("unknown layer " + Shown(e));
       continue;

@@ -1,5 +1,6 @@
-// Preferences kept in memory only: never touches the disk. Used by tests and as the fallback
-// when no store can be opened; Commit and Save have nothing to do.
+// Preferences kept in memory only: never touches the disk and reports nothing unsaved. Used by
+// tests; the game's own fallback is SqlitePreferences::InMemory, which counts what it could not
+// save.
 #pragma once
 
 #include "backends/sqlite/PrefsTable.h"

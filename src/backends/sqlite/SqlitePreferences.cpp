@@ -3,6 +3,8 @@
 // a file that cannot be written is read into memory and opened for writing again later.
 #include "backends/sqlite/SqlitePreferences.h"
 
+#include <algorithm>
+
 #include "platform/Log.h"
 
 namespace lb {
@@ -69,10 +71,10 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem
   }
   if (table.Size() > 0) {
     Log::Error("prefs: cannot write ", file.string(), " (", why, "); running on its ",
-               table.Size(), " stored values in memory and trying to write at each commit");
+               table.Size(), " stored values in memory and trying to write again as it goes");
   } else {
     Log::Error("prefs: cannot open ", file.string(), " (", why,
-               "); keeping preferences in memory only and trying to write at each commit");
+               "); keeping preferences in memory only and trying to write again as it goes");
   }
   return std::unique_ptr<SqlitePreferences>(
       new SqlitePreferences(file, OpenedStore{}, std::move(table), options));
@@ -133,7 +135,18 @@ void SqlitePreferences::DeleteAll() { table.Clear(); }
 void SqlitePreferences::Commit() {
   if (!table.HasChanges()) return;
   // The first line said that the file cannot be written; the attempts stay quiet until one works.
-  if (!store.db && !Reconnect()) return;
+  if (!store.db) {
+    if (retrySkip > 0) {
+      --retrySkip;
+      return;
+    }
+    if (!Reconnect()) {
+      retrySpacing = std::min(std::max(1, retrySpacing * 2), kMaxRetrySpacing);
+      retrySkip = retrySpacing - 1;
+      return;
+    }
+    retrySpacing = retrySkip = 0;
+  }
   int code = WriteChanges();
   if (code == SQLITE_OK) {
     table.MarkCommitted();
@@ -197,6 +210,7 @@ int SqlitePreferences::BindAndStep(const PrefsTable::Change& change) {
 }
 
 void SqlitePreferences::Save() {
+  retrySkip = 0;
   Commit();
   // A failed commit is already logged and keeps its changes for the next attempt.
   if (!store.db || table.HasChanges() || !unsynced) return;

@@ -18,6 +18,11 @@ namespace lb {
 
 class SqlitePreferences final : public Preferences {
 public:
+  /// While the file cannot be written, frame commits try to open it again at growing spacings:
+  /// the next commit, then two later, four, ... up to this many commits (about a second at the
+  /// game's 30 frames a second). Save() always tries at once.
+  static constexpr int kMaxRetrySpacing = 32;
+
   struct Options {
     PrefsOpenOptions open;
     /// Asked before each attempt to open the file for writing (at the start and at the commits
@@ -28,7 +33,8 @@ public:
 
   /// The store in `file`. Never throws and never returns null: a file that cannot be written
   /// gives its values in memory, and with nothing readable the store starts empty in memory;
-  /// either way one log line says so and later commits try to open the file for writing.
+  /// either way one log line says so and later commits try to open the file for writing
+  /// (spaced as kMaxRetrySpacing says; an open costs a check of the whole file).
   static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file,
                                                  const Options& options = {});
   /// The store in `file`, moving a damaged file aside first; null (logged) when it cannot be
@@ -78,6 +84,10 @@ private:
   Options options;
   bool failing = false;
   bool unsynced = false;  // commits since the last durable point
+  // While in memory only: commits to skip before the next attempt to open the file, and the
+  // current spacing of the attempts (doubling up to kMaxRetrySpacing commits).
+  int retrySkip = 0;
+  int retrySpacing = 0;
 };
 
 }  // namespace lb

@@ -69,6 +69,17 @@ const UnwritableCase kCases[] = {
      }},
 };
 
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+// Frame commits until the store writes again; how many it took (past `limit`: it never did).
+int CommitsUntilWritten(SqlitePreferences& prefs, int limit = 100) {
+  for (int frame = 1; frame <= limit; ++frame) {
+    prefs.Commit();
+    if (!prefs.InMemoryOnly() && prefs.UnsavedCount() == 0) return frame;
+  }
+  return limit + 1;
+}
+
 class PrefsUnwritable : public ::testing::TestWithParam<UnwritableCase> {
 protected:
   TempDir dir;
@@ -93,9 +104,9 @@ TEST_P(PrefsUnwritable, RunsOnTheStoredValuesAndWritesWhenItCan) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.Count("running on its 3 stored values in memory"), 1) << log.lines[0];
 
-  // Play goes on in memory; each commit tries again, quietly, and the file is left alone.
+  // Play goes on in memory; commits try again, quietly, and the file is left alone.
   prefs->SetInt("KORVA_COINS", 101);
-  for (int frame = 0; frame < 3; ++frame) prefs->Commit();
+  for (int frame = 0; frame < 200; ++frame) prefs->Commit();
   prefs->Save();
   EXPECT_EQ(prefs->GetInt("KORVA_COINS", 0), 101);
   EXPECT_EQ(prefs->UnsavedCount(), 1u);
@@ -104,7 +115,8 @@ TEST_P(PrefsUnwritable, RunsOnTheStoredValuesAndWritesWhenItCan) {
 
   vfs.Set(Fault::None);
   if (c.mend) c.mend(file);
-  prefs->Commit();
+  // Within the longest spacing of the attempts.
+  EXPECT_LE(CommitsUntilWritten(*prefs), SqlitePreferences::kMaxRetrySpacing);
   EXPECT_FALSE(prefs->InMemoryOnly());
   EXPECT_EQ(prefs->UnsavedCount(), 0u);
   EXPECT_EQ(log.Count("can be written again"), 1);
@@ -134,7 +146,7 @@ TEST(PrefsUnwritableStart, WaitsForTheDataFolderLockBeforeWriting) {
   prefs->Commit();
   EXPECT_EQ(RawDb(file).Text("SELECT value FROM prefs WHERE key = 'HIGHSCORE'"), "42");
   locked = true;
-  prefs->Commit();
+  EXPECT_LE(CommitsUntilWritten(*prefs), SqlitePreferences::kMaxRetrySpacing);
   EXPECT_EQ(RawDb(file).Text("SELECT value FROM prefs WHERE key = 'HIGHSCORE'"), "50");
 }
 

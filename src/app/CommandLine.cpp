@@ -42,6 +42,8 @@ usage: lanebeat [options]
   --log-level LEVEL   debug, info, warning or error (default info)
   --help              this text
   --version           the game's version
+
+exit codes: 0 done and saved, 1 could not run or could not save, 2 bad command line
 )";
 }
 

@@ -22,7 +22,13 @@ bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mus
     return false;
   }
   JsonResult r = ReadJsonFile(path, SettingsJsonLimits());
-  if (!MergeSettingsJson(into, std::move(r), path.string()) && bad) *bad = true;
+  // A --config the game cannot use ends the game, so its line does not say "ignored".
+  if (bad && (!r || !r.value->is_object())) {
+    Log::Error("settings: ", path.string(), " ", r ? std::string("is not a JSON object") : r.error);
+    *bad = true;
+    return true;
+  }
+  MergeSettingsJson(into, std::move(r), path.string());
   return true;
 }
 

@@ -152,6 +152,10 @@ TEST_F(HeadlessRun, OutputsAndConfigThatCannotBeUsedExitOneBeforeTheRun) {
     }
   }
   EXPECT_FALSE(fs::exists(dir / "data" / "settings.json"));
+  // An event file that opens but cannot take the lines fails the run as well.
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(RunGame("--headless --frames 30 --data-dir " + (dir / "full").string() + " --events /dev/full").code, 1);
+  }
 }
 
 TEST_F(HeadlessRun, AMissingSceneIsAnErrorExit) {

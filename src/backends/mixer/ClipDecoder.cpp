@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/Audio.h"
 #include "platform/Log.h"
@@ -24,6 +27,15 @@ constexpr int kConverter = SRC_SINC_FASTEST;
 // No clip of the game is near this long. A header that claims more (libsndfile reports an
 // unknown length, as of a cut-off Ogg stream, as the largest count) is not believed.
 constexpr double kMaxClipSeconds = 24.0 * 3600.0;
+
+/// True the first time a file is asked about: a song is opened anew for every play, and its
+/// damage is worth one line, not one a play.
+bool FirstTimeFor(const std::filesystem::path& path) {
+  static std::mutex mutex;
+  static std::set<std::string> seen;
+  std::lock_guard lock(mutex);
+  return seen.insert(path.string()).second;
+}
 }  // namespace
 
 std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path) {
@@ -42,7 +54,7 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
   ClipFormat format;
   const auto maxFrames = static_cast<sf_count_t>(kMaxClipSeconds * info.samplerate);
   format.lengthKnown = info.frames >= 0 && info.frames <= maxFrames;
-  if (!format.lengthKnown)
+  if (!format.lengthKnown && FirstTimeFor(path))
     Log::Warning("audio: '", path.string(), "' does not tell its length (damaged or cut off?); it plays until its data ends");
   format.sourceFrames = format.lengthKnown ? info.frames : maxFrames;
   format.sourceRate = info.samplerate;

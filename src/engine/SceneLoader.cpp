@@ -44,13 +44,15 @@ int Height(const GameObject* o) {
 
 class SceneLoader final : public LoadContext {
 public:
-  SceneLoader(World& world, std::string file, std::string templateName = {})
-      : world_(world), file_(std::move(file)), templateName_(std::move(templateName)) {}
+  /// `baseDepth`: how deep the tree being built is placed (a template first loaded where it is
+  /// instanced), so nesting across files is capped while it is built, not only after.
+  SceneLoader(World& world, std::string file, std::string templateName = {}, int baseDepth = 0)
+      : world_(world), file_(std::move(file)), templateName_(std::move(templateName)), baseDepth_(baseDepth) {}
 
   void ResolveLater(std::string path, RefApply apply) override {
     fixups_.push_back({std::move(path), std::move(apply), Location()});
   }
-  GameObject* Template(std::string_view name) override { return TemplateFor(name); }
+  GameObject* Template(std::string_view name) override { return TemplateFor(name, -1); }
   void TemplateLater(std::string name, RefApply apply) override {
     templateFixups_.push_back({std::move(name), std::move(apply), Location()});
   }
@@ -73,8 +75,10 @@ public:
   void SetWhere(std::string where) { where_ = std::move(where); }
   std::string Location() const { return where_.empty() ? file_ : file_ + ": " + where_; }
 
-  /// The master copy of template `name`; on failure this load fails, naming why.
-  GameObject* TemplateFor(std::string_view name);
+  /// The master copy of template `name`, placed `depth` levels down in this file's tree (-1 for
+  /// a field's reference); on failure this load fails, naming why.
+  GameObject* TemplateFor(std::string_view name, int depth);
+  int baseDepth() const { return baseDepth_; }
   static void ApplyObjectProperties(GameObject* o, const nlohmann::json& data, SceneLoader& loader, World& world);
   std::vector<GameObject*> roots;
 
@@ -110,7 +114,7 @@ public:
         continue;
       }
       SetWhere(f.location.substr(std::min(f.location.size(), file_.size() + 2)));
-      GameObject* target = TemplateFor(f.path);
+      GameObject* target = TemplateFor(f.path, -1);
       if (!target) continue;
       if (std::string p = f.apply(target); !p.empty()) FailAt(f.location, "{\"template\": \"" + f.path + "\"}: " + p);
     }
@@ -130,6 +134,7 @@ private:
   World& world_;
   std::string file_;
   std::string templateName_;
+  int baseDepth_ = 0;
   std::string where_;
   std::string error_;
   std::vector<Fixup> fixups_;
@@ -137,8 +142,8 @@ private:
   std::vector<Fixup> ownFixups_;
 };
 
-GameObject* SceneLoader::TemplateFor(std::string_view name) {
-  World::TemplateLoad load = world_.LoadTemplate(name);
+GameObject* SceneLoader::TemplateFor(std::string_view name, int depth) {
+  World::TemplateLoad load = world_.LoadTemplate(name, depth >= 0 ? baseDepth_ + depth : 0);
   if (load.root) return load.root;
   if (!load.line.empty()) Adopt(load.line);
   else Problem(load.problem);
@@ -189,8 +194,9 @@ GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, Sc
     loader.Problem("an object entry must be a JSON object");
     return nullptr;
   }
-  if (depth >= kMaxObjectDepth) {
-    loader.Problem("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+  if (loader.baseDepth() + depth >= kMaxObjectDepth) {
+    loader.Problem("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels" +
+                   (loader.baseDepth() > 0 ? " where this template is placed" : ""));
     return nullptr;
   }
   GameObject* o = nullptr;
@@ -199,9 +205,9 @@ GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, Sc
       loader.Problem("instance must be a template name");
       return nullptr;
     }
-    GameObject* tpl = loader.TemplateFor(inst->get<std::string>());
+    GameObject* tpl = loader.TemplateFor(inst->get<std::string>(), depth);
     if (!tpl) return nullptr;
-    if (depth + Height(tpl) > kMaxObjectDepth) {
+    if (loader.baseDepth() + depth + Height(tpl) > kMaxObjectDepth) {
       loader.Problem("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels with template '" +
                      inst->get<std::string>() + "'");
       return nullptr;
@@ -397,7 +403,7 @@ SceneLoader* World::TemplateBeingBuilt(std::string_view name) const {
   return nullptr;
 }
 
-World::TemplateLoad World::LoadTemplate(std::string_view name) {
+World::TemplateLoad World::LoadTemplate(std::string_view name, int baseDepth) {
   TemplateLoad load;
   if (auto it = templates_.find(name); it != templates_.end()) {
     load.root = it->second;
@@ -424,7 +430,7 @@ World::TemplateLoad World::LoadTemplate(std::string_view name) {
     load.problem = "no template '" + std::string(name) + "' (" + data.error + ")";
     return load;
   }
-  load.root = BuildTemplate(std::string(name), *data.value, load.line);
+  load.root = BuildTemplate(std::string(name), *data.value, load.line, baseDepth);
   return load;
 }
 
@@ -450,8 +456,8 @@ GameObject* World::AddTemplateText(std::string name, std::string_view text) {
   return AddTemplate(std::move(name), *data.value);
 }
 
-GameObject* World::BuildTemplate(std::string name, const nlohmann::json& data, std::string& error) {
-  SceneLoader loader(*this, "templates/" + name + ".json", name);
+GameObject* World::BuildTemplate(std::string name, const nlohmann::json& data, std::string& error, int baseDepth) {
+  SceneLoader loader(*this, "templates/" + name + ".json", name, baseDepth);
   templateLoaders_.push_back(&loader);
   GameObject* root = BuildObject(data, nullptr, loader, true, 0);
   GameObject* replaced = nullptr;

@@ -217,8 +217,9 @@ private:
   void DestroyTree(GameObject* object);
   GameObject* NewObject(std::string name);
   GameObject* BuildObject(const nlohmann::json& data, Transform* parent, SceneLoader& loader, bool isTemplate, int depth);
-  TemplateLoad LoadTemplate(std::string_view name);
-  GameObject* BuildTemplate(std::string name, const nlohmann::json& data, std::string& error);
+  /// `baseDepth`: where the template is placed when it is first loaded for an instance.
+  TemplateLoad LoadTemplate(std::string_view name, int baseDepth = 0);
+  GameObject* BuildTemplate(std::string name, const nlohmann::json& data, std::string& error, int baseDepth = 0);
   /// The loader still building template `name` (not yet registered), or nullptr.
   SceneLoader* TemplateBeingBuilt(std::string_view name) const;
   GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);

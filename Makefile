@@ -2,8 +2,11 @@
 JOBS ?= $(shell nproc)
 RUN_ARGS ?=
 WERROR ?= OFF
+# `make fuzz`: each fuzz program's budget, whichever comes first.
+FUZZ_SECONDS ?= 3600
+FUZZ_RUNS ?= 10000000
 
-.PHONY: run test deps release asan bench clean
+.PHONY: run test deps release asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +28,11 @@ test: release asan
 
 bench: release
 	@for b in build/release/bench/bench_*; do $$b; done
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target fuzz_all -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) scripts/fuzz
 
 clean:
 	rm -rf build

@@ -22,7 +22,13 @@ bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mus
     return false;
   }
   JsonResult r = ReadJsonFile(path, SettingsJsonLimits());
-  if (!MergeSettingsJson(into, std::move(r), path.string()) && bad) *bad = true;
+  // A --config the game cannot use ends the game, so its line does not say "ignored".
+  if (bad && (!r || !r.value->is_object())) {
+    Log::Error("settings: ", path.string(), " ", r ? std::string("is not a JSON object") : r.error);
+    *bad = true;
+    return true;
+  }
+  MergeSettingsJson(into, std::move(r), path.string());
   return true;
 }
 
@@ -33,10 +39,14 @@ void ReadSize(const nlohmann::json& j, const char* key, int lo, int hi, int& out
   if (s == j.end() || !s->is_object()) return;
   const auto v = s->find(key);
   if (v == s->end()) return;
-  const double d = v->is_number() ? v->get<double>() : -1.0;
+  if (!v->is_number()) {
+    Log::Warning("settings: window.", key, " has the wrong type; keeping ", out);
+    return;
+  }
+  const double d = v->get<double>();
   if (!(d >= lo && d <= hi)) {
-    Log::Warning("settings: window.", key, " = ", v->dump(), " is not a size from ", lo, " to ", hi, "; keeping ",
-                 out);
+    Log::Warning("settings: window.", key, " is out of range (", v->dump(), " is not a size from ", lo, " to ", hi,
+                 "); keeping ", out);
     return;
   }
   out = int(d);

@@ -32,6 +32,7 @@
 #include "ui/Brisko_FirstMenu.h"
 #include "ui/Brisko_GameOverPanel.h"
 #include "ui/CircleSpin.h"
+#include "leaderboard/RankingManager.h"
 #include "ui/PauseController.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
@@ -131,6 +132,9 @@ void RegisterGameComponents() {
   r.Add<SplashCS>();
   r.Add<Splash>();
   r.Add<LeaderboardManagerCS>();
+  r.Add<RankingManager>();
+  r.Add<RankingItem>();
+  r.Add<LoadingLeaderboardCS>();
 }
 
 }  // namespace Marvolt

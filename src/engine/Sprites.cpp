@@ -8,7 +8,7 @@ namespace lb {
 namespace {
 
 const sprites::Drawing* FindDrawing(std::string_view name) {
-  for (const auto* table : {&sprites::IconDrawings(), &sprites::ItemDrawings()})
+  for (const auto* table : {&sprites::IconDrawings(), &sprites::ItemDrawings(), &sprites::RankingDrawings()})
     for (const sprites::Drawing& d : *table)
       if (d.name == name) return &d;
   return nullptr;
@@ -32,7 +32,7 @@ bool HasSprite(std::string_view name) { return FindDrawing(name) != nullptr; }
 
 std::vector<std::string_view> SpriteNames() {
   std::vector<std::string_view> names;
-  for (const auto* table : {&sprites::IconDrawings(), &sprites::ItemDrawings()})
+  for (const auto* table : {&sprites::IconDrawings(), &sprites::ItemDrawings(), &sprites::RankingDrawings()})
     for (const sprites::Drawing& d : *table) names.push_back(d.name);
   return names;
 }

@@ -222,5 +222,7 @@ struct Drawing {
 const std::vector<Drawing>& IconDrawings();
 /// The coloured items (coin, gift, star, cup) and the plain soft shapes.
 const std::vector<Drawing>& ItemDrawings();
+/// The ranking screen's cups, badge and avatar faces (coloured).
+const std::vector<Drawing>& RankingDrawings();
 
 }  // namespace lb::sprites

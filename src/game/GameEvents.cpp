@@ -36,6 +36,7 @@
 #include "ui/Brisko_FirstMenu.h"
 #include "ui/Brisko_GameOverPanel.h"
 #include "ui/CircleSpin.h"
+#include "leaderboard/RankingManager.h"
 #include "ui/PauseController.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
@@ -141,6 +142,9 @@ void RegisterGameComponents() {
   r.Add<SplashCS>();
   r.Add<Splash>();
   r.Add<LeaderboardManagerCS>();
+  r.Add<RankingManager>();
+  r.Add<RankingItem>();
+  r.Add<LoadingLeaderboardCS>();
 }
 
 }  // namespace Marvolt

@@ -146,9 +146,10 @@ lb::Routine LeaderboardManagerCS::IESumbmitScore() {
 }
 
 void LeaderboardManagerCS::GetRankingFromServer(lb::Transform* _rootPanel, std::function<void()> _OnFinishedCallBack,
-                                                lb::GameObject* _ownRow) {
+                                                lb::GameObject* _ownRow, std::function<void()> _OnFailed) {
   rootPanel = _rootPanel;
   OnFinishedGetRanking_ = std::move(_OnFinishedCallBack);
+  OnFailedGetRanking_ = std::move(_OnFailed);
   ownRow = _ownRow;
   StartRoutine(GetRanking([this](const std::string& body) { ExecuteSuccessGetRanking(body); }));
 }
@@ -165,7 +166,11 @@ lb::Routine LeaderboardManagerCS::GetRanking(std::function<void(std::string)> ex
 }
 
 void LeaderboardManagerCS::ExecuteSuccessGetRanking(const std::string& rankingJsonData) {
-  if (!DecodeRankingData(rankingJsonData)) return;
+  if (!DecodeRankingData(rankingJsonData)) {
+    // The failure callback belongs to the rows' screen: once those rows are gone, so is it.
+    if (rootPanel && OnFailedGetRanking_) OnFailedGetRanking_();
+    return;
+  }
   if (OnFinishedGetRanking_) OnFinishedGetRanking_();
 }
 

@@ -54,8 +54,9 @@ public:
   void SubmitScore(int score);
   /// Fetches the ranking into the rows under `_rootPanel` (and `_ownRow`), then calls the
   /// callback. An answer arriving after the rows were destroyed is dropped, callback and all.
+  /// `_OnFailed` is called instead when no answer came or it could not be read to the end.
   void GetRankingFromServer(lb::Transform* _rootPanel, std::function<void()> _OnFinishedCallBack,
-                            lb::GameObject* _ownRow = nullptr);
+                            lb::GameObject* _ownRow = nullptr, std::function<void()> _OnFailed = {});
   void ExecuteSuccessGetRanking(const std::string& rankingJsonData);
   /// Writes an answer into the rows; false when it filled nothing to the end (no callback then).
   bool DecodeRankingData(const std::string& serverrdata);
@@ -82,6 +83,7 @@ private:
   std::string urlGetRanking_;
   int AcceptedPrivacy_ = 0;
   std::function<void()> OnFinishedGetRanking_;
+  std::function<void()> OnFailedGetRanking_;
 };
 
 }  // namespace Marvolt

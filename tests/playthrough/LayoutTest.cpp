@@ -91,6 +91,20 @@ const std::vector<Arrangement>& Arrangements() {
          ASSERT_TRUE(p.Tap("Canvas/DailyRewardBtn"));
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
        }, {"Canvas/RewardUI/Congrats", "Canvas/RewardUI/Reward", "Canvas/RewardUI/Hint"}},
+      // No server is started: the screen settles on its no-answer state (or on the rows, should
+      // one answer at the default address); the elements of whichever is hidden are skipped.
+      {"Ranking", {{"AcceptedPrivacy", 1}}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
+         const std::string panel = "PopupRanking/Screen/Panel/";
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(panel + "NoAnswer") || p.Shown(panel + "List"); }, 20));
+       }, [] {
+         std::vector<std::string> v;
+         for (const char* e : {"Heading", "PlayerName", "CloseBtn", "Me", "NoAnswer/Message", "NoAnswer/Body",
+                               "NoAnswer/RetryBtn"})
+           v.push_back(std::string("PopupRanking/Screen/Panel/") + e);
+         for (int i = 0; i < 10; ++i) v.push_back("PopupRanking/Screen/Panel/List/Content/Row" + std::to_string(i));
+         return v;
+       }()},
   };
   return table;
 }

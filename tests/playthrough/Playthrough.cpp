@@ -6,6 +6,7 @@
 #include "LeakHooks.h"
 #include "XvfbDisplay.h"
 #include "app/GameWorld.h"
+#include "backends/curl/CurlHttpClient.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sdl/SdlWindow.h"
@@ -83,6 +84,10 @@ void Playthrough::Launch() {
   world_ = app::MakeGameWorld(app::GameAssetRoots(), options_.seed, *mixer_);
   world_->SetScreenSize(window_ ? window_->DrawableSize() : options_.screen);
   world_->SetPreferences(prefs_.get());
+  world_->SetSettings(options_.settings);
+  // The real client, as the game has it: requests reach servers the test starts on loopback.
+  if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
+  world_->SetHttp(http_.get());
   world_->SetEventSink(&events_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)

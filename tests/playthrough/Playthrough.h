@@ -40,6 +40,8 @@ struct PlayOptions {
   /// Stored before the first launch, as a player's earlier sessions would have left them.
   std::map<std::string, int> ints;
   std::map<std::string, std::string> strings;
+  /// The game's settings, as settings.json would give them ({"leaderboard": {"baseUrl": ...}}).
+  nlohmann::json settings = nlohmann::json::object();
 };
 
 class Playthrough {
@@ -109,6 +111,7 @@ private:
   PlayOptions options_;
   lb::test::TempDir dir_;
   MemoryEvents events_;
+  std::unique_ptr<lb::HttpClient> http_;
   std::unique_ptr<lb::Preferences> prefs_;
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;

@@ -511,6 +511,80 @@ def popup_layer():
                             "QuitTemplate": {"template": "popup_quit"}}]}
 
 
+# ---- The ranking screen ----
+# Spawned by the leaderboard client as a scene root of its own, so it carries its own canvas.
+# The screen component sits one level down: closing removes its parent, the whole copy.
+
+RANKING_ROWS = 10
+AVATARS = ["avatar%d" % i for i in range(8)]
+
+
+def ranking_row(name, path, y, you=False):
+    fill = [1.0, 0.27, 0.56, 0.28] if you else [1, 1, 1, 0.06]
+    return el(name, (0.5, 0.5), (0, y), (860, 104),
+              comps=[image("", fill, 36),
+                     {"type": "RankingItem", "pname": {"ref": path + "/Name"}, "avatarImage": {"ref": path + "/Avatar"},
+                      "avatarSprites": AVATARS, "ScoreTxt": {"ref": path + "/Score"},
+                      "firstPlaceSprite": "cup", "secondPlaceSprite": "cup_silver", "thirdPlaceSprite": "cup_bronze",
+                      "NormalSprite": "badge", "RankText": {"ref": path + "/Rank"}, "cupImage": {"ref": path + "/Cup"},
+                      "You": you}],
+              children=[
+                  el("Cup", (0, 0.5), (70, 0), (88, 88), comps=[image("badge")]),
+                  el("Rank", (0, 0.5), (70, 0), (88, 88), comps=[text("", 40, outline=3)]),
+                  el("Avatar", (0, 0.5), (176, 0), (84, 84), comps=[image(AVATARS[0])]),
+                  el("Name", (0, 0.5), (240, 0), (400, 90), pivot=(0, 0.5),
+                     comps=[text("", 42, WHITE, "left", outline=0)]),
+                  el("Score", (1, 0.5), (-40, 0), (220, 90), pivot=(1, 0.5),
+                     comps=[text("0", 44, GOLD, "right", outline=0)]),
+              ])
+
+
+def ranking_screen():
+    root = "PopupRanking"
+    screen = root + "/Screen"
+    panel = screen + "/Panel"
+    close = click(screen, "RankingManager", "OnClickClose")
+    rows = [ranking_row("Row%d" % i, panel + "/List/Content/Row%d" % i, 522 - 116 * i) for i in range(RANKING_ROWS)]
+    manager = {"type": "RankingManager", "me": {"ref": panel + "/Me"}, "content": {"ref": panel + "/List/Content"},
+               "LoadingImage": {"ref": panel + "/Loading"}, "TransformView": {"ref": panel + "/List"},
+               "NoAnswerView": {"ref": panel + "/NoAnswer"}, "PlayerNameText": {"ref": panel + "/PlayerName"}}
+    return {"name": root, "layer": "UI", "components": [canvas(20)], "children": [
+        stretch("Screen", comps=[manager], children=[
+            stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True)]),
+            el("Panel", (0.5, 0.5), (0, 0), (960, 1760),
+               comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=GOLD)],
+               children=[
+                   el("Heading", (0.5, 1), (0, -90), (700, 110), comps=[text("RANKING", 84, GOLD, outline=6)]),
+                   el("PlayerName", (0.5, 1), (0, -175), (800, 60), comps=[text("", 40, MUTED, outline=0)]),
+                   el("Loading", (0.5, 0.5), (0, 60), (180, 180),
+                      comps=[image("icon_restart", CYAN), {"type": "LoadingLeaderboardCS"}]),
+                   el("List", (0.5, 0.5), (0, 40), (880, 1160), active=False,
+                      children=[stretch("Content", children=rows)]),
+                   el("NoAnswer", (0.5, 0.5), (0, 60), (820, 460), active=False, children=[
+                       el("Message", (0.5, 1), (0, -60), (820, 90),
+                          comps=[text("NO ANSWER FROM THE LEADERBOARD", 46, PINK, outline=4)]),
+                       el("Body", (0.5, 1), (0, -150), (820, 70),
+                          comps=[text("Check the connection and try again.", 38, MUTED, outline=0)]),
+                       popup_pill("RetryBtn", (0, -120), (400, 120), CYAN, "RETRY",
+                                  [click(screen, "RankingManager", "OnClickRetry")]),
+                   ]),
+                   ranking_row("Me", panel + "/Me", -680, you=True),
+                   el("CloseBtn", (1, 1), (-70, -70), (100, 100),
+                      comps=[image("circle", RED), button([close], sound=False)],
+                      children=[el("Icon", size=(56, 56), comps=[image("icon_close", WHITE)])]),
+               ]),
+        ]),
+    ]}
+
+
+def wire_ranking(objects):
+    """Points the leaderboard client at the ranking screen; its other settings stay as they are."""
+    for o in objects:
+        for c in o.get("components", []):
+            if c.get("type") == "LeaderboardManagerCS":
+                c["rankingTemplate"] = {"template": "popup_ranking"}
+
+
 # ---- Writing ----
 
 def compact(value, indent=0, width=112):
@@ -542,12 +616,14 @@ def main():
             o["children"] = [c for c in o.get("children", []) if c.get("name") != "UI"] + [carousel_labels()]
     services = [{"name": "DailyReward", "components": [{"type": "DailyRewardController"}]},
                 {"name": "Premium", "components": [{"type": "PremiumFeaturesManager", "enablePremiumFeatures": True}]}]
+    wire_ranking(objects)
     scene["objects"] = objects + services + [main_canvas(), popup_layer()]
     write(SCENE, scene)
     for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
-                        ("popup_pause", pause_popup()), ("popup_quit", quit_popup())):
+                        ("popup_pause", pause_popup()), ("popup_quit", quit_popup()),
+                        ("popup_ranking", ranking_screen())):
         write(os.path.join(TEMPLATES, name + ".json"), value)
-    print("wrote", os.path.relpath(SCENE, TOP), "and 5 popup templates")
+    print("wrote", os.path.relpath(SCENE, TOP), "and 6 popup templates")
 
 
 if __name__ == "__main__":

@@ -31,6 +31,11 @@ void BackgroundMusicBrisko::Awake() {
     stored = 0;
   }
   SoundManager* sound = SoundManager::Instance();
+  if (clips.empty()) {
+    // Nothing to choose from: the sound manager keeps the scene's own background music.
+    Log::Warning("BackgroundMusicBrisko on ", gameObject()->name(), " lists no songs");
+    return;
+  }
   if (!sound || !EnabledMusic) return SelectMusic(stored);
   // The game's first frame starts the background music; playing it here as well would start
   // the same song twice in one frame. A scene without a game manager gets it at the frame's end.
@@ -50,6 +55,12 @@ void BackgroundMusicBrisko::OnDestroy() {
 }
 
 SoundManager::Sound& BackgroundMusicBrisko::Song(int id) {
+  // A song that is not in the list plays nothing (a silent, empty sound) rather than reading
+  // past the list.
+  if (!HasSong(id)) {
+    noSong_ = SoundManager::Sound{};
+    return noSong_;
+  }
   if (songs_.size() != clips.size()) songs_.assign(clips.size(), SoundManager::Sound{});
   SoundManager::Sound& song = songs_[std::size_t(id)];
   if (!song.triedLoad) {

@@ -57,6 +57,7 @@ private:
   static inline lb::Ref<BackgroundMusicBrisko> instance_;
   lb::Ref<lb::AudioSource> audio;
   std::vector<SoundManager::Sound> songs_;
+  SoundManager::Sound noSong_;
 };
 
 }  // namespace Marvolt

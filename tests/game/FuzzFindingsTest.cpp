@@ -41,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A segment that lays out its coins in its first frame, with no game manager to hold them.
         DamagedScene{"SegmentWithoutGameManager",
                      R"({"objects": [{"name": "Segment", "components": [{"type": "PlaneScript", "planeHolderSize": [0, 0, 300]}]}]})",
+                     "the game scene has no GameManager"},
+        // A song player whose list of songs is empty (a misspelt field), beside a sound manager.
+        DamagedScene{"SongPlayerWithoutSongs",
+                     R"({"objects": [{"name": "Sound", "components": [{"type": "AudioSource"}, {"type": "SoundManager"},
+                                                                  {"type": "BackgroundMusicBrisko"}]}]})",
                      "the game scene has no GameManager"}),
     [](const ::testing::TestParamInfo<DamagedScene>& info) { return std::string(info.param.name); });
 

@@ -62,6 +62,12 @@ const std::vector<KeyFlow>& KeyFlows() {
          EXPECT_FALSE(p.Shown("Canvas/SettingsUI"));
          EXPECT_EQ(p.State(), "Prepare");
        }},
+      {"EnterOnAFocusedButtonPressesOnlyThatButton", [](Playthrough& p) {
+         ASSERT_TRUE(FocusBy(p, Key::Down, "DailyRewardBtn"));
+         PressAndSettle(p, Key::Enter);
+         EXPECT_TRUE(p.Shown("Canvas/RewardUI")) << "Enter did not press the daily reward button";
+         EXPECT_EQ(p.State(), "Prepare") << "the play area under the menu took the Enter as well";
+       }},
       {"EnterStartsARunAndInTheRunArrowsTakeNoFocus", [](Playthrough& p) {
          p.Press(Key::Enter);
          ASSERT_EQ(p.State(), "Playing");

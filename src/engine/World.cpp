@@ -116,6 +116,7 @@ const std::string& World::LayerName(int layer) const {
 
 void World::RunFrame(const InputState& input, double realDelta) {
   input_ = input;
+  interface_->ApplyPadMeaning(input_);
   // Answers complete here, before anything of the frame runs, so a routine waiting for one
   // resumes in this frame's routine phase. Transfers go on while the game is paused.
   http_->Poll();
@@ -138,6 +139,7 @@ void World::RunFrame(const InputState& input, double realDelta) {
   time_.deltaTime = float(frameDelta_);
 
   interface_->RoutePointer(input_);
+  interface_->RouteKeys(input_);
   if (hooks_.fixedPhase) hooks_.fixedPhase(true);
   FixedPhase();
   if (hooks_.fixedPhase) hooks_.fixedPhase(false);

@@ -4,7 +4,8 @@
 namespace lb {
 
 namespace {
-constexpr const char* kKeyNames[] = {"space", "escape", "enter", "left", "right", "up", "down", "f11"};
+constexpr const char* kKeyNames[] = {"space", "escape", "enter", "left", "right", "up", "down", "f11",
+                                    "pad_a", "pad_b", "pad_x", "pad_y", "pad_start"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == std::size_t(Key::Count));
 }  // namespace
 

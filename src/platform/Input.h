@@ -11,10 +11,14 @@
 
 namespace lb {
 
-/// Keys the game knows by name; the scripted input and the window use these names.
-enum class Key { Space, Escape, Enter, Left, Right, Up, Down, F11, Count };
+/// Keys the game knows by name; the scripted input and the window use these names. The pad's
+/// face buttons and Start are keys of their own (the d-pad comes in as the arrow keys): what
+/// they mean depends on whether menus take keys, so the engine turns them into Space, Enter or
+/// Escape each frame (InterfaceSystem::ApplyPadMeaning) before the game reads the input.
+enum class Key { Space, Escape, Enter, Left, Right, Up, Down, F11, PadA, PadB, PadX, PadY, PadStart, Count };
 
-/// Name used in --input files ("space", "escape", "enter", "left", "right", "up", "down", "f11").
+/// Name used in --input files ("space", "escape", "enter", "left", "right", "up", "down", "f11",
+/// "pad_a", "pad_b", "pad_x", "pad_y", "pad_start").
 const char* KeyName(Key key);
 /// Parses a key name; false when unknown.
 bool ParseKey(std::string_view name, Key& out);

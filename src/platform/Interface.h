@@ -139,6 +139,22 @@ public:
 
   /// Hands this frame's pointer to the elements; the world calls it before physics each frame.
   void RoutePointer(const InputState& input);
+
+  // ---- Keyboard and pad menus (InterfaceFocus.cpp) ----
+  /// Whether arrows, Enter and the pad drive the buttons. On by default; the game turns it off
+  /// while a run plays, so that Space and the pad's face buttons jump and nothing takes focus.
+  void SetMenuKeys(bool on);
+  bool MenuKeys() const { return menuKeys_; }
+  /// Gives the pad's keys their meaning for this frame: on menus A is Enter, B and Start are
+  /// Escape; in a run A, B, X and Y are Space (held is held) and Start is Escape.
+  void ApplyPadMeaning(InputState& input) const;
+  /// Arrows move the focus to the nearest shown, interactable, uncovered button in their
+  /// direction; Enter, or Space while a button has focus, clicks it as a tap would. A pointer
+  /// press, a change in the set of such buttons or menu keys going off drop the focus. The
+  /// world calls it after RoutePointer.
+  void RouteKeys(const InputState& input);
+  /// The button that has the keyboard focus, or nullptr.
+  GameObject* FocusedElement() const { return focused_.Get(); }
   /// True from a press that landed on an element (button, blocking image, play area) up to the
   /// frame of its release, so game code can ignore presses meant for the interface.
   bool PressOwnedByInterface() const { return owned_; }
@@ -200,6 +216,9 @@ private:
   void Release(glm::vec2 point);
   void ClearPress();
   GameObject* HandlerOf(GameObject& hit) const;
+  // Focus (InterfaceFocus.cpp).
+  std::vector<GameObject*> FocusCandidates() const;
+  GameObject* TopmostAt(glm::vec2 point) const;
   // Drawing (InterfaceDraw.cpp).
   void DrawNode(Renderer& renderer, const Node& node);
   void DrawImage(Renderer& renderer, const Node& node, const Image& image);
@@ -214,6 +233,9 @@ private:
   bool owned_ = false;
   bool clickable_ = false;  // the press began on an interactable button or a receiver
   bool releaseDone_ = false;
+  bool menuKeys_ = true;
+  Ref<GameObject> focused_;
+  std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;
   mutable std::set<std::string> warned_;

@@ -8,6 +8,8 @@ void PlayArea::OnPointerClick() { lb::CallMethod(target.Get(), component, operat
 void PlayArea::Update() {
   const lb::InputState& in = Input();
   if (!in.KeyDown(lb::Key::Space) && !in.KeyDown(lb::Key::Enter)) return;
+  // A focused button took the key (the menus are being driven by keys).
+  if (world().interface().FocusedElement()) return;
   const auto rect = world().interface().ScreenRect(*gameObject());
   if (rect && world().interface().ElementAt(rect->Center()) == gameObject()) OnPointerClick();
 }

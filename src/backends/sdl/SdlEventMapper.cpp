@@ -2,6 +2,8 @@
 // events SDL synthesises from touch are ignored so one finger is never two presses.
 #include "backends/sdl/SdlEventMapper.h"
 
+#include "platform/Log.h"
+
 namespace lb {
 
 namespace {
@@ -22,7 +24,67 @@ bool KeyFor(SDL_Keycode sym, Key& out) {
     default: return false;
   }
 }
+
+// The pad's buttons by name; the engine gives the face buttons and Start their meaning (menus
+// or a run), the d-pad is the arrows everywhere.
+bool PadKeyFor(Uint8 button, Key& out) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: out = Key::PadA; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = Key::PadB; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = Key::PadX; return true;
+    case SDL_CONTROLLER_BUTTON_Y: out = Key::PadY; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = Key::PadStart; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = Key::Up; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = Key::Down; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = Key::Left; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = Key::Right; return true;
+    default: return false;
+  }
+}
+
+constexpr Key kPadKeys[] = {Key::PadA, Key::PadB, Key::PadX, Key::PadY, Key::PadStart};
 }  // namespace
+
+SdlEventMapper::~SdlEventMapper() { CloseControllers(); }
+
+void SdlEventMapper::CloseControllers() {
+  for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+  controllers_.clear();
+}
+
+void SdlEventMapper::AddController(int deviceIndex) {
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (!controller) {
+    Log::Warning("input: game controller ", deviceIndex, " could not be opened: ", SDL_GetError());
+    return;
+  }
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (controllers_.count(id)) {  // SDL reports a pad plugged in at start twice on some systems
+    SDL_GameControllerClose(controller);
+    return;
+  }
+  controllers_[id] = controller;
+  const char* name = SDL_GameControllerName(controller);
+  Log::Info("input: game controller connected: ", name ? name : "(unnamed)");
+}
+
+void SdlEventMapper::RemoveController(SDL_JoystickID id, InputState& state) {
+  auto it = controllers_.find(id);
+  if (it == controllers_.end()) return;
+  SDL_GameControllerClose(it->second);
+  controllers_.erase(it);
+  Log::Info("input: game controller disconnected");
+  // Its releases will never come; a pulled pad must not leave a jump held.
+  for (Key k : kPadKeys) state.keysHeld[int(k)] = false;
+}
+
+void SdlEventMapper::ApplyControllerButton(const SDL_ControllerButtonEvent& button, bool down, InputState& state) {
+  Key k;
+  if (!PadKeyFor(button.button, k)) return;
+  const int i = int(k);
+  if (down && !state.keysHeld[i]) state.keysDown[i] = true;
+  state.keysHeld[i] = down;
+}
 
 void SdlEventMapper::SetSizes(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
   drawable_ = glm::vec2(drawablePixels);
@@ -68,6 +130,10 @@ bool SdlEventMapper::Apply(const SDL_Event& event, InputState& state, WindowEven
       if (event.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
         state.pointerPosition = FromPoints(event.motion.x, event.motion.y);
       break;
+    case SDL_CONTROLLERDEVICEADDED: AddController(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: RemoveController(event.cdevice.which, state); break;
+    case SDL_CONTROLLERBUTTONDOWN: ApplyControllerButton(event.cbutton, true, state); break;
+    case SDL_CONTROLLERBUTTONUP: ApplyControllerButton(event.cbutton, false, state); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: ApplyFinger(event.tfinger, event.type, state); break;

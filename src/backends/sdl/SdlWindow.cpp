@@ -69,6 +69,9 @@ bool SdlWindow::Open(const WindowConfig& config) {
     return false;
   }
   videoInit_ = true;
+  // Pads are welcome but not needed: without the subsystem the game plays by keys and pointer.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padInit_ = true;
+  else Log::Warning("window: game controllers unavailable: ", SDL_GetError());
   RequestCoreContext();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -104,6 +107,8 @@ bool SdlWindow::Open(const WindowConfig& config) {
 SdlWindow::~SdlWindow() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
+  mapper_.CloseControllers();  // before their subsystem goes
+  if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 

@@ -47,6 +47,7 @@ private:
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool videoInit_ = false;
+  bool padInit_ = false;
   int glVersion_ = 0;
   WindowEvents events_;
   SdlEventMapper mapper_;

@@ -44,6 +44,21 @@ SDL_Event WindowEvent(Uint8 what) {
   return e;
 }
 
+SDL_Event PadButton(bool down, Uint8 button) {
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.button = button;
+  e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+SDL_Event PadDevice(Uint32 type, Sint32 which) {
+  SDL_Event e{};
+  e.type = type;
+  e.cdevice.which = which;
+  return e;
+}
+
 class EventMapperTest : public ::testing::Test {
 protected:
   // A high-DPI window: 270x480 points drawn at 540x960 pixels.
@@ -130,6 +145,67 @@ TEST_F(EventMapperTest, MinimiseRestoreAndClose) {
   EXPECT_FALSE(state_.quitRequested);
   Frame({WindowEvent(SDL_WINDOWEVENT_CLOSE)});
   EXPECT_TRUE(state_.quitRequested);
+}
+
+TEST_F(EventMapperTest, PadButtonsComeInAsThePadKeysAndTheDpadAsArrows) {
+  struct Case {
+    Uint8 button;
+    Key key;
+  };
+  const Case cases[] = {{SDL_CONTROLLER_BUTTON_A, Key::PadA},          {SDL_CONTROLLER_BUTTON_B, Key::PadB},
+                        {SDL_CONTROLLER_BUTTON_X, Key::PadX},          {SDL_CONTROLLER_BUTTON_Y, Key::PadY},
+                        {SDL_CONTROLLER_BUTTON_START, Key::PadStart},  {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
+                        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+                        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KeyName(c.key));
+    Frame({PadButton(true, c.button)});
+    EXPECT_TRUE(state_.KeyDown(c.key));
+    EXPECT_TRUE(state_.KeyHeld(c.key));
+    Frame({});
+    EXPECT_FALSE(state_.KeyDown(c.key)) << "a held button pressed again";
+    EXPECT_TRUE(state_.KeyHeld(c.key));
+    Frame({PadButton(false, c.button)});
+    EXPECT_FALSE(state_.KeyHeld(c.key));
+  }
+  // Buttons the game has no use for change nothing.
+  Frame({PadButton(true, SDL_CONTROLLER_BUTTON_LEFTSHOULDER), PadButton(true, SDL_CONTROLLER_BUTTON_GUIDE)});
+  for (int k = 0; k < int(Key::Count); ++k) EXPECT_FALSE(state_.keysHeld[k]) << KeyName(Key(k));
+  EXPECT_FALSE(state_.pointerDown || state_.pointerHeld) << "a pad button moved the pointer";
+}
+
+TEST_F(EventMapperTest, ADeviceThatCannotBeOpenedIsSkippedAndAnUnknownRemovalIgnored) {
+  Frame({PadDevice(SDL_CONTROLLERDEVICEADDED, 99)});
+  EXPECT_EQ(mapper_.OpenControllers(), 0);
+  Frame({PadButton(true, SDL_CONTROLLER_BUTTON_A), PadDevice(SDL_CONTROLLERDEVICEREMOVED, 99)});
+  EXPECT_TRUE(state_.KeyHeld(Key::PadA)) << "the removal of a pad never opened released another's button";
+}
+
+TEST(SdlControllers, APluggedPadOpensAndItsRemovalReleasesItsButtons) {
+  // A virtual pad stands in for a real one; without it (an SDL built without them) the case is skipped.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << SDL_GetError();
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0 || !SDL_IsGameController(index)) {
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    GTEST_SKIP() << "no virtual game controller: " << SDL_GetError();
+  }
+  {
+    SdlEventMapper mapper;
+    InputState state;
+    WindowEvents window;
+    mapper.Apply(PadDevice(SDL_CONTROLLERDEVICEADDED, index), state, window);
+    mapper.Apply(PadDevice(SDL_CONTROLLERDEVICEADDED, index), state, window);
+    ASSERT_EQ(mapper.OpenControllers(), 1) << "a pad reported twice opened twice";
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    mapper.Apply(PadButton(true, SDL_CONTROLLER_BUTTON_A), state, window);
+    ASSERT_TRUE(state.KeyHeld(Key::PadA));
+    state.BeginFrame();
+    mapper.Apply(PadDevice(SDL_CONTROLLERDEVICEREMOVED, id), state, window);
+    EXPECT_EQ(mapper.OpenControllers(), 0);
+    EXPECT_FALSE(state.KeyHeld(Key::PadA)) << "a pulled pad left its jump held";
+  }
+  SDL_JoystickDetachVirtual(index);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 TEST(SdlWindow, OpensPortraitWithACoreContextAndReportsQuit) {

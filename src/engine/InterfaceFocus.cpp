@@ -1,0 +1,125 @@
+// Keyboard and pad menus: a focus that the arrows move between the buttons a player could tap
+// right now (shown, interactable, not covered by a popup or a backdrop), Enter clicking the
+// focused one, and the pad's buttons given the meaning of keys for menus or for a run.
+#include "platform/Interface.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lb {
+
+namespace {
+
+Button* LiveButton(const GameObject& object) {
+  Button* b = object.GetComponent<Button>();
+  return b && b->isActiveAndEnabled() ? b : nullptr;
+}
+
+bool Takes(const GameObject& object) {
+  if (LiveButton(object)) return true;
+  for (const auto& c : object.components())
+    if (dynamic_cast<const PointerReceiver*>(c.get()) && c->isActiveAndEnabled()) return true;
+  const Image* image = object.GetComponent<Image>();
+  return image && image->raycastTarget && image->isActiveAndEnabled();
+}
+
+void Set(InputState& input, Key key, bool held, bool down) {
+  input.keysHeld[int(key)] = input.keysHeld[int(key)] || held;
+  input.keysDown[int(key)] = input.keysDown[int(key)] || down;
+}
+
+}  // namespace
+
+void InterfaceSystem::SetMenuKeys(bool on) {
+  menuKeys_ = on;
+  if (!on) focused_ = nullptr;
+}
+
+void InterfaceSystem::ApplyPadMeaning(InputState& input) const {
+  const Key face[] = {Key::PadA, Key::PadB, Key::PadX, Key::PadY};
+  Set(input, Key::Escape, false, input.KeyDown(Key::PadStart));
+  if (menuKeys_) {
+    Set(input, Key::Enter, input.KeyHeld(Key::PadA), input.KeyDown(Key::PadA));
+    Set(input, Key::Escape, input.KeyHeld(Key::PadB), input.KeyDown(Key::PadB));
+    return;
+  }
+  for (Key k : face) Set(input, Key::Space, input.KeyHeld(k), input.KeyDown(k));
+}
+
+GameObject* InterfaceSystem::TopmostAt(glm::vec2 point) const {
+  // Reads the current nodes_: the caller has just laid out.
+  for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
+    if (Takes(*it->object) && Hits(*it, point)) return it->object;
+  return nullptr;
+}
+
+std::vector<GameObject*> InterfaceSystem::FocusCandidates() const {
+  LayOut(false);
+  std::vector<GameObject*> out;
+  for (const Node& node : nodes_) {
+    const Button* b = LiveButton(*node.object);
+    if (!b || !b->interactable) continue;
+    // Only what a tap at its centre would press: a popup or backdrop above it hides it.
+    GameObject* top = TopmostAt(Bounds(node).Center());
+    if (top && HandlerOf(*top) == node.object) out.push_back(node.object);
+  }
+  return out;
+}
+
+void InterfaceSystem::RouteKeys(const InputState& input) {
+  if (!menuKeys_) return;
+  if (input.pointerDown) focused_ = nullptr;
+  const bool arrow = input.KeyDown(Key::Left) || input.KeyDown(Key::Right) || input.KeyDown(Key::Up) ||
+                     input.KeyDown(Key::Down);
+  const bool press = input.KeyDown(Key::Enter) || input.KeyDown(Key::Space);
+  if (!focused_ && !arrow) return;
+
+  const std::vector<GameObject*> candidates = FocusCandidates();
+  if (focused_ && candidates != focusSet_) focused_ = nullptr;  // the arrangement changed
+  focusSet_ = candidates;
+  if (candidates.empty()) return;
+
+  if (focused_ && press) {
+    if (Button* b = LiveButton(*focused_.Get())) b->Click();
+    return;
+  }
+  if (!arrow) return;
+
+  glm::vec2 dir{0.0f};
+  if (input.KeyDown(Key::Left)) dir = {-1.0f, 0.0f};
+  else if (input.KeyDown(Key::Right)) dir = {1.0f, 0.0f};
+  else if (input.KeyDown(Key::Up)) dir = {0.0f, -1.0f};
+  else dir = {0.0f, 1.0f};
+
+  auto centerOf = [&](GameObject* o) { return ScreenRect(*o).value_or(PixelRect{}).Center(); };
+  if (!focused_) {
+    // The first arrow picks the button nearest the middle of the screen.
+    const glm::vec2 middle = glm::vec2(world_.ScreenSize()) * 0.5f;
+    GameObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (GameObject* o : candidates) {
+      const glm::vec2 d = centerOf(o) - middle;
+      const float distance = d.x * d.x + d.y * d.y;
+      if (distance < bestDistance) bestDistance = distance, best = o;
+    }
+    focused_ = best;
+    return;
+  }
+  // The nearest button ahead in the arrow's direction, a sideways offset counting double so a
+  // button straight ahead wins over one closer but off the line.
+  const glm::vec2 from = centerOf(focused_.Get());
+  GameObject* best = nullptr;
+  float bestScore = std::numeric_limits<float>::max();
+  for (GameObject* o : candidates) {
+    if (o == focused_.Get()) continue;
+    const glm::vec2 d = centerOf(o) - from;
+    const float ahead = d.x * dir.x + d.y * dir.y;
+    if (ahead < 1.0f) continue;
+    const float aside = std::abs(d.x * dir.y - d.y * dir.x);
+    const float score = ahead + 2.0f * aside;
+    if (score < bestScore) bestScore = score, best = o;
+  }
+  if (best) focused_ = best;
+}
+
+}  // namespace lb

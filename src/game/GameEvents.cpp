@@ -26,7 +26,9 @@
 #include "game/GameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Presentation.h"
+#include "services/AppInfo.h"
 #include "services/BriskoMaster.h"
+#include "services/ScreenshotSharer.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/Character.h"
 #include "ui/CharacterManager.h"
@@ -114,6 +116,8 @@ void RegisterGameComponents() {
   r.Add<CourseFollower>();
   r.Add<PlayerController>();
   r.Add<BriskoMaster>();
+  r.Add<AppInfo>();
+  r.Add<ScreenshotSharer>();
   r.Add<Brisko_Ads_Manager>();
   r.Add<Character>();
   r.Add<CharacterManager>();

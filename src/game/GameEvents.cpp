@@ -29,6 +29,7 @@
 #include "services/AppInfo.h"
 #include "services/BriskoMaster.h"
 #include "services/ScreenshotSharer.h"
+#include "services/ShareUIController.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/Character.h"
 #include "ui/CharacterManager.h"
@@ -118,6 +119,7 @@ void RegisterGameComponents() {
   r.Add<BriskoMaster>();
   r.Add<AppInfo>();
   r.Add<ScreenshotSharer>();
+  r.Add<ShareUIController>();
   r.Add<Brisko_Ads_Manager>();
   r.Add<Character>();
   r.Add<CharacterManager>();

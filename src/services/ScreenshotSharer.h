@@ -19,7 +19,8 @@ public:
   static ScreenshotSharer* Instance() { return instance_.Get(); }
   bool disableSharing = false;
   SharedImageType sharedImageFormat = SharedImageType::Both;
-  std::string shareMessage = "Awesome! I've just scored [score] in [AppName]! [#AppName]";
+  static constexpr const char* kDefaultShareMessage = "Awesome! I've just scored [score] in [AppName]! [#AppName]";
+  std::string shareMessage = kDefaultShareMessage;
   std::string pngFilename = "screenshot";
   /// The last capture; empty until one succeeded.
   lb::Picture CapturedScreenshot;

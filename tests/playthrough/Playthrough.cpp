@@ -84,6 +84,7 @@ void Playthrough::Launch() {
   world_->SetScreenSize(window_ ? window_->DrawableSize() : options_.screen);
   world_->SetPreferences(prefs_.get());
   world_->SetEventSink(&events_);
+  lb::SetNativeServices(&native_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
     world_->hooks().render = [this] {
@@ -114,6 +115,7 @@ void Playthrough::Shutdown() {
   world_->SetEventSink(nullptr);
   Marvolt::RemoveGameEventReporter();
   world_.reset();
+  lb::SetNativeServices(nullptr);
   audio_.reset();
   mixer_.reset();
   prefs_.reset();

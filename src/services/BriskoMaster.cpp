@@ -5,6 +5,7 @@
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Log.h"
 #include "services/ScreenshotSharer.h"
+#include "services/Utilities.h"
 #include "ui/PopupManager.h"
 
 namespace Marvolt {
@@ -180,9 +181,11 @@ void BriskoMaster::MoreGames() {
 void BriskoMaster::OpenStoreURL() { OpenStoreLink(storeApplicationId); }
 
 void BriskoMaster::OpenStoreLink(const std::string& _applicationID) {
+  // The id is escaped: a setting holding "&" or "/" must not reshape the store address.
+  const std::string id = Utilities::EscapeURL(_applicationID);
   const std::string address = Platform() == lb::DevicePlatform::IPhone
-                                  ? "https://apps.apple.com/app/id" + _applicationID
-                                  : "https://play.google.com/store/apps/details?id=" + _applicationID;
+                                  ? "https://apps.apple.com/app/id" + id
+                                  : "https://play.google.com/store/apps/details?id=" + id;
   Open("OpenStoreLink", address);
 }
 

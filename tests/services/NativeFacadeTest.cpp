@@ -91,6 +91,14 @@ TEST_F(ServicesFixture, EachShareCarriesWhatItsComposerTakes) {
   BriskoMaster::dataFolder.clear();
 }
 
+TEST_F(ServicesFixture, TheStoreLinkEscapesTheApplicationId) {
+  nlohmann::json s = Links("android");
+  s["links"]["storeId"] = "com.x&ref=evil/../y";
+  BriskoMaster& b = MakeServices(s);
+  b.OpenStoreURL();
+  EXPECT_THAT(native.Opened(), ElementsAre("https://play.google.com/store/apps/details?id=com.x%26ref%3Devil%2F..%2Fy"));
+}
+
 TEST_F(ServicesFixture, OpenRateUsShowsThePopupEachTimeOnEveryPlatform) {
   BriskoMaster& b = MakeServices(Links("other"));
   b.OpenRateUs();

@@ -5,6 +5,7 @@
 
 #include "app/Autoplay.h"
 #include "app/DataFolder.h"
+#include "app/NativeSetup.h"
 #include "app/GameWorld.h"
 #include "app/LogFile.h"
 #include "app/OutputFiles.h"
@@ -169,6 +170,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   world->SetPreferences(prefs.get());
 
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
+  auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get());
 
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world);
@@ -226,6 +228,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   world.reset();
+  native.reset();
   http.reset();
   audioDevice.reset();
   mixer.reset();

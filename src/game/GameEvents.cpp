@@ -27,7 +27,10 @@
 #include "game/GameManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Presentation.h"
+#include "services/AppInfo.h"
 #include "services/BriskoMaster.h"
+#include "services/ScreenshotSharer.h"
+#include "services/ShareUIController.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/Character.h"
 #include "ui/CharacterManager.h"
@@ -118,6 +121,9 @@ void RegisterGameComponents() {
   r.Add<CourseFollower>();
   r.Add<PlayerController>();
   r.Add<BriskoMaster>();
+  r.Add<AppInfo>();
+  r.Add<ScreenshotSharer>();
+  r.Add<ShareUIController>();
   r.Add<Brisko_Ads_Manager>();
   r.Add<Character>();
   r.Add<CharacterManager>();

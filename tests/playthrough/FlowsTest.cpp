@@ -2,6 +2,8 @@
 // player then sees: one table of flows, each run headless and in a window under X.
 #include "Playthrough.h"
 
+#include "services/BriskoMaster.h"
+
 #include "backends/sqlite/SqlitePreferences.h"
 #include "platform/Interface.h"
 #include "ui/CharacterScroller.h"
@@ -211,6 +213,19 @@ const std::vector<Flow>& FlowTable() {
          TapAndSettle(p, "Popups/PopupRateUs/Panel/RateNow");
          EXPECT_TRUE(Has(p.UiOps(mark), "RateUs"));
          EXPECT_EQ(p.OpenPopups(), "");
+       }},
+      // The desktop takes the Android path of the services, so each of these buttons reaches one.
+      {"RateNowOpensTheStorePageInTheBrowser", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
+         TapAndSettle(p, "Popups/PopupRateUs/Panel/RateNow");
+         ASSERT_EQ(p.native().Opened().size(), 1u);
+         EXPECT_EQ(p.native().Opened()[0], Marvolt::BriskoMaster::Instance()->MarketAndroidURL);
+         EXPECT_EQ(p.events().Named("native").back()["url"], p.native().Opened()[0]);
+       }},
+      {"MoreGamesOpensTheCataloguePage", {}, [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/MoreBtn");
+         ASSERT_EQ(p.native().Opened().size(), 1u);
+         EXPECT_EQ(p.native().Opened()[0], Marvolt::BriskoMaster::Instance()->MoreGamesAndroidURL);
        }},
       {"RateUsPopupClosesByItsBackdrop", {}, [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/RateBtn");

@@ -89,6 +89,7 @@ void Playthrough::Launch() {
   if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
   world_->SetHttp(http_.get());
   world_->SetEventSink(&events_);
+  lb::SetNativeServices(&native_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
     world_->hooks().render = [this] {
@@ -119,6 +120,7 @@ void Playthrough::Shutdown() {
   world_->SetEventSink(nullptr);
   Marvolt::RemoveGameEventReporter();
   world_.reset();
+  lb::SetNativeServices(nullptr);
   audio_.reset();
   mixer_.reset();
   prefs_.reset();

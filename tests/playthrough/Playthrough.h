@@ -9,6 +9,8 @@
 #include "support/MemoryEvents.h"
 #include "support/TempDir.h"
 
+#include "backends/headless/ScriptedNativeServices.h"
+
 #include "platform/Input.h"
 #include "platform/World.h"
 
@@ -97,6 +99,8 @@ public:
   lb::Preferences& prefs() { return world_->prefs(); }
   lb::World& world() { return *world_; }
   bool Quit() const { return quit_; }
+  /// The native services the game uses here: scripted, recording what it asked for.
+  lb::ScriptedNativeServices& native() { return native_; }
   const lb::test::TempDir& dir() const { return dir_; }
 
   /// Writes the window's last frame to `file`; false headless.
@@ -112,6 +116,7 @@ private:
   lb::test::TempDir dir_;
   MemoryEvents events_;
   std::unique_ptr<lb::HttpClient> http_;
+  lb::ScriptedNativeServices native_;
   std::unique_ptr<lb::Preferences> prefs_;
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;

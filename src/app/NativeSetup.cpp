@@ -1,0 +1,46 @@
+// The run's native services and read-back of the renderer's last frame for the death capture.
+#include "app/NativeSetup.h"
+
+#include "backends/desktop/DesktopNativeServices.h"
+#include "backends/headless/ScriptedNativeServices.h"
+#include "platform/Render.h"
+#include "services/BriskoMaster.h"
+
+#include <SDL.h>
+
+namespace lb::app {
+
+NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer) {
+  if (headless) {
+    services_ = std::make_unique<ScriptedNativeServices>();
+  } else {
+    DesktopNativeServices::Options o;
+    o.dataFolder = dataFolder;
+    o.setClipboard = [](const std::string& text) {
+      if (SDL_SetClipboardText(text.c_str()) != 0) Log::Warning("native: clipboard not set: ", SDL_GetError());
+    };
+    services_ = std::make_unique<DesktopNativeServices>(std::move(o));
+  }
+  SetNativeServices(services_.get());
+  Marvolt::BriskoMaster::dataFolder = dataFolder.string();
+  if (!renderer) return;
+  SetScreenReadBack([renderer](Picture& into) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!renderer->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
+    into.width = w;
+    into.height = h;
+    into.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+    for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i)
+      for (int k = 0; k < 3; ++k) into.rgb[i * 3 + std::size_t(k)] = rgba[i * 4 + std::size_t(k)];
+    return true;
+  });
+}
+
+NativeSetup::~NativeSetup() {
+  SetScreenReadBack({});
+  SetNativeServices(nullptr);
+  Marvolt::BriskoMaster::dataFolder.clear();
+}
+
+}  // namespace lb::app

@@ -115,6 +115,7 @@ void RegisterGameComponents() {
   r.Add<PlayerController>();
   r.Add<BriskoMaster>();
   r.Add<Brisko_Ads_Manager>();
+  r.Add<AdDisplayer>();
   r.Add<Character>();
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();

@@ -28,6 +28,7 @@
 #include "platform/Presentation.h"
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
+#include "services/NotificationManager.h"
 #include "ui/Character.h"
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
@@ -116,6 +117,7 @@ void RegisterGameComponents() {
   r.Add<BriskoMaster>();
   r.Add<Brisko_Ads_Manager>();
   r.Add<AdDisplayer>();
+  r.Add<NotificationManager>();
   r.Add<Character>();
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();

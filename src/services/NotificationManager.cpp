@@ -34,7 +34,12 @@ lb::LocalNotification NotificationManager::CreateNotification(int64_t fireAfterS
 
 std::string NotificationManager::ScheduleLocalNotification(const lb::LocalNotification& n) {
   std::string id = lb::Notifications().ScheduleLocalNotification(n);
-  EmitEvent("notification", {{"op", "schedule"}, {"id", id}, {"fireAt", n.fireAt}, {"repeat", lb::RepeatIntervalName(n.repeat)}});
+  // The event gives the due time from now, not the wall clock's: an event file stays the same
+  // from run to run of one seed. The absolute time is in the schedule itself.
+  EmitEvent("notification", {{"op", "schedule"},
+                             {"id", id},
+                             {"fireAt", n.fireAt - NowSeconds()},
+                             {"repeat", lb::RepeatIntervalName(n.repeat)}});
   return id;
 }
 

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/WindowedLoop.h"
 #include "backends/curl/CurlHttpClient.h"
+#include "backends/notify/DesktopNotifications.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
 #include "backends/headless/JsonLinesSink.h"
@@ -148,7 +149,17 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
   world->SetSettings(settings.all);
   world->SetHttp(http.get());
-  world->hooks().endOfFrame = [device = audioDevice.get()](float dt) { device->EndFrame(dt); };
+  // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
+  std::unique_ptr<DesktopNotificationService> notifications;
+  if (haveData) {
+    notifications = std::make_unique<DesktopNotificationService>(data / "notifications.json", world->clock());
+    if (o.headless) notifications->deliver = nullptr;
+    SetNotifications(notifications.get());
+  }
+  world->hooks().endOfFrame = [device = audioDevice.get(), n = notifications.get()](float dt) {
+    device->EndFrame(dt);
+    if (n) n->Poll();
+  };
 
   std::unique_ptr<EventLog> eventLog;
   if (events) {
@@ -228,6 +239,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   world.reset();
+  SetNotifications(nullptr);
+  notifications.reset();
   native.reset();
   http.reset();
   audioDevice.reset();

@@ -32,6 +32,7 @@
 #include "services/ScreenshotSharer.h"
 #include "services/ShareUIController.h"
 #include "services/Brisko_Ads_Manager.h"
+#include "services/NotificationManager.h"
 #include "ui/Character.h"
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
@@ -125,6 +126,8 @@ void RegisterGameComponents() {
   r.Add<ScreenshotSharer>();
   r.Add<ShareUIController>();
   r.Add<Brisko_Ads_Manager>();
+  r.Add<AdDisplayer>();
+  r.Add<NotificationManager>();
   r.Add<Character>();
   r.Add<CharacterManager>();
   r.Add<CharacterScroller>();

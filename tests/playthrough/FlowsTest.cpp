@@ -2,15 +2,19 @@
 // player then sees: one table of flows, each run headless and in a window under X.
 #include "Playthrough.h"
 
+#include "backends/headless/ScriptedAdService.h"
 #include "services/BriskoMaster.h"
 
 #include "backends/sqlite/SqlitePreferences.h"
 #include "platform/Interface.h"
+#include "audio/Brisko_SoundManager.h"
+#include "platform/AudioSource.h"
 #include "ui/CharacterScroller.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace lbtest {
 namespace {
@@ -64,6 +68,21 @@ int CurrentCopy() {
   for (std::size_t i = 0; i < copies.size(); ++i)
     if (copies[i].Get() == scroller->CurrentCharacter()) return int(i);
   return -1;
+}
+
+/// The scripted ad service stands in for the desktop's while a flow runs.
+struct ScriptedAds {
+  explicit ScriptedAds(std::set<std::string, std::less<>> ready) {
+    service.ready = std::move(ready);
+    lb::SetAds(&service);
+  }
+  ~ScriptedAds() { lb::SetAds(nullptr); }
+  lb::ScriptedAdService service;
+};
+
+bool MusicMuted() {
+  const auto* sound = Marvolt::Brisko_SoundManager::Instance();
+  return sound && sound->audioSourceMusic && sound->audioSourceMusic->mute;
 }
 
 struct Flow {
@@ -514,6 +533,33 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 0);
          EXPECT_TRUE(Has(p.UiOps(mark), "PauseHome"));
          StartRun(p);
+       }},
+      {"FourthGameOverShowsTheGameOverAd", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
+         ScriptedAds ads({"video", "rewardedVideo"});
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_EQ(ads.service.shown(), (std::vector<std::string>{"video"}));
+         EXPECT_FALSE(MusicMuted()) << "a plain video leaves the music alone";
+       }},
+      {"FourthGameOverShowsNoAdWithAdsRemoved", {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}}, [](Playthrough& p) {
+         ScriptedAds ads({"video", "rewardedVideo"});
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_TRUE(ads.service.shown().empty());
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT"), 4);
+       }},
+      {"GameOverAdFallsBackToTheRewardedVideoWithTheMusicMutedUntilItEnds", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
+         ScriptedAds ads({"rewardedVideo"});
+         StartRun(p);
+         LoseRun(p);
+         ASSERT_EQ(ads.service.shown(), (std::vector<std::string>{"rewardedVideo"}));
+         EXPECT_TRUE(MusicMuted());
+         p.Seconds(1.0);
+         EXPECT_TRUE(MusicMuted()) << "the music came back while the ad was up";
+         ASSERT_TRUE(ads.service.End(lb::AdShowResult::Finished));
+         p.Frames(1);
+         EXPECT_FALSE(MusicMuted());
+         EXPECT_TRUE(p.Tap("Canvas/RestartBtn"));
        }},
   };
   return flows;

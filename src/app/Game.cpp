@@ -147,6 +147,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
   world->SetSettings(settings.all);
   world->SetHttp(http.get());
+  if (haveData) world->SetDataFolder(data);
   world->hooks().endOfFrame = [device = audioDevice.get()](float dt) { device->EndFrame(dt); };
 
   std::unique_ptr<EventLog> eventLog;

@@ -42,6 +42,8 @@
 #include "ui/RewardUIController.h"
 #include "ui/Splash.h"
 #include "ui/SplashCS.h"
+#include "services/AdVideoScript.h"
+#include "platform/Video.h"
 #include "ui/TweenObj.h"
 #include "ui/TweenObj_Scale.h"
 #include "economy/DailyRewardController.h"
@@ -135,6 +137,8 @@ void RegisterGameComponents() {
   r.Add<TweenObj_Scale>();
   r.Add<CircleSpin>();
   r.Add<SplashCS>();
+  r.Add<AdVideoScript>();
+  r.Add<VideoPlayer>();
   r.Add<Splash>();
   r.Add<LeaderboardManagerCS>();
 }

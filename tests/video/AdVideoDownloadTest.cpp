@@ -78,6 +78,7 @@ protected:
 
   lb::test::TempDir data;
   std::unique_ptr<CurlHttpClient> curl;
+  ScriptedHttpClient scripted;  // outlives the world, which TearDown ends
 };
 
 TEST_F(AdVideoDownload, FirstStartDownloadsAndPlaysSecondStartPlaysTheCopyWithoutAsking) {
@@ -167,7 +168,6 @@ TEST_F(AdVideoDownload, AnswersThatAreNotAWholeVideoLeaveNoFileAndTheNextStartTr
 // The length check is ours, not only the transport's: a client that hands over fewer bytes than
 // announced (a proxy that closes early and says nothing) must not leave a video behind.
 TEST_F(AdVideoDownload, FewerBytesThanAnnouncedAreRejectedEvenWhenTheTransportSaysOk) {
-  ScriptedHttpClient scripted;
   scripted.responder = [](const std::string&) {
     return ScriptedHttpClient::Answer{200, kVideo.substr(0, 10), {}, {{"content-type", "video/mp4"}, {"content-length", "3000"}}};
   };
@@ -178,7 +178,6 @@ TEST_F(AdVideoDownload, FewerBytesThanAnnouncedAreRejectedEvenWhenTheTransportSa
 }
 
 TEST_F(AdVideoDownload, WithoutADataFolderNothingIsAsked) {
-  ScriptedHttpClient scripted;
   MakeWorld();
   world->SetHttp(&scripted);
   GameObject* o = world->CreateGameObject("PromoVideo");

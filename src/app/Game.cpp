@@ -149,6 +149,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
   world->SetSettings(settings.all);
   world->SetHttp(http.get());
+  if (haveData) world->SetDataFolder(data);
   // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
   std::unique_ptr<DesktopNotificationService> notifications;
   if (haveData) {
@@ -189,8 +190,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   counter.world = world.get();
   Marvolt::GameManager::GameStateChanged.Subscribe(&counter, &RunCounter::OnState);
   world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
-  // The scene the game starts with is its game scene, reloaded on restart.
-  world->SetSceneCheck(o.scene, Marvolt::CheckGameScene);
+  // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
+  // way into the game scene, which is checked when the intro hands over.
+  world->SetSceneCheck(o.scene == "IntroScene" ? std::string("GameScene") : o.scene, Marvolt::CheckGameScene);
 
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();

@@ -49,6 +49,8 @@
 #include "ui/RunFeedback.h"
 #include "ui/Splash.h"
 #include "ui/SplashCS.h"
+#include "services/AdVideoScript.h"
+#include "platform/Video.h"
 #include "ui/TweenObj.h"
 #include "ui/TweenObj_Scale.h"
 #include "economy/DailyRewardController.h"
@@ -149,6 +151,8 @@ void RegisterGameComponents() {
   r.Add<TweenObj_Scale>();
   r.Add<CircleSpin>();
   r.Add<SplashCS>();
+  r.Add<AdVideoScript>();
+  r.Add<VideoPlayer>();
   r.Add<Splash>();
   r.Add<LeaderboardManagerCS>();
   r.Add<RankingManager>();

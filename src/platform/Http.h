@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lb {
 
@@ -49,10 +51,20 @@ public:
   std::span<const unsigned char> bytes() const {
     return {reinterpret_cast<const unsigned char*>(body_.data()), body_.size()};
   }
+  /// The final answer's header lines as (lower-case name, value); empty when none arrived.
+  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+  /// The first value of header `name` (any case); empty when absent.
+  std::string header(std::string_view name) const;
+  /// The media type of the answer ("video/mp4"), lower case, parameters cut off; empty when absent.
+  std::string contentType() const;
+  /// The length the server announced (Content-Length); -1 when none or not a number.
+  long long announcedLength() const;
 
   // ---- For clients ----
   /// The buffer a client fills while the answer arrives.
   std::string& body() { return body_; }
+  /// The header list a client fills; a redirect's headers are replaced by the next answer's.
+  std::vector<std::pair<std::string, std::string>>& mutableHeaders() { return headers_; }
   /// Ends the request; `error` non-empty drops the body and the status.
   void Complete(int status, std::string error);
 
@@ -63,6 +75,7 @@ private:
   int status_ = 0;
   std::string error_;
   std::string body_;
+  std::vector<std::pair<std::string, std::string>> headers_;
 };
 
 class HttpClient {

@@ -93,6 +93,9 @@ public:
   /// client is set. Not owned. Each completed request is reported as an `http` event.
   HttpClient& http() { return *http_; }
   void SetHttp(HttpClient* client);
+  /// The game's writable data folder; empty when the game has none (nothing is kept then).
+  const std::filesystem::path& dataFolder() const { return dataFolder_; }
+  void SetDataFolder(std::filesystem::path folder) { dataFolder_ = std::move(folder); }
   /// The merged settings (settings.json and --config); an empty object until the app sets them.
   const nlohmann::json& settings() const { return settings_; }
   void SetSettings(nlohmann::json settings) { settings_ = std::move(settings); }
@@ -262,6 +265,7 @@ private:
   Audio* audio_;
   std::unique_ptr<Audio> nullAudio_;
   HttpClient* http_;
+  std::filesystem::path dataFolder_;
   std::unique_ptr<HttpClient> nullHttp_;
   nlohmann::json settings_ = nlohmann::json::object();
   Clock* clock_;

@@ -1,14 +1,38 @@
-// The intro scene's hand-over to the game.
+// The intro scene's hand-over to the game: the video's own length when the player knows it.
 #include "ui/SplashCS.h"
+
+#include "platform/Video.h"
 
 namespace Marvolt {
 
 using namespace lb;
 
-void SplashCS::Start() { StartRoutine(GotoScene(videoLength)); }
+void SplashCS::Start() {
+  float length = videoLength;
+  if (VideoPlayer* player = GetComponent<VideoPlayer>(); player && !player->url.empty() && player->Prepare()) {
+    if (player->length() >= 0.0) length = float(player->length());
+    player->Play();
+  }
+  StartRoutine(GotoScene(length));
+}
+
+void SplashCS::Update() {
+  const InputState& in = world().input();
+  bool skip = in.pointerDown;
+  for (const bool down : in.keysDown) skip = skip || down;
+  if (skip) HandOver();
+}
 
 Routine SplashCS::GotoScene(float dt) {
   co_await WaitSeconds{dt};
+  HandOver();
+}
+
+void SplashCS::HandOver() {
+  // Once only: a tap in the frame the wait ends must not load the next scene twice.
+  if (handedOver_) return;
+  handedOver_ = true;
+  if (VideoPlayer* player = GetComponent<VideoPlayer>()) player->Stop();
   world().LoadScene(nextSceneName);
 }
 

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace lb {
@@ -37,6 +38,28 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   body.append(data, n);
+  return n;
+}
+
+// Keeps the header lines of the answer; a new status line (after a redirect or a 100) starts
+// the list again, so only the final answer's headers remain.
+size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<CurlHttpClient::Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  auto& headers = t->request->mutableHeaders();
+  if (line.starts_with("HTTP/")) {
+    headers.clear();
+    return n;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || headers.size() >= 100) return n;
+  std::string name(line.substr(0, colon));
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  headers.emplace_back(std::move(name), std::string(value));
   return n;
 }
 
@@ -84,6 +107,8 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(std::string url, HttpBody kind)
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->cap));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WriteHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     if (curl_multi_add_handle(Multi(multi_), e) != CURLM_OK) {

@@ -27,13 +27,14 @@ void ScriptedHttpClient::Poll() {
   std::vector<Entry> kept;
   for (Entry& e : entries_) {
     if (e.request.use_count() == 1) {
-      e.answer = Answer{0, {}, "abandoned"};
+      e.answer = Answer{0, {}, "abandoned", {}};
     }
     (e.answer ? finished : kept).push_back(std::move(e));
   }
   entries_ = std::move(kept);
   for (Entry& e : finished) {
     e.request->body() = e.answer->body;
+    e.request->mutableHeaders() = e.answer->headers;
     e.request->Complete(e.answer->status, e.answer->error);
     if (onFinished) onFinished(*e.request);
   }

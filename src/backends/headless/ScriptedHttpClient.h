@@ -15,9 +15,14 @@ namespace lb {
 class ScriptedHttpClient final : public HttpClient {
 public:
   struct Answer {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    Answer() = default;
+    Answer(int s, std::string b = {}, std::string e = {}, Headers h = {})
+        : status(s), body(std::move(b)), error(std::move(e)), headers(std::move(h)) {}
     int status = 200;
     std::string body;
     std::string error;  ///< non-empty: the request fails without an answer
+    Headers headers;  ///< lower-case names
   };
   /// Answers a request by its address; nullopt leaves it waiting for Respond.
   std::function<std::optional<Answer>(const std::string& url)> responder;

@@ -1,0 +1,103 @@
+// The promotional-video download: checked, written beside its final name, renamed into place.
+#include "services/AdVideoScript.h"
+
+#include "platform/Log.h"
+#include "platform/Video.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace Marvolt {
+
+using namespace lb;
+
+namespace {
+// The most the HTTP client keeps of a download; a larger answer never arrives whole.
+constexpr std::size_t kMaxVideoBytes = std::size_t(64) << 20;
+
+// An error page or a captive portal's login page answers 200 too; only a video is kept.
+bool IsVideoType(const std::string& type) { return type.starts_with("video/"); }
+}  // namespace
+
+void AdVideoScript::Start() {
+  if (adVideoUrl.empty()) {
+    adVideoUrl = kDefaultUrl;
+    const nlohmann::json& s = world().settings();
+    if (s.is_object() && s.contains("promoVideo") && s["promoVideo"].is_object()) {
+      const nlohmann::json& v = s["promoVideo"];
+      if (v.contains("url") && v["url"].is_string()) adVideoUrl = v["url"].get<std::string>();
+    }
+  }
+  const std::filesystem::path& data = world().dataFolder();
+  if (data.empty()) {
+    Log::Warning("promo video: no data folder; the video is neither downloaded nor played");
+    return;
+  }
+  videoPath_ = (data / kFileName).string();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(videoPath_, ec)) {
+    PlayLocal();
+    return;
+  }
+  StartRoutine(AdVideoDownload());
+}
+
+std::string AdVideoScript::RejectReason(const HttpRequest& request, std::size_t maxBytes) {
+  if (!request.error().empty()) return request.error();
+  if (request.status() != 200) return "status " + std::to_string(request.status());
+  if (!IsVideoType(request.contentType()))
+    return "content type \"" + request.contentType() + "\" is not a video";
+  const std::size_t got = request.bytes().size();
+  if (got == 0) return "empty answer";
+  if (got > maxBytes) return "answer larger than " + std::to_string(maxBytes) + " bytes";
+  const long long announced = request.announcedLength();
+  if (announced >= 0 && std::size_t(announced) != got)
+    return "received " + std::to_string(got) + " of " + std::to_string(announced) + " announced bytes";
+  return {};
+}
+
+Routine AdVideoScript::AdVideoDownload() {
+  std::shared_ptr<HttpRequest> request = world().http().Get(adVideoUrl, HttpBody::Bytes);
+  Log::Info("Downloading!");
+  co_await request;
+  if (const std::string why = RejectReason(*request, kMaxVideoBytes); !why.empty()) {
+    Log::Warning("promo video: download from ", adVideoUrl, " not kept: ", why);
+    co_return;
+  }
+  // Written beside its final name and renamed in one step: a crash or a full disk halfway
+  // leaves only the temporary file, which the next start overwrites.
+  const std::string temp = videoPath_ + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    const auto bytes = request->bytes();
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      Log::Warning("promo video: could not write ", temp);
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      co_return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, videoPath_, ec);
+  if (ec) {
+    Log::Warning("promo video: could not move ", temp, " to ", videoPath_, ": ", ec.message());
+    std::filesystem::remove(temp, ec);
+    co_return;
+  }
+  Log::Info("File Saved!");
+  PlayLocal();
+}
+
+void AdVideoScript::PlayLocal() {
+  VideoPlayer* player = GetComponent<VideoPlayer>();
+  if (!player) {
+    Log::Warning("promo video: no video player on ", gameObject()->name());
+    return;
+  }
+  player->url = videoPath_;
+  player->Play();
+}
+
+}  // namespace Marvolt

@@ -1,0 +1,76 @@
+// The intro scene: it lasts as long as its video (the player's length, else its own), then
+// hands over to the game scene; a tap or a key skips the rest.
+#include "GameFixture.h"
+
+#include "platform/Video.h"
+#include "support/TempDir.h"
+#include "ui/SplashCS.h"
+
+#include <fstream>
+
+using namespace lb;
+using namespace Marvolt;
+
+namespace {
+
+class IntroScene : public lbtest::GameFixture {
+protected:
+  /// Frames until the game scene is active; -1 when it is not within `limit` frames.
+  int FramesUntilGame(int limit = 200) {
+    for (int i = 1; i <= limit; ++i) {
+      Frame();
+      if (world->activeSceneName() == "GameScene") return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(IntroScene, TheShippedIntroHandsOverToTheGameAfterItsLength) {
+  Load("IntroScene");
+  const int frames = FramesUntilGame();
+  // Three seconds at 30 frames a second, give or take the frame of the load.
+  EXPECT_GE(frames, 89);
+  EXPECT_LE(frames, 92);
+}
+
+TEST_F(IntroScene, ATapOrAKeySkipsTheRest) {
+  struct Case {
+    const char* name;
+    bool key;
+  };
+  for (const Case c : {Case{"tap", false}, Case{"key", true}}) {
+    SCOPED_TRACE(c.name);
+    MakeWorld();
+    Load("IntroScene");
+    Frame(10);
+    if (c.key) {
+      input.keysDown[0] = true;
+      Frame();
+    } else {
+      Tap();
+    }
+    EXPECT_GE(FramesUntilGame(3), 1);
+  }
+}
+
+TEST_F(IntroScene, TheVideosOwnLengthWinsAndThePlayerIsStoppedAtTheHandOver) {
+  lb::test::TempDir dir;
+  const std::string video = (dir / "intro.mp4").string();
+  std::ofstream(video) << "frames";
+  std::ofstream(video + ".length") << "1.0";
+  GameObject* o = world->CreateGameObject("Intro");
+  o->AddComponent<VideoPlayer>()->url = video;
+  auto* splash = o->AddComponent<SplashCS>();
+  splash->videoLength = 5.0f;
+  splash->nextSceneName = "GameScene";
+  const int frames = FramesUntilGame();
+  EXPECT_GE(frames, 29);
+  EXPECT_LE(frames, 32);
+  std::vector<std::string> ops;
+  for (const auto& e : events.Named("video")) ops.push_back(e["op"]);
+  // The clip reached its end on its own, or was stopped as the scene went: one of the two.
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0], "play");
+}
+
+}  // namespace

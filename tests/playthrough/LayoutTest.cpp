@@ -3,6 +3,7 @@
 #include "Playthrough.h"
 
 #include "platform/Interface.h"
+#include "ui/CharacterScroller.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](cons
   std::snprintf(size, sizeof size, "_%dx%d", info.param.screen.x, info.param.screen.y);
   return Arrangements()[info.param.arrangement].name + std::string(size);
 });
+
+// The carousel as the start screen first shows it, before any drag: the chosen character stands
+// in front and every other one is drawn smaller beside it, never larger.
+TEST(Carousel, TheOtherCharactersStartSmallerThanTheChosenOne) {
+  Playthrough p;
+  p.Launch();
+  const Marvolt::CharacterScroller* carousel = Marvolt::CharacterScroller::Instance();
+  ASSERT_NE(carousel, nullptr);
+  const lb::GameObject* current = carousel->CurrentCharacter();
+  ASSERT_NE(current, nullptr);
+  const float front = current->transform()->lossyScale().x;
+  ASSERT_GE(carousel->Copies().size(), 2u);
+  for (const auto& copy : carousel->Copies()) {
+    if (!copy || copy.Get() == current) continue;
+    EXPECT_LT(copy->transform()->lossyScale().x, front) << copy->name();
+  }
+}
 
 }  // namespace
 }  // namespace lbtest

@@ -7,36 +7,28 @@ a minute.
     python3 tools/content/economy.py [--game build/release/lanebeat] [--seeds 20] [--seconds 600]
         [--levels casual,perfect,eager] [--jobs 6]"""
 import argparse
-import json
 import os
 import statistics
-import subprocess
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
+
+from pace import game_events
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def play(game, level, seed, seconds):
     """(coins picked up, points over all runs, runs) of one game."""
-    with tempfile.TemporaryDirectory() as data:
-        events = os.path.join(data, "events.jsonl")
-        cmd = [game, "--headless", "--autoplay-skill", level, "--seed", str(seed), "--seconds", str(seconds),
-               "--events", events, "--data-dir", os.path.join(data, "d")]
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        coins, points, score, runs = 0, 0, 0, 0
-        with open(events) as f:
-            for line in f:
-                e = json.loads(line)
-                if e["event"] == "coin":
-                    coins += 1
-                elif e["event"] == "score":
-                    score = e["score"]
-                elif e["event"] == "state" and e["new"] == "Playing":
-                    runs += 1
-                elif e["event"] == "state" and e["new"] == "GameOver":
-                    points, score = points + score, 0
-        return coins, points + score, runs
+    coins, points, score, runs = 0, 0, 0, 0
+    for e in game_events(game, level, seed, seconds):
+        if e["event"] == "coin":
+            coins += 1
+        elif e["event"] == "score":
+            score = e["score"]
+        elif e["event"] == "state" and e["new"] == "Playing":
+            runs += 1
+        elif e["event"] == "state" and e["new"] == "GameOver":
+            points, score = points + score, 0
+    return coins, points + score, runs
 
 
 def spread(values):

@@ -18,30 +18,35 @@ from concurrent.futures import ThreadPoolExecutor
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def play(game, level, seed, seconds):
-    """The runs of one game: a list of (start, end, jump times, died) in game seconds."""
+def game_events(game, level, seed, seconds):
+    """Plays one headless game with a built-in player and yields its events, parsed, in order."""
     with tempfile.TemporaryDirectory() as data:
         events = os.path.join(data, "events.jsonl")
         cmd = [game, "--headless", "--autoplay-skill", level, "--seed", str(seed), "--seconds", str(seconds),
                "--events", events, "--data-dir", os.path.join(data, "d")]
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        runs, current, end = [], None, 0.0
         with open(events) as f:
             for line in f:
-                e = json.loads(line)
-                end = e["time"]
-                if e["event"] == "state" and e["new"] == "Playing":
-                    current = [e["time"], None, [], False]
-                elif current and e["event"] == "jump":
-                    current[2].append(e["time"])
-                elif current and e["event"] == "died":
-                    current[1], current[3] = e["time"], True
-                    runs.append(current)
-                    current = None
-        if current:
-            current[1] = end
+                yield json.loads(line)
+
+
+def play(game, level, seed, seconds):
+    """The runs of one game: a list of (start, end, jump times, died) in game seconds."""
+    runs, current, end = [], None, 0.0
+    for e in game_events(game, level, seed, seconds):
+        end = e["time"]
+        if e["event"] == "state" and e["new"] == "Playing":
+            current = [e["time"], None, [], False]
+        elif current and e["event"] == "jump":
+            current[2].append(e["time"])
+        elif current and e["event"] == "died":
+            current[1], current[3] = e["time"], True
             runs.append(current)
-        return runs
+            current = None
+    if current:
+        current[1] = end
+        runs.append(current)
+    return runs
 
 
 def quantiles(values):

@@ -7,6 +7,7 @@
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
 #include "game/GameManager.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/PhysicsComponents.h"
 #include "platform/Presentation.h"
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace Marvolt {
 
@@ -36,15 +35,13 @@ void BeatCourse::Awake() {
     Log::Warning("BeatCourse: no ", songIndex, " in the assets folders; segments keep their authored length");
     return;
   }
-  std::ifstream in(*path);
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json data = nlohmann::json::parse(text.str(), nullptr, false);
-  if (data.is_discarded()) {
-    Log::Warning("BeatCourse: ", songIndex, " is not valid JSON; segments keep their authored length");
+  // The song index is read like every other asset, under the capped reader.
+  lb::JsonResult data = lb::ReadJsonFile(*path);
+  if (!data) {
+    Log::Warning("BeatCourse: ", songIndex, " ", data.error, "; segments keep their authored length");
     return;
   }
-  songs_ = ParseSongIndex(data);
+  songs_ = ParseSongIndex(*data.value);
 }
 
 void BeatCourse::OnDestroy() {

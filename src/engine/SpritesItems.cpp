@@ -100,12 +100,36 @@ void Glow(Canvas& c) {
       kWhite);
 }
 
+// The game's own icon for the desktop: two lanes running into the distance between walls of
+// spectrum bars, the runner in a jump from one lane to the other, on a night-blue tile.
+void AppIcon(Canvas& c) {
+  auto tile = BoxSpan(6, 6, 94, 94, 20);
+  c.FillPaint(tile, Vertical(6, Rgba(0.20f, 0.10f, 0.42f, 1.0f), 94, Rgba(0.04f, 0.03f, 0.14f, 1.0f)));
+  // The walls: bars that rise and fall like a spectrum, cyan on the left and magenta on the right.
+  const float heights[] = {20, 34, 26, 40, 16};
+  for (int i = 0; i < 5; ++i) {
+    float y1 = 80.0f - float(i) * 7.0f, x = 11.0f + float(i) * 5.2f, h = heights[i] * (1.0f - float(i) * 0.12f);
+    c.Fill(BoxSpan(x, y1 - h, x + 3.2f, y1, 1.2f), Rgba(0.25f, 0.95f, 1.0f, 0.9f - float(i) * 0.12f));
+    c.Fill(BoxSpan(100.0f - x - 3.2f, y1 - heights[4 - i] * (1.0f - float(i) * 0.12f), 100.0f - x, y1, 1.2f),
+           Rgba(1.0f, 0.35f, 0.85f, 0.9f - float(i) * 0.12f));
+  }
+  // The lanes narrow towards a vanishing point; the right one has a gap the runner clears.
+  const Rgba lane{0.86f, 0.90f, 1.0f, 1.0f};
+  c.Fill(Polygon{{27, 88}, {47, 88}, {49, 30}, {46, 30}}, lane);
+  c.Fill(Polygon{{53, 88}, {73, 88}, {64.5f, 62}, {52.1f, 62}}, lane);
+  c.Fill(Polygon{{51.7f, 50}, {60.5f, 50}, {54, 30}, {51, 30}}, lane);
+  // The jump's arc and the runner at its top.
+  c.Fill(Arc({50, 70}, 20, 200, 120, 2.6f), Rgba(1.0f, 0.92f, 0.55f, 0.85f));
+  c.FillPaint(Circle({60, 52}, 8), Vertical(44, Rgba(1.0f, 0.90f, 0.35f, 1.0f), 60, Rgba(0.98f, 0.55f, 0.10f, 1.0f)));
+}
+
 }  // namespace
 
 const std::vector<Drawing>& ItemDrawings() {
   static const std::vector<Drawing> table{
       {"coin", Coin},       {"gift", Gift},         {"star", StarItem}, {"cup", Cup},
       {"sunburst", Sunburst}, {"circle", CircleShape}, {"rounded", Rounded}, {"glow", Glow},
+      {"app_icon", AppIcon},
   };
   return table;
 }

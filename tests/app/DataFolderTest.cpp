@@ -1,6 +1,7 @@
 // Where the data folder is when --data-dir is not given (the XDG base directory rules, never the
 // current folder), and the lock that keeps a second game off a folder.
 #include "app/DataFolder.h"
+#include "app/GameWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -71,3 +72,17 @@ TEST(DataFolder, ALockThatCannotBeMadeIsNotHeld) {
 }
 
 }  // namespace
+
+// An installed game finds its assets beside itself (bin/ -> share/lanebeat/assets); a program in
+// the build tree, with nothing there, keeps the build's folders.
+TEST(InstalledAssets, FoundBesideTheProgramOnlyWhenTheSceneIsThere) {
+  lb::test::TempDir root;
+  const std::filesystem::path program = root / "usr/bin/lanebeat";
+  EXPECT_FALSE(lb::app::InstalledAssetDir(program)) << "an empty tree is not an install";
+  std::filesystem::create_directories(root / "usr/share/lanebeat/assets/scenes");
+  EXPECT_FALSE(lb::app::InstalledAssetDir(program)) << "a folder without the game's scene is not an install";
+  std::ofstream(root / "usr/share/lanebeat/assets/scenes/GameScene.json") << "{}";
+  auto found = lb::app::InstalledAssetDir(program);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, root / "usr/share/lanebeat/assets");
+}

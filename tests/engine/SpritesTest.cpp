@@ -50,7 +50,7 @@ Coverage Measure(const SpriteImage& s) {
 
 const std::set<std::string> kColoured{"coin",    "gift",    "star",    "cup",     "cup_silver", "cup_bronze", "badge",
                                       "avatar0", "avatar1", "avatar2", "avatar3", "avatar4",    "avatar5",    "avatar6",
-                                      "avatar7"};
+                                      "avatar7", "app_icon"};
 // Soft fields reach the edge by design.
 const std::set<std::string> kUnpadded{"glow", "sunburst"};
 

@@ -20,6 +20,8 @@ void SplashCS::Update() {
   const InputState& in = world().input();
   bool skip = in.pointerDown;
   for (const bool down : in.keysDown) skip = skip || down;
+  // A clip cut short (a damaged or truncated file) hands over where its pictures end.
+  if (const VideoPlayer* player = GetComponent<VideoPlayer>(); player && player->finished()) skip = true;
   if (skip) HandOver();
 }
 

@@ -49,12 +49,14 @@ bool VideoPlayer::Prepare() {
     Log::Warning("video: no file ", path.string());
     return false;
   }
-  if (path == opened_ && (stream_ || !CurrentVideoBackend())) return true;
+  VideoBackend* backend = CurrentVideoBackend();
+  if (backend && !backend->Available()) backend = nullptr;
+  if (path == opened_ && (stream_ || !backend)) return true;
   stream_.reset();
   image_ = nullptr;
   failed_ = false;
   length_ = -1.0;
-  if (VideoBackend* backend = CurrentVideoBackend()) {
+  if (backend) {
     std::string error;
     stream_ = backend->Open(path, error);
     if (!stream_) {

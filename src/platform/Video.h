@@ -50,6 +50,9 @@ public:
 class VideoBackend {
 public:
   virtual ~VideoBackend() = default;
+  /// False when decoding cannot be had at all (its libraries are missing): players then only
+  /// keep time, as without a backend.
+  virtual bool Available() { return true; }
   /// A stream for the local file at `file`, or nullptr with `error` saying why.
   virtual std::unique_ptr<VideoStream> Open(const std::filesystem::path& file, std::string& error) = 0;
 };

@@ -29,22 +29,30 @@ std::filesystem::path DefaultVideoModule() {
 
 LazyVideoBackend::LazyVideoBackend(std::filesystem::path module) : module_(std::move(module)) {}
 
-std::unique_ptr<VideoStream> LazyVideoBackend::Open(const std::filesystem::path& file, std::string& error) {
-  if (!tried_) {
-    tried_ = true;
-    if (module_.empty()) module_ = DefaultVideoModule();
-    void* handle = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      loadError_ = "the video decoder cannot be loaded (" + std::string(why ? why : "unknown") + ")";
-    } else if (auto* make = reinterpret_cast<VideoBackend* (*)()>(dlsym(handle, "LanebeatVideoBackend"))) {
-      backend_ = make();
-      Log::Info("video: decoder loaded from ", module_.string());
-    } else {
-      loadError_ = "the video decoder " + module_.string() + " has no entry point";
-    }
-    if (!backend_) Log::Warning("video: ", loadError_, "; videos only keep time");
+void LazyVideoBackend::Load() {
+  if (tried_) return;
+  tried_ = true;
+  if (module_.empty()) module_ = DefaultVideoModule();
+  void* handle = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    loadError_ = "the video decoder cannot be loaded (" + std::string(why ? why : "unknown") + ")";
+  } else if (auto* make = reinterpret_cast<VideoBackend* (*)()>(dlsym(handle, "LanebeatVideoBackend"))) {
+    backend_ = make();
+    Log::Info("video: decoder loaded from ", module_.string());
+  } else {
+    loadError_ = "the video decoder " + module_.string() + " has no entry point";
   }
+  if (!backend_) Log::Warning("video: ", loadError_, "; videos only keep time");
+}
+
+bool LazyVideoBackend::Available() {
+  Load();
+  return backend_ != nullptr;
+}
+
+std::unique_ptr<VideoStream> LazyVideoBackend::Open(const std::filesystem::path& file, std::string& error) {
+  Load();
   if (!backend_) {
     error = loadError_;
     return nullptr;

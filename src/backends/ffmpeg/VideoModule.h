@@ -15,10 +15,13 @@ public:
   /// `module` empty: the module beside the running program, else the one the build made.
   explicit LazyVideoBackend(std::filesystem::path module = {});
   std::unique_ptr<VideoStream> Open(const std::filesystem::path& file, std::string& error) override;
+  /// Loads the module on the first call; false (said once in the log) when it cannot be loaded.
+  bool Available() override;
   /// True once the module is loaded (after the first Open).
   bool loaded() const { return backend_ != nullptr; }
 
 private:
+  void Load();
   std::filesystem::path module_;
   VideoBackend* backend_ = nullptr;
   bool tried_ = false;

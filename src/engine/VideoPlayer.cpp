@@ -106,7 +106,9 @@ void VideoPlayer::Fail(const std::string& why) {
 
 void VideoPlayer::Update() {
   if (!playing_) return;
-  time_ += world().time().deltaTime;
+  // Unscaled: a video over a stopped game (a popup's time scale of 0) still plays; the engine's
+  // own pause stops every Update, and the video with it.
+  time_ += world().time().unscaledDeltaTime;
   if (stream_) {
     if (const VideoImage* next = stream_->FrameAt(time_)) image_ = next;
     // A file cut short or damaged ends the clip where its pictures end; a picture is held for

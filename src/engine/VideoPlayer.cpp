@@ -7,6 +7,7 @@
 #include "platform/Render.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <span>
 
@@ -97,7 +98,9 @@ void VideoPlayer::Stop() {
 }
 
 void VideoPlayer::Fail(const std::string& why) {
-  Log::Warning("video: ", opened_.string(), " stopped at ", time_, " s: ", why);
+  char at[32];
+  std::snprintf(at, sizeof at, "%.2f", time_);
+  Log::Warning("video: ", opened_.string(), " stopped at ", at, " s: ", why);
   failed_ = true;
   playing_ = false;
   finished_ = true;

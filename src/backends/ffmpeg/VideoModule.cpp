@@ -4,6 +4,8 @@
 
 #include "platform/Log.h"
 
+#include <chrono>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -33,13 +35,15 @@ void LazyVideoBackend::Load() {
   if (tried_) return;
   tried_ = true;
   if (module_.empty()) module_ = DefaultVideoModule();
+  const auto start = std::chrono::steady_clock::now();
   void* handle = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     loadError_ = "the video decoder cannot be loaded (" + std::string(why ? why : "unknown") + ")";
   } else if (auto* make = reinterpret_cast<VideoBackend* (*)()>(dlsym(handle, "LanebeatVideoBackend"))) {
     backend_ = make();
-    Log::Info("video: decoder loaded from ", module_.string());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    Log::Info("video: decoder loaded from ", module_.string(), " in ", ms.count(), " ms");
   } else {
     loadError_ = "the video decoder " + module_.string() + " has no entry point";
   }

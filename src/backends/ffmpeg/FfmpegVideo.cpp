@@ -23,8 +23,9 @@ using lb::VideoImage;
 // Pictures decoded ahead of the one shown: enough to ride out a slow frame, few enough that a
 // long clip costs a few megabytes.
 constexpr std::size_t kAhead = 4;
-// Larger pictures than this are refused rather than decoded (a hostile header could ask for more).
-constexpr int kMaxSide = 4096;
+// Larger pictures than this are refused rather than decoded: six of them at 2048x2048 are already
+// 100 MB, and a hostile header could ask for far more.
+constexpr int kMaxSide = 2048;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

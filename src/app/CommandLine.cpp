@@ -35,7 +35,8 @@ usage: lanebeat [options]
   --seed N            seed of the game's random source (default 1)
   --data-dir DIR      where preferences and the log are kept
                       (default $XDG_DATA_HOME/lanebeat or ~/.local/share/lanebeat)
-  --scene NAME        first scene (default GameScene)
+  --scene NAME        first scene (default: IntroScene in the window, then GameScene;
+                      GameScene headless)
   --input FILE        scripted input: FRAME down X Y | FRAME up | FRAME move X Y |
                       FRAME key NAME down|up
   --events FILE       write the game's events as JSON lines
@@ -93,6 +94,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             : a == "--record"   ? &o.record
                                                 : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
+      if (a == "--scene") o.sceneGiven = true;
     } else {
       return fail("unknown option '" + a + "' (see --help)");
     }

@@ -17,6 +17,7 @@ struct Options {
   uint64_t seed = 1;
   std::string dataDir;
   std::string scene = "GameScene";
+  bool sceneGiven = false;  ///< --scene was on the command line (else the window starts at the intro)
   std::string input;
   std::string events;
   std::string screenshot;

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/WindowedLoop.h"
 #include "backends/curl/CurlHttpClient.h"
+#include "backends/ffmpeg/VideoModule.h"
 #include "backends/notify/DesktopNotifications.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
@@ -22,6 +23,7 @@
 #include "backends/sqlite/SqlitePreferences.h"
 #include "economy/ScoreManager.h"
 #include "platform/PhysicsComponents.h"
+#include "platform/Video.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
@@ -182,6 +184,10 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   world->SetPreferences(prefs.get());
 
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
+  // Videos are decoded in the window only (the decoder loads with the first one); headless
+  // players keep time.
+  LazyVideoBackend video;
+  if (window) SetVideoBackend(&video);
   auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get());
 
   Marvolt::RegisterGameComponents();
@@ -192,7 +198,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
   // way into the game scene, which is checked when the intro hands over.
-  world->SetSceneCheck(o.scene == "IntroScene" ? std::string("GameScene") : o.scene, Marvolt::CheckGameScene);
+  // The window opens on the intro unless a scene is named; headless runs go straight to the game.
+  const std::string firstScene = window && !o.sceneGiven ? std::string("IntroScene") : o.scene;
+  world->SetSceneCheck(firstScene == "IntroScene" ? std::string("GameScene") : firstScene, Marvolt::CheckGameScene);
 
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
@@ -200,7 +208,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
 
   int code = 0;
-  if (!world->LoadSceneNow(o.scene)) {
+  if (!world->LoadSceneNow(firstScene)) {
     // The loader has said why in one line.
     code = 1;
   } else if (window) {
@@ -241,6 +249,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   world.reset();
+  SetVideoBackend(nullptr);
   SetNotifications(nullptr);
   notifications.reset();
   native.reset();

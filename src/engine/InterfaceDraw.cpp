@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/Sprites.h"
+#include "platform/Video.h"
 
 #include <algorithm>
 #include <iterator>
@@ -69,6 +70,8 @@ void InterfaceSystem::Draw(Renderer& renderer) {
     textures_.clear();
     textureOwner_ = &renderer;
   }
+  // A playing video lies beneath every canvas, so that a screen can put its buttons over it.
+  VideoPlayer::DrawAll(world_, renderer);
   LayOut(true);
   for (const Node& node : nodes_) DrawNode(renderer, node);
 }

@@ -1,12 +1,33 @@
-// The time-keeping video player: opens local files only, learns the length from the sidecar,
-// and reports each start, stop and end as a `video` event.
+// The video player: opens local files only, decodes them through the installed backend (or only
+// keeps time without one, the length then from the sidecar), draws the current picture beneath
+// the interface, and reports each start, stop, end and failure as a `video` event.
 #include "platform/Video.h"
 
 #include "platform/Log.h"
+#include "platform/Render.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <span>
 
 namespace lb {
+
+namespace {
+
+// The players enabled now, of every world; each world draws its own.
+std::vector<VideoPlayer*>& LivePlayers() {
+  static std::vector<VideoPlayer*> players;
+  return players;
+}
+
+}  // namespace
+
+VideoPlayer::VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() {
+  auto& live = LivePlayers();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
 void VideoPlayer::Fields(FieldList<VideoPlayer>& f) { f("url", &VideoPlayer::url)("loop", &VideoPlayer::loop); }
 
@@ -29,9 +50,28 @@ bool VideoPlayer::Prepare() {
     Log::Warning("video: no file ", path.string());
     return false;
   }
-  if (path == opened_) return true;
-  opened_ = path;
+  VideoBackend* backend = CurrentVideoBackend();
+  if (backend && !backend->Available()) backend = nullptr;
+  if (path == opened_ && (stream_ || !backend)) return true;
+  stream_.reset();
+  image_ = nullptr;
+  failed_ = false;
   length_ = -1.0;
+  if (backend) {
+    std::string error;
+    stream_ = backend->Open(path, error);
+    if (!stream_) {
+      opened_.clear();
+      failed_ = true;
+      Log::Warning("video: cannot play ", path.string(), ": ", error);
+      world().Emit("video", {{"source", url}, {"op", "error"}});
+      return false;
+    }
+    opened_ = path;
+    length_ = stream_->length();
+    return true;
+  }
+  opened_ = path;
   std::ifstream side(path.string() + ".length");
   double seconds = 0.0;
   if (side >> seconds && seconds >= 0.0) length_ = seconds;
@@ -43,6 +83,10 @@ bool VideoPlayer::Play() {
   playing_ = true;
   finished_ = false;
   time_ = 0.0;
+  if (stream_) {
+    stream_->Rewind();
+    image_ = nullptr;
+  }
   world().Emit("video", {{"source", url}, {"op", "play"}});
   return true;
 }
@@ -53,18 +97,108 @@ void VideoPlayer::Stop() {
   world().Emit("video", {{"source", url}, {"op", "stop"}});
 }
 
+void VideoPlayer::Fail(const std::string& why) {
+  char at[32];
+  std::snprintf(at, sizeof at, "%.2f", time_);
+  Log::Warning("video: ", opened_.string(), " stopped at ", at, " s: ", why);
+  failed_ = true;
+  playing_ = false;
+  finished_ = true;
+  world().Emit("video", {{"source", url}, {"op", "error"}});
+}
+
 void VideoPlayer::Update() {
   if (!playing_) return;
-  time_ += world().time().deltaTime;
+  // Unscaled: a video over a stopped game (a popup's time scale of 0) still plays; the engine's
+  // own pause stops every Update, and the video with it.
+  time_ += world().time().unscaledDeltaTime;
+  if (stream_) {
+    if (const VideoImage* next = stream_->FrameAt(time_)) image_ = next;
+    // A file cut short or damaged ends the clip where its pictures end; a picture is held for
+    // a quarter of a second past its time before the clip is taken as over.
+    if (stream_->exhausted() && (!image_ || time_ > image_->seconds + 0.25) &&
+        (length_ < 0.0 || time_ < length_)) {
+      const std::string error = stream_->error();
+      if (!error.empty()) {
+        Fail(error);
+        return;
+      }
+      if (length_ >= 0.0 && !loop) {
+        Fail("the pictures end before the length the file gives");
+        return;
+      }
+      if (length_ < 0.0) length_ = time_;
+    }
+  }
   if (length_ < 0.0 || time_ < length_) return;
   if (loop && length_ > 0.0) {
     time_ -= length_;
+    if (stream_) {
+      stream_->Rewind();
+      image_ = nullptr;
+    }
     return;
   }
   time_ = length_;
   playing_ = false;
   finished_ = true;
   world().Emit("video", {{"source", url}, {"op", "end"}});
+}
+
+void VideoPlayer::OnEnable() { LivePlayers().push_back(this); }
+
+void VideoPlayer::OnDisable() {
+  auto& live = LivePlayers();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void VideoPlayer::OnDestroy() {
+  OnDisable();
+  ReleaseTexture();
+  stream_.reset();
+  image_ = nullptr;
+}
+
+void VideoPlayer::ReleaseTexture() {
+  if (textureOwner_ && texture_ != 0) textureOwner_->DestroyTexture(texture_);
+  textureOwner_ = nullptr;
+  texture_ = 0;
+  uploaded_ = 0;
+}
+
+void VideoPlayer::DrawAll(World& world, Renderer& renderer) {
+  const glm::vec2 screen(world.ScreenSize());
+  for (VideoPlayer* p : LivePlayers())
+    if (&p->world() == &world) p->Draw(renderer, screen);
+}
+
+void VideoPlayer::Draw(Renderer& renderer, glm::vec2 screen) {
+  if (!playing_ || !image_ || image_->width <= 0 || image_->height <= 0) return;
+  // Texture ids belong to one renderer; a new one (a new window) starts afresh.
+  if (textureOwner_ != &renderer) {
+    texture_ = 0;
+    uploaded_ = 0;
+    textureOwner_ = &renderer;
+  }
+  const std::span<const uint8_t> pixels(image_->rgba);
+  if (texture_ == 0) {
+    texture_ = renderer.CreateTexture(image_->width, image_->height, pixels);
+    uploaded_ = image_->serial;
+  } else if (uploaded_ != image_->serial) {
+    if (!renderer.UpdateTexture(texture_, image_->width, image_->height, pixels)) {
+      renderer.DestroyTexture(texture_);
+      texture_ = renderer.CreateTexture(image_->width, image_->height, pixels);
+    }
+    uploaded_ = image_->serial;
+  }
+  if (texture_ == 0) return;
+  const float aspect = float(image_->width) / float(image_->height);
+  glm::vec2 size = screen;
+  if (screen.x / std::max(screen.y, 1.0f) > aspect) size.x = screen.y * aspect;
+  else size.y = screen.x / aspect;
+  const glm::vec2 topLeft = (screen - size) * 0.5f;
+  if (size != screen) renderer.DrawRect({0.0f, 0.0f}, screen, RectStyle{{0.0f, 0.0f, 0.0f, 1.0f}});
+  renderer.DrawImage(texture_, topLeft, size);
 }
 
 }  // namespace lb

@@ -9,9 +9,14 @@ using namespace lb;
 
 void SplashCS::Start() {
   float length = videoLength;
-  if (VideoPlayer* player = GetComponent<VideoPlayer>(); player && !player->url.empty() && player->Prepare()) {
-    if (player->length() >= 0.0) length = float(player->length());
-    player->Play();
+  if (VideoPlayer* player = GetComponent<VideoPlayer>(); player && !player->url.empty()) {
+    if (player->Prepare()) {
+      if (player->length() >= 0.0) length = float(player->length());
+      player->Play();
+    } else if (player->failed()) {
+      // A video the decoder cannot read would only hold a black screen: straight to the game.
+      length = 0.0f;
+    }
   }
   StartRoutine(GotoScene(length));
 }
@@ -20,6 +25,8 @@ void SplashCS::Update() {
   const InputState& in = world().input();
   bool skip = in.pointerDown;
   for (const bool down : in.keysDown) skip = skip || down;
+  // A clip cut short (a damaged or truncated file) hands over where its pictures end.
+  if (const VideoPlayer* player = GetComponent<VideoPlayer>(); player && player->finished()) skip = true;
   if (skip) HandOver();
 }
 

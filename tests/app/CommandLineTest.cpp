@@ -27,6 +27,9 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   EXPECT_EQ(o.fps, 60);
   EXPECT_EQ(o.seed, 7u);
   EXPECT_EQ(o.scene, "S");
+  EXPECT_TRUE(o.sceneGiven);
+  // Without --scene the window starts at the intro: the game must know none was named.
+  EXPECT_FALSE(ParseCommandLine({"--frames", "1"}).options->sceneGiven);
   EXPECT_EQ(o.events, "ev");
   const std::vector<std::vector<std::string>> bad = {
       {"--nope"}, {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--fps", "0"},

@@ -1,6 +1,8 @@
-// The game in a window under X (a private Xvfb when there is no display): it starts, a scripted
-// tap starts a run, and a screenshot 300 frames later shows the course and the in-game header
-// where the start screen showed its title.
+// The game in a window under X (a private Xvfb when there is no display): it opens on the intro,
+// whose video is on screen and which hands over to the game by itself or at a tap; in the game a
+// scripted tap starts a run, and a screenshot 300 frames later shows the course and the in-game
+// header where the start screen showed its title.
+#include "IntroFrames.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <stb_image.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <sys/wait.h>
 #include <filesystem>
@@ -82,10 +85,66 @@ protected:
   fs::path dir;
 };
 
+// The event lines named `name`, as text.
+std::vector<std::string> Lines(const std::string& events, const std::string& name) {
+  std::vector<std::string> out;
+  std::istringstream in(events);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("\"event\":\"" + name + "\"") != std::string::npos) out.push_back(line);
+  return out;
+}
+
+// The game time of an event line ("time":T).
+double TimeOf(const std::string& line) {
+  const std::size_t at = line.find("\"time\":");
+  return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 7);
+}
+
+TEST_F(WindowedRun, TheWindowOpensOnTheIntroVideoWhichHandsOverToTheGame) {
+  const std::string events = (dir / "events.jsonl").string();
+  ASSERT_EQ(Run("--frames 30 --screenshot " + (dir / "intro.png").string() + " --events " + events), 0)
+      << Read(dir / "stderr.txt");
+  std::vector<std::string> scenes = Lines(Read(events), "scene");
+  ASSERT_EQ(scenes.size(), 1u) << Read(events);
+  EXPECT_NE(scenes[0].find("IntroScene"), std::string::npos);
+  // A picture of the video fills the window: its sky near the top, as the generator drew it.
+  Picture intro;
+  ASSERT_TRUE(intro.Load(dir / "intro.png"));
+  const int x = intro.width / 2, y = intro.height / 20;
+  const auto sky = lb::intro::SkyColour((float(y) + 0.5f) / float(intro.height));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(int(intro.rgb[(std::size_t(y) * intro.width + x) * 3 + k]), int(sky[std::size_t(k)]), 16)
+        << "channel " << k << ": the video is not on screen";
+  EXPECT_GT(intro.Colours(), 8) << "one flat colour is not a picture of the video";
+
+  // Left alone, the intro lasts its video's three seconds and hands over to the game scene.
+  ASSERT_EQ(Run("--seconds 4 --events " + events), 0) << Read(dir / "stderr.txt");
+  scenes = Lines(Read(events), "scene");
+  ASSERT_EQ(scenes.size(), 2u) << Read(events);
+  EXPECT_NE(scenes[1].find("GameScene"), std::string::npos);
+  EXPECT_GE(TimeOf(scenes[1]), 2.9);
+  EXPECT_LE(TimeOf(scenes[1]), 3.4);
+}
+
+TEST_F(WindowedRun, ATapSkipsTheIntro) {
+  const std::string events = (dir / "events.jsonl").string();
+  std::ofstream(dir / "tap.txt") << "10 down 270 480\n11 up\n";
+  ASSERT_EQ(Run("--input " + (dir / "tap.txt").string() + " --frames 40 --events " + events), 0)
+      << Read(dir / "stderr.txt");
+  const std::string text = Read(events);
+  const std::vector<std::string> scenes = Lines(text, "scene");
+  ASSERT_EQ(scenes.size(), 2u) << text;
+  EXPECT_NE(scenes[1].find("GameScene"), std::string::npos);
+  EXPECT_LT(TimeOf(scenes[1]), 1.5) << "the tap did not cut the intro short";
+  const std::vector<std::string> video = Lines(text, "video");
+  ASSERT_EQ(video.size(), 2u) << text;
+  EXPECT_NE(video[1].find("\"op\":\"stop\""), std::string::npos);
+}
+
 TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
-  ASSERT_EQ(Run("--frames 20 --screenshot " + (dir / "start.png").string()), 0) << Read(dir / "stderr.txt");
+  ASSERT_EQ(Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string()), 0) << Read(dir / "stderr.txt");
   std::ofstream(dir / "tap.txt") << "20 down 270 600\n22 up\n";
-  ASSERT_EQ(Run("--input " + (dir / "tap.txt").string() + " --frames 322 --events " + (dir / "events.jsonl").string() +
+  ASSERT_EQ(Run("--scene GameScene --input " + (dir / "tap.txt").string() + " --frames 322 --events " + (dir / "events.jsonl").string() +
                 " --screenshot " + (dir / "run.png").string()),
             0)
       << Read(dir / "stderr.txt");

@@ -7,6 +7,7 @@
 #include "XvfbDisplay.h"
 #include "app/GameWorld.h"
 #include "backends/curl/CurlHttpClient.h"
+#include "backends/ffmpeg/VideoModule.h"
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sdl/SdlWindow.h"
@@ -15,6 +16,7 @@
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Interface.h"
+#include "platform/Video.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,7 @@ Playthrough::Playthrough(PlayOptions options) : options_(std::move(options)) {
       return;
     }
     sceneRenderer_ = std::make_unique<SceneRenderer>(*renderer_);
+    video_ = std::make_unique<LazyVideoBackend>();
   }
   // What the player's earlier sessions left behind.
   auto stored = SqlitePreferences::Open(dir_ / "prefs.sqlite3");
@@ -90,6 +93,7 @@ void Playthrough::Launch() {
   world_->SetHttp(http_.get());
   world_->SetEventSink(&events_);
   lb::SetNativeServices(&native_);
+  lb::SetVideoBackend(video_.get());
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
     world_->hooks().render = [this] {
@@ -104,7 +108,7 @@ void Playthrough::Launch() {
   Marvolt::GameManager::SetGameCount(0);
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world_);
-  ASSERT_TRUE(world_->LoadSceneNow("GameScene")) << "the game scene did not load";
+  ASSERT_TRUE(world_->LoadSceneNow(options_.scene)) << "the scene " << options_.scene << " did not load";
   Frames(1);
 }
 
@@ -120,6 +124,7 @@ void Playthrough::Shutdown() {
   world_->SetEventSink(nullptr);
   Marvolt::RemoveGameEventReporter();
   world_.reset();
+  lb::SetVideoBackend(nullptr);
   lb::SetNativeServices(nullptr);
   audio_.reset();
   mixer_.reset();
@@ -271,6 +276,15 @@ std::vector<std::string> Playthrough::UiOps(std::size_t since) const {
 std::string Playthrough::State() const {
   const auto* gm = Marvolt::GameManager::Instance();
   return gm ? Marvolt::GameStateName(gm->gameState()) : "";
+}
+
+bool Playthrough::Pixel(glm::ivec2 at, glm::ivec3& rgb) {
+  std::vector<uint8_t> pixels;
+  int w = 0, h = 0;
+  if (!renderer_ || !renderer_->ReadPixels(pixels, w, h) || at.x < 0 || at.y < 0 || at.x >= w || at.y >= h) return false;
+  const std::size_t i = (std::size_t(at.y) * std::size_t(w) + std::size_t(at.x)) * 4;
+  rgb = {pixels[i], pixels[i + 1], pixels[i + 2]};
+  return true;
 }
 
 bool Playthrough::Screenshot(const std::string& file) { return renderer_ && renderer_->WritePng(file); }

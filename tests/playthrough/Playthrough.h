@@ -27,6 +27,7 @@ class AudioDevice;
 class SdlWindow;
 class GlRenderer;
 class SceneRenderer;
+class LazyVideoBackend;
 }  // namespace lb
 
 namespace lbtest {
@@ -44,6 +45,8 @@ struct PlayOptions {
   std::map<std::string, std::string> strings;
   /// The game's settings, as settings.json would give them ({"leaderboard": {"baseUrl": ...}}).
   nlohmann::json settings = nlohmann::json::object();
+  /// The scene Launch starts with (the window's game starts with the intro).
+  std::string scene = "GameScene";
 };
 
 class Playthrough {
@@ -55,7 +58,8 @@ public:
 
   /// False (with the reason) when the window was asked for and no display can be had.
   bool Ready(std::string& why) const;
-  /// Starts the game: preferences from the data folder, the game scene, one frame.
+  /// Starts the game: preferences from the data folder, the first scene (the options'), one
+  /// frame. In the window videos are decoded as the game decodes them.
   void Launch();
   /// Quits (everything saved) and starts again on the same data folder.
   void Relaunch();
@@ -103,6 +107,8 @@ public:
   lb::ScriptedNativeServices& native() { return native_; }
   const lb::test::TempDir& dir() const { return dir_; }
 
+  /// The colour of the window's last frame at `at` (pixels, origin top left); false headless.
+  bool Pixel(glm::ivec2 at, glm::ivec3& rgb);
   /// Writes the window's last frame to `file`; false headless.
   bool Screenshot(const std::string& file);
   /// Where failing tests keep their screenshots: $LB_TESTSHOTS, else build/testshots.
@@ -123,6 +129,7 @@ private:
   std::unique_ptr<lb::SdlWindow> window_;
   std::unique_ptr<lb::GlRenderer> renderer_;
   std::unique_ptr<lb::SceneRenderer> sceneRenderer_;
+  std::unique_ptr<lb::LazyVideoBackend> video_;
   std::unique_ptr<lb::World> world_;
   lb::InputState input_;
   std::string windowError_;

@@ -2,6 +2,7 @@
 // hands over to the game scene; a tap or a key skips the rest.
 #include "GameFixture.h"
 
+#include "backends/ffmpeg/VideoModule.h"
 #include "platform/Video.h"
 #include "support/TempDir.h"
 #include "ui/SplashCS.h"
@@ -71,6 +72,27 @@ TEST_F(IntroScene, TheVideosOwnLengthWinsAndThePlayerIsStoppedAtTheHandOver) {
   // The clip reached its end on its own, or was stopped as the scene went: one of the two.
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0], "play");
+}
+
+// With the window's decoder, a video it cannot read would only hold a black window for the
+// fallback length: the intro goes straight to the game instead.
+TEST_F(IntroScene, AVideoTheDecoderCannotReadHandsOverAtOnce) {
+  lb::test::TempDir dir;
+  const std::string video = (dir / "intro.mp4").string();
+  std::ofstream(video) << std::string(4096, 'x');
+  LazyVideoBackend decoder;
+  SetVideoBackend(&decoder);
+  GameObject* o = world->CreateGameObject("Intro");
+  o->AddComponent<VideoPlayer>()->url = video;
+  auto* splash = o->AddComponent<SplashCS>();
+  splash->videoLength = 3.0f;
+  splash->nextSceneName = "GameScene";
+  const int frames = FramesUntilGame(10);
+  SetVideoBackend(nullptr);
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 2);
+  ASSERT_FALSE(events.Named("video").empty());
+  EXPECT_EQ(events.Named("video")[0]["op"], "error");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/pkg/lanebeat_*.deb)
 dpkg-deb -x "$deb" "$work/root"
 
-for f in usr/bin/lanebeat usr/bin/lanebeat-server \
+for f in usr/bin/lanebeat usr/bin/lanebeat-server usr/lib/lanebeat/lanebeat-video-ffmpeg.so \
+         usr/share/lanebeat/assets/video/intro.mp4 \
          usr/share/lanebeat/assets/scenes/GameScene.json usr/share/lanebeat/assets/audio/songs/songs.json \
          usr/share/applications/org.lanebeat.Lanebeat.desktop usr/share/metainfo/org.lanebeat.Lanebeat.metainfo.xml \
          usr/share/icons/hicolor/48x48/apps/lanebeat.png usr/share/icons/hicolor/256x256/apps/lanebeat.png \
@@ -21,7 +22,7 @@ for f in usr/bin/lanebeat usr/bin/lanebeat-server \
   [ -s "$work/root/$f" ] || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libsqlite3 libcurl fonts-dejavu-core; do
+for lib in libsdl2 libsqlite3 libcurl libavcodec fonts-dejavu-core; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"

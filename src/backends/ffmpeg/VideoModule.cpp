@@ -21,6 +21,11 @@ std::filesystem::path DefaultVideoModule() {
   if (!ec) {
     const std::filesystem::path beside = self.parent_path() / kModuleName;
     if (std::filesystem::is_regular_file(beside, ec)) return beside;
+#ifdef LB_INSTALLED_MODULE_DIR
+    // Installed: bin/lanebeat finds lib/lanebeat/ (relative, so a moved prefix still works).
+    const std::filesystem::path installed = (self.parent_path() / LB_INSTALLED_MODULE_DIR / kModuleName).lexically_normal();
+    if (std::filesystem::is_regular_file(installed, ec)) return installed;
+#endif
   }
 #ifdef LB_VIDEO_MODULE
   return LB_VIDEO_MODULE;

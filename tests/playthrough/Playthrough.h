@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include "backends/headless/ScriptedNativeServices.h"
+#include "services/HouseAds.h"
 
 #include "platform/Input.h"
 #include "platform/World.h"
@@ -44,6 +45,9 @@ struct PlayOptions {
   std::map<std::string, std::string> strings;
   /// The game's settings, as settings.json would give them ({"leaderboard": {"baseUrl": ...}}).
   nlohmann::json settings = nlohmann::json::object();
+  /// The desktop's own ads (the house-ad service), as the windowed game has them; otherwise the
+  /// game has no ads unless the test sets a service of its own.
+  bool houseAds = false;
 };
 
 class Playthrough {
@@ -101,6 +105,8 @@ public:
   bool Quit() const { return quit_; }
   /// The native services the game uses here: scripted, recording what it asked for.
   lb::ScriptedNativeServices& native() { return native_; }
+  /// The house-ad service (in use with `houseAds`).
+  Marvolt::HouseAdService& houseAds() { return houseAds_; }
   const lb::test::TempDir& dir() const { return dir_; }
 
   /// Writes the window's last frame to `file`; false headless.
@@ -117,6 +123,7 @@ private:
   MemoryEvents events_;
   std::unique_ptr<lb::HttpClient> http_;
   lb::ScriptedNativeServices native_;
+  Marvolt::HouseAdService houseAds_;
   std::unique_ptr<lb::Preferences> prefs_;
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;

@@ -596,6 +596,11 @@ const std::vector<Flow>& FlowTable() {
       {"RewardedVideoSkippedAfterFiveSecondsPaysNothing", {}, [](Playthrough& p) {
          WatchAdAfterARun(p);
          const int before = Coins(p);
+         // The card's own button opens the maker's other games and leaves the ad up.
+         ASSERT_TRUE(p.Tap("HouseAd/Card/CtaBtn"));
+         ASSERT_EQ(p.native().Opened().size(), 1u);
+         EXPECT_NE(p.native().Opened()[0].find("developer"), std::string::npos) << p.native().Opened()[0];
+         EXPECT_TRUE(p.Shown("HouseAd"));
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("HouseAd/SkipBtn"); }, 5.5));
          EXPECT_FALSE(p.Shown("HouseAd/SkipWait"));
          ASSERT_TRUE(p.Tap("HouseAd/SkipBtn"));

@@ -1,6 +1,8 @@
 // The built-in player's decisions.
 #include "app/Autoplay.h"
 
+#include "services/HouseAds.h"
+
 #include "course/MovingHazards.h"
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
@@ -108,6 +110,12 @@ const GameObject* Autoplay::NextButton(GameState state) const {
   const UIManager* ui = UIManager::Instance();
   if (!ui) return nullptr;
   auto shown = [](const Ref<GameObject>& o) { return o && o->activeInHierarchy(); };
+  // An ad over the screen is closed or skipped as soon as its button is there.
+  if (const auto* ad = world_.FindObjectOfType<Marvolt::HouseAdOverlay>()) {
+    if (shown(ad->closeButton)) return ad->closeButton.Get();
+    if (shown(ad->skipButton)) return ad->skipButton.Get();
+    return nullptr;
+  }
   if (state == GameState::GameOver) return shown(ui->restartBtn) ? ui->restartBtn.Get() : nullptr;
   // The reward screen closes once its sequence is over; a reward on offer is taken before a run.
   if (shown(ui->rewardUI)) {

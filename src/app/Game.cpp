@@ -27,6 +27,8 @@
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
+#include "platform/Ads.h"
+#include "services/HouseAds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +191,13 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   LazyVideoBackend video;
   if (window) SetVideoBackend(&video);
   auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get());
+  // Our own ads in the window; a headless run stays without ads, so its runs and events keep
+  // to the game alone.
+  auto houseAds = std::make_unique<Marvolt::HouseAdService>();
+  if (!o.headless) {
+    houseAds->Attach(world.get());
+    SetAds(houseAds.get());
+  }
 
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world);
@@ -248,6 +257,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (events && !events->Close() && code == 0) code = 1;
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
+  SetAds(nullptr);
+  houseAds.reset();
   world.reset();
   SetVideoBackend(nullptr);
   SetNotifications(nullptr);

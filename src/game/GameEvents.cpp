@@ -50,6 +50,7 @@
 #include "ui/Splash.h"
 #include "ui/SplashCS.h"
 #include "services/AdVideoScript.h"
+#include "services/HouseAds.h"
 #include "platform/Video.h"
 #include "ui/TweenObj.h"
 #include "ui/TweenObj_Scale.h"
@@ -152,6 +153,7 @@ void RegisterGameComponents() {
   r.Add<CircleSpin>();
   r.Add<SplashCS>();
   r.Add<AdVideoScript>();
+  r.Add<HouseAdOverlay>();
   r.Add<VideoPlayer>();
   r.Add<Splash>();
   r.Add<LeaderboardManagerCS>();

@@ -27,6 +27,9 @@ public:
   virtual bool IsReady(std::string_view placement) const = 0;
   /// Shows an ad for `placement`; `done` (may be empty) gets the result once the show ends.
   virtual void Show(std::string_view placement, std::function<void(AdShowResult)> done) = 0;
+  /// An ad covers the game (up to the end of the frame in which it closed): the game's own back
+  /// key leaves the screens beneath alone, as a phone's ad takes the back key for itself.
+  virtual bool Covering() const { return false; }
 };
 
 /// A service with no ads: never ready, and a show fails at once.

@@ -7,7 +7,10 @@
 namespace Marvolt {
 
 std::string Brisko_Ads_Manager::Placement(const char* key, const char* fallback) const {
-  const auto& settings = world().settings();
+  return PlacementSetting(world().settings(), key, fallback);
+}
+
+std::string Brisko_Ads_Manager::PlacementSetting(const nlohmann::json& settings, const char* key, const char* fallback) {
   if (settings.is_object()) {
     auto ads = settings.find("ads");
     if (ads != settings.end() && ads->is_object()) {

@@ -39,6 +39,8 @@ public:
   /// The placement ids, from the settings `ads.placements.default` and `ads.placements.rewarded`.
   std::string DefaultPlacement() const;
   std::string RewardedPlacement() const;
+  /// `ads.placements.KEY` of `settings`, or `fallback` (with a warning when it is there but unusable).
+  static std::string PlacementSetting(const nlohmann::json& settings, const char* key, const char* fallback);
 
   static void Methods(lb::MethodList<Brisko_Ads_Manager>& m) {
     m("ShowGameOverAds", &Brisko_Ads_Manager::ShowGameOverAds)("ShowVideoAd", &Brisko_Ads_Manager::ShowVideoAd)(

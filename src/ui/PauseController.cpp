@@ -4,6 +4,7 @@
 #include "ui/PauseController.h"
 
 #include "game/GameManager.h"
+#include "platform/Ads.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
@@ -62,7 +63,8 @@ void PauseController::ShowPauseButton(bool on) {
 void PauseController::Update() {
   // The pause popup closed some other way than through resume (a generic close button).
   if (paused_ && !counting_ && (!pausePopup_ || pausePopup_->IsClosing())) Resume();
-  if (Input().KeyDown(Key::Escape)) Back();
+  // An ad over the game takes the back key for itself.
+  if (Input().KeyDown(Key::Escape) && !Ads().Covering()) Back();
   // While a run plays, Space and the pad's face buttons jump and no button takes the focus.
   world().interface().SetMenuKeys(!Playing() || (paused_ && !counting_));
 }

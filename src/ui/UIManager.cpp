@@ -10,7 +10,9 @@
 #include "game/GameManager.h"
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/SingleInstance.h"
+#include "platform/Ads.h"
 #include "services/BriskoMaster.h"
+#include "services/Brisko_Ads_Manager.h"
 #include "services/Utilities.h"
 #include "ui/CharacterScroller.h"
 #include "ui/RewardUIController.h"
@@ -157,6 +159,10 @@ void UIManager::ShowGameOverUI() {
   Show(menuButtons, true);
   Show(settingsUI, false);
   ShowDailyRewardBtn();
+  // The video for coins is offered only where an ad can be had, so the button is never dead.
+  const AdDisplayer* settings = AdDisplayer::Instance();
+  const Brisko_Ads_Manager* ads = Brisko_Ads_Manager::Instance();
+  Show(watchRewardedAdBtn, settings && settings->watchAdToEarnCoins && ads && Ads().IsReady(ads->RewardedPlacement()));
   if (IsPremiumFeaturesEnabled()) ShowShareUI();
 }
 
@@ -228,6 +234,24 @@ void UIManager::HideRewardUI() {
   Op("HideRewardUI");
   if (!rewardUI) return;
   if (auto* controller = rewardUI->GetComponent<RewardUIController>()) controller->Close();
+}
+
+void UIManager::WatchRewardedAd() {
+  Op("WatchRewardedAd");
+  Brisko_Ads_Manager* ads = Brisko_Ads_Manager::Instance();
+  if (!ads) return;
+  ads->ShowRewardedAd([] {
+    if (UIManager* ui = UIManager::Instance()) ui->OnCompleteRewardedAdToEarnCoins();
+  });
+}
+
+void UIManager::OnCompleteRewardedAdToEarnCoins() {
+  Op("OnCompleteRewardedAdToEarnCoins");
+  const AdDisplayer* settings = AdDisplayer::Instance();
+  const int coins = settings ? settings->rewardedCoins : 50;  // the ad settings' own default
+  Show(watchRewardedAdBtn, false);
+  // The reward screen counts the coins up and credits them, once.
+  ShowRewardUI(coins);
 }
 
 // The share screen's picture comes with sharing; until then the game-over hand-over has

@@ -91,8 +91,11 @@ public:
   void OnClickShare();
   void OnClickMoreGames();
   // Button targets of features this game does not offer; they do nothing.
-  void WatchRewardedAd() {}
-  void OnCompleteRewardedAdToEarnCoins() {}
+  /// The game-over screen's video button: a rewarded video whose reward is the reward screen
+  /// with the ad settings' `rewardedCoins`.
+  void WatchRewardedAd();
+  /// The reward of a rewarded video watched to its end; the button goes for this game over.
+  void OnCompleteRewardedAdToEarnCoins();
   void ShowWatchForCoinsBtn() {}
   void ShowLeaderboardUI() {}
   void ShowAchievementsUI() {}

@@ -1,7 +1,15 @@
 // The built-in player's skill levels: the names the command line takes, and the delays a
 // person's presses follow (reaction time plus a normal timing error clipped at 0), drawn from a
-// stream of its own that a seed repeats.
+// stream of its own that a seed repeats; and that an ad over the screen never stalls it.
 #include "app/Autoplay.h"
+
+#include "app/GameWorld.h"
+#include "backends/mixer/Mixer.h"
+#include "backends/sqlite/MemoryPreferences.h"
+#include "game/GameEvents.h"
+#include "game/GameManager.h"
+#include "platform/Ads.h"
+#include "services/HouseAds.h"
 
 #include <gtest/gtest.h>
 
@@ -66,3 +74,37 @@ TEST(AutoplaySkill, DelaysAreTheReactionPlusAHalfNormalErrorThatASeedRepeats) {
 }
 
 }  // namespace
+
+// The built-in player is a demo that must never stall behind an ad in the window: it closes a
+// plain ad as soon as its button is there (long before the ad would end on its own) and goes on
+// to play.
+TEST(AutoplayWithAds, TheBuiltInPlayerClosesAnAdAndGoesOnToPlay) {
+  auto mixer = MakeGameMixer();
+  auto world = MakeGameWorld(GameAssetRoots(), 1, *mixer);
+  MemoryPreferences prefs;
+  world->SetPreferences(&prefs);
+  Marvolt::RegisterGameComponents();
+  Marvolt::GameManager::SetGameCount(0);
+  ASSERT_TRUE(world->LoadSceneNow("GameScene"));
+  Marvolt::HouseAdService ads;
+  ads.Attach(world.get());
+  SetAds(&ads);
+  Autoplay player(*world, nullptr, AutoplaySkill{}, 1);
+  InputState state;
+  world->RunFrame(state, 1.0 / 30.0);
+  ads.Show("video", nullptr);
+  ASSERT_TRUE(ads.Covering());
+  long frame = 1;
+  auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i, ++frame) {
+      player.Sample(frame, state);
+      world->RunFrame(state, 1.0 / 30.0);
+    }
+  };
+  run(60);
+  EXPECT_FALSE(ads.Covering()) << "the ad was left up for two seconds";
+  for (int i = 0; i < 30 * 30 && Marvolt::GameManager::Instance()->gameState() != Marvolt::GameState::Playing; ++i) run(1);
+  EXPECT_EQ(Marvolt::GameManager::Instance()->gameState(), Marvolt::GameState::Playing);
+  SetAds(nullptr);
+  ads.Attach(nullptr);
+}

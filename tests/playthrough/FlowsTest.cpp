@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 namespace lbtest {
@@ -21,7 +24,7 @@ namespace {
 
 // The main canvas's top-level elements, in the order arrangements are compared.
 const std::vector<std::string> kScreen = {"PlayBtn", "Header", "Title", "Score", "NewBestScore", "GameOverPanel",
-                                          "RestartBtn", "DailyRewardBtn", "MenuButtons", "SettingsUI", "RewardUI",
+                                          "RestartBtn", "WatchAdBtn", "DailyRewardBtn", "MenuButtons", "SettingsUI", "RewardUI",
                                           "PauseBtn", "Countdown"};
 const char* const kSelection = "CharacterSelection";
 
@@ -89,7 +92,37 @@ struct Flow {
   const char* name;
   std::map<std::string, int> stored;
   std::function<void(Playthrough&)> play;
+  /// The desktop's own ads in place of none.
+  bool houseAds = false;
 };
+
+/// The results of the shows that reported one, in order.
+std::vector<std::string> AdResults(const Playthrough& p) {
+  std::vector<std::string> out;
+  for (const auto& line : p.events().Named("ad"))
+    if (line.contains("result")) out.push_back(line["result"].get<std::string>());
+  return out;
+}
+
+int Coins(Playthrough& p) { return p.prefs().GetInt("KORVA_COINS", 0); }
+
+/// Loses a run and opens the game-over screen's rewarded video with its button.
+void WatchAdAfterARun(Playthrough& p) {
+  StartRun(p);
+  LoseRun(p);
+  ASSERT_TRUE(p.Shown("Canvas/WatchAdBtn")) << "no video button on the game-over screen";
+  ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
+  ASSERT_TRUE(p.Shown("HouseAd")) << "the button put up no ad";
+}
+
+/// Waits out the reward screen's sequence and closes it as the player would.
+void CollectReward(Playthrough& p) {
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20)) << "the reward screen never paid";
+  p.Seconds(3.2);
+  ASSERT_TRUE(p.Tap("Canvas/RewardUI/Backdrop"));
+  p.Seconds(0.3);
+  EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+}
 
 // The start screen of a first launch: title, play area, menu row, the daily reward on offer.
 const char* const kStartScreen = "PlayBtn Header Title DailyRewardBtn MenuButtons";
@@ -534,6 +567,146 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(Has(p.UiOps(mark), "PauseHome"));
          StartRun(p);
        }},
+      {"RewardedVideoWatchedToItsEndPaysItsCoinsOnce", {}, [](Playthrough& p) {
+         lb::test::LogCapture log;
+         WatchAdAfterARun(p);
+         const int before = Coins(p);
+         EXPECT_TRUE(p.Shown("HouseAd/Card")) << "no promotional video here: the card stands in";
+         EXPECT_FALSE(p.Shown("HouseAd/Video"));
+         EXPECT_TRUE(MusicMuted());
+         // Presses on the game beneath go to the ad, not to the game-over screen.
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         EXPECT_EQ(p.State(), "GameOver");
+         p.Seconds(10.0);
+         EXPECT_TRUE(p.Shown("HouseAd")) << "the card ended early";
+         EXPECT_TRUE(AdResults(p).empty());
+         ASSERT_TRUE(p.WaitUntil([&] { return !p.Shown("HouseAd"); }, 6.0)) << "the card never ended";
+         EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Finished"}));
+         EXPECT_EQ(log.Count("The ad was successfully shown."), 1);
+         EXPECT_FALSE(MusicMuted());
+         EXPECT_TRUE(p.Shown("Canvas/RewardUI")) << "the reward is the reward screen";
+         EXPECT_FALSE(p.Shown("Canvas/WatchAdBtn")) << "one paid video per game over";
+         CollectReward(p);
+         EXPECT_EQ(Coins(p), before + 50);
+         p.Seconds(2.0);
+         EXPECT_EQ(Coins(p), before + 50) << "the reward was paid twice";
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         EXPECT_EQ(p.State(), "Prepare");
+       }, true},
+      {"RewardedVideoSkippedAfterFiveSecondsPaysNothing", {}, [](Playthrough& p) {
+         WatchAdAfterARun(p);
+         const int before = Coins(p);
+         // The card's own button opens the maker's other games and leaves the ad up.
+         ASSERT_TRUE(p.Tap("HouseAd/Card/CtaBtn"));
+         ASSERT_EQ(p.native().Opened().size(), 1u);
+         EXPECT_NE(p.native().Opened()[0].find("developer"), std::string::npos) << p.native().Opened()[0];
+         EXPECT_TRUE(p.Shown("HouseAd"));
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("HouseAd/SkipBtn"); }, 5.5));
+         EXPECT_FALSE(p.Shown("HouseAd/SkipWait"));
+         ASSERT_TRUE(p.Tap("HouseAd/SkipBtn"));
+         p.Frames(1);
+         EXPECT_FALSE(p.Shown("HouseAd"));
+         EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Skipped"}));
+         EXPECT_FALSE(MusicMuted());
+         p.Seconds(9.0);
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+         EXPECT_EQ(Coins(p), before);
+         EXPECT_TRUE(p.Shown("Canvas/WatchAdBtn")) << "a skipped video may be tried again";
+         EXPECT_EQ(p.State(), "GameOver");
+       }, true},
+      {"TheSkipButtonIsNotThereForTheFirstFiveSeconds", {}, [](Playthrough& p) {
+         WatchAdAfterARun(p);
+         EXPECT_FALSE(p.Shown("HouseAd/SkipBtn"));
+         ASSERT_TRUE(p.Shown("HouseAd/SkipWait"));
+         EXPECT_EQ(p.TextOf("HouseAd/SkipWait/Label"), "SKIP IN 5");
+         p.Seconds(4.0);
+         EXPECT_EQ(p.TextOf("HouseAd/SkipWait/Label"), "SKIP IN 1");
+         // Where the button will be, and the back key: neither ends the ad yet, and the back key
+         // does not reach the game-over screen beneath.
+         ASSERT_TRUE(p.Tap("HouseAd/SkipWait"));
+         p.Press(lb::Key::Escape);
+         p.Frames(2);
+         EXPECT_TRUE(p.Shown("HouseAd"));
+         EXPECT_FALSE(p.Shown("HouseAd/SkipBtn"));
+         EXPECT_TRUE(AdResults(p).empty());
+         EXPECT_EQ(p.State(), "GameOver");
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("HouseAd/SkipBtn"); }, 1.0)) << "no skip button after 5 s";
+         // Once the button is there the back key is the button, and only the ad hears it.
+         p.Press(lb::Key::Escape);
+         p.Frames(1);
+         EXPECT_FALSE(p.Shown("HouseAd"));
+         EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Skipped"}));
+         EXPECT_EQ(p.State(), "GameOver") << "the back key also restarted under the ad";
+         EXPECT_TRUE(p.Shown("Canvas/RestartBtn"));
+       }, true},
+      {"PromotionalVideoServesTheRewardedAdOnceDownloaded", {}, [](Playthrough& p) {
+         // What the download leaves: the video, and here its length beside it for the player
+         // that only keeps time.
+         { std::ofstream(p.dir() / "videoFile.mp4") << "video"; }
+         { std::ofstream(p.dir() / "videoFile.mp4.length") << "7"; }
+         WatchAdAfterARun(p);
+         const int before = Coins(p);
+         EXPECT_TRUE(p.Shown("HouseAd/Video"));
+         EXPECT_FALSE(p.Shown("HouseAd/Card"));
+         ASSERT_FALSE(p.events().Named("video").empty());
+         EXPECT_EQ(p.events().Named("video").back()["op"], "play");
+         EXPECT_EQ(p.TextOf("HouseAd/Time"), "REWARD IN 7");
+         ASSERT_TRUE(p.WaitUntil([&] { return !p.Shown("HouseAd"); }, 7.5)) << "the video's ad never ended";
+         EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Finished"}));
+         CollectReward(p);
+         EXPECT_EQ(Coins(p), before + 50);
+       }, true},
+      {"FailedRewardedVideoPaysNothingAndGivesTheMusicBack", {}, [](Playthrough& p) {
+         lb::test::LogCapture log;
+         ScriptedAds ads({"rewardedVideo"});
+         StartRun(p);
+         LoseRun(p);
+         const int before = Coins(p);
+         ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
+         ASSERT_EQ(ads.service.shown(), (std::vector<std::string>{"rewardedVideo"}));
+         EXPECT_TRUE(MusicMuted());
+         ASSERT_TRUE(ads.service.End(lb::AdShowResult::Failed));
+         p.Frames(1);
+         EXPECT_EQ(log.Count("The ad failed to be shown."), 1);
+         EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Failed"}));
+         EXPECT_FALSE(MusicMuted());
+         p.Seconds(9.0);
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+         EXPECT_EQ(Coins(p), before);
+         EXPECT_TRUE(p.Shown("Canvas/WatchAdBtn"));
+       }},
+      {"FourthGameOverPutsUpAPlainHouseAdThatClosesAtOnce", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
+         StartRun(p);
+         ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
+         ASSERT_TRUE(p.Shown("HouseAd")) << "no ad at the fourth game over";
+         EXPECT_TRUE(p.Shown("HouseAd/CloseBtn")) << "a plain ad closes at once";
+         EXPECT_FALSE(p.Shown("HouseAd/SkipWait"));
+         EXPECT_FALSE(MusicMuted()) << "a plain ad leaves the music alone";
+         p.Seconds(1.5);
+         ASSERT_TRUE(p.Tap("HouseAd/CloseBtn"));
+         p.Frames(1);
+         EXPECT_FALSE(p.Shown("HouseAd"));
+         EXPECT_TRUE(AdResults(p).empty()) << "a plain ad reports to nobody";
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         EXPECT_EQ(p.State(), "Prepare");
+         // The fifth game over is off the cadence.
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 5);
+         EXPECT_FALSE(p.Shown("HouseAd"));
+       }, true},
+      {"FourthGameOverPutsUpNoHouseAdWithAdsRemoved", {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}}, [](Playthrough& p) {
+         lb::test::LogCapture log;
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 4);
+         EXPECT_FALSE(p.Shown("HouseAd"));
+         EXPECT_EQ(log.Count("Removed Ads"), 1);
+         // The flag is about game-over ads: the video the player asks for is still there.
+         EXPECT_EQ(Shown(p), "Header Score NewBestScore GameOverPanel RestartBtn WatchAdBtn DailyRewardBtn MenuButtons");
+         ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
+         EXPECT_TRUE(p.Shown("HouseAd"));
+       }, true},
       {"FourthGameOverShowsTheGameOverAd", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
          ScriptedAds ads({"video", "rewardedVideo"});
          StartRun(p);
@@ -577,6 +750,7 @@ TEST_P(Flows, Play) {
   PlayOptions o;
   o.window = GetParam().window;
   o.ints = flow.stored;
+  o.houseAds = flow.houseAds;
   Playthrough p(o);
   std::string why;
   if (!p.Ready(why)) GTEST_SKIP() << why;

@@ -19,6 +19,8 @@ struct Arrangement {
   std::function<void(Playthrough&)> reach;
   /// Elements that must keep clear of each other (those hidden in it are skipped).
   std::vector<std::string> elements;
+  /// The desktop's own ads in place of none.
+  bool houseAds = false;
 };
 
 const std::vector<std::string> kMenuRow = {"Canvas/MenuButtons/SettingsBtn", "Canvas/MenuButtons/SongsBtn",
@@ -56,7 +58,16 @@ const std::vector<Arrangement>& Arrangements() {
        }, {"Canvas/Header", "Canvas/Score", "Canvas/PauseBtn"}},
       {"GameOver", {}, LoseRun,
        With({"Canvas/Header", "Canvas/Score", "Canvas/NewBestScore", "Canvas/GameOverPanel", "Canvas/RestartBtn",
-             "Canvas/DailyRewardBtn"}, kMenuRow)},
+             "Canvas/WatchAdBtn", "Canvas/DailyRewardBtn"}, kMenuRow), true},
+      {"RewardedHouseAd", {}, [](Playthrough& p) {
+         LoseRun(p);
+         ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
+         p.Seconds(5.5);
+       }, {"HouseAd/AdBadge", "HouseAd/Time", "HouseAd/SkipBtn", "HouseAd/Card/Title", "HouseAd/Card/Tagline",
+           "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"}, true},
+      {"PlainHouseAd", {{"GAMEOVER_COUNT", 3}}, LoseRun,
+       {"HouseAd/AdBadge", "HouseAd/Time", "HouseAd/CloseBtn", "HouseAd/Card/Title", "HouseAd/Card/Tagline",
+        "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"}, true},
       {"GameOverPanel", {}, LoseRun,
        {"Canvas/GameOverPanel/Heading", "Canvas/GameOverPanel/ScoreCaption", "Canvas/GameOverPanel/GameOverScore",
         "Canvas/GameOverPanel/BestCaption", "Canvas/GameOverPanel/GameOverBest"}},
@@ -135,6 +146,7 @@ TEST_P(Layout, NothingOverlapsOrIsCutOff) {
   PlayOptions o;
   o.screen = GetParam().screen;
   o.ints = a.stored;
+  o.houseAds = a.houseAds;
   Playthrough p(o);
   p.Launch();
   a.reach(p);

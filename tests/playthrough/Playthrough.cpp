@@ -15,6 +15,7 @@
 #include "engine/SceneRenderer.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
+#include "platform/Ads.h"
 #include "platform/Interface.h"
 #include "platform/Video.h"
 
@@ -88,12 +89,17 @@ void Playthrough::Launch() {
   world_->SetScreenSize(window_ ? window_->DrawableSize() : options_.screen);
   world_->SetPreferences(prefs_.get());
   world_->SetSettings(options_.settings);
+  world_->SetDataFolder(dir_.Path());
   // The real client, as the game has it: requests reach servers the test starts on loopback.
   if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
   world_->SetHttp(http_.get());
   world_->SetEventSink(&events_);
   lb::SetNativeServices(&native_);
   lb::SetVideoBackend(video_.get());
+  if (options_.houseAds) {
+    houseAds_.Attach(world_.get());
+    lb::SetAds(&houseAds_);
+  }
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
     world_->hooks().render = [this] {
@@ -123,6 +129,8 @@ void Playthrough::Shutdown() {
   world_->hooks().render = nullptr;
   world_->SetEventSink(nullptr);
   Marvolt::RemoveGameEventReporter();
+  if (options_.houseAds) lb::SetAds(nullptr);
+  houseAds_.Attach(nullptr);
   world_.reset();
   lb::SetVideoBackend(nullptr);
   lb::SetNativeServices(nullptr);

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include "backends/headless/ScriptedNativeServices.h"
+#include "services/HouseAds.h"
 
 #include "platform/Input.h"
 #include "platform/World.h"
@@ -47,6 +48,9 @@ struct PlayOptions {
   nlohmann::json settings = nlohmann::json::object();
   /// The scene Launch starts with (the window's game starts with the intro).
   std::string scene = "GameScene";
+  /// The desktop's own ads (the house-ad service), as the windowed game has them; otherwise the
+  /// game has no ads unless the test sets a service of its own.
+  bool houseAds = false;
 };
 
 class Playthrough {
@@ -105,6 +109,8 @@ public:
   bool Quit() const { return quit_; }
   /// The native services the game uses here: scripted, recording what it asked for.
   lb::ScriptedNativeServices& native() { return native_; }
+  /// The house-ad service (in use with `houseAds`).
+  Marvolt::HouseAdService& houseAds() { return houseAds_; }
   const lb::test::TempDir& dir() const { return dir_; }
 
   /// The colour of the window's last frame at `at` (pixels, origin top left); false headless.
@@ -123,6 +129,7 @@ private:
   MemoryEvents events_;
   std::unique_ptr<lb::HttpClient> http_;
   lb::ScriptedNativeServices native_;
+  Marvolt::HouseAdService houseAds_;
   std::unique_ptr<lb::Preferences> prefs_;
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;

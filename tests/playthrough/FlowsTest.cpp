@@ -2,6 +2,8 @@
 // player then sees: one table of flows, each run headless and in a window under X.
 #include "Playthrough.h"
 
+#include "app/GameWorld.h"
+
 #include "backends/headless/ScriptedAdService.h"
 #include "services/BriskoMaster.h"
 
@@ -16,6 +18,7 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -640,18 +643,22 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown("Canvas/RestartBtn"));
        }, true},
       {"PromotionalVideoServesTheRewardedAdOnceDownloaded", {}, [](Playthrough& p) {
-         // What the download leaves: the video, and here its length beside it for the player
-         // that only keeps time.
-         { std::ofstream(p.dir() / "videoFile.mp4") << "video"; }
-         { std::ofstream(p.dir() / "videoFile.mp4.length") << "7"; }
+         // What the download leaves: a real video (the intro's, which the window's decoder
+         // reads), with its length beside it for the headless player that only keeps time.
+         std::filesystem::path intro;
+         for (const auto& root : lb::app::GameAssetRoots())
+           if (std::filesystem::is_regular_file(root / "video/intro.mp4")) intro = root / "video/intro.mp4";
+         ASSERT_FALSE(intro.empty()) << "the generated intro video is missing";
+         std::filesystem::copy_file(intro, p.dir() / "videoFile.mp4");
+         { std::ofstream(p.dir() / "videoFile.mp4.length") << "3"; }
          WatchAdAfterARun(p);
          const int before = Coins(p);
          EXPECT_TRUE(p.Shown("HouseAd/Video"));
          EXPECT_FALSE(p.Shown("HouseAd/Card"));
          ASSERT_FALSE(p.events().Named("video").empty());
          EXPECT_EQ(p.events().Named("video").back()["op"], "play");
-         EXPECT_EQ(p.TextOf("HouseAd/Time"), "REWARD IN 7");
-         ASSERT_TRUE(p.WaitUntil([&] { return !p.Shown("HouseAd"); }, 7.5)) << "the video's ad never ended";
+         EXPECT_EQ(p.TextOf("HouseAd/Time"), "REWARD IN 3");
+         ASSERT_TRUE(p.WaitUntil([&] { return !p.Shown("HouseAd"); }, 4.0)) << "the video's ad never ended";
          EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Finished"}));
          CollectReward(p);
          EXPECT_EQ(Coins(p), before + 50);

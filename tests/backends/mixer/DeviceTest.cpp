@@ -3,6 +3,7 @@
 // a sound card); with no usable SDL device the factory falls back to the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdlib.h>
 
@@ -75,6 +76,36 @@ TEST(NullDeviceTest, StreamedSongPlaysThroughTheDeviceDeterministically) {
     EXPECT_GT(spectrum[0], 0.1f);
   }
   EXPECT_EQ(spectra[0], spectra[1]);
+}
+
+// The streamer decodes on its own thread while the null device pulls; every pull must still
+// see exactly the clip's samples, past a whole ring and a loop, whatever the threads' timing.
+TEST(NullDeviceTest, StreamedSongThroughTheStreamerIsTheDecodedClipSampleForSample) {
+  TempDir dir;
+  const int rate = 44100;
+  WriteClip(dir / "song.wav", FileKind::Wav16, rate, 1, Ramp(rate * 4));
+  std::vector<float> out[2];
+  for (ClipLoadMode mode : {ClipLoadMode::Decode, ClipLoadMode::Stream}) {
+    const auto file = dir / (mode == ClipLoadMode::Stream ? "streamed.wav" : "decoded.wav");
+    {
+      HeadlessMixer mixer;
+      ASSERT_TRUE(mixer->StartRecording(file));
+      NullAudioDevice device(*mixer);
+      auto channel = mixer->CreateChannel();
+      channel->SetClip(mixer->LoadFile(dir / "song.wav", mode));
+      channel->SetLoop(true);
+      channel->Play();
+      for (int i = 0; i < 30 * 9; ++i) device.EndFrame(1.0 / 30);
+    }
+    int r = 0, ch = 0, format = 0;
+    out[mode == ClipLoadMode::Stream] = ReadClip(file, r, ch, format);
+  }
+  ASSERT_EQ(out[0].size(), std::size_t(kAudioOutputRate) * 9 * 2);
+  ASSERT_EQ(out[1].size(), out[0].size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < out[0].size(); ++i) differing += out[0][i] != out[1][i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(*std::max_element(out[1].begin(), out[1].end()), 0.9f);
 }
 
 std::unique_ptr<AudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {

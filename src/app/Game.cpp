@@ -200,6 +200,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
 
   int code = 0;
+  FrameTimes frameTimes;
   if (!world->LoadSceneNow(o.scene)) {
     // The loader has said why in one line.
     code = 1;
@@ -207,6 +208,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     WindowedSettings ws;
     ws.pauseInBackground = settings.pauseInBackground;
     ws.inputPollsWindow = !script;
+    ws.frameTimes = &frameTimes;
     code = RunWindowedLoop(*world, *window, *renderer, *input, *audioDevice, o, ws, processStart);
   } else {
     const double dt = 1.0 / o.fps;
@@ -228,10 +230,19 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   const long frames = long(world->time().frameCount);
   counter.EndRun();
   const double meanRun = std::round(counter.MeanSeconds() * 1e3) / 1e3;
-  world->Emit("quit", {{"frames", frames},
-                       {"time", std::round(world->time().time * 1e6) / 1e6},
-                       {"runs", counter.runs},
-                       {"meanRun", meanRun}});
+  nlohmann::ordered_json quit = {{"frames", frames},
+                                 {"time", std::round(world->time().time * 1e6) / 1e6},
+                                 {"runs", counter.runs},
+                                 {"meanRun", meanRun}};
+  // Only a window has real frame times; headless frames all last 1/fps by definition.
+  if (frameTimes.Count() > 0) {
+    const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
+    quit["frameMedianMs"] = ms(frameTimes.Percentile(0.5));
+    quit["frameP99Ms"] = ms(frameTimes.Percentile(0.99));
+    const int cap = o.uncapped ? 0 : world->targetFrameRate;
+    if (cap > 0) quit["lateFrames"] = frameTimes.Longer(1000.0 / cap + kLateFrameMs);
+  }
+  world->Emit("quit", std::move(quit));
   const int best = world->prefs().GetInt("HIGHSCORE", 0);
   const int coins = world->prefs().GetInt("KORVA_COINS", 0);
   if (eventLog) Log::RemoveSink(eventLog.get());

@@ -122,6 +122,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   }
 
   const Settings settings = LoadSettings(GameAssetRoots(), haveData ? data : std::filesystem::path(), o.config);
+  Log::Debug("start-up: data folder and settings read ",
+             int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() + 0.5),
+             " ms after start");
 
   // Everything named on the command line is had before anything runs. The mixer outlives the
   // world (its channels belong to scene objects); recording starts before any output.
@@ -141,8 +144,15 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     return 1;
   }
 
-  // The device goes before the mixer.
-  std::unique_ptr<AudioDevice> audioDevice = OpenAudioDevice(*mixer, o.headless);
+  const auto startupMs = [&] {
+    return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() + 0.5);
+  };
+  Log::Debug("start-up: window and OpenGL ready ", startupMs(), " ms after start");
+
+  // The device goes before the mixer. With the window, SDL's sound is opened on a thread of its
+  // own (after the window's SDL set-up, never beside it), off the way to the first frame.
+  std::unique_ptr<AudioDevice> audioDevice =
+      o.headless ? OpenAudioDevice(*mixer, true) : OpenAudioDeviceInBackground(*mixer);
 
   // The HTTP client outlives the world: requests still under way end with it, unreported.
   auto http = std::make_unique<CurlHttpClient>(settings.http);
@@ -201,7 +211,10 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 
   int code = 0;
   FrameTimes frameTimes;
-  if (!world->LoadSceneNow(o.scene)) {
+  Log::Debug("start-up: world set up ", startupMs(), " ms after start");
+  const bool loaded = world->LoadSceneNow(o.scene);
+  Log::Debug("start-up: scene '", o.scene, "' loaded ", startupMs(), " ms after start");
+  if (!loaded) {
     // The loader has said why in one line.
     code = 1;
   } else if (window) {

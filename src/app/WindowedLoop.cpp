@@ -84,6 +84,9 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
     if (state.quitRequested) break;
     if (settings.pauseInBackground) pause.Follow(window.InBackground());
     world.SetScreenSize(window.DrawableSize());
+    if (!shownFirst)
+      Log::Debug("start-up: first frame begun ",
+                 int(std::chrono::duration<double, std::milli>(start - processStart).count() + 0.5), " ms after start");
     const double frameSeconds = std::chrono::duration<double>(start - last).count();
     if (frame > 0) times.Add(frameSeconds * 1000.0);
     world.RunFrame(state, frameSeconds);

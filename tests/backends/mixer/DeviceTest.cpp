@@ -158,6 +158,31 @@ TEST(SdlDeviceTest, NoUsableDeviceFallsBackToTheNullDeviceWithOneLogLine) {
   EXPECT_EQ(mixer->FramesOutput(), 1600u);
 }
 
+// Opened on its own thread: frames before the open ended pull nothing and never wait for it;
+// then the device is SDL's (dummy driver) or, when SDL has none, the null device pulling a
+// frame's share.
+TEST(SdlDeviceTest, ABackgroundOpenHandsOverToWhicheverDeviceCameOfIt) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    HeadlessMixer mixer;
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    auto device = OpenAudioDeviceInBackground(*mixer);
+    ASSERT_TRUE(device);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::string(device->Name()) == "pending" && std::chrono::steady_clock::now() < deadline) {
+      device->EndFrame(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string name = device->Name();
+    if (std::string(driver) == "dummy" && name == "null") continue;  // this SDL has no dummy driver
+    EXPECT_EQ(name, std::string(driver) == "dummy" ? "sdl" : "null") << driver;
+    if (name == "null") {
+      const std::uint64_t before = mixer->FramesOutput();
+      device->EndFrame(1.0 / 30);
+      EXPECT_EQ(mixer->FramesOutput() - before, 1600u);
+    }
+  }
+}
+
 TEST(SdlDeviceTest, HeadlessNeverTriesSdl) {
   HeadlessMixer mixer;
   LogCapture log;

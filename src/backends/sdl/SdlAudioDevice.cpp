@@ -94,7 +94,12 @@ namespace {
 class PendingAudioDevice final : public AudioDevice {
 public:
   explicit PendingAudioDevice(Mixer& owner)
-      : mixer(owner), opening(std::async(std::launch::async, [&m = owner] { return SdlAudioDevice::OpenPaused(m); })) {}
+      : mixer(owner), opening(std::async(std::launch::async, [&m = owner] {
+          auto device = SdlAudioDevice::OpenPaused(m);
+          // SDL keeps an error text per thread; this thread is not SDL's, so it frees it itself.
+          SDL_TLSCleanup();
+          return device;
+        })) {}
   ~PendingAudioDevice() override {
     // A game that ends before the open did waits for it, so SDL is left as it was found.
     if (opening.valid()) opening.get();

@@ -3,7 +3,9 @@
 // built-in player playing at 30 fps. After a warm-up, each frame's thread CPU time is taken,
 // split into the physics phase (FixedUpdate, sync, Bullet step, contact callbacks) and the rest,
 // and on request the built-in player's decisions (its ray casts) and the audio pull on their own.
-// Variants: the scene as it is (spectrum walls on) and with enableMovingWall turned off.
+// Variants: the scene as it is (spectrum walls on) and with enableMovingWall turned off. A third
+// benchmark plays one run for half an hour at one fixed difficulty tier (the hardest) and
+// compares the frame cost at minute 1 with minute 30: what piles up over a run shows there.
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
 #include "backends/mixer/Mixer.h"
@@ -63,18 +65,37 @@ void SetMovingWalls(nlohmann::json& object, bool enabled) {
       for (auto& child : *k) SetMovingWalls(child, enabled);
 }
 
+/// Keeps only the last tier of every DifficultyCurve, from the run's start on.
+void FixHardestTier(nlohmann::json& object) {
+  if (auto c = object.find("components"); c != object.end() && c->is_array())
+    for (auto& component : *c)
+      if (component.value("type", "") == "DifficultyCurve" && component.contains("tiers") &&
+          component["tiers"].is_array() && !component["tiers"].empty()) {
+        nlohmann::json last = component["tiers"].back();
+        last["startTime"] = 0.0;
+        component["tiers"] = nlohmann::json::array({last});
+      }
+  for (const char* key : {"children", "objects"})
+    if (auto k = object.find(key); k != object.end() && k->is_array())
+      for (auto& child : *k) FixHardestTier(child);
+}
+
 /// The game scene written into a private asset folder searched first, so a reload of the scene
 /// (a restart) finds the same variant.
-fs::path WriteSceneVariant(bool walls) {
+fs::path WriteSceneVariant(bool walls, bool hardestTierOnly = false) {
   const fs::path dir = fs::temp_directory_path() / ("lb-bench-game-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ifstream in(fs::path(LB_ASSET_DIR) / "scenes" / "GameScene.json");
   nlohmann::json scene = nlohmann::json::parse(in, nullptr, false, true);
   if (scene.is_discarded()) return dir;
+  auto apply = [&](nlohmann::json& o) {
+    SetMovingWalls(o, walls);
+    if (hardestTierOnly) FixHardestTier(o);
+  };
   if (scene.is_array())
-    for (auto& o : scene) SetMovingWalls(o, walls);
+    for (auto& o : scene) apply(o);
   else
-    SetMovingWalls(scene, walls);
+    apply(scene);
   std::ofstream(dir / "scenes" / "GameScene.json") << scene.dump();
   return dir;
 }
@@ -92,7 +113,7 @@ struct Session {
   bool detail = Detail();
   double audioTime = 0.0;
 
-  explicit Session(bool walls) : sceneDir(WriteSceneVariant(walls)) {
+  explicit Session(bool walls, bool hardestTierOnly = false) : sceneDir(WriteSceneVariant(walls, hardestTierOnly)) {
     mixer = app::MakeGameMixer();
     device = std::make_unique<NullAudioDevice>(*mixer);
     std::vector<fs::path> roots = app::GameAssetRoots();
@@ -192,6 +213,51 @@ void BM_GameFrame(benchmark::State& state) {
   }
 }
 
+// Minute 1 against minute 30 of one run at one tier: the median and mean thread CPU time of the
+// 900 frames (30 s) from each mark on; a ratio near 1 says nothing piles up over a run.
+void BM_FrameCostOverRun(benchmark::State& state) {
+  Log::SetLevel(LogLevel::Warning);
+  constexpr long kWindow = 900;
+  const long marks[2] = {long(60 * kFps), long(1800 * kFps)};
+  for (auto _ : state) {
+    Session s(true, true);
+    if (!s.Load()) {
+      state.SkipWithError("the game scene could not be loaded");
+      return;
+    }
+    std::vector<double> window[2];
+    long runs = 0, runStart = 0;
+    Marvolt::GameState last = Marvolt::GameState::Prepare;
+    for (long frame = 0, m = 0; m < 2; ++frame) {
+      const bool measured = frame >= marks[m];
+      const double t0 = measured ? ThreadSeconds() : 0.0;
+      s.Frame();
+      if (measured) window[m].push_back((ThreadSeconds() - t0) * 1e6);
+      if (const auto* gm = Marvolt::GameManager::Instance()) {
+        if (gm->gameState() == Marvolt::GameState::Playing && last == Marvolt::GameState::Prepare) {
+          ++runs;
+          runStart = frame;
+        }
+        last = gm->gameState();
+      }
+      if (measured && long(window[m].size()) == kWindow) {
+        const char* name = m == 0 ? "minute1" : "minute30";
+        state.counters[std::string(name) + "_median_us"] = Percentile(window[m], 0.5);
+        state.counters[std::string(name) + "_mean_us"] = Mean(window[m]);
+        state.counters[std::string(name) + "_objects"] = double(s.world->ObjectCount());
+        state.counters[std::string(name) + "_run_s"] = double(marks[m] - runStart) / kFps;
+        ++m;
+      }
+    }
+    state.SetIterationTime(Mean(window[1]) * 1e-6);
+    state.counters["median_ratio"] = Percentile(window[1], 0.5) / Percentile(window[0], 0.5);
+    state.counters["mean_ratio"] = Mean(window[1]) / Mean(window[0]);
+    // More than one run means the player died; the *_run_s figures say how far into its run
+    // each window then started.
+    state.counters["runs"] = double(runs);
+  }
+}
+
 }  // namespace
 
 // One long measured session per variant: the figures are per frame, from thousands of frames.
@@ -202,5 +268,6 @@ BENCHMARK(BM_GameFrame)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameCostOverRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

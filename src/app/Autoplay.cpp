@@ -199,13 +199,22 @@ void Autoplay::Sample(long frame, InputState& state) {
 float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
   const LayerMask look = lookMask_;
   PhysicsScene& physics = world_.physics();
+  // Rays 3 m apart mostly hit the same platform: its look is read once (a component search up
+  // its parents is what a ray costs most here).
+  const Collider* lastCollider = nullptr;
+  bool lastCracked = false;
   for (float z = z0; z <= z1; z += 3.0f) {
     auto hit = physics.Raycast({x, groundY + 40.0f, z}, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
     // Cracked platforms are known by their look: they drop under the player.
     bool cracked = false;
-    if (hit)
+    if (hit && hit->collider == lastCollider) {
+      cracked = lastCracked;
+    } else if (hit) {
       for (Transform* t = hit->collider->transform(); t && !cracked; t = t->parent())
         cracked = t->gameObject()->GetComponent<BrokenPlane>() != nullptr;
+      lastCollider = hit->collider;
+      lastCracked = cracked;
+    }
     const bool safe = hit && !cracked && !hit->collider->CompareTag("DeathPlane") &&
                       hit->collider->gameObject()->layer() == groundLayer_ &&
                       std::abs(hit->point.y - groundY) < 1.5f;

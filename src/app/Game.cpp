@@ -126,6 +126,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   }
 
   const Settings settings = LoadSettings(GameAssetRoots(), haveData ? data : std::filesystem::path(), o.config);
+  Log::Debug("start-up: data folder and settings read ",
+             int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() + 0.5),
+             " ms after start");
 
   // Everything named on the command line is had before anything runs. The mixer outlives the
   // world (its channels belong to scene objects); recording starts before any output.
@@ -145,8 +148,15 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     return 1;
   }
 
-  // The device goes before the mixer.
-  std::unique_ptr<AudioDevice> audioDevice = OpenAudioDevice(*mixer, o.headless);
+  const auto startupMs = [&] {
+    return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() + 0.5);
+  };
+  Log::Debug("start-up: window and OpenGL ready ", startupMs(), " ms after start");
+
+  // The device goes before the mixer. With the window, SDL's sound is opened on a thread of its
+  // own (after the window's SDL set-up, never beside it), off the way to the first frame.
+  std::unique_ptr<AudioDevice> audioDevice =
+      o.headless ? OpenAudioDevice(*mixer, true) : OpenAudioDeviceInBackground(*mixer);
 
   // The HTTP client outlives the world: requests still under way end with it, unreported.
   auto http = std::make_unique<CurlHttpClient>(settings.http);
@@ -217,13 +227,18 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
 
   int code = 0;
-  if (!world->LoadSceneNow(firstScene)) {
+  FrameTimes frameTimes;
+  Log::Debug("start-up: world set up ", startupMs(), " ms after start");
+  const bool loaded = world->LoadSceneNow(firstScene);
+  Log::Debug("start-up: scene '", firstScene, "' loaded ", startupMs(), " ms after start");
+  if (!loaded) {
     // The loader has said why in one line.
     code = 1;
   } else if (window) {
     WindowedSettings ws;
     ws.pauseInBackground = settings.pauseInBackground;
     ws.inputPollsWindow = !script;
+    ws.frameTimes = &frameTimes;
     code = RunWindowedLoop(*world, *window, *renderer, *input, *audioDevice, o, ws, processStart);
   } else {
     const double dt = 1.0 / o.fps;
@@ -245,10 +260,19 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   const long frames = long(world->time().frameCount);
   counter.EndRun();
   const double meanRun = std::round(counter.MeanSeconds() * 1e3) / 1e3;
-  world->Emit("quit", {{"frames", frames},
-                       {"time", std::round(world->time().time * 1e6) / 1e6},
-                       {"runs", counter.runs},
-                       {"meanRun", meanRun}});
+  nlohmann::ordered_json quit = {{"frames", frames},
+                                 {"time", std::round(world->time().time * 1e6) / 1e6},
+                                 {"runs", counter.runs},
+                                 {"meanRun", meanRun}};
+  // Only a window has real frame times; headless frames all last 1/fps by definition.
+  if (frameTimes.Count() > 0) {
+    const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
+    quit["frameMedianMs"] = ms(frameTimes.Percentile(0.5));
+    quit["frameP99Ms"] = ms(frameTimes.Percentile(0.99));
+    const int cap = o.uncapped ? 0 : world->targetFrameRate;
+    if (cap > 0) quit["lateFrames"] = frameTimes.Longer(1000.0 / cap + kLateFrameMs);
+  }
+  world->Emit("quit", std::move(quit));
   const int best = world->prefs().GetInt("HIGHSCORE", 0);
   const int coins = world->prefs().GetInt("KORVA_COINS", 0);
   if (eventLog) Log::RemoveSink(eventLog.get());

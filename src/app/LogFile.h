@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace lb::app {
 
@@ -26,16 +27,21 @@ private:
   long size_ = 0;
 };
 
-/// Forwards log lines to the world's event stream as `log` events.
+/// Forwards log lines to the world's event stream as `log` events: those of the thread that made
+/// it (the game's). Careful: the mixer's streamer and the sound-opening thread log too; their
+/// lines stay in the log file and on stderr, so the event file is written by one thread only and
+/// its frames never depend on another thread's timing.
 class EventLog final : public LogSink {
 public:
   explicit EventLog(World& world) : world_(world) {}
   void Write(LogLevel level, std::string_view text) override {
+    if (std::this_thread::get_id() != owner_) return;
     world_.Emit("log", {{"level", LogLevelName(level)}, {"text", std::string(text)}});
   }
 
 private:
   World& world_;
+  std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace lb::app

@@ -9,6 +9,7 @@
 #include "platform/Render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace lb::app {
@@ -36,6 +37,20 @@ private:
   AudioDevice& audio_;
 };
 
+void LogFrameTimes(const FrameTimes& times, int cap) {
+  if (times.Count() == 0) return;
+  const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
+  if (cap > 0) {
+    const double budget = 1000.0 / cap + kLateFrameMs;
+    Log::Info("frame times: median ", ms(times.Percentile(0.5)), " ms, p99 ", ms(times.Percentile(0.99)), " ms; ",
+              times.Longer(budget), " of ", times.Count(), " frames late by more than ", kLateFrameMs, " ms at the ",
+              cap, " fps cap");
+  } else {
+    Log::Info("frame times: median ", ms(times.Percentile(0.5)), " ms, p99 ", ms(times.Percentile(0.99)), " ms over ",
+              times.Count(), " frames, uncapped");
+  }
+}
+
 }  // namespace
 
 int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
@@ -49,6 +64,8 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
     renderer.EndFrame();
   };
   BackgroundPause pause(world, audio);
+  FrameTimes ownTimes;
+  FrameTimes& times = settings.frameTimes ? *settings.frameTimes : ownTimes;
   InputState state, windowState;
   const Clock::time_point loopStart = Clock::now();
   Clock::time_point last = loopStart;
@@ -67,7 +84,12 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
     if (state.quitRequested) break;
     if (settings.pauseInBackground) pause.Follow(window.InBackground());
     world.SetScreenSize(window.DrawableSize());
-    world.RunFrame(state, std::chrono::duration<double>(start - last).count());
+    if (!shownFirst)
+      Log::Debug("start-up: first frame begun ",
+                 int(std::chrono::duration<double, std::milli>(start - processStart).count() + 0.5), " ms after start");
+    const double frameSeconds = std::chrono::duration<double>(start - last).count();
+    if (frame > 0) times.Add(frameSeconds * 1000.0);
+    world.RunFrame(state, frameSeconds);
     last = start;
     window.SwapBuffers();
     // A quit the player confirmed in the game ends the loop like closing the window.
@@ -90,6 +112,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (", int(frame / std::max(seconds, 1e-6) + 0.5),
             " fps); last frame ", stats.drawCalls, " draw calls (", stats.batches3d, " 3D batches, ", stats.uiDrawCalls,
             " 2D), ", stats.instances, " instances");
+  LogFrameTimes(times, o.uncapped ? 0 : world.targetFrameRate);
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/FrameTimes.h"
 #include "platform/Audio.h"
 #include "platform/Window.h"
 #include "platform/World.h"
@@ -21,10 +22,16 @@ struct WindowedSettings {
   bool pauseInBackground = true;
   /// False when the input comes from a script: the window is then polled for its own events.
   bool inputPollsWindow = true;
+  /// Where the loop records each frame's time (start to next start); none when null.
+  FrameTimes* frameTimes = nullptr;
 };
 
+/// A frame later than the cap's period by more than this counts as late.
+inline constexpr double kLateFrameMs = 4.0;
+
 /// Runs frames until the window closes or --frames/--seconds are used up. `input` is the window
-/// itself or the built-in player reading it. Returns the exit code.
+/// itself or the built-in player reading it. Logs the frame-time percentiles at the end. Returns
+/// the exit code.
 int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
                     const Options& options, const WindowedSettings& settings,
                     std::chrono::steady_clock::time_point processStart);

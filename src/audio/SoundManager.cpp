@@ -36,6 +36,9 @@ void SoundManager::Methods(MethodList<SoundManager>& m) {
 
 void SoundManager::Awake() {
   if (!lb::KeepFirstInstance(instance_, this)) return;
+  // Effects are decoded whole: done here, with the scene, a first jump or coin costs its frame
+  // nothing. The music streams and is opened when it first plays.
+  for (Sound* s : {&button, &coin, &gameOver, &tick, &rewarded, &unlock, &jump, &score}) ClipOf(*s);
 }
 
 void SoundManager::OnDestroy() {

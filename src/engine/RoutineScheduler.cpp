@@ -110,6 +110,10 @@ bool detail::Suspend(Routine::Handle h, WaitKind kind, double seconds, std::func
   return r.scheduler->Suspend(h, kind, seconds, std::move(until), other);
 }
 
+bool detail::SuspendSimple(Routine::Handle h, WaitKind kind) {
+  return gPool.records[h.promise().record].scheduler->SuspendSimple(h, kind);
+}
+
 RoutineScheduler::RoutineScheduler(World& world) : world_(world) {}
 
 RoutineScheduler::~RoutineScheduler() {
@@ -192,6 +196,20 @@ bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double 
     case detail::WaitKind::None: return false;
   }
   return true;
+}
+
+bool RoutineScheduler::SuspendSimple(Routine::Handle h, detail::WaitKind kind) {
+  const uint32_t id = h.promise().record;
+  Record& r = gPool.records[id];
+  const RoutineHandle self{id, r.generation};
+  r.kind = kind;
+  r.epoch = epoch_;
+  switch (kind) {
+    case detail::WaitKind::NextFrame: nextFrame_.push_back(self); return true;
+    case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(self); return true;
+    case detail::WaitKind::FixedStep: fixedStep_.push_back(self); return true;
+    default: r.kind = detail::WaitKind::None; return Suspend(h, kind, 0.0, {}, {});
+  }
 }
 
 void RoutineScheduler::Resume(RoutineHandle handle) {

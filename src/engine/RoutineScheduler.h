@@ -23,6 +23,8 @@ public:
   /// Queues a suspended routine; false when it should go on at once.
   bool Suspend(Routine::Handle h, detail::WaitKind kind, double seconds, std::function<bool()> until,
                RoutineHandle other);
+  /// Queues a routine for a wait that keeps nothing (next frame, end of frame, fixed step).
+  bool SuspendSimple(Routine::Handle h, detail::WaitKind kind);
 
   /// Marks the start of a frame's update phase: waits begun from now on belong to this frame.
   void BeginUpdatePhase() { ++epoch_; }

@@ -80,10 +80,13 @@ enum class WaitKind : uint8_t { None, NextFrame, Seconds, Realtime, EndOfFrame, 
 /// Queues the suspended routine `h` in the scheduler. Returns false when it should go on at once.
 bool Suspend(Routine::Handle h, WaitKind kind, double seconds = 0.0, std::function<bool()> until = {},
              RoutineHandle other = {});
+/// The same for the waits with nothing to keep (next frame, end of frame, next fixed step):
+/// the path every frame's thousands of resumes take, so it carries no condition or target.
+bool SuspendSimple(Routine::Handle h, WaitKind kind);
 template <WaitKind K>
 struct SimpleWait {
   bool await_ready() const noexcept { return false; }
-  bool await_suspend(Routine::Handle h) { return Suspend(h, K); }
+  bool await_suspend(Routine::Handle h) { return SuspendSimple(h, K); }
   void await_resume() const noexcept {}
 };
 }  // namespace detail

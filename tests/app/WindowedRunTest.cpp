@@ -148,7 +148,14 @@ TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
                 " --screenshot " + (dir / "run.png").string()),
             0)
       << Read(dir / "stderr.txt");
-  EXPECT_NE(Read(dir / "events.jsonl").find("\"new\":\"Playing\""), std::string::npos) << "the tap started no run";
+  const std::string events = Read(dir / "events.jsonl");
+  EXPECT_NE(events.find("\"new\":\"Playing\""), std::string::npos) << "the tap started no run";
+  // The window's frame times end the run, in the log and in the quit event.
+  const std::size_t quit = events.find("\"event\":\"quit\"");
+  ASSERT_NE(quit, std::string::npos);
+  for (const char* field : {"\"frameMedianMs\":", "\"frameP99Ms\":", "\"lateFrames\":"})
+    EXPECT_NE(events.find(field, quit), std::string::npos) << field;
+  EXPECT_NE(Read(dir / "stderr.txt").find("frame times: median "), std::string::npos);
 
   Picture start, run;
   ASSERT_TRUE(start.Load(dir / "start.png"));

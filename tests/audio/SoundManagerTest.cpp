@@ -5,6 +5,8 @@
 #include "audio/SoundManager.h"
 #include "platform/AudioSource.h"
 
+#include <algorithm>
+
 using namespace Marvolt;
 using namespace lbtest;
 
@@ -51,6 +53,18 @@ protected:
     SoundManager::SoundStatusChanged.Unsubscribe(&s, &Switches::OnSound);
   }
 };
+
+TEST_F(SoundManagerTest, EffectsAreLoadedWithTheSceneNotOnTheirFirstPlay) {
+  LoadManager();
+  Frame();
+  const auto& loads = audio->loads;
+  for (const char* effect : {"jump.ogg", "coin.ogg"})
+    EXPECT_NE(std::find(loads.begin(), loads.end(), effect), loads.end()) << effect;
+  const std::size_t before = loads.size();
+  sm().PlaySound(sm().jump);
+  sm().PlaySound(sm().coin);
+  EXPECT_EQ(loads.size(), before);
+}
 
 TEST_F(SoundManagerTest, EightOverlappingRequestsPlaySevenAtFallingVolumesAndTheCounterClearsAfter70Percent) {
   LoadManager();

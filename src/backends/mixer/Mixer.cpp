@@ -16,6 +16,14 @@ namespace lb {
 namespace {
 constexpr std::uint32_t kGenMask = 0x7FFFFF;  // the width MixerCore publishes
 constexpr auto kStreamerPeriod = std::chrono::milliseconds(5);
+// The streamer decodes in slices and goes round the streams between them, so a pull waiting
+// for one stream never waits for a whole ring of another.
+constexpr std::size_t kSliceFrames = 8192;
+// A headless pull wakes the streamer once a stream is down to three quarters of its ring: the
+// decoding then runs in long, cache-warm stretches, and most frames wake nothing.
+constexpr std::size_t kWakeBelowFrames = ClipStream::kBufferFrames / 4 * 3;
+// A pull that waited this long for the streamer decodes for itself.
+constexpr auto kAwaitLimit = std::chrono::milliseconds(500);
 }  // namespace
 
 Mixer::Mixer(MixerConfig mixerConfig) : config(std::move(mixerConfig)) {}
@@ -112,11 +120,14 @@ VoiceId Mixer::StartVoice(int channel, const std::shared_ptr<const MixerClip>& c
   warnedVoices = false;
   std::shared_ptr<ClipStream> stream;
   if (clip->IsStreamed()) {
-    // Opened and filled here, on the main thread, so the first block has data to play.
-    stream = ClipStream::Open(*clip, startPos);
-    if (!stream) return VoiceId{};
-    std::lock_guard lock(streamLock);
-    streams.push_back(stream);
+    // The streamer opens and fills it; a headless pull waits for that, a device plays a few
+    // milliseconds of silence at worst.
+    stream = ClipStream::Create(*clip, startPos);
+    {
+      std::lock_guard lock(streamLock);
+      streams.push_back(stream);
+    }
+    WakeStreamer();
   }
   Slot& slot = slots[index];
   slot.gen = (slot.gen + 1) & kGenMask;
@@ -189,42 +200,98 @@ void Mixer::ReleaseSlot(Slot& slot) {
 
 void Mixer::Update() { Reclaim(); }
 
-void Mixer::Service(std::size_t refillBelow) {
+void Mixer::Service() {
   {
     std::lock_guard lock(streamLock);
     serviceList.assign(streams.begin(), streams.end());
   }
-  for (auto& stream : serviceList) stream->Fill(refillBelow);
+  for (auto& stream : serviceList) stream->Fill();
   // Released here, outside the lock; a stream the main thread dropped meanwhile ends here.
   serviceList.clear();
+  DrainRecording();
+}
+
+bool Mixer::FillSlices() {
+  {
+    std::lock_guard lock(streamLock);
+    serviceList.assign(streams.begin(), streams.end());
+  }
+  std::size_t decoded = 0;
+  for (auto& stream : serviceList) decoded += stream->Fill(kSliceFrames, kSliceFrames);
+  serviceList.clear();
+  return decoded > 0;
+}
+
+void Mixer::DrainRecording() {
   if (Recorder* r = core.CurrentRecorder()) r->Drain();
+}
+
+void Mixer::AwaitStreams(std::size_t frames) {
+  {
+    std::lock_guard lock(streamLock);
+    awaitList.assign(streams.begin(), streams.end());
+  }
+  for (auto& stream : awaitList) {
+    if (stream->Holds(frames)) continue;
+    if (streamer.joinable()) {
+      std::unique_lock lock(streamerLock);
+      streamerWork = true;
+      streamerWake.notify_one();
+      streamFilled.wait_for(lock, kAwaitLimit, [&] { return stream->Holds(frames); });
+    }
+    // Careful: Fill takes the stream's own lock, so this is safe while the streamer fills too.
+    while (!stream->Holds(frames) && stream->Fill() > 0) {
+    }
+  }
+  awaitList.clear();
+}
+
+void Mixer::WakeStreamer() {
+  if (!streamer.joinable()) return;
+  bool low = false;
+  {
+    std::lock_guard lock(streamLock);
+    for (const auto& s : streams) low = low || !s->Holds(kWakeBelowFrames);
+  }
+  if (!low) return;
+  std::lock_guard lock(streamerLock);
+  streamerWork = true;
+  streamerWake.notify_one();
 }
 
 void Mixer::AttachDevice(bool isRealtime) {
   ++attachedDevices;
   if (isRealtime && !realtime) {
     realtime = true;
-    StartStreamer();
+    StopStreamer();
+    StartStreamer(true);
+  } else if (!streamer.joinable()) {
+    StartStreamer(realtime);
   }
 }
 
 void Mixer::DetachDevice(bool isRealtime) {
   attachedDevices = std::max(attachedDevices - 1, 0);
-  if (isRealtime && realtime) {
-    StopStreamer();
-    realtime = false;
-  }
+  const bool wasRealtime = realtime;
+  if (isRealtime) realtime = false;
+  if (attachedDevices == 0 || wasRealtime != realtime) StopStreamer();
+  if (attachedDevices > 0 && !streamer.joinable()) StartStreamer(realtime);
 }
 
-void Mixer::StartStreamer() {
+void Mixer::StartStreamer(bool drainRecording) {
   streamerStop = false;
-  streamer = std::thread([this] {
+  streamer = std::thread([this, drainRecording] {
     std::unique_lock lock(streamerLock);
     while (!streamerStop) {
+      streamerWork = false;
       lock.unlock();
-      Service();
+      const bool more = FillSlices();
+      // With a real device the audio thread fills the recording's queue; headless, the main
+      // thread writes it itself, so the file never depends on this thread's timing.
+      if (drainRecording) DrainRecording();
       lock.lock();
-      streamerWake.wait_for(lock, kStreamerPeriod, [this] { return streamerStop; });
+      streamFilled.notify_all();
+      if (!more) streamerWake.wait_for(lock, kStreamerPeriod, [this] { return streamerStop || streamerWork; });
     }
   });
 }

@@ -1,7 +1,8 @@
 // Lanebeat's own mixer behind lb::Audio. The main thread owns clips, channels and voice slots;
-// the device's audio thread runs MixerCore::Render; streamed clips are decoded ahead by a
-// streamer thread while a real-time device is attached, or by Service() on the main thread
-// before each headless pull, which keeps headless output deterministic.
+// the device's audio thread (headless: the main thread) runs MixerCore::Render; streamed clips
+// are decoded ahead by a streamer thread while any device is attached. Before a headless pull
+// the main thread waits until every stream holds what the pull takes, so headless output is
+// the same whatever the threads' timing, and the frame never pays for decoding.
 // Does not: pan, apply fades or clip the output (it is float and left as mixed).
 #pragma once
 
@@ -51,13 +52,20 @@ public:
 
   /// Device thread: mixes `frames` interleaved stereo frames into `out`.
   void Render(float* out, std::size_t frames) { core.Render(out, frames); }
-  /// Decodes ahead for every streamed voice and writes queued recording to its file. Called by
-  /// the streamer thread while a real-time device is attached, else by the headless device.
-  /// With `refillBelow`, a stream is topped up only once it holds fewer frames than that.
-  void Service(std::size_t refillBelow = SIZE_MAX);
+  /// Fills every stream to the brim on the calling thread and writes queued recording to its
+  /// file: for callers that pull without a device.
+  void Service();
+  /// Headless, before a pull of `frames`: returns once every stream holds that many (or has
+  /// ended), waiting for the streamer, or decoding here when none runs or it is stuck.
+  void AwaitStreams(std::size_t frames);
+  /// Headless, once a frame: lets the streamer top up streams that have run down.
+  void WakeStreamer();
+  /// Writes queued recording to its file (the headless device, from the main thread).
+  void DrainRecording();
   /// Main thread, once a frame: frees what finished voices held.
   void Update();
-  /// A device starts pulling; `realtime` means from its own thread (starts the streamer).
+  /// A device starts pulling; `realtime` means from its own thread (the streamer then also
+  /// writes the recording).
   void AttachDevice(bool realtime);
   /// The device stopped pulling for good (its thread has ended).
   void DetachDevice(bool realtime);
@@ -87,8 +95,10 @@ private:
   void Reclaim();
   void ReleaseSlot(Slot& slot);
   void ReleaseChannel(int index);
-  void StartStreamer();
+  void StartStreamer(bool drainRecording);
   void StopStreamer();
+  /// The streamer's turn: one slice into each stream with room for it; true when any decoded.
+  bool FillSlices();
 
   MixerConfig config;
   MixerCore core;
@@ -106,11 +116,14 @@ private:
   // Streams the streamer fills; the list is shared with the streamer thread under streamLock.
   std::mutex streamLock;
   std::vector<std::shared_ptr<ClipStream>> streams;
-  std::vector<std::shared_ptr<ClipStream>> serviceList;  // only the servicing thread touches it
+  std::vector<std::shared_ptr<ClipStream>> serviceList;  // only the streamer touches it
+  std::vector<std::shared_ptr<ClipStream>> awaitList;    // only the main thread touches it
   std::thread streamer;
   std::mutex streamerLock;
-  std::condition_variable streamerWake;
+  std::condition_variable streamerWake;   // the streamer waits here for work
+  std::condition_variable streamFilled;   // a headless pull waits here for the streamer
   bool streamerStop = false;
+  bool streamerWork = false;
 };
 
 }  // namespace lb

@@ -11,14 +11,9 @@
 namespace lb {
 
 namespace {
-// A pull is split so no streamed voice needs more than its buffer between two refills.
+// A pull is split so no streamed voice needs more than its buffer at once.
 constexpr std::size_t kPullFrames = 4096;
 static_assert(kPullFrames <= ClipStream::kBufferFrames);
-// A stream is topped up once it is down to half its buffer, rather than by a frame's share every
-// frame: four frames in five then decode nothing, and the decoder runs in longer, cache-warm
-// stretches. The output is the same either way (the decoder works in fixed chunks).
-constexpr std::size_t kRefillBelow = ClipStream::kBufferFrames / 2;
-static_assert(kRefillBelow >= kPullFrames);
 // Frame times like 1/30 s are not exact in binary; without this 1600 could come out 1599.
 constexpr double kFrameEpsilon = 1e-6;
 }  // namespace
@@ -40,13 +35,17 @@ void NullAudioDevice::EndFrame(double frameSeconds) {
   carry -= static_cast<double>(frames);
   for (std::uint64_t done = 0; done < frames;) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, kPullFrames));
-    mixer.Service(kRefillBelow);
+    // The streamer decodes; this only waits for it when it is behind (the output is the same
+    // either way, as the decoder works in fixed chunks).
+    mixer.AwaitStreams(n);
+    mixer.DrainRecording();
     mixer.Render(buffer.data(), n);
     done += n;
   }
   pulled += frames;
-  mixer.Service(kRefillBelow);
+  mixer.DrainRecording();
   mixer.Update();
+  mixer.WakeStreamer();
 }
 
 }  // namespace lb

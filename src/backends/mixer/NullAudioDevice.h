@@ -1,4 +1,5 @@
-// The headless audio device: no sound card and no thread. At the end of each frame it pulls
+// The headless audio device: no sound card and no audio thread (the mixer's streamer decodes
+// songs ahead). At the end of each frame it pulls
 // exactly that frame's share of output frames from the mixer (1600 at 30 fps), carrying the
 // fraction to the next frame, so output, spectrum and recording follow the game clock exactly.
 #pragma once
@@ -21,7 +22,7 @@ public:
   NullAudioDevice& operator=(const NullAudioDevice&) = delete;
 
   const char* Name() const override { return "null"; }
-  /// Decodes ahead, pulls round(carry + seconds × 48000) frames down, writes the recording.
+  /// Waits for streams that are behind, pulls round(carry + seconds × 48000) frames down, writes the recording.
   void EndFrame(double frameSeconds) override;
   /// Frames pulled in all.
   std::uint64_t FramesPulled() const { return pulled; }

@@ -1,6 +1,8 @@
 // Sound through SDL2: a 48 kHz stereo float device whose callback, on SDL's audio thread,
 // pulls straight from the mixer; the mixer's streamer thread decodes ahead meanwhile. Also the
-// factory the app uses: SDL when it opens, else one log line and the silent null device.
+// factories the app uses: SDL when it opens, else one log line and the silent null device, and
+// the same opened on a thread of its own so a slow or failing sound system (about 100 ms to
+// give up where there is no card) does not hold up the first frame.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,10 @@ public:
   /// The default output device, playing; null (one log line) when SDL has no working device.
   /// `mixer` must outlive the device.
   static std::unique_ptr<SdlAudioDevice> Open(Mixer& mixer);
+  /// The first half of Open, safe on any thread: the device opened but silent, the mixer not
+  /// yet told. Start() (on the mixer's thread) begins playing.
+  static std::unique_ptr<SdlAudioDevice> OpenPaused(Mixer& mixer);
+  void Start();
   /// Stops SDL's audio thread before the mixer is let go.
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
@@ -32,9 +38,14 @@ private:
   static void Pull(void* user, std::uint8_t* stream, int bytes);
   Mixer& mixer;
   std::uint32_t device;
+  bool started = false;
 };
 
 /// The null device when `headless`; otherwise SDL, falling back to the null device (logged).
 std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool headless);
+/// As OpenAudioDevice, but SDL's device is opened on a thread of its own: until it is there
+/// the device pulls nothing (the song waits at its start); the first EndFrame after the open
+/// ended takes SDL's device, or the null device when it failed. Never blocks a frame.
+std::unique_ptr<AudioDevice> OpenAudioDeviceInBackground(Mixer& mixer);
 
 }  // namespace lb

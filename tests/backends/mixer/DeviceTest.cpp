@@ -3,6 +3,7 @@
 // a sound card); with no usable SDL device the factory falls back to the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdlib.h>
 
@@ -77,6 +78,36 @@ TEST(NullDeviceTest, StreamedSongPlaysThroughTheDeviceDeterministically) {
   EXPECT_EQ(spectra[0], spectra[1]);
 }
 
+// The streamer decodes on its own thread while the null device pulls; every pull must still
+// see exactly the clip's samples, past a whole ring and a loop, whatever the threads' timing.
+TEST(NullDeviceTest, StreamedSongThroughTheStreamerIsTheDecodedClipSampleForSample) {
+  TempDir dir;
+  const int rate = 44100;
+  WriteClip(dir / "song.wav", FileKind::Wav16, rate, 1, Ramp(rate * 4));
+  std::vector<float> out[2];
+  for (ClipLoadMode mode : {ClipLoadMode::Decode, ClipLoadMode::Stream}) {
+    const auto file = dir / (mode == ClipLoadMode::Stream ? "streamed.wav" : "decoded.wav");
+    {
+      HeadlessMixer mixer;
+      ASSERT_TRUE(mixer->StartRecording(file));
+      NullAudioDevice device(*mixer);
+      auto channel = mixer->CreateChannel();
+      channel->SetClip(mixer->LoadFile(dir / "song.wav", mode));
+      channel->SetLoop(true);
+      channel->Play();
+      for (int i = 0; i < 30 * 9; ++i) device.EndFrame(1.0 / 30);
+    }
+    int r = 0, ch = 0, format = 0;
+    out[mode == ClipLoadMode::Stream] = ReadClip(file, r, ch, format);
+  }
+  ASSERT_EQ(out[0].size(), std::size_t(kAudioOutputRate) * 9 * 2);
+  ASSERT_EQ(out[1].size(), out[0].size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < out[0].size(); ++i) differing += out[0][i] != out[1][i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(*std::max_element(out[1].begin(), out[1].end()), 0.9f);
+}
+
 std::unique_ptr<AudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
   return OpenAudioDevice(mixer, false);
@@ -125,6 +156,31 @@ TEST(SdlDeviceTest, NoUsableDeviceFallsBackToTheNullDeviceWithOneLogLine) {
   EXPECT_EQ(log.lines.size(), 1u);
   device->EndFrame(1.0 / 30);
   EXPECT_EQ(mixer->FramesOutput(), 1600u);
+}
+
+// Opened on its own thread: frames before the open ended pull nothing and never wait for it;
+// then the device is SDL's (dummy driver) or, when SDL has none, the null device pulling a
+// frame's share.
+TEST(SdlDeviceTest, ABackgroundOpenHandsOverToWhicheverDeviceCameOfIt) {
+  for (const char* driver : {"dummy", "no-such-driver"}) {
+    HeadlessMixer mixer;
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    auto device = OpenAudioDeviceInBackground(*mixer);
+    ASSERT_TRUE(device);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::string(device->Name()) == "pending" && std::chrono::steady_clock::now() < deadline) {
+      device->EndFrame(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string name = device->Name();
+    if (std::string(driver) == "dummy" && name == "null") continue;  // this SDL has no dummy driver
+    EXPECT_EQ(name, std::string(driver) == "dummy" ? "sdl" : "null") << driver;
+    if (name == "null") {
+      const std::uint64_t before = mixer->FramesOutput();
+      device->EndFrame(1.0 / 30);
+      EXPECT_EQ(mixer->FramesOutput() - before, 1600u);
+    }
+  }
 }
 
 TEST(SdlDeviceTest, HeadlessNeverTriesSdl) {

@@ -43,8 +43,11 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
   }
   EXPECT_EQ(ids.size(), songs.size());
   EXPECT_EQ(keys.size(), songs.size());
-  // One tempo for all: the course's layouts fit the fixed one-second jump at 120 bpm only.
-  EXPECT_EQ(tempos, std::set<double>{120.0});
+  // Tempi of their own, within the 100-140 bpm the course's layouts leave room for; the
+  // first song, the one a run plays unless another is chosen, at the layouts' own 120.
+  EXPECT_EQ(tempos.size(), songs.size());
+  for (double bpm : tempos) EXPECT_TRUE(bpm >= 100.0 && bpm <= 140.0) << bpm;
+  EXPECT_EQ(songs.front().bpm, 120.0);
 }
 
 TEST(Scale, DegreesMapIntoTheKeyBothWays) {

@@ -56,9 +56,9 @@ BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 # units after its start, and 4 bars stretched to 100 bpm are 317.
 #
 # Tier 0: one hazard at a time, 8-10 cells (2.0-2.5 s) apart, wide waits.
-# Tier 1: combinations, 6 cells (1.5 s) apart, narrow waits, a double.
-# Tier 2: dense: a double and a 1.5 s step in every segment (a median near 1.25 s).
-# Tier 3: the same pace with narrow waits in most segments.
+# Tier 1 (from 30 s): combinations, 6 cells (1.5 s) apart, narrow waits, a double.
+# Tier 2 (from 60 s): dense: a double and a 1.5 s step in every segment (a median near 1.25 s).
+# Tier 3 (from 210 s): the same pace with narrow waits in most segments.
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
 # "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a
 # block. Each holds four jumps, and a wait in some: 4-5 decisions.
@@ -88,9 +88,9 @@ LAYOUTS = {
 
 TIERS = [
     (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
-    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge",
-            "seg_triple", "seg_blocks_wait"]),
-    (90.0, ["seg_doubles", "seg_double_late", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
+    (30.0, ["seg_stairs", "seg_hold_on", "seg_hold_on", "seg_gap_wait", "seg_slab_spikes", "seg_triple",
+            "seg_blocks_wait", "seg_blocks_wait"]),
+    (60.0, ["seg_doubles", "seg_double_late", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
     (210.0, ["seg_quad_wait", "seg_block_run", "seg_wait_run", "seg_doubles", "seg_double_late", "seg_slab_run"]),
 ]
 

@@ -31,6 +31,9 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
     tempos.insert(s.bpm);
     EXPECT_GE(SongSeconds(s), 60.0);
     EXPECT_LE(SongSeconds(s), 110.0);
+    // A whole number of bars, so that the loop keeps the beat grid.
+    const double bars = SongSeconds(s) * s.bpm / 240.0;
+    EXPECT_NEAR(bars, std::round(bars), 1e-9) << s.id;
     const Groove& g = s.groove;
     for (const std::string& drum : {g.kick, g.clap, g.snare, g.hat, g.openHat})
       EXPECT_TRUE(drum.empty() || Is16Steps(drum, "Xxg.")) << drum;

@@ -84,6 +84,10 @@ LAYOUTS = {
     # tier 3
     "seg_quad_wait": (3, "^4 ^14", "_8-14 ^22"),
     "seg_block_run": (3, "#4 #14", "^8-14 ^22"),
+    # The other lane opens only just before one's own spikes (a spike on an odd cell, the
+    # ledge ending two cells later): a last-moment jump, which a player who waits to see the
+    # landing open makes only with a quick hand.
+    "seg_last_moment": (3, "^4 ^15", "_8-16 ^22"),
 }
 
 TIERS = [
@@ -91,7 +95,8 @@ TIERS = [
     (30.0, ["seg_stairs", "seg_hold_on", "seg_hold_on", "seg_gap_wait", "seg_slab_spikes", "seg_triple",
             "seg_blocks_wait", "seg_blocks_wait"]),
     (60.0, ["seg_doubles", "seg_double_late", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
-    (210.0, ["seg_quad_wait", "seg_block_run", "seg_wait_run", "seg_doubles", "seg_double_late", "seg_slab_run"]),
+    (210.0, ["seg_quad_wait", "seg_block_run", "seg_wait_run", "seg_doubles", "seg_double_late", "seg_slab_run",
+             "seg_last_moment"]),
 ]
 
 # The design-time segment: open floor for the spawn and the first jump, two bars long, so the

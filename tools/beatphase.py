@@ -3,7 +3,8 @@
 song index (songs.json beside the songs) and prints, per song and overall, the number of
 jumps and the mean resultant length R of their phases on the beat (1: every jump at the same
 point of the beat, about 0 for jumps at random moments), and the same on the half beat (the
-eighth notes: a jump on the off-beat counts as on that grid).
+eighth notes: a jump on the off-beat counts as on that grid). Only the jumps the course asks
+for count: the one a run starts with (the spawn's, on the frame the run begins) does not.
 
 The music clock is the song's position from its last `sound` play event on the music
 channel, wrapped by the song's length as the channel loops; headless, the mixer's output
@@ -25,7 +26,7 @@ def main(argv):
                                                              "songs", "songs.json")
     with open(index_path) as f:
         songs = {s["file"][:-4]: s for s in json.load(f)["songs"]}
-    playing, started = None, 0.0
+    playing, started, run_frame = None, 0.0, None
     sums = {}
     with open(argv[1]) as f:
         for line in f:
@@ -35,7 +36,9 @@ def main(argv):
                     playing, started = songs.get(e.get("name")), e["time"]
                 elif e.get("action") == "stop":
                     playing = None
-            elif e["event"] == "jump" and playing:
+            elif e["event"] == "state" and e.get("new") == "Playing":
+                run_frame = e["frame"]
+            elif e["event"] == "jump" and playing and e["frame"] != run_frame:
                 t = e["time"] - started
                 if playing.get("seconds", 0) > 0:
                     t = math.fmod(t, playing["seconds"])

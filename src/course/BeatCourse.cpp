@@ -21,8 +21,13 @@ namespace Marvolt {
 using namespace lb;
 
 namespace {
-// Closer than this to the grid counts as on it: a segment is never nudged by rounding alone.
-constexpr float kOnGrid = 0.5f;
+// Closer than this to the grid counts as on it (a quarter of a beat at 120 bpm). The music
+// clock moves in the mixer's blocks, so the arrival worked out on a frame wobbles by a unit
+// or two at a high frame rate; a segment just short of a downbeat by that much must stay
+// where it joins, not be pulled back a whole bar over the one before it (which put that
+// one's last hazards into its opening cells). Songs loop on a bar, so in a run only a song
+// change moves the grid by more.
+constexpr float kOnGrid = 4.0f;
 }  // namespace
 
 void BeatCourse::Awake() {
@@ -162,11 +167,29 @@ void BeatCourse::Shift(GameObject& segment, float dz) {
   }
 }
 
+float BeatCourse::ShortOfDownbeat(float z) const {
+  const SongGrid* song = PlayingSong();
+  const double t = ArrivalTime(z);
+  if (!song || t < 0.0) return 0.0f;
+  const float speed = RunSpeed();
+  const float early = float(song->BarSeconds() - song->SinceDownbeat(t)) * speed;
+  return early < kOnGrid ? early : 0.0f;
+}
+
 void BeatCourse::Lay(GameObject& segment) {
   StretchZ(segment, Stretch());
   const GameManager* gm = GameManager::Instance();
   if (!gm || gm->gameState() != GameState::Playing) return;
-  Shift(segment, -PullBack(segment.transform()->position().z));
+  const float z = segment.transform()->position().z;
+  // Arriving a wobble early: it stays where it joins and is drawn out by that much, so that
+  // its end, where the next one joins, is back on a downbeat; left as it was, the wobbles of
+  // segment after segment would add up.
+  if (const float early = ShortOfDownbeat(z); early > 0.0f) {
+    if (const PlaneScript* plane = segment.GetComponent<PlaneScript>(); plane && plane->planeHolderSize.z > 0.0f)
+      StretchZ(segment, (plane->planeHolderSize.z + early) / plane->planeHolderSize.z);
+    return;
+  }
+  Shift(segment, -PullBack(z));
 }
 
 void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {

@@ -64,6 +64,9 @@ public:
 private:
   /// How far back the segment has to move so that the player reaches it on a downbeat.
   float PullBack(float z) const;
+  /// How far short of the next downbeat the player reaches z, when it is close enough to count
+  /// as on it; 0 otherwise.
+  float ShortOfDownbeat(float z) const;
   float RunSpeed() const;
 
   static inline lb::Ref<BeatCourse> instance_;

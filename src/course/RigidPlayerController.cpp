@@ -92,7 +92,7 @@ void RigidPlayerController::Jump(int v) {
   if (gm.pointCountingMode == GameManager::PointCountingMode::ByJumping) ScoreManager::Instance()->AddScore(gm.pointPerjump);
   SoundManager* sound = SoundManager::Instance();
   sound->PlaySound(sound->jump);
-  EmitEvent("jump", {{"dir", v}});
+  EmitEvent("jump", {{"dir", v}, {"z", transform()->position().z}});
 }
 
 void RigidPlayerController::CheckOnGround() {
@@ -207,7 +207,7 @@ void RigidPlayerController::DieOf(const char* cause) {
 }
 
 void RigidPlayerController::Die() {
-  EmitEvent("died", {{"cause", deathCause_}});
+  EmitEvent("died", {{"cause", deathCause_}, {"z", transform()->position().z}, {"x", transform()->position().x}});
   const glm::vec3 p = transform()->position();
   Log::Debug("player died (", deathCause_, ") at x ", p.x, " y ", p.y, " z ", p.z);
   if (rb) {

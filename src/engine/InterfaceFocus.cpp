@@ -1,8 +1,11 @@
 // Keyboard and pad menus: a focus that the arrows move between the buttons a player could tap
 // right now (shown, interactable, not covered by a popup or a backdrop), Enter clicking the
-// focused one, and the pad's buttons given the meaning of keys for menus or for a run.
+// focused one, and the pad's buttons given the meaning of keys for menus or for a run. An arrow
+// held down (a key, the d-pad or the stick) moves the focus again after a pause and then at a
+// steady rate, timed in real time so a paused game's menus repeat too.
 #include "platform/Interface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +25,8 @@ bool Takes(const GameObject& object) {
   const Image* image = object.GetComponent<Image>();
   return image && image->raycastTarget && image->isActiveAndEnabled();
 }
+
+constexpr Key kArrows[] = {Key::Left, Key::Right, Key::Up, Key::Down};
 
 void Set(InputState& input, Key key, bool held, bool down) {
   input.keysHeld[int(key)] = input.keysHeld[int(key)] || held;
@@ -66,11 +71,33 @@ std::vector<GameObject*> InterfaceSystem::FocusCandidates() const {
   return out;
 }
 
+Key InterfaceSystem::ArrowThisFrame(const InputState& input) {
+  const double now = world_.time().unscaledTime;
+  for (Key k : kArrows)
+    if (input.KeyDown(k)) {
+      repeatKey_ = k;
+      nextRepeat_ = now + kRepeatDelay;
+      return k;
+    }
+  if (repeatKey_ == Key::Count) return Key::Count;
+  if (!input.KeyHeld(repeatKey_)) {
+    repeatKey_ = Key::Count;
+    return Key::Count;
+  }
+  if (now + 1e-9 < nextRepeat_) return Key::Count;
+  // Careful: a long frame must not fire a burst of repeats; one per frame at most.
+  nextRepeat_ = std::max(nextRepeat_ + kRepeatInterval, now);
+  return repeatKey_;
+}
+
 void InterfaceSystem::RouteKeys(const InputState& input) {
-  if (!menuKeys_) return;
+  if (!menuKeys_) {
+    repeatKey_ = Key::Count;
+    return;
+  }
   if (input.pointerDown) focused_ = nullptr;
-  const bool arrow = input.KeyDown(Key::Left) || input.KeyDown(Key::Right) || input.KeyDown(Key::Up) ||
-                     input.KeyDown(Key::Down);
+  const Key arrowKey = ArrowThisFrame(input);
+  const bool arrow = arrowKey != Key::Count;
   const bool press = input.KeyDown(Key::Enter) || input.KeyDown(Key::Space);
   if (!focused_ && !arrow) return;
 
@@ -86,9 +113,9 @@ void InterfaceSystem::RouteKeys(const InputState& input) {
   if (!arrow) return;
 
   glm::vec2 dir{0.0f};
-  if (input.KeyDown(Key::Left)) dir = {-1.0f, 0.0f};
-  else if (input.KeyDown(Key::Right)) dir = {1.0f, 0.0f};
-  else if (input.KeyDown(Key::Up)) dir = {0.0f, -1.0f};
+  if (arrowKey == Key::Left) dir = {-1.0f, 0.0f};
+  else if (arrowKey == Key::Right) dir = {1.0f, 0.0f};
+  else if (arrowKey == Key::Up) dir = {0.0f, -1.0f};
   else dir = {0.0f, 1.0f};
 
   auto centerOf = [&](GameObject* o) { return ScreenRect(*o).value_or(PixelRect{}).Center(); };

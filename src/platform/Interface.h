@@ -144,12 +144,16 @@ public:
   /// Whether arrows, Enter and the pad drive the buttons. On by default; the game turns it off
   /// while a run plays, so that Space and the pad's face buttons jump and nothing takes focus.
   void SetMenuKeys(bool on);
+  /// Auto-repeat of a held arrow on menus, in real seconds: the pause before the first repeat
+  /// and the time between repeats (the usual desktop feel).
+  static constexpr double kRepeatDelay = 0.4;
+  static constexpr double kRepeatInterval = 0.12;
   bool MenuKeys() const { return menuKeys_; }
   /// Gives the pad's keys their meaning for this frame: on menus A is Enter, B and Start are
   /// Escape; in a run A, B, X and Y are Space (held is held) and Start is Escape.
   void ApplyPadMeaning(InputState& input) const;
   /// Arrows move the focus to the nearest shown, interactable, uncovered button in their
-  /// direction; Enter, or Space while a button has focus, clicks it as a tap would. A pointer
+  /// direction, and again every kRepeatInterval seconds once held for kRepeatDelay; Enter, or Space while a button has focus, clicks it as a tap would. A pointer
   /// press, a change in the set of such buttons or menu keys going off drop the focus. The
   /// world calls it after RoutePointer.
   void RouteKeys(const InputState& input);
@@ -218,6 +222,8 @@ private:
   GameObject* HandlerOf(GameObject& hit) const;
   // Focus (InterfaceFocus.cpp).
   std::vector<GameObject*> FocusCandidates() const;
+  /// The arrow that moves the focus this frame (a new press or a held one's repeat), or Key::Count.
+  Key ArrowThisFrame(const InputState& input);
   GameObject* TopmostAt(glm::vec2 point) const;
   // Drawing (InterfaceDraw.cpp).
   void DrawNode(Renderer& renderer, const Node& node);
@@ -235,6 +241,8 @@ private:
   bool releaseDone_ = false;
   bool menuKeys_ = true;
   Ref<GameObject> focused_;
+  Key repeatKey_ = Key::Count;  // the arrow held since its press, for auto-repeat
+  double nextRepeat_ = 0.0;     // real time of its next repeat
   std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;

@@ -8,6 +8,7 @@
 #include "game/GameManager.h"
 #include "platform/Preferences.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Marvolt {
@@ -30,6 +31,7 @@ void RunFeedback::OnEnable() {
 }
 
 void RunFeedback::OnDisable() {
+  StopSlowing();
   GameManager::GameStateChanged.Unsubscribe(this, &RunFeedback::OnGameStateChanged);
   ScoreManager::ScoreUpdated.Unsubscribe(this, &RunFeedback::OnScoreUpdated);
   CoinManager::CoinsUpdated.Unsubscribe(this, &RunFeedback::OnCoinsUpdated);
@@ -52,6 +54,54 @@ void RunFeedback::OnGameStateChanged(GameState state, GameState) {
   // The death moment plays with the panel, which the screen manager shows in this same call.
   if (GameManager* gm = GameManager::Instance(); gm && gm->cameraController) gm->cameraController->ShakeCamera();
   if (Prefs().GetInt(REDUCED_FLASHING_KEY, 0) == 0) PlayOn(deathFlash.Get(), "Flash");
+  if (deathCatchUpSeconds > deathSlowSeconds && deathSlowSeconds > 0.0f && world().time().timeScale == 1.0f) {
+    slowing_ = true;
+    deathReal_ = world().time().unscaledTime;
+    deathGame_ = world().time().time;
+  }
+}
+
+double RunFeedback::SlowedSince(double real) const {
+  const double slow = std::clamp(double(deathSlowScale), 0.0, 1.0);
+  const double held = double(deathSlowSeconds);
+  const double back = double(deathCatchUpSeconds);
+  if (real <= 0.0) return 0.0;
+  if (real < held) return real * slow;
+  if (real < back) return held * slow + (real - held) * (back - held * slow) / (back - held);
+  return real;
+}
+
+void RunFeedback::Update() {
+  const TimeState& t = world().time();
+  if (resetNext_) {
+    resetNext_ = false;
+    if (t.timeScale == setScale_) world().SetTimeScale(1.0f);
+    setScale_ = 1.0f;
+  }
+  if (!slowing_) return;
+  // Someone else set the clock (the pause popup): theirs wins, and the slow-down is over.
+  if (t.timeScale != setScale_) {
+    slowing_ = false;
+    setScale_ = 1.0f;
+    return;
+  }
+  const double real = t.unscaledTime - deathReal_;
+  const double step = t.unscaledDeltaTime > 0.0f ? double(t.unscaledDeltaTime) : 1.0 / 60.0;
+  // The next frame's scale brings game time onto the curve at that frame's end; once the
+  // curve has caught up, one more frame puts the clock back to 1.
+  const double behind = SlowedSince(real + step) - (t.time - deathGame_);
+  setScale_ = float(std::max(0.0, behind / step));
+  world().SetTimeScale(setScale_);
+  if (real + step >= double(deathCatchUpSeconds)) {
+    slowing_ = false;
+    resetNext_ = true;
+  }
+}
+
+void RunFeedback::StopSlowing() {
+  if ((slowing_ || resetNext_) && world().time().timeScale == setScale_) world().SetTimeScale(1.0f);
+  slowing_ = resetNext_ = false;
+  setScale_ = 1.0f;
 }
 
 void RunFeedback::OnScoreUpdated(int score) {

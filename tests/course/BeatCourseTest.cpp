@@ -158,6 +158,30 @@ TEST_F(BeatCourseTest, TheGridFollowsASongChange) {
   EXPECT_LE(z, current->transform()->position().z + current->planeHolderSize.z);
 }
 
+TEST_F(BeatCourseTest, ASegmentJustShortOfADownbeatStaysWhereItJoins) {
+  // Units short of the next downbeat on arrival: the clock's wobble at a high frame rate.
+  for (double early : {0.3, 1.5, 3.0}) {
+    SCOPED_TRACE(early);
+    MakeWorld();
+    SetUp();
+    PlaySong("design", 0.4);
+    Run(3);
+    gm().StartGame();
+    Run(2);
+    auto* current = Segments()[0]->GetComponent<PlaneScript>();
+    const float join = current->transform()->position().z + current->planeHolderSize.z;
+    const double bar = 2.0;  // 120 bpm
+    music().position += (bar - early / 33.0) - std::fmod(beat().ArrivalTime(join), bar);
+    current->SpawnNextPlane();
+    ASSERT_EQ(Segments().size(), 2u);
+    lb::GameObject* next = Segments()[1];
+    EXPECT_NEAR(next->transform()->position().z, join, 1e-3) << "pulled back over the segment before";
+    // Drawn out by that much: where the one after it joins is on a downbeat again.
+    const float end = join + next->GetComponent<PlaneScript>()->planeHolderSize.z;
+    EXPECT_LT(OffBar(end, 120), 0.05);
+  }
+}
+
 TEST_F(BeatCourseTest, QuietPartsOfTheSongAheadReadAsQuiet) {
   SongGrid g = Song("neon", 120, 40.0);
   g.sections = {{0.0, 4, 0.0}, {8.0, 8, 1.0}, {24.0, 4, 0.3}};

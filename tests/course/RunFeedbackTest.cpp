@@ -59,6 +59,60 @@ TEST_F(Feedback, TheDeathMomentPlaysWithThePanelAndTheCadenceStaysASecond) {
   }
 }
 
+TEST_F(Feedback, TheDeathSlowsTheGameAndGivesTheTimeBackBeforeThePanel) {
+  // The same death with and without the slow-down: game time crawls at first, then catches
+  // up, and the panel comes at the same frame and the same game time either way.
+  long panelFrame[2] = {-1, -1};
+  double panelDelay[2] = {-1.0, -1.0};
+  for (int slowed : {0, 1}) {
+    SCOPED_TRACE(slowed);
+    if (slowed) {
+      TearDown();
+      SetUp();
+    } else {
+      fb().deathSlowSeconds = 0.0f;
+    }
+    auto& rpc = StartByTap();
+    Frame(20);
+    const double died = world->time().time;
+    rpc.Die();
+    Frame(9);  // 0.3 s of real time at 30 frames a second
+    const double early = world->time().time - died;
+    if (slowed) {
+      EXPECT_TRUE(fb().Slowing());
+      EXPECT_NEAR(early, 0.3 * fb().deathSlowScale, 0.02);
+    } else {
+      EXPECT_NEAR(early, 0.3, 1e-4);
+    }
+    Frame(40);
+    EXPECT_FALSE(fb().Slowing());
+    EXPECT_EQ(world->time().timeScale, 1.0f);
+    long overFrame = -1;
+    double overTime = -1.0;
+    for (const auto& e : events.Named("state"))
+      if (e["new"] == "GameOver") overFrame = e["frame"].get<long>(), overTime = e["time"].get<double>();
+    for (const auto& e : events.Named("ui"))
+      if (e["op"] == "ShowGameOverUI") {
+        panelFrame[slowed] = e["frame"].get<long>() - overFrame;
+        panelDelay[slowed] = e["time"].get<double>() - overTime;
+      }
+  }
+  EXPECT_EQ(panelFrame[1], panelFrame[0]);
+  EXPECT_NEAR(double(panelFrame[0]), 30.0, 1.0);
+  EXPECT_NEAR(panelDelay[1], panelDelay[0], 1e-4);
+}
+
+TEST_F(Feedback, APausedClockWinsOverTheDeathSlowDown) {
+  auto& rpc = StartByTap();
+  Frame(20);
+  rpc.Die();
+  Frame(3);
+  world->SetTimeScale(0.0f);
+  Frame(2);
+  EXPECT_FALSE(fb().Slowing());
+  EXPECT_EQ(world->time().timeScale, 0.0f);
+}
+
 TEST_F(Feedback, APointLiftsItsAmountOnlyDuringARun) {
   ScoreManager::Instance()->AddScore(2);  // before any run: nothing to show
   Frame();

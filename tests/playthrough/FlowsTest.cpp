@@ -18,6 +18,7 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -152,6 +153,21 @@ const std::vector<Flow>& FlowTable() {
              << "the first run is a new best whenever it scored";
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 1);
          EXPECT_EQ(p.TextOf("Canvas/GameOverPanel/GameOverScore"), p.TextOf("Canvas/Score"));
+       }},
+      {"TheDeathMomentSlowsTheGameAndThePanelsRestStillComesASecondLater", {}, [](Playthrough& p) {
+         StartRun(p);
+         ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
+         p.Frames(3);
+         // The shake, the flash and the slow-down play on the real screen.
+         EXPECT_LT(p.world().time().timeScale, 0.5f) << "no slow-down after the death";
+         EXPECT_TRUE(p.Shown("Canvas/DeathFlash"));
+         if (const char* shot = std::getenv("LB_DEATH_SHOT"); shot && *shot) p.Screenshot(shot);
+         // A second of real frames after the death (30 at 30 a second), as without the slow-down.
+         p.Frames(24);
+         EXPECT_FALSE(p.Shown("Canvas/RestartBtn"));
+         p.Frames(4);
+         EXPECT_TRUE(p.Shown("Canvas/RestartBtn")) << "the slow-down moved the game-over arrangement";
+         EXPECT_EQ(p.world().time().timeScale, 1.0f);
        }},
       {"RestartReturnsToTheCharacterSelection", {}, [](Playthrough& p) {
          StartRun(p);

@@ -47,6 +47,23 @@ const std::vector<KeyFlow>& KeyFlows() {
          ASSERT_TRUE(FocusBy(p, Key::Right, "MoreBtn"));
          EXPECT_EQ(p.State(), "Prepare") << "moving the focus pressed something";
        }},
+      {"AHeldArrowWalksOnAfterAPauseAndStopsWhenLetGo", [](Playthrough& p) {
+         ASSERT_TRUE(FocusBy(p, Key::Down, "LeaderboardBtn"));
+         ASSERT_TRUE(FocusBy(p, Key::Left, "SettingsBtn"));
+         // Held for 0.3 s: one step, no repeat yet.
+         p.Hold(Key::Right, 9);
+         const std::string one = Focused(p);
+         EXPECT_NE(one, "SettingsBtn");
+         ASSERT_TRUE(FocusBy(p, Key::Left, "SettingsBtn"));
+         // Held for 0.8 s at 30 frames a second: the press, then repeats from 0.4 s every
+         // 0.12 s, which walks the whole row to its far end.
+         p.Hold(Key::Right, 24);
+         EXPECT_EQ(Focused(p), "MoreBtn") << "a held arrow did not repeat";
+         EXPECT_EQ(p.State(), "Prepare") << "moving the focus pressed something";
+         // Let go, time passes: the focus stays where it is.
+         p.Seconds(1.0);
+         EXPECT_EQ(Focused(p), "MoreBtn");
+       }},
       {"EnterOpensSettingsFlipsASwitchAndClosesThePanel", [](Playthrough& p) {
          ASSERT_TRUE(FocusBy(p, Key::Down, "LeaderboardBtn"));
          ASSERT_TRUE(FocusBy(p, Key::Left, "SettingsBtn"));

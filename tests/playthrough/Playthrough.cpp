@@ -219,6 +219,18 @@ void Playthrough::Press(Key key) {
   Step(input_);
 }
 
+void Playthrough::Hold(Key key, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    input_.BeginFrame();
+    input_.keysDown[int(key)] = i == 0;
+    input_.keysHeld[int(key)] = true;
+    Step(input_);
+  }
+  input_.BeginFrame();
+  input_.keysHeld[int(key)] = false;
+  Step(input_);
+}
+
 // As the windowed loop follows the window: the engine's pause, the saved store, the `pause` event.
 void Playthrough::LoseFocus() {
   world_->SetPaused(true);

@@ -83,6 +83,8 @@ public:
   void Drag(glm::vec2 from, glm::vec2 to, int frames = 10);
   /// One press of `key` (down this frame, up the next).
   void Press(lb::Key key);
+  /// `key` held down for `frames` frames, then let go.
+  void Hold(lb::Key key, int frames);
   /// The window goes to the background or comes back, as the windowed loop reports it.
   void LoseFocus();
   void RegainFocus();

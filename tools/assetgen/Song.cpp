@@ -4,6 +4,7 @@
 #include "Song.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace lb::assetgen {
@@ -297,7 +298,10 @@ private:
 double SongSeconds(const SongDef& song) {
   int bars = 0;
   for (const Section& s : song.sections) bars += s.bars;
-  return bars * 4.0 * 60.0 / song.bpm + kTail;
+  // The tail is a whole bar (never shorter than kTail): the song loops, and a loop that lands
+  // on a bar keeps the course's beat grid where it was instead of shifting it part of a bar.
+  const double bar = 4.0 * 60.0 / song.bpm;
+  return (bars + std::ceil(kTail / bar)) * bar;
 }
 
 Buffer RenderSong(const SongDef& song) { return SongRenderer(song).Render(); }

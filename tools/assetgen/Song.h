@@ -66,7 +66,7 @@ struct SongDef {
   uint64_t seed = 1;
 };
 
-/// The song's length in seconds, including the short tail after the last bar.
+/// The song's length in seconds, including the tail after the last bar: a whole number of bars.
 double SongSeconds(const SongDef& song);
 /// Renders, mixes and limits the song. Peaks stay below -1 dBFS.
 Buffer RenderSong(const SongDef& song);

@@ -1,9 +1,8 @@
 // Three songs of different key and colour: a progressive-house runner theme in A minor, a
 // swung nu-disco track in F major and a driving trance track in E minor. Each has an intro, a
-// build with a riser and snare roll, drops, a break and an outro. All three run at 120 bpm:
-// the jump lasts a fixed second, two beats at 120, so the course's beat-laid layouts (a jump
-// every two beats, landings two beats long) fit the jump only at that tempo; at another one
-// they are stretched and a chain of jumps no longer lands where the layout leaves room.
+// build with a riser and snare roll, drops, a break and an outro. They run at 120, 112 and
+// 128 bpm: the course's layouts, drawn at 120, are stretched to the song's tempo while the
+// jump keeps its fixed second, and they leave room for that between 100 and 140 bpm.
 #include "SongBook.h"
 
 namespace lb::assetgen {
@@ -68,7 +67,7 @@ SongDef SunsetLanes() {
   s.id = "sunset-lanes";
   s.title = "Sunset Lanes";
   s.keyName = "F major";
-  s.bpm = 120;
+  s.bpm = 112;
   s.rootMidi = 65;
   s.scale = Scale::Major;
   s.swing = 0.58;
@@ -122,7 +121,7 @@ SongDef PulseDrive() {
   s.id = "pulse-drive";
   s.title = "Pulse Drive";
   s.keyName = "E minor";
-  s.bpm = 120;
+  s.bpm = 128;
   s.rootMidi = 64;
   s.scale = Scale::Minor;
   s.chords = {0, 5, 6, 4};  // Em C D Bm

@@ -42,44 +42,61 @@ SPIKE_COLOR = [0.95, 0.2, 0.25, 1]
 SLAB_COLOR = [0.75, 0.4, 0.3, 1]
 BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 
-# Tier 0: one hazard at a time, 8-12 cells (2.0-3.0 s) apart, waits with a wide window.
-# Tier 1: combinations, 4-8 cells (1.0-2.0 s) apart, waits with a narrow window, a triple.
-# Tier 2: dense: three of every four jumps 4-5 cells (1.0-1.25 s) after the one before.
-# Tier 3: the same pace with runs of four jumps a beat apart, which even a quick player loses.
+# Every jump the perfect player has to make takes off on a whole beat (an even cell): it
+# jumps about a second (4 cells) before a hazard in its lane, so those hazards start on even
+# cells. A "wait" lets it go only once the other lane's hazard has passed the landing place,
+# 2.8 cells before that hazard's end: a wide wait (a hazard on an odd cell in one's lane, the
+# other lane's ending on the same cell) and a narrow one (one's own on an even cell, the other
+# lane's ending a cell later) both take off on a beat. Two jumps a beat apart (a double) are
+# the most in a row: the second is taken on landing, a little late, and a third would drift
+# off the beat; after a double, the hazard in the lane it lands in is 6 cells on, as a jump
+# taken on landing looks further ahead in cells at a fast tempo. Hazards stay at most 2 cells long where the player lands right after them, so
+# a tempo between 100 and 140 bpm (a jump of 3.3 to 4.7 cells) still finds every landing open.
+# No segment is longer than 4 bars: the clean-up behind the player removes a segment 350
+# units after its start, and 4 bars stretched to 100 bpm are 317.
+#
+# Tier 0: one hazard at a time, 8-10 cells (2.0-2.5 s) apart, wide waits.
+# Tier 1 (from 30 s): combinations, 6 cells (1.5 s) apart, narrow waits, a double.
+# Tier 2 (from 60 s): dense: a double and a 1.5 s step in every segment (a median near 1.25 s).
+# Tier 3 (from 210 s): the same pace with narrow waits in most segments.
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
-# "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a block. Each holds
-# four jumps, and a wait in some: 4-5 decisions.
+# "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a
+# block. Each holds four jumps, and a wait in some: 4-5 decisions.
 LAYOUTS = {
     # tier 0
     "seg_steps": (4, "_4-5 _20-21", "_12-13 _28-29"),
     "seg_cracked": (4, "b4-7 _20-21", "^12 ^28"),
-    "seg_late_ledge": (5, "_4-5 ^24", "_13-23 ^34"),
-    "seg_ledge_wait": (5, "_4-5 _24-25", "_13-24 ^34"),
-    "seg_spike_double": (5, "^4 _24-25", "^8 ^34"),
+    "seg_late_ledge": (4, "_4-5 ^21", "_12-20 ^28"),
+    "seg_ledge_wait": (4, "_4-5 _20-21", "_12-20 ^28"),
+    "seg_spike_double": (4, "^4 _20-21", "^8 ^28"),
     # tier 1
     "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
-    "seg_hold_on": (3, "_4-5 ^16", "_10-16 ^23"),
-    "seg_gap_wait": (3, "^4 _16-17", "_10-17 ^23"),
+    "seg_hold_on": (3, "_4-5 ^14", "_10-14 ^22"),
+    "seg_gap_wait": (3, "^4 _13-14", "_8-12 ^20"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
-    "seg_triple": (3, "^4 ^12", "^8 ^20"),
-    "seg_blocks_wait": (3, "#4 #16", "_10-16 ^22"),
+    "seg_triple": (3, "^4 ^14", "^8 ^20"),
+    "seg_blocks_wait": (3, "#4 #14", "_10-14 ^22"),
     # tier 2
-    "seg_stairs5": (3, "_4-5 ^14", "_9-10 _19-20"),
-    "seg_doubles": (3, "^4 _13-14", "^8 _18-19"),
-    "seg_wait_run": (3, "_4-5 ^16", "_9-16 ^21"),
-    "seg_slab_run": (3, "_4-5 ^13", "_8-9 b18-20"),
+    "seg_doubles": (3, "_4-5 _14-15", "^8 _18-19"),
+    "seg_double_late": (3, "^4 _18-19", "^8 ^22"),
+    "seg_wait_run": (3, "_4-5 ^14", "_8-14 ^22"),
+    "seg_slab_run": (3, "_4-5 b14-15", "b8-9 ^18"),
     # tier 3
-    "seg_quad": (3, "^4 ^12", "^8 ^16"),
-    "seg_quad_wait": (3, "^4 ^12 _14-19", "^8 ^19"),
-    "seg_double_run": (3, "_4-5 _12-13", "^8 ^16"),
+    "seg_quad_wait": (3, "^4 ^14", "_8-14 ^22"),
+    "seg_block_run": (3, "#4 #14", "^8-14 ^22"),
+    # The other lane opens only just before one's own spikes (a spike on an odd cell, the
+    # ledge ending two cells later): a last-moment jump, which a player who waits to see the
+    # landing open makes only with a quick hand.
+    "seg_last_moment": (3, "^4 ^15", "_8-16 ^22"),
 }
 
 TIERS = [
     (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
-    (30.0, ["seg_stairs", "seg_hold_on", "seg_gap_wait", "seg_gap_wait", "seg_slab_spikes", "seg_late_ledge",
-            "seg_triple", "seg_blocks_wait"]),
-    (90.0, ["seg_stairs5", "seg_doubles", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
-    (210.0, ["seg_quad", "seg_quad_wait", "seg_double_run", "seg_stairs5", "seg_doubles", "seg_slab_run"]),
+    (30.0, ["seg_stairs", "seg_hold_on", "seg_hold_on", "seg_gap_wait", "seg_slab_spikes", "seg_triple",
+            "seg_blocks_wait", "seg_blocks_wait"]),
+    (60.0, ["seg_doubles", "seg_double_late", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
+    (210.0, ["seg_quad_wait", "seg_block_run", "seg_wait_run", "seg_doubles", "seg_double_late", "seg_slab_run",
+             "seg_last_moment"]),
 ]
 
 # The design-time segment: open floor for the spawn and the first jump, two bars long, so the

@@ -43,6 +43,13 @@ bool PadKeyFor(Uint8 button, Key& out) {
 }
 
 constexpr Key kPadKeys[] = {Key::PadA, Key::PadB, Key::PadX, Key::PadY, Key::PadStart};
+
+// The left stick as arrows: pushed past kStickOn of its travel it holds the arrow of that
+// side, and lets go only back inside kStickOff, so a stick resting near the edge of the dead
+// zone does not chatter. The engine repeats a held arrow on menus, as for a key.
+constexpr int kStickOn = 16384;   // half way
+constexpr int kStickOff = 9830;   // 30 %
+
 }  // namespace
 
 SdlEventMapper::~SdlEventMapper() { CloseControllers(); }
@@ -76,6 +83,7 @@ void SdlEventMapper::RemoveController(SDL_JoystickID id, InputState& state) {
   Log::Info("input: game controller disconnected");
   // Its releases will never come; a pulled pad must not leave a jump held.
   for (Key k : kPadKeys) state.keysHeld[int(k)] = false;
+  ReleaseStick(state);
 }
 
 void SdlEventMapper::ApplyControllerButton(const SDL_ControllerButtonEvent& button, bool down, InputState& state) {
@@ -84,6 +92,34 @@ void SdlEventMapper::ApplyControllerButton(const SDL_ControllerButtonEvent& butt
   const int i = int(k);
   if (down && !state.keysHeld[i]) state.keysDown[i] = true;
   state.keysHeld[i] = down;
+}
+
+void SdlEventMapper::ApplyControllerAxis(const SDL_ControllerAxisEvent& axis, InputState& state) {
+  int index;
+  Key negative, positive;
+  if (axis.axis == SDL_CONTROLLER_AXIS_LEFTX) index = 0, negative = Key::Left, positive = Key::Right;
+  else if (axis.axis == SDL_CONTROLLER_AXIS_LEFTY) index = 1, negative = Key::Up, positive = Key::Down;
+  else return;
+  const int v = axis.value;
+  int side = stick_[index];
+  if (side == 0 && v >= kStickOn) side = 1;
+  else if (side == 0 && v <= -kStickOn) side = -1;
+  else if (side != 0 && v * side < kStickOff) side = (v >= kStickOn) ? 1 : (v <= -kStickOn ? -1 : 0);
+  if (side == stick_[index]) return;
+  if (stick_[index] != 0) state.keysHeld[int(stick_[index] < 0 ? negative : positive)] = false;
+  stick_[index] = side;
+  if (side != 0) {
+    const int k = int(side < 0 ? negative : positive);
+    if (!state.keysHeld[k]) state.keysDown[k] = true;
+    state.keysHeld[k] = true;
+  }
+}
+
+void SdlEventMapper::ReleaseStick(InputState& state) {
+  const Key keys[2][2] = {{Key::Left, Key::Right}, {Key::Up, Key::Down}};
+  for (int i = 0; i < 2; ++i)
+    if (stick_[i] != 0) state.keysHeld[int(keys[i][stick_[i] < 0 ? 0 : 1])] = false;
+  stick_[0] = stick_[1] = 0;
 }
 
 void SdlEventMapper::SetSizes(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
@@ -134,6 +170,7 @@ bool SdlEventMapper::Apply(const SDL_Event& event, InputState& state, WindowEven
     case SDL_CONTROLLERDEVICEREMOVED: RemoveController(event.cdevice.which, state); break;
     case SDL_CONTROLLERBUTTONDOWN: ApplyControllerButton(event.cbutton, true, state); break;
     case SDL_CONTROLLERBUTTONUP: ApplyControllerButton(event.cbutton, false, state); break;
+    case SDL_CONTROLLERAXISMOTION: ApplyControllerAxis(event.caxis, state); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: ApplyFinger(event.tfinger, event.type, state); break;

@@ -41,6 +41,9 @@ private:
   bool ApplyKey(const SDL_KeyboardEvent& key, bool down, InputState& state);
   void ApplyWindow(const SDL_WindowEvent& window, InputState& state, WindowEvents& events);
   void ApplyControllerButton(const SDL_ControllerButtonEvent& button, bool down, InputState& state);
+  /// The left stick past its dead zone holds an arrow (x: Left/Right, y: Up/Down).
+  void ApplyControllerAxis(const SDL_ControllerAxisEvent& axis, InputState& state);
+  void ReleaseStick(InputState& state);
   void AddController(int deviceIndex);
   void RemoveController(SDL_JoystickID id, InputState& state);
   void ApplyFinger(const SDL_TouchFingerEvent& finger, Uint32 type, InputState& state);
@@ -53,6 +56,7 @@ private:
   bool minimized_ = false;
   bool mouseDown_ = false;
   bool fingerDown_ = false;
+  int stick_[2] = {0, 0};  // the left stick's side on x and y: -1, 0 or +1
   SDL_FingerID finger_ = 0;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
 };

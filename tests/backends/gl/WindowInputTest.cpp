@@ -59,6 +59,14 @@ SDL_Event PadDevice(Uint32 type, Sint32 which) {
   return e;
 }
 
+SDL_Event PadAxis(Uint8 axis, Sint16 value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = axis;
+  e.caxis.value = value;
+  return e;
+}
+
 class EventMapperTest : public ::testing::Test {
 protected:
   // A high-DPI window: 270x480 points drawn at 540x960 pixels.
@@ -172,6 +180,40 @@ TEST_F(EventMapperTest, PadButtonsComeInAsThePadKeysAndTheDpadAsArrows) {
   Frame({PadButton(true, SDL_CONTROLLER_BUTTON_LEFTSHOULDER), PadButton(true, SDL_CONTROLLER_BUTTON_GUIDE)});
   for (int k = 0; k < int(Key::Count); ++k) EXPECT_FALSE(state_.keysHeld[k]) << KeyName(Key(k));
   EXPECT_FALSE(state_.pointerDown || state_.pointerHeld) << "a pad button moved the pointer";
+}
+
+TEST_F(EventMapperTest, TheLeftStickPastItsDeadZoneHoldsAnArrowAndLetsGoOnlyWellInside) {
+  // One axis move a frame; what the arrows are after it.
+  struct Step {
+    Uint8 axis;
+    Sint16 value;
+    Key held;  // Key::Count: no arrow held
+    bool down;
+  };
+  const Step steps[] = {
+      {SDL_CONTROLLER_AXIS_LEFTX, 8000, Key::Count, false},     // inside the dead zone
+      {SDL_CONTROLLER_AXIS_LEFTX, 20000, Key::Right, true},     // pushed past half way
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, Key::Right, false},    // further: still held, no new press
+      {SDL_CONTROLLER_AXIS_LEFTX, 12000, Key::Right, false},    // back, but not inside 30 %
+      {SDL_CONTROLLER_AXIS_LEFTX, 5000, Key::Count, false},     // inside: let go
+      {SDL_CONTROLLER_AXIS_LEFTX, -30000, Key::Left, true},     // the other way
+      {SDL_CONTROLLER_AXIS_LEFTX, 30000, Key::Right, true},     // flicked across
+      {SDL_CONTROLLER_AXIS_LEFTX, 0, Key::Count, false},
+      {SDL_CONTROLLER_AXIS_LEFTY, -20000, Key::Up, true},       // y: up is negative
+      {SDL_CONTROLLER_AXIS_LEFTY, 0, Key::Count, false},
+      {SDL_CONTROLLER_AXIS_LEFTY, 25000, Key::Down, true},
+      {SDL_CONTROLLER_AXIS_RIGHTX, 30000, Key::Down, false},    // another stick changes nothing
+  };
+  const Key arrows[] = {Key::Left, Key::Right, Key::Up, Key::Down};
+  int i = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(i++);
+    Frame({PadAxis(st.axis, st.value)});
+    for (Key k : arrows) {
+      EXPECT_EQ(state_.KeyHeld(k), k == st.held) << KeyName(k);
+      EXPECT_EQ(state_.KeyDown(k), k == st.held && st.down) << KeyName(k);
+    }
+  }
 }
 
 TEST_F(EventMapperTest, ADeviceThatCannotBeOpenedIsSkippedAndAnUnknownRemovalIgnored) {

@@ -95,7 +95,8 @@ TEST(Catalog, SongIndexCarriesTheBeatGridAndTheSections) {
     }
     EXPECT_LT(lowest, 0.5);
     EXPECT_DOUBLE_EQ(highest, 1.0);
-    EXPECT_NEAR(expect + 1.5, e.at("seconds").get<double>(), 0.01);
+    // The sections, then a tail of a whole bar: the loop stays on the grid.
+    EXPECT_NEAR(expect + bar, e.at("seconds").get<double>(), 0.01);
   }
 }
 

@@ -31,6 +31,9 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
     tempos.insert(s.bpm);
     EXPECT_GE(SongSeconds(s), 60.0);
     EXPECT_LE(SongSeconds(s), 110.0);
+    // A whole number of bars, so that the loop keeps the beat grid.
+    const double bars = SongSeconds(s) * s.bpm / 240.0;
+    EXPECT_NEAR(bars, std::round(bars), 1e-9) << s.id;
     const Groove& g = s.groove;
     for (const std::string& drum : {g.kick, g.clap, g.snare, g.hat, g.openHat})
       EXPECT_TRUE(drum.empty() || Is16Steps(drum, "Xxg.")) << drum;
@@ -43,8 +46,11 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
   }
   EXPECT_EQ(ids.size(), songs.size());
   EXPECT_EQ(keys.size(), songs.size());
-  // One tempo for all: the course's layouts fit the fixed one-second jump at 120 bpm only.
-  EXPECT_EQ(tempos, std::set<double>{120.0});
+  // Tempi of their own, within the 100-140 bpm the course's layouts leave room for; the
+  // first song, the one a run plays unless another is chosen, at the layouts' own 120.
+  EXPECT_EQ(tempos.size(), songs.size());
+  for (double bpm : tempos) EXPECT_TRUE(bpm >= 100.0 && bpm <= 140.0) << bpm;
+  EXPECT_EQ(songs.front().bpm, 120.0);
 }
 
 TEST(Scale, DegreesMapIntoTheKeyBothWays) {

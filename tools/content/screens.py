@@ -186,6 +186,15 @@ def restart():
     return b
 
 
+def watch_ad():
+    # Beside RESTART on the game-over screen: a rewarded video for coins, shown when one is ready.
+    return el("WatchAdBtn", (0.5, 0.5), (415, -395), (170, 170), active=False,
+              comps=[image("", [0.55, 0.3, 0.95, 1], 85.0, outlineWidth=6, outlineColor=GOLD),
+                     button([ui_click("WatchRewardedAd")])],
+              children=[el("Icon", (0.5, 0.5), (0, 14), (84, 84), comps=[image("icon_video", WHITE)]),
+                        el("Label", (0.5, 0.5), (0, -48), (160, 50), comps=[text("+50", 40, GOLD)])])
+
+
 def pause_button():
     # Under the header's best score, clear of the live score in the middle.
     return el("PauseBtn", (0, 1), (100, -260), (120, 120), active=False,
@@ -330,9 +339,10 @@ def main_canvas():
                "musicOnBtn": {"ref": c + "SettingsUI/Panel/MusicOnBtn"},
                "musicOffBtn": {"ref": c + "SettingsUI/Panel/MusicOffBtn"},
                "leaderboardBtn": {"ref": c + "MenuButtons/LeaderboardBtn"},
-               "shareBtn": {"ref": c + "MenuButtons/ShareBtn"}}
+               "shareBtn": {"ref": c + "MenuButtons/ShareBtn"},
+               "watchRewardedAdBtn": {"ref": c + "WatchAdBtn"}}
     children = [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
-                daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen()]
+                watch_ad(), daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen()]
     feedback, layer = run_feedback(children)
     return {"name": UI, "layer": "UI",
             "components": [canvas(0), manager,

@@ -75,6 +75,8 @@ public:
   void Drag(glm::vec2 from, glm::vec2 to, int frames = 10);
   /// One press of `key` (down this frame, up the next).
   void Press(lb::Key key);
+  /// Types `text` in one frame, as the keyboard's text input would give it.
+  void Type(const std::string& text);
   /// The window goes to the background or comes back, as the windowed loop reports it.
   void LoseFocus();
   void RegainFocus();

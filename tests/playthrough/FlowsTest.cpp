@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace lbtest {
@@ -592,6 +593,7 @@ const std::vector<Flow>& FlowTable() {
          const auto* image = p.Find(kShare + "Container/StaticImage")->GetComponent<lb::Image>();
          ASSERT_TRUE(image && image->picture) << "the preview shows no picture";
          const int score = Marvolt::ScoreManager::Instance()->Score();
+         if (const char* shot = std::getenv("LB_SHARE_SHOT"); shot && *shot) p.Screenshot(shot);
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/ShareNowBtn"));
          p.Frames(1);
          const auto shares = p.native().Calls("share");
@@ -625,6 +627,13 @@ const std::vector<Flow>& FlowTable() {
        }},
       {"SharePanelBackdropClosesIt", {}, [](Playthrough& p) {
          OpenSharePanel(p);
+         if (const char* shot = std::getenv("LB_GAMEOVER_SHOT"); shot && *shot) {
+           ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
+           p.Frames(1);
+           p.Screenshot(shot);
+           ASSERT_TRUE(p.Tap("Canvas/GameOverPanel/ShareScoreBtn"));
+           p.Frames(2);
+         }
          p.TapAt({10.0f, 10.0f});
          p.Frames(1);
          EXPECT_FALSE(p.Shown("Canvas/ShareUI"));

@@ -182,6 +182,15 @@ def game_over_panel():
 SHARE_BLUE = [0.3, 0.6, 1.0, 1]
 
 
+def flat(b):
+    """A pill whose dark label on a light fill reads better without the outline."""
+    for c in b["children"][0]["components"]:
+        if c["type"] == "Text":
+            c.pop("outlineWidth", None)
+            c.pop("outlineColor", None)
+    return b
+
+
 def share_ui():
     """The share panel of the game-over screen: the death picture, a format switch and the share button."""
     c = UI + "/ShareUI/"
@@ -210,17 +219,17 @@ def share_ui():
                el("Statusbar", (0.5, 0), (0, 260), (800, 60), active=False,
                   children=[el("StatusText", size=(800, 60), comps=[text("", 36, MUTED, outline=0)])]),
                el("Links", (0.5, 0), (0, 255), (840, 100), comps=[{"type": "LayoutRow", "spacing": 210}], children=[
-                   pill("StoreBtn", (0, 0), (190, 90), GOLD, "STORE", [click("Services", "BriskoMaster", "OpenStoreURL")],
-                        36, INK),
+                   flat(pill("StoreBtn", (0, 0), (190, 90), GOLD, "STORE",
+                             [click("Services", "BriskoMaster", "OpenStoreURL")], 36, INK)),
                    pill("FacebookBtn", (0, 0), (190, 90), SHARE_BLUE, "FACEBOOK", [ui_click("OpenFacebookPage")], 36),
-                   pill("TwitterBtn", (0, 0), (190, 90), CYAN, "TWITTER", [ui_click("OpenTwitterPage")], 36, INK),
+                   flat(pill("TwitterBtn", (0, 0), (190, 90), CYAN, "TWITTER", [ui_click("OpenTwitterPage")], 36, INK)),
                    pill("MailBtn", (0, 0), (190, 90), PINK, "MAIL US", [ui_click("ContactUs")], 36),
                ]),
                el("Toolbar", (0.5, 0), (0, 120), (840, 140), comps=[{"type": "LayoutRow", "spacing": 280}], children=[
                    pill("FormatBtn", (0, 0), (250, 120), [0.36, 0.34, 0.62, 1], "FORMAT",
                         [click(c[:-1], "ShareUIController", "SwitchFormat")], 46),
-                   pill("ShareNowBtn", (0, 0), (250, 120), GREEN, "SHARE",
-                        [click(c[:-1], "ShareUIController", "Share")], 46, INK),
+                   flat(pill("ShareNowBtn", (0, 0), (250, 120), GREEN, "SHARE",
+                             [click(c[:-1], "ShareUIController", "Share")], 46, INK)),
                    pill("CloseShareBtn", (0, 0), (250, 120), RED, "CLOSE", [ui_click("HideShareUI")], 46),
                ]),
            ]),
@@ -606,7 +615,7 @@ def ranking_screen():
                children=[
                    el("Heading", (0.5, 1), (0, -90), (700, 110), comps=[text("RANKING", 84, GOLD, outline=6)]),
                    el("PlayerName", (0.5, 1), (-80, -175), (640, 60), comps=[text("", 40, MUTED, outline=0)]),
-                   popup_pill("EditNameBtn", (350, 705), (170, 80), CYAN, "EDIT",
+                   popup_pill("EditNameBtn", (350, 695), (170, 80), CYAN, "EDIT",
                               [click(screen, "RankingManager", "OnClickEditName")]),
                    el("Loading", (0.5, 0.5), (0, 60), (180, 180),
                       comps=[image("icon_restart", CYAN), {"type": "LoadingLeaderboardCS"}]),
@@ -662,6 +671,7 @@ def native_dialogs():
     buttons = [pill("Button%d" % i, (0, 0), (250, 120), colors[i], "OK",
                     [click(DIALOGS, "NativeDialogs", "PressButton%d" % i)], 48, INK if i else WHITE)
                for i in range(3)]
+    buttons = [buttons[0]] + [flat(b) for b in buttons[1:]]
     for b in buttons:
         b["components"] = [c if c["type"] != "Button" else {"type": "Button", "onClick": c["onClick"][:1]}
                            for c in b["components"]]

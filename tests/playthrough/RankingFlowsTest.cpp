@@ -361,6 +361,47 @@ TEST_P(RankingFlows, ASecuredFieldShowsDotsAndTheCompletionGetsTheText) {
   EXPECT_EQ(p.TextOf(kDialog + "Field1/Text"), "") << "the closed dialog still holds the text";
 }
 
+// Dialogs asked for while one is open take their turn; a toast shows over the screens without
+// taking presses and fades away on its own.
+TEST_P(RankingFlows, DialogsTakeTurnsAndAToastFades) {
+  PlayOptions o;
+  o.window = GetParam();
+  Playthrough p(o);
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  std::vector<std::string> answers;
+  lb::Native().Alert("FIRST", "one", {"Ok"}, [&](const std::string& b) { answers.push_back("first " + b); });
+  lb::Native().Alert("SECOND", "two", {"No", "Maybe", "Yes"}, [&](const std::string& b) { answers.push_back("second " + b); });
+  p.Frames(1);
+  EXPECT_EQ(p.TextOf(kDialog + "Title"), "FIRST");
+  EXPECT_FALSE(p.Shown(kDialog + "Buttons/Button1"));
+  ASSERT_TRUE(p.Tap(kDialog + "Buttons/Button0"));
+  p.Frames(1);
+  EXPECT_EQ(p.TextOf(kDialog + "Title"), "SECOND");
+  EXPECT_EQ(p.TextOf(kDialog + "Message"), "two");
+  EXPECT_TRUE(p.Shown(kDialog + "Buttons/Button2"));
+  EXPECT_EQ(p.TextOf(kDialog + "Buttons/Button1/Label"), "Maybe");
+  ASSERT_TRUE(p.Tap(kDialog + "Buttons/Button1"));
+  p.Frames(1);
+  EXPECT_FALSE(p.Shown("NativeDialogs/Dialog"));
+  EXPECT_EQ(answers, (std::vector<std::string>{"first Ok", "second Maybe"}));
+  std::vector<std::string> buttons;
+  for (const auto& e : p.events().Named("ui"))
+    if (e["op"] == "DialogClosed") buttons.push_back(e["button"]);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Ok", "Maybe"}));
+
+  lb::Native().Toast("Name changed", false);
+  p.Seconds(1.0);
+  ASSERT_TRUE(p.Shown("NativeDialogs/Toast"));
+  EXPECT_EQ(p.TextOf("NativeDialogs/Toast/Text"), "Name changed");
+  // The toast takes no press: the play area below it still starts a run.
+  ASSERT_TRUE(p.Tap("NativeDialogs/Toast"));
+  EXPECT_EQ(p.State(), "Playing");
+  p.Seconds(1.2);
+  EXPECT_FALSE(p.Shown("NativeDialogs/Toast")) << "a short toast is gone after 2 s";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, RankingFlows, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Window" : "Headless"); });
 

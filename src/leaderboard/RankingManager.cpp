@@ -76,7 +76,7 @@ void RankingManager::OnClickEditName() {
   // The screen may be closed (and gone) before the player answers.
   lb::Ref<RankingManager> screen = this;
   lb::Native().Prompt(
-      lb::PromptKind::PlainText, "YOUR NAME", "1 to 32 characters, shown on the leaderboard", {client->lName},
+      lb::PromptKind::PlainText, "YOUR NAME", "1 to 32 characters, seen by everyone", {client->lName},
       {"Cancel", "Ok"}, [screen](const std::string& button, const std::vector<std::string>& inputs) {
         if (button != "Ok" || inputs.empty()) return;
         std::string why;

@@ -52,7 +52,7 @@ void UIManager::Fields(FieldList<UIManager>& f) {
       "soundOffBtn", &UIManager::soundOffBtn)("musicOnBtn", &UIManager::musicOnBtn)(
       "musicOffBtn", &UIManager::musicOffBtn)("watchRewardedAdBtn", &UIManager::watchRewardedAdBtn)(
       "leaderboardBtn", &UIManager::leaderboardBtn)("shareBtn", &UIManager::shareBtn)("shareUI", &UIManager::shareUI)(
-      "shareUIController", &UIManager::shareUIController);
+      "shareUIController", &UIManager::shareUIController)("shareScoreBtn", &UIManager::shareScoreBtn);
 }
 
 void UIManager::Methods(MethodList<UIManager>& m) {
@@ -331,6 +331,7 @@ void UIManager::GameManager_GameStateChanged(GameState newState, GameState) {
   }
   if (newState != GameState::GameOver) return;
   Invoke("ShowGameOverUI", 1.0f);
+  Show(shareScoreBtn, IsPremiumFeaturesEnabled());
   Show(GameoverUI, true);
   const ScoreManager* sm = ScoreManager::Instance();
   if (!sm) return;

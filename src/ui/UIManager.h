@@ -58,6 +58,8 @@ public:
   lb::Ref<lb::GameObject> shareBtn;
   lb::Ref<lb::GameObject> shareUI;
   lb::Ref<ShareUIController> shareUIController;
+  /// The game-over panel's share button (our addition): offered with the premium features.
+  lb::Ref<lb::GameObject> shareScoreBtn;
 
   static void Fields(lb::FieldList<UIManager>& f);
   static void Methods(lb::MethodList<UIManager>& m);

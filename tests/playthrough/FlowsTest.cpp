@@ -14,6 +14,7 @@
 #include "audio/Brisko_SoundManager.h"
 #include "platform/AudioSource.h"
 #include "ui/CharacterScroller.h"
+#include "ui/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -624,6 +625,14 @@ const std::vector<Flow>& FlowTable() {
          p.Frames(1);
          EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
          EXPECT_FALSE(p.Shown(kShare + "Container/ClipPlayer"));
+       }},
+      {"WithoutThePremiumFeaturesTheGameOverOffersNoShare", {}, [](Playthrough& p) {
+         Marvolt::PremiumFeaturesManager::Instance()->enablePremiumFeatures = false;
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_TRUE(p.Shown("Canvas/GameOverPanel"));
+         EXPECT_FALSE(p.Shown("Canvas/GameOverPanel/ShareScoreBtn"));
+         EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
        }},
       {"SharePanelBackdropClosesIt", {}, [](Playthrough& p) {
          OpenSharePanel(p);

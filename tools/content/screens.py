@@ -389,7 +389,8 @@ def main_canvas():
                "musicOffBtn": {"ref": c + "SettingsUI/Panel/MusicOffBtn"},
                "leaderboardBtn": {"ref": c + "MenuButtons/LeaderboardBtn"},
                "shareBtn": {"ref": c + "MenuButtons/ShareBtn"}, "shareUI": {"ref": c + "ShareUI"},
-               "shareUIController": {"ref": c + "ShareUI"}}
+               "shareUIController": {"ref": c + "ShareUI"},
+               "shareScoreBtn": {"ref": c + "GameOverPanel/ShareScoreBtn"}}
     children = [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
                 daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen(), share_ui()]
     feedback, layer = run_feedback(children)

@@ -421,6 +421,35 @@ TEST_F(Interface, DrawsCanvasesInSortOrderDepthFirstWithAlphaAndTextStyle) {
   ExpectVec(r.calls[4].size, {50, 50}, "released");
 }
 
+TEST_F(Interface, CapturedKeysGoToTheDialogAndSpaceIsTypedNotPressed) {
+  Load(R"({"objects":[{"name":"C","components":[{"type":"Canvas"}],"children":[
+      {"name":"Ok","components":[{"type":"RectTransform","sizeDelta":[200,100]},
+        {"type":"Button","onClick":[{"target":{"ref":"C/Ok"},"component":"ClickLog","method":"Play"}]},
+        {"type":"ClickLog"}]}]}]})");
+  auto frame = [&](Key key, const std::string& text) {
+    InputState in;
+    if (key != Key::Count) in.keysDown[int(key)] = in.keysHeld[int(key)] = true;
+    in.text = text;
+    world.RunFrame(in, 1.0 / 30.0);
+  };
+  world.interface().CaptureKeys(true);
+  frame(Key::Right, "");  // the focus still moves
+  ASSERT_NE(world.interface().FocusedElement(), nullptr);
+  frame(Key::Space, " a");
+  EXPECT_TRUE(Clicks().empty()) << "Space pressed the focused button while typing";
+  EXPECT_EQ(world.interface().CapturedKeys().text, " a");
+  EXPECT_TRUE(world.interface().CapturedKeys().KeyDown(Key::Space));
+  EXPECT_FALSE(world.input().KeyDown(Key::Space)) << "the game saw a captured key";
+  EXPECT_EQ(world.input().text, "");
+  frame(Key::Enter, "");
+  EXPECT_EQ(Clicks(), (std::vector<std::string>{"Play"})) << "Enter presses the focused button";
+  world.interface().ReleaseKeys();
+  frame(Key::Escape, "b");
+  EXPECT_TRUE(world.input().KeyDown(Key::Escape));
+  EXPECT_EQ(world.input().text, "b");
+  EXPECT_EQ(world.interface().CapturedKeys().text, "");
+}
+
 TEST_F(Interface, ARuntimePictureIsOneTextureThatFollowsItsChangesAndGoesWithIt) {
   Load(R"({"objects":[{"name":"C","components":[{"type":"Canvas"}],"children":[
       {"name":"Shot","components":[{"type":"RectTransform","sizeDelta":[400,400]},

@@ -32,7 +32,8 @@ void ScriptedNativeServices::Alert(const std::string& title, const std::string& 
   c.title = title;
   c.buttons = buttons;
   calls.push_back(c);
-  if (DialogPresenter* dialogs = drawDialogs ? InGameDialogs() : nullptr) return dialogs->ShowAlert(title, message, buttons, std::move(closed));
+  if (DialogPresenter* dialogs = drawDialogs ? InGameDialogs() : nullptr)
+    return dialogs->ShowAlert(title, message, buttons, std::move(closed));
   if (closed) closed(Pressed(buttons));
 }
 

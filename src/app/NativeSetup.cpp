@@ -12,7 +12,10 @@ namespace lb::app {
 
 NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer) {
   if (headless) {
-    services_ = std::make_unique<ScriptedNativeServices>();
+    auto scripted = std::make_unique<ScriptedNativeServices>();
+    // The scripted player (--input) presses the dialogs' buttons and types into them.
+    scripted->drawDialogs = true;
+    services_ = std::move(scripted);
   } else {
     DesktopNativeServices::Options o;
     o.dataFolder = dataFolder;

@@ -68,7 +68,17 @@ void InterfaceSystem::Draw(Renderer& renderer) {
   // Texture ids belong to one renderer; another one (a new window) starts an empty cache.
   if (textureOwner_ != &renderer) {
     textures_.clear();
+    pictureTextures_.clear();
     textureOwner_ = &renderer;
+  }
+  // Careful: entries are erased while the map is walked.
+  for (auto it = pictureTextures_.begin(); it != pictureTextures_.end();) {
+    if (!it->second.picture.expired()) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture.id) renderer.DestroyTexture(it->second.texture.id);
+    it = pictureTextures_.erase(it);
   }
   // A playing video lies beneath every canvas, so that a screen can put its buttons over it.
   VideoPlayer::DrawAll(world_, renderer);
@@ -94,7 +104,8 @@ void InterfaceSystem::DrawImage(Renderer& renderer, const Node& node, const Imag
   Placement p = Place(node, rectMin, size);
   if (p.size.x < 0.5f || p.size.y < 0.5f) return;
   SpriteTexture texture;
-  if (!image.sprite.empty()) texture = TextureFor(renderer, image.sprite, std::max(p.size.x, p.size.y));
+  if (image.picture && !image.picture->empty()) texture = TextureFor(renderer, image.picture);
+  else if (!image.sprite.empty()) texture = TextureFor(renderer, image.sprite, std::max(p.size.x, p.size.y));
   if (texture.id && image.preserveAspect) {
     const RectTransform* rt = node.object->GetComponent<RectTransform>();
     FitAspect(texture.size, rt ? rt->pivot : glm::vec2(0.5f), rectMin, size);
@@ -156,6 +167,25 @@ InterfaceSystem::SpriteTexture InterfaceSystem::TextureFor(Renderer& renderer, c
   }
   textures_[key] = t;
   return t;
+}
+
+InterfaceSystem::SpriteTexture InterfaceSystem::TextureFor(Renderer& renderer,
+                                                           const std::shared_ptr<const RuntimePicture>& picture) {
+  PictureTexture& entry = pictureTextures_[picture.get()];
+  if (entry.texture.id && entry.stamp == picture->stamp && entry.picture.lock() == picture) return entry.texture;
+  const glm::vec2 size(float(picture->width), float(picture->height));
+  // The same texture takes new pixels of the same size; another size needs a new one.
+  const bool updated = entry.texture.id && entry.texture.size == size &&
+                       renderer.UpdateTexture(entry.texture.id, picture->width, picture->height, picture->rgba);
+  if (!updated) {
+    if (entry.texture.id) renderer.DestroyTexture(entry.texture.id);
+    entry.texture.id = renderer.CreateTexture(picture->width, picture->height, picture->rgba);
+    entry.texture.size = size;
+    if (!entry.texture.id) WarnOnce("picture-texture", "interface: the renderer refused a picture's texture");
+  }
+  entry.picture = picture;
+  entry.stamp = picture->stamp;
+  return entry.texture;
 }
 
 }  // namespace lb

@@ -51,6 +51,31 @@ void InterfaceSystem::ApplyPadMeaning(InputState& input) const {
   for (Key k : face) Set(input, Key::Space, input.KeyHeld(k), input.KeyDown(k));
 }
 
+void InterfaceSystem::CaptureKeys(bool typing) {
+  captured_ = true;
+  typing_ = typing;
+}
+
+void InterfaceSystem::ReleaseKeys() {
+  captured_ = typing_ = false;
+  capturedKeys_ = InputState{};
+}
+
+void InterfaceSystem::TakeCapturedKeys(InputState& input) {
+  if (!captured_) {
+    capturedKeys_ = InputState{};
+    return;
+  }
+  capturedKeys_ = InputState{};
+  for (int i = 0; i < int(Key::Count); ++i) {
+    capturedKeys_.keysHeld[i] = input.keysHeld[i];
+    capturedKeys_.keysDown[i] = input.keysDown[i];
+    input.keysHeld[i] = input.keysDown[i] = false;
+  }
+  capturedKeys_.text = std::move(input.text);
+  input.text.clear();
+}
+
 GameObject* InterfaceSystem::TopmostAt(glm::vec2 point) const {
   // Reads the current nodes_: the caller has just laid out.
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
@@ -98,7 +123,8 @@ void InterfaceSystem::RouteKeys(const InputState& input) {
   if (input.pointerDown) focused_ = nullptr;
   const Key arrowKey = ArrowThisFrame(input);
   const bool arrow = arrowKey != Key::Count;
-  const bool press = input.KeyDown(Key::Enter) || input.KeyDown(Key::Space);
+  // Space is a typed character while a text field has the keys.
+  const bool press = input.KeyDown(Key::Enter) || (input.KeyDown(Key::Space) && !(captured_ && typing_));
   if (!focused_ && !arrow) return;
 
   const std::vector<GameObject*> candidates = FocusCandidates();

@@ -140,6 +140,7 @@ void World::RunFrame(const InputState& input, double realDelta) {
 
   interface_->RoutePointer(input_);
   interface_->RouteKeys(input_);
+  interface_->TakeCapturedKeys(input_);
   if (hooks_.fixedPhase) hooks_.fixedPhase(true);
   FixedPhase();
   if (hooks_.fixedPhase) hooks_.fixedPhase(false);

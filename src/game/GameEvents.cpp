@@ -31,6 +31,7 @@
 #include "services/BriskoMaster.h"
 #include "services/ScreenshotSharer.h"
 #include "services/ShareUIController.h"
+#include "ui/NativeDialogs.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "services/NotificationManager.h"
 #include "ui/Character.h"
@@ -128,6 +129,7 @@ void RegisterGameComponents() {
   r.Add<AppInfo>();
   r.Add<ScreenshotSharer>();
   r.Add<ShareUIController>();
+  r.Add<NativeDialogs>();
   r.Add<Brisko_Ads_Manager>();
   r.Add<AdDisplayer>();
   r.Add<NotificationManager>();

@@ -52,6 +52,14 @@ public:
   void ShowRanking();
   /// Offers a score: the stored best rises; with consent the best is uploaded.
   void SubmitScore(int score);
+  /// The name a player typed, trimmed of spaces at both ends, when the server would take it: 1
+  /// to 32 characters of UTF-8 text without control characters. Otherwise empty, with the
+  /// reason for the player in `why`.
+  static std::string CheckPlayerName(const std::string& typed, std::string& why);
+  static constexpr int kMaxNameChars = 32;
+  /// The player chose a leaderboard name (already checked): it is kept under "PlayerName" and the
+  /// stored best is uploaded under it, as after a game-services sign-in.
+  void SetPlayerName(const std::string& name);
   /// Fetches the ranking into the rows under `_rootPanel` (and `_ownRow`), then calls the
   /// callback. An answer arriving after the rows were destroyed is dropped, callback and all.
   /// `_OnFailed` is called instead when no answer came or it could not be read to the end.

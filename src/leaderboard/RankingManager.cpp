@@ -3,6 +3,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/NativeServices.h"
 
 namespace Marvolt {
 
@@ -13,7 +14,8 @@ void RankingManager::Fields(lb::FieldList<RankingManager>& f) {
 }
 
 void RankingManager::Methods(lb::MethodList<RankingManager>& m) {
-  m("OnClickClose", &RankingManager::OnClickClose)("OnClickRetry", &RankingManager::OnClickRetry);
+  m("OnClickClose", &RankingManager::OnClickClose)("OnClickRetry", &RankingManager::OnClickRetry)(
+      "OnClickEditName", &RankingManager::OnClickEditName);
 }
 
 void RankingManager::Awake() {
@@ -62,6 +64,32 @@ void RankingManager::Fetch() {
 void RankingManager::OnClickRetry() {
   EmitEvent("ui", {{"op", "RankingRetry"}});
   Fetch();
+}
+
+void RankingManager::OnClickEditName() {
+  EmitEvent("ui", {{"op", "RankingEditName"}});
+  LeaderboardManagerCS* client = LeaderboardManagerCS::Instance();
+  if (!client) {
+    lb::Log::Warning("ranking: no leaderboard client in the scene; the name cannot be changed");
+    return;
+  }
+  // The screen may be closed (and gone) before the player answers.
+  lb::Ref<RankingManager> screen = this;
+  lb::Native().Prompt(
+      lb::PromptKind::PlainText, "YOUR NAME", "1 to 32 characters, seen by everyone", {client->lName},
+      {"Cancel", "Ok"}, [screen](const std::string& button, const std::vector<std::string>& inputs) {
+        if (button != "Ok" || inputs.empty()) return;
+        std::string why;
+        const std::string name = LeaderboardManagerCS::CheckPlayerName(inputs.front(), why);
+        if (name.empty()) {
+          lb::Native().Alert("NAME NOT CHANGED", why, {"Ok"}, nullptr);
+          return;
+        }
+        LeaderboardManagerCS* board = LeaderboardManagerCS::Instance();
+        if (!board) return;
+        board->SetPlayerName(name);
+        if (RankingManager* s = screen.Get(); s && s->PlayerNameText) s->PlayerNameText->text = "Playing as " + name;
+      });
 }
 
 void RankingManager::OnClickClose() {

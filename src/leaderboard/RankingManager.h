@@ -33,6 +33,8 @@ public:
   void OnClickClose();
   /// Fetches again after a failed fetch.
   void OnClickRetry();
+  /// Asks for a new leaderboard name; a refused one is explained and changes nothing.
+  void OnClickEditName();
 
 private:
   void Fetch();

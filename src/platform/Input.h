@@ -15,10 +15,10 @@ namespace lb {
 /// face buttons and Start are keys of their own (the d-pad comes in as the arrow keys): what
 /// they mean depends on whether menus take keys, so the engine turns them into Space, Enter or
 /// Escape each frame (InterfaceSystem::ApplyPadMeaning) before the game reads the input.
-enum class Key { Space, Escape, Enter, Left, Right, Up, Down, F11, PadA, PadB, PadX, PadY, PadStart, Count };
+enum class Key { Space, Escape, Enter, Left, Right, Up, Down, F11, PadA, PadB, PadX, PadY, PadStart, Backspace, Tab, Count };
 
 /// Name used in --input files ("space", "escape", "enter", "left", "right", "up", "down", "f11",
-/// "pad_a", "pad_b", "pad_x", "pad_y", "pad_start").
+/// "pad_a", "pad_b", "pad_x", "pad_y", "pad_start", "backspace", "tab").
 const char* KeyName(Key key);
 /// Parses a key name; false when unknown.
 bool ParseKey(std::string_view name, Key& out);
@@ -32,6 +32,9 @@ struct InputState {
   bool keysHeld[static_cast<int>(Key::Count)] = {};
   bool keysDown[static_cast<int>(Key::Count)] = {};
   bool quitRequested = false;  ///< the window was closed
+  /// Text typed during this frame (UTF-8, as the keyboard or input method composed it). It is
+  /// what a player types into a text field: never log it.
+  std::string text;
 
   bool KeyHeld(Key k) const { return keysHeld[static_cast<int>(k)]; }
   bool KeyDown(Key k) const { return keysDown[static_cast<int>(k)]; }
@@ -39,6 +42,7 @@ struct InputState {
   void BeginFrame() {
     pointerDown = pointerUp = false;
     for (bool& k : keysDown) k = false;
+    text.clear();
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -159,6 +160,19 @@ public:
   void RouteKeys(const InputState& input);
   /// The button that has the keyboard focus, or nullptr.
   GameObject* FocusedElement() const { return focused_.Get(); }
+  /// A modal dialog takes the keyboard: each frame's keys and typed text go to it
+  /// (CapturedKeys()) and game code reads none of them, while arrows and Enter still move and
+  /// press the focus among the buttons a tap could reach. With `typing`, Space is a typed
+  /// character and presses no button. Capturing again replaces the earlier capture.
+  void CaptureKeys(bool typing);
+  /// Gives the keyboard back to the game; what was captured this frame is dropped.
+  void ReleaseKeys();
+  bool KeysCaptured() const { return captured_; }
+  /// This frame's keys and text while captured (empty otherwise).
+  const InputState& CapturedKeys() const { return capturedKeys_; }
+  /// The world calls it after RouteKeys: while captured, moves the frame's keys and text out of
+  /// `input` into the capture.
+  void TakeCapturedKeys(InputState& input);
   /// True from a press that landed on an element (button, blocking image, play area) up to the
   /// frame of its release, so game code can ignore presses meant for the interface.
   bool PressOwnedByInterface() const { return owned_; }
@@ -230,6 +244,7 @@ private:
   void DrawImage(Renderer& renderer, const Node& node, const Image& image);
   void DrawText(Renderer& renderer, const Node& node, const Text& text);
   SpriteTexture TextureFor(Renderer& renderer, const std::string& sprite, float pixels);
+  SpriteTexture TextureFor(Renderer& renderer, const std::shared_ptr<const RuntimePicture>& picture);
   void WarnOnce(const std::string& key, const std::string& line) const;
 
   World& world_;
@@ -240,12 +255,21 @@ private:
   bool clickable_ = false;  // the press began on an interactable button or a receiver
   bool releaseDone_ = false;
   bool menuKeys_ = true;
+  bool captured_ = false;
+  bool typing_ = false;
+  InputState capturedKeys_;
   Ref<GameObject> focused_;
   Key repeatKey_ = Key::Count;  // the arrow held since its press, for auto-repeat
   double nextRepeat_ = 0.0;     // real time of its next repeat
   std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;
+  struct PictureTexture {
+    std::weak_ptr<const RuntimePicture> picture;
+    SpriteTexture texture;
+    uint64_t stamp = 0;
+  };
+  std::map<const RuntimePicture*, PictureTexture> pictureTextures_;
   mutable std::set<std::string> warned_;
 };
 

@@ -141,3 +141,31 @@ inline void SetScreenReadBack(ScreenReadBack readBack) { detail::screenReadBack 
 inline bool ReadScreen(Picture& into) { return detail::screenReadBack && detail::screenReadBack(into); }
 
 }  // namespace lb
+
+namespace lb {
+
+/// Draws the device's dialogs and toasts inside the game, where the device has none of its own
+/// (the desktop). The native-services backend hands its requests here once a presenter lives;
+/// the completion gets the pressed button and the entered texts, which go nowhere else.
+class DialogPresenter {
+public:
+  virtual ~DialogPresenter() = default;
+  virtual void ShowAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                         NativeServices::AlertClosed closed) = 0;
+  virtual void ShowPrompt(PromptKind kind, const std::string& title, const std::string& message,
+                          const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
+                          NativeServices::PromptClosed closed) = 0;
+  virtual void ShowToast(const std::string& message, bool longDuration) = 0;
+};
+namespace detail {
+inline DialogPresenter* dialogPresenter = nullptr;
+}
+/// The presenter in place, or nullptr (dialogs are then answered without being shown).
+inline DialogPresenter* InGameDialogs() { return detail::dialogPresenter; }
+inline void SetDialogPresenter(DialogPresenter* presenter) { detail::dialogPresenter = presenter; }
+/// Takes `presenter` out, when it is the one in place.
+inline void RemoveDialogPresenter(const DialogPresenter* presenter) {
+  if (detail::dialogPresenter == presenter) detail::dialogPresenter = nullptr;
+}
+
+}  // namespace lb

@@ -5,6 +5,8 @@
 
 #include "platform/World.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,19 @@ public:
   }
 };
 
+/// Pixels made while the game runs (the death capture) for an Image to show in place of its
+/// sprite. Whoever fills it calls Changed() after each change, so the drawn texture follows.
+struct RuntimePicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  ///< RGBA8, rows top-down
+  uint64_t stamp = 0;
+  void Changed() { stamp = ++lastStamp_; }
+  bool empty() const { return width <= 0 || height <= 0 || rgba.size() < std::size_t(width) * std::size_t(height) * 4; }
+
+private:
+  static inline uint64_t lastStamp_ = 0;
+};
+
 /// A coloured or drawn image of the interface filling its element's rectangle; `sprite` names one
 /// of the game's own drawings (tinted by `color`), empty for a plain rounded rectangle.
 class Image final : public Component {
@@ -266,6 +281,8 @@ public:
   bool preserveAspect = false;  ///< fits the sprite's shape inside the rectangle about the pivot
   float outlineWidth = 0.0f;    ///< reference pixels inside the edge of a plain rectangle; none when 0
   glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+  /// Shown instead of the sprite while set (set by code, never by data; copies do not share it).
+  std::shared_ptr<const RuntimePicture> picture;
   static void Fields(FieldList<Image>& f) {
     f("sprite", &Image::sprite)("color", &Image::color)("cornerRadius", &Image::cornerRadius)(
         "raycastTarget", &Image::raycastTarget)("preserveAspect", &Image::preserveAspect)(

@@ -1,8 +1,9 @@
-// The share panel's format switch, preview visibility and share button.
+// The share panel: its format switch, the preview of the death picture and the share button.
 #include "services/ShareUIController.h"
 
 #include "economy/ScoreManager.h"
 #include "platform/Log.h"
+#include "platform/Presentation.h"
 #include "services/AppInfo.h"
 #include "services/ScreenshotSharer.h"
 
@@ -47,7 +48,25 @@ void ShareUIController::OnEnable() {
 }
 
 void ShareUIController::LoadStaticImage() {
-  Show(noImageMsg, ImgTex == nullptr || ImgTex->empty());
+  const bool none = ImgTex == nullptr || ImgTex->empty();
+  Show(noImageMsg, none);
+  // The preview shows the capture as it is now; a later capture is shown when the panel opens again.
+  if (lb::GameObject* g = staticImage.Get())
+    if (auto* image = g->GetComponent<lb::Image>()) {
+      if (none) {
+        image->picture.reset();
+      } else {
+        auto picture = std::make_shared<lb::RuntimePicture>();
+        picture->width = ImgTex->width;
+        picture->height = ImgTex->height;
+        const std::size_t n = std::size_t(ImgTex->width) * std::size_t(ImgTex->height);
+        picture->rgba.assign(n * 4, 255);
+        for (std::size_t i = 0; i < n && i * 3 + 2 < ImgTex->rgb.size(); ++i)
+          for (std::size_t k = 0; k < 3; ++k) picture->rgba[i * 4 + k] = ImgTex->rgb[i * 3 + k];
+        picture->Changed();
+        image->picture = std::move(picture);
+      }
+    }
   Show(clipPlayer, false);
   Show(staticImage, true);
 }
@@ -76,8 +95,16 @@ void ShareUIController::SharePNG() {
     lb::Log::Info("SharePNG failed: no captured screenshot.");
     return;
   }
-  EmitEvent("share", {{"op", "SharePNG"}, {"text", ConstructShareMessage()}});
-  lb::Log::Info("Sharing feature requires Tessaline plugin.");
+  const std::string text = ConstructShareMessage();
+  EmitEvent("share", {{"op", "SharePNG"}, {"text", text}});
+  // The device's share sheet takes the picture and the message (on the desktop: the pictures
+  // folder and the clipboard).
+  lb::ShareRequest request;
+  request.composer = "sheet";
+  request.text = text;
+  request.picture = ImgTex;
+  request.anchorAtTouch = true;
+  lb::Native().Share(request, [](lb::ShareResult) {});
 }
 
 void ShareUIController::ShareGIF() {

@@ -1,6 +1,6 @@
 // The game-over share panel: a still-picture / animated-clip switch, the preview of the death
-// capture and the share button. Posting to a sharing service is not part of the game: the share
-// button logs that one is needed, with the share message ready for it.
+// capture and the share button, which hands the picture and the share message to the device's
+// share sheet (no animated clip is ever recorded: that format only logs).
 #pragma once
 
 #include "platform/NativeServices.h"

@@ -13,6 +13,7 @@
 #include "platform/Ads.h"
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
+#include "services/ScreenshotSharer.h"
 #include "services/Utilities.h"
 #include "ui/CharacterScroller.h"
 #include "ui/RewardUIController.h"
@@ -52,7 +53,8 @@ void UIManager::Fields(FieldList<UIManager>& f) {
       "rewardUI", &UIManager::rewardUI)("settingsUI", &UIManager::settingsUI)("soundOnBtn", &UIManager::soundOnBtn)(
       "soundOffBtn", &UIManager::soundOffBtn)("musicOnBtn", &UIManager::musicOnBtn)(
       "musicOffBtn", &UIManager::musicOffBtn)("watchRewardedAdBtn", &UIManager::watchRewardedAdBtn)(
-      "leaderboardBtn", &UIManager::leaderboardBtn)("shareBtn", &UIManager::shareBtn)("shareUI", &UIManager::shareUI);
+      "leaderboardBtn", &UIManager::leaderboardBtn)("shareBtn", &UIManager::shareBtn)("shareUI", &UIManager::shareUI)(
+      "shareUIController", &UIManager::shareUIController)("shareScoreBtn", &UIManager::shareScoreBtn);
 }
 
 void UIManager::Methods(MethodList<UIManager>& m) {
@@ -65,6 +67,7 @@ void UIManager::Methods(MethodList<UIManager>& m) {
       "CloseCharacterSelectionScene", &UIManager::CloseCharacterSelectionScene)(
       "GrabDailyReward", &UIManager::GrabDailyReward)("ShowRewardUI", &UIManager::ShowRewardUI)(
       "HideRewardUI", &UIManager::HideRewardUI)("ShowShareUI", &UIManager::ShowShareUI)(
+      "OpenShareUI", &UIManager::OpenShareUI)("ContactUs", &UIManager::ContactUs)(
       "HideShareUI", &UIManager::HideShareUI)("ToggleSound", &UIManager::ToggleSound)(
       "ToggleMusic", &UIManager::ToggleMusic)("UpdateSoundButtons", &UIManager::UpdateSoundButtons)(
       "UpdateMusicButtons", &UIManager::UpdateMusicButtons)("RateApp", &UIManager::RateApp)(
@@ -254,9 +257,21 @@ void UIManager::OnCompleteRewardedAdToEarnCoins() {
   ShowRewardUI(coins);
 }
 
-// The share screen's picture comes with sharing; until then the game-over hand-over has
-// nothing to give it.
-void UIManager::ShowShareUI() { Op("ShowShareUI"); }
+// Hands the death picture to the share panel; showing the panel is the share button's part.
+void UIManager::ShowShareUI() {
+  Op("ShowShareUI");
+  const ScreenshotSharer* shots = ScreenshotSharer::Instance();
+  if (shots && !shots->disableSharing && shareUIController) shareUIController->ImgTex = &shots->CapturedScreenshot;
+}
+
+void UIManager::OpenShareUI() {
+  Op("OpenShareUI");
+  if (!IsPremiumFeaturesEnabled()) return;
+  ShowShareUI();
+  // Shown afresh, so that the panel loads the newest picture as it is enabled.
+  Show(shareUI, false);
+  Show(shareUI, true);
+}
 
 void UIManager::HideShareUI() {
   Op("HideShareUI");
@@ -304,6 +319,11 @@ void UIManager::OpenFacebookPage() {
   Utilities::OpenFacebookPage();
 }
 
+void UIManager::ContactUs() {
+  Op("ContactUs");
+  Utilities::ContactUs();
+}
+
 void UIManager::ButtonClickSound() { Utilities::ButtonClickSound(); }
 
 void UIManager::OnClickLeaderboard() {
@@ -335,6 +355,7 @@ void UIManager::GameManager_GameStateChanged(GameState newState, GameState) {
   }
   if (newState != GameState::GameOver) return;
   Invoke("ShowGameOverUI", 1.0f);
+  Show(shareScoreBtn, IsPremiumFeaturesEnabled());
   Show(GameoverUI, true);
   const ScoreManager* sm = ScoreManager::Instance();
   if (!sm) return;

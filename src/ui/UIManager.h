@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/GameState.h"
+#include "services/ShareUIController.h"
 #include "platform/Presentation.h"
 #include "platform/World.h"
 
@@ -56,6 +57,9 @@ public:
   lb::Ref<lb::GameObject> leaderboardBtn;
   lb::Ref<lb::GameObject> shareBtn;
   lb::Ref<lb::GameObject> shareUI;
+  lb::Ref<ShareUIController> shareUIController;
+  /// The game-over panel's share button (our addition): offered with the premium features.
+  lb::Ref<lb::GameObject> shareScoreBtn;
 
   static void Fields(lb::FieldList<UIManager>& f);
   static void Methods(lb::MethodList<UIManager>& m);
@@ -78,6 +82,8 @@ public:
   void HideRewardUI();
   void ShowShareUI();
   void HideShareUI();
+  /// The game-over screen's share button: the share panel with the death picture.
+  void OpenShareUI();
   void ToggleSound();
   void ToggleMusic();
   void UpdateSoundButtons();
@@ -85,6 +91,7 @@ public:
   void RateApp();
   void OpenTwitterPage();
   void OpenFacebookPage();
+  void ContactUs();
   void ButtonClickSound();
   void OnClickLeaderboard();
   void OnClickRateUs();

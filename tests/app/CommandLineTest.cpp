@@ -71,6 +71,23 @@ TEST(ScriptedInputFile, ReplaysChangesOnTheirFramesAndSkipsBadLines) {
   EXPECT_EQ(s.pointerPosition, glm::vec2(300, 500));
 }
 
+TEST(ScriptedInputFile, TextLinesTypeTheRestOfTheLineAsItStands) {
+  auto script = ScriptedInput::FromText(
+      "3 text Ann & Bo # not a comment\n4 key backspace down\n4 text  x\n5 text\n6 texts abc\n7 text \xc3\xa9\r\n");
+  // "6 texts" is no text line and no other kind of line either.
+  ASSERT_EQ(script.changes().size(), 5u);
+  InputState s;
+  std::vector<std::string> typed;
+  for (long f = 0; f < 8; ++f) {
+    script.Sample(f, s);
+    typed.push_back(s.text);
+    if (f == 4) {
+      EXPECT_TRUE(s.KeyDown(Key::Backspace));
+    }
+  }
+  EXPECT_EQ(typed, (std::vector<std::string>{"", "", "", "Ann & Bo # not a comment", " x", "", "", "\xc3\xa9"}));
+}
+
 // What a script's changes come out as: frame and kind, in replay order.
 std::vector<std::string> Replayed(const std::string& text) {
   std::vector<std::string> out;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,13 @@ public:
     textures.push_back({w, h});
     return TextureId(textures.size());
   }
-  bool UpdateTexture(TextureId, int, int, std::span<const uint8_t>) override { return true; }
-  void DestroyTexture(TextureId) override {}
+  bool UpdateTexture(TextureId, int, int, std::span<const uint8_t>) override {
+    ++updates;
+    return true;
+  }
+  void DestroyTexture(TextureId t) override { destroyed.push_back(t); }
+  int updates = 0;
+  std::vector<TextureId> destroyed;
   RenderTargetId CreateRenderTarget(int, int) override { return 1; }
   void DestroyRenderTarget(RenderTargetId) override {}
   TextureId RenderTargetTexture(RenderTargetId) const override { return 0; }
@@ -413,6 +419,75 @@ TEST_F(Interface, DrawsCanvasesInSortOrderDepthFirstWithAlphaAndTextStyle) {
   r.BeginFrame({540, 960});
   world.interface().Draw(r);
   ExpectVec(r.calls[4].size, {50, 50}, "released");
+}
+
+TEST_F(Interface, CapturedKeysGoToTheDialogAndSpaceIsTypedNotPressed) {
+  Load(R"({"objects":[{"name":"C","components":[{"type":"Canvas"}],"children":[
+      {"name":"Ok","components":[{"type":"RectTransform","sizeDelta":[200,100]},
+        {"type":"Button","onClick":[{"target":{"ref":"C/Ok"},"component":"ClickLog","method":"Play"}]},
+        {"type":"ClickLog"}]}]}]})");
+  auto frame = [&](Key key, const std::string& text) {
+    InputState in;
+    if (key != Key::Count) in.keysDown[int(key)] = in.keysHeld[int(key)] = true;
+    in.text = text;
+    world.RunFrame(in, 1.0 / 30.0);
+  };
+  world.interface().CaptureKeys(true);
+  frame(Key::Right, "");  // the focus still moves
+  ASSERT_NE(world.interface().FocusedElement(), nullptr);
+  frame(Key::Space, " a");
+  EXPECT_TRUE(Clicks().empty()) << "Space pressed the focused button while typing";
+  EXPECT_EQ(world.interface().CapturedKeys().text, " a");
+  EXPECT_TRUE(world.interface().CapturedKeys().KeyDown(Key::Space));
+  EXPECT_FALSE(world.input().KeyDown(Key::Space)) << "the game saw a captured key";
+  EXPECT_EQ(world.input().text, "");
+  frame(Key::Enter, "");
+  EXPECT_EQ(Clicks(), (std::vector<std::string>{"Play"})) << "Enter presses the focused button";
+  world.interface().ReleaseKeys();
+  frame(Key::Escape, "b");
+  EXPECT_TRUE(world.input().KeyDown(Key::Escape));
+  EXPECT_EQ(world.input().text, "b");
+  EXPECT_EQ(world.interface().CapturedKeys().text, "");
+}
+
+TEST_F(Interface, ARuntimePictureIsOneTextureThatFollowsItsChangesAndGoesWithIt) {
+  Load(R"({"objects":[{"name":"C","components":[{"type":"Canvas"}],"children":[
+      {"name":"Shot","components":[{"type":"RectTransform","sizeDelta":[400,400]},
+                                   {"type":"Image","preserveAspect":true}]}]}]})");
+  auto picture = std::make_shared<RuntimePicture>();
+  picture->width = 2;
+  picture->height = 4;
+  picture->rgba.assign(2 * 4 * 4, 200);
+  picture->Changed();
+  Image* image = Find("C/Shot")->GetComponent<Image>();
+  image->picture = picture;
+  RecordingRenderer r;
+  world.interface().Draw(r);
+  world.interface().Draw(r);
+  ASSERT_EQ(r.textures.size(), 1u) << "one texture, kept while the pixels stay";
+  EXPECT_EQ(r.updates, 0);
+  ASSERT_EQ(r.calls.size(), 2u);  // one image a frame
+  EXPECT_EQ(r.calls[1].kind, "image");
+  ExpectVec(r.calls[1].size, {100, 200}, "the picture's shape in the square");
+  // New pixels of the same size go into the same texture.
+  picture->rgba[0] = 7;
+  picture->Changed();
+  world.interface().Draw(r);
+  EXPECT_EQ(r.textures.size(), 1u);
+  EXPECT_EQ(r.updates, 1);
+  // Another picture gets its own; the first one's texture goes once nothing holds the picture.
+  auto other = std::make_shared<RuntimePicture>(*picture);
+  other->Changed();
+  image->picture = other;
+  picture.reset();
+  world.interface().Draw(r);
+  EXPECT_EQ(r.textures.size(), 2u);
+  EXPECT_EQ(r.destroyed, (std::vector<TextureId>{1}));
+  EXPECT_EQ(r.calls.back().texture, 2);
+  // An empty picture draws as the plain rectangle.
+  image->picture = std::make_shared<RuntimePicture>();
+  world.interface().Draw(r);
+  EXPECT_EQ(r.calls.back().kind, "rect");
 }
 
 TEST_F(Interface, SpritesAreRasterisedOncePerSizeAndUnknownOnesDrawAsRectangles) {

@@ -263,4 +263,49 @@ TEST_F(LeaderboardClient, TheMenuButtonOpensThePrivacyPageThenAfterConsentTheRan
   EXPECT_EQ(asked[1]["page"], "ranking");
 }
 
+TEST(PlayerName, IsTrimmedAndTakenOnlyWhenTheServerWouldTakeIt) {
+  struct Case {
+    std::string typed;
+    std::string name;  // empty: refused
+    const char* why;
+  };
+  const std::string longest(32, 'a');
+  const Case cases[] = {
+      {"Ann", "Ann", ""},
+      {"  Ann & Bo \t", "Ann & Bo", ""},
+      {longest, longest, ""},
+      {longest + "a", "", "A name needs 1 to 32 characters."},
+      {"   ", "", "A name needs 1 to 32 characters."},
+      {"", "", "A name needs 1 to 32 characters."},
+      // 32 characters of two bytes each are 64 bytes and still a name.
+      {[] { std::string s; for (int i = 0; i < 32; ++i) s += "\xc3\xa9"; return s; }(), "", ""},
+      {"Ann\nBo", "", "That name holds characters the leaderboard cannot show."},
+      {"Ann\xc3", "", "That name holds characters the leaderboard cannot show."},
+      {"\xc0\xa0x", "", "That name holds characters the leaderboard cannot show."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string why;
+    const std::string name = LeaderboardManagerCS::CheckPlayerName(c.typed, why);
+    if (c.typed.size() == 64) {
+      EXPECT_EQ(name, c.typed);
+      continue;
+    }
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+TEST_F(LeaderboardClient, AChosenNameIsKeptAndTheBestUploadedUnderIt) {
+  prefs.SetInt("AcceptedPrivacy", 1);
+  prefs.SetInt("SubmittedScore", 700);
+  LeaderboardManagerCS& client = MakeClient();
+  client.SetPlayerName("Ann & Bo");
+  EXPECT_EQ(client.lName, "Ann & Bo");
+  EXPECT_EQ(prefs.GetString("PlayerName"), "Ann & Bo");
+  Frame(2);
+  ASSERT_EQ(http.requested().size(), 1u);
+  EXPECT_THAT(http.requested()[0], ::testing::HasSubstr("name=Ann%20%26%20Bo&region=&score=700"));
+}
+
 }  // namespace

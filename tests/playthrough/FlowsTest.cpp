@@ -5,13 +5,18 @@
 #include "app/GameWorld.h"
 
 #include "backends/headless/ScriptedAdService.h"
+#include "economy/ScoreManager.h"
+#include "services/AppInfo.h"
 #include "services/BriskoMaster.h"
+#include "services/Utilities.h"
 
 #include "backends/sqlite/SqlitePreferences.h"
 #include "platform/Interface.h"
+#include "platform/Presentation.h"
 #include "audio/Brisko_SoundManager.h"
 #include "platform/AudioSource.h"
 #include "ui/CharacterScroller.h"
+#include "ui/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,8 @@ struct Flow {
   std::function<void(Playthrough&)> play;
   /// The desktop's own ads in place of none.
   bool houseAds = false;
+  /// The game's settings for this flow (settings.json's shape).
+  nlohmann::json settings = nlohmann::json::object();
 };
 
 /// The results of the shows that reported one, in order.
@@ -126,6 +133,23 @@ void CollectReward(Playthrough& p) {
   ASSERT_TRUE(p.Tap("Canvas/RewardUI/Backdrop"));
   p.Seconds(0.3);
   EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
+}
+
+const std::string kShare = "Canvas/ShareUI/Panel/";
+
+/// From the game-over screen's share button to the share panel, opened and settled.
+void OpenSharePanel(Playthrough& p) {
+  StartRun(p);
+  LoseRun(p);
+  ASSERT_TRUE(p.Tap("Canvas/GameOverPanel/ShareScoreBtn"));
+  p.Frames(2);
+  ASSERT_TRUE(p.Shown("Canvas/ShareUI")) << "the share button opened no panel";
+}
+
+/// The addresses the services opened since `mark` (an index into Opened()).
+std::vector<std::string> OpenedSince(Playthrough& p, std::size_t mark) {
+  const auto all = p.native().Opened();
+  return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
 }
 
 // The start screen of a first launch: title, play area, menu row, the daily reward on offer.
@@ -757,6 +781,92 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(MusicMuted());
          EXPECT_TRUE(p.Tap("Canvas/RestartBtn"));
        }},
+      // ---- The share panel of the game-over screen ----
+      {"ShareFromGameOverSendsTheDeathPictureWithTheShareMessage", {}, [](Playthrough& p) {
+         OpenSharePanel(p);
+         EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
+         EXPECT_FALSE(p.Shown(kShare + "Container/NoImageMsg")) << "the death picture did not reach the panel";
+         const auto* image = p.Find(kShare + "Container/StaticImage")->GetComponent<lb::Image>();
+         ASSERT_TRUE(image && image->picture) << "the preview shows no picture";
+         const int score = Marvolt::ScoreManager::Instance()->Score();
+         if (const char* shot = std::getenv("LB_SHARE_SHOT"); shot && *shot) p.Screenshot(shot);
+         ASSERT_TRUE(p.Tap(kShare + "Toolbar/ShareNowBtn"));
+         p.Frames(1);
+         const auto shares = p.native().Calls("share");
+         ASSERT_EQ(shares.size(), 1u);
+         EXPECT_EQ(shares[0].share.composer, "sheet");
+         EXPECT_TRUE(shares[0].hadPicture);
+         const std::string app = Marvolt::AppInfo::Instance()->APP_NAME;
+         std::string tag = app;
+         std::erase(tag, ' ');
+         const std::string message = "Awesome! I've just scored " + std::to_string(score) + " in " + app + "! #" + tag;
+         EXPECT_EQ(shares[0].share.text, message);
+         EXPECT_EQ(p.events().Named("share").back()["text"], message);
+         ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
+         p.Frames(1);
+         EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
+         EXPECT_TRUE(p.Tap("Canvas/RestartBtn")) << "the closed panel still covers the restart button";
+       }},
+      {"ShareFormatSwitchShowsTheClipStateAndBack", {}, [](Playthrough& p) {
+         OpenSharePanel(p);
+         ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
+         p.Frames(2);
+         EXPECT_TRUE(p.Shown(kShare + "Container/ClipPlayer"));
+         EXPECT_TRUE(p.Shown(kShare + "Container/NoClipMsg"));
+         EXPECT_FALSE(p.Shown(kShare + "Container/StaticImage"));
+         ASSERT_TRUE(p.Tap(kShare + "Toolbar/ShareNowBtn"));
+         EXPECT_TRUE(p.native().Calls("share").empty()) << "there is no clip to share";
+         ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
+         p.Frames(1);
+         EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
+         EXPECT_FALSE(p.Shown(kShare + "Container/ClipPlayer"));
+       }},
+      {"WithoutThePremiumFeaturesTheGameOverOffersNoShare", {}, [](Playthrough& p) {
+         Marvolt::PremiumFeaturesManager::Instance()->enablePremiumFeatures = false;
+         StartRun(p);
+         LoseRun(p);
+         EXPECT_TRUE(p.Shown("Canvas/GameOverPanel"));
+         EXPECT_FALSE(p.Shown("Canvas/GameOverPanel/ShareScoreBtn"));
+         EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
+       }},
+      {"SharePanelBackdropClosesIt", {}, [](Playthrough& p) {
+         OpenSharePanel(p);
+         if (const char* shot = std::getenv("LB_GAMEOVER_SHOT"); shot && *shot) {
+           ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
+           p.Frames(1);
+           p.Screenshot(shot);
+           ASSERT_TRUE(p.Tap("Canvas/GameOverPanel/ShareScoreBtn"));
+           p.Frames(2);
+         }
+         p.TapAt({10.0f, 10.0f});
+         p.Frames(1);
+         EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
+         EXPECT_EQ(p.State(), "GameOver");
+       }},
+      {"SharePanelLinksOpenTheStoreSocialPagesAndMail", {}, [](Playthrough& p) {
+         OpenSharePanel(p);
+         const auto* info = Marvolt::AppInfo::Instance();
+         const auto* brisko = Marvolt::BriskoMaster::Instance();
+         const std::size_t mark = p.native().Opened().size();
+         for (const char* b : {"StoreBtn", "FacebookBtn", "TwitterBtn", "MailBtn"})
+           ASSERT_TRUE(p.Tap(kShare + "Links/" + b)) << b;
+         EXPECT_EQ(OpenedSince(p, mark),
+                   (std::vector<std::string>{"https://play.google.com/store/apps/details?id=" +
+                                                 Marvolt::Utilities::EscapeURL(brisko->storeApplicationId),
+                                             info->FACEBOOK_LINK, info->TWITTER_LINK,
+                                             Marvolt::Utilities::ContactUsAddress()}));
+         EXPECT_TRUE(info->FACEBOOK_LINK.starts_with("https://"));
+         EXPECT_TRUE(Marvolt::Utilities::ContactUsAddress().starts_with("mailto:"));
+       }},
+      {"OnAnIPhoneTheStoreButtonOpensTheIPhoneStore", {}, [](Playthrough& p) {
+         OpenSharePanel(p);
+         const std::size_t mark = p.native().Opened().size();
+         ASSERT_TRUE(p.Tap(kShare + "Links/StoreBtn"));
+         EXPECT_EQ(OpenedSince(p, mark),
+                   (std::vector<std::string>{"https://apps.apple.com/app/id" +
+                                             Marvolt::Utilities::EscapeURL(
+                                                 Marvolt::BriskoMaster::Instance()->storeApplicationId)}));
+       }, false, {{"platform", "ios"}}},
   };
   return flows;
 }
@@ -774,6 +884,7 @@ TEST_P(Flows, Play) {
   o.window = GetParam().window;
   o.ints = flow.stored;
   o.houseAds = flow.houseAds;
+  o.settings = flow.settings;
   Playthrough p(o);
   std::string why;
   if (!p.Ready(why)) GTEST_SKIP() << why;

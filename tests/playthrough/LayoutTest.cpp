@@ -70,7 +70,18 @@ const std::vector<Arrangement>& Arrangements() {
         "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"}, true},
       {"GameOverPanel", {}, LoseRun,
        {"Canvas/GameOverPanel/Heading", "Canvas/GameOverPanel/ScoreCaption", "Canvas/GameOverPanel/GameOverScore",
-        "Canvas/GameOverPanel/BestCaption", "Canvas/GameOverPanel/GameOverBest"}},
+        "Canvas/GameOverPanel/BestCaption", "Canvas/GameOverPanel/GameOverBest", "Canvas/GameOverPanel/ShareScoreBtn"}},
+      {"Share", {}, [](Playthrough& p) {
+         LoseRun(p);
+         ASSERT_TRUE(p.Tap("Canvas/GameOverPanel/ShareScoreBtn"));
+         p.Frames(2);
+       }, [] {
+         std::vector<std::string> v;
+         for (const char* e : {"Heading", "Container", "Links/StoreBtn", "Links/FacebookBtn", "Links/TwitterBtn",
+                               "Links/MailBtn", "Toolbar/FormatBtn", "Toolbar/ShareNowBtn", "Toolbar/CloseShareBtn"})
+           v.push_back(std::string("Canvas/ShareUI/Panel/") + e);
+         return v;
+       }()},
       {"Settings", {}, [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SettingsBtn"));
          Settle(p);
@@ -111,10 +122,22 @@ const std::vector<Arrangement>& Arrangements() {
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(panel + "NoAnswer") || p.Shown(panel + "List"); }, 20));
        }, [] {
          std::vector<std::string> v;
-         for (const char* e : {"Heading", "PlayerName", "CloseBtn", "Me", "NoAnswer/Message", "NoAnswer/Body",
-                               "NoAnswer/RetryBtn"})
+         for (const char* e : {"Heading", "PlayerName", "EditNameBtn", "CloseBtn", "Me", "NoAnswer/Message",
+                               "NoAnswer/Body", "NoAnswer/RetryBtn"})
            v.push_back(std::string("PopupRanking/Screen/Panel/") + e);
          for (int i = 0; i < 10; ++i) v.push_back("PopupRanking/Screen/Panel/List/Content/Row" + std::to_string(i));
+         return v;
+       }()},
+      // The name dialog over the ranking screen: a login prompt's two fields take the same places.
+      {"Dialog", {{"AcceptedPrivacy", 1}}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
+         p.Frames(2);
+         ASSERT_TRUE(p.Tap("PopupRanking/Screen/Panel/EditNameBtn"));
+         p.Frames(1);
+       }, [] {
+         std::vector<std::string> v;
+         for (const char* e : {"Title", "Message", "Field0", "Buttons/Button0", "Buttons/Button1"})
+           v.push_back(std::string("NativeDialogs/Dialog/Panel/") + e);
          return v;
        }()},
   };

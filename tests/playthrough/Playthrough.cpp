@@ -94,11 +94,35 @@ void Playthrough::Launch() {
   if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
   world_->SetHttp(http_.get());
   world_->SetEventSink(&events_);
+  // Dialogs are drawn in the game, so a flow presses their buttons and types as a player would.
+  native_.drawDialogs = true;
   lb::SetNativeServices(&native_);
   lb::SetVideoBackend(video_.get());
   if (options_.houseAds) {
     houseAds_.Attach(world_.get());
     lb::SetAds(&houseAds_);
+  }
+  // The death capture reads the window's last frame; headless a small flat picture stands in
+  // for the renderer, so the share panel has a picture to show and share in both.
+  if (renderer_) {
+    lb::SetScreenReadBack([r = renderer_.get()](lb::Picture& into) {
+      std::vector<uint8_t> rgba;
+      int w = 0, h = 0;
+      if (!r->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
+      into.width = w;
+      into.height = h;
+      into.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+      for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i)
+        for (std::size_t k = 0; k < 3; ++k) into.rgb[i * 3 + k] = rgba[i * 4 + k];
+      return true;
+    });
+  } else {
+    lb::SetScreenReadBack([](lb::Picture& into) {
+      into.width = 54;
+      into.height = 96;
+      into.rgb.assign(std::size_t(54 * 96 * 3), 90);
+      return true;
+    });
   }
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
@@ -133,6 +157,7 @@ void Playthrough::Shutdown() {
   houseAds_.Attach(nullptr);
   world_.reset();
   lb::SetVideoBackend(nullptr);
+  lb::SetScreenReadBack({});
   lb::SetNativeServices(nullptr);
   audio_.reset();
   mixer_.reset();
@@ -228,6 +253,12 @@ void Playthrough::Hold(Key key, int frames) {
   }
   input_.BeginFrame();
   input_.keysHeld[int(key)] = false;
+  Step(input_);
+}
+
+void Playthrough::Type(const std::string& text) {
+  input_.BeginFrame();
+  input_.text = text;
   Step(input_);
 }
 

@@ -85,6 +85,8 @@ public:
   void Press(lb::Key key);
   /// `key` held down for `frames` frames, then let go.
   void Hold(lb::Key key, int frames);
+  /// Types `text` in one frame, as the keyboard's text input would give it.
+  void Type(const std::string& text);
   /// The window goes to the background or comes back, as the windowed loop reports it.
   void LoseFocus();
   void RegainFocus();

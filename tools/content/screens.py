@@ -175,7 +175,65 @@ def game_over_panel():
                   el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
                   el("BestCaption", (0.5, 0.5), (0, -95), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
                   el("GameOverBest", (0.5, 0.5), (0, -185), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+                  icon_button("ShareScoreBtn", 360, -250, "icon_share", SHARE_BLUE, [ui_click("OpenShareUI")], 100),
               ])
+
+
+SHARE_BLUE = [0.3, 0.6, 1.0, 1]
+
+
+def flat(b):
+    """A pill whose dark label on a light fill reads better without the outline."""
+    for c in b["children"][0]["components"]:
+        if c["type"] == "Text":
+            c.pop("outlineWidth", None)
+            c.pop("outlineColor", None)
+    return b
+
+
+def share_ui():
+    """The share panel of the game-over screen: the death picture, a format switch and the share button."""
+    c = UI + "/ShareUI/"
+    panel = c + "Panel/"
+    controller = {"type": "ShareUIController", "modal": {"ref": panel + "Modal"},
+                  "noImageMsg": {"ref": panel + "Container/NoImageMsg"},
+                  "staticImage": {"ref": panel + "Container/StaticImage"},
+                  "clipPlayer": {"ref": panel + "Container/ClipPlayer"},
+                  "noClipMsg": {"ref": panel + "Container/NoClipMsg"},
+                  "toolbar": {"ref": panel + "Toolbar"}, "statusbar": {"ref": panel + "Statusbar"},
+                  "giphyLogo": {"ref": panel + "GiphyLogo"}}
+    return stretch("ShareUI", active=False, comps=[controller], children=[
+        stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True), button([ui_click("HideShareUI")])]),
+        el("Panel", (0.5, 0.5), (0, 40), (900, 1420),
+           comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=SHARE_BLUE)],
+           children=[
+               el("Heading", (0.5, 1), (0, -85), (840, 110), comps=[text("SHARE YOUR SCORE", 70, SHARE_BLUE, outline=5)]),
+               el("Modal", (0.5, 0.5), (0, 0), (10, 10)),
+               el("Container", (0.5, 0.5), (0, 90), (540, 960), comps=[image("", INK, 24)], children=[
+                   stretch("StaticImage", comps=[image("", WHITE, 0, preserveAspect=True)]),
+                   stretch("ClipPlayer", active=False, comps=[image("", [0.02, 0.02, 0.06, 1])]),
+                   el("NoImageMsg", size=(500, 80), comps=[text("NO PICTURE OF THIS RUN", 40, MUTED, outline=0)]),
+                   el("NoClipMsg", size=(500, 80), comps=[text("NO CLIP OF THIS RUN", 40, MUTED, outline=0)]),
+               ]),
+               el("GiphyLogo", (0.5, 0), (0, 260), (200, 60), active=False),
+               el("Statusbar", (0.5, 0), (0, 260), (800, 60), active=False,
+                  children=[el("StatusText", size=(800, 60), comps=[text("", 36, MUTED, outline=0)])]),
+               el("Links", (0.5, 0), (0, 255), (840, 100), comps=[{"type": "LayoutRow", "spacing": 210}], children=[
+                   flat(pill("StoreBtn", (0, 0), (190, 90), GOLD, "STORE",
+                             [click("Services", "BriskoMaster", "OpenStoreURL")], 36, INK)),
+                   pill("FacebookBtn", (0, 0), (190, 90), SHARE_BLUE, "FACEBOOK", [ui_click("OpenFacebookPage")], 36),
+                   flat(pill("TwitterBtn", (0, 0), (190, 90), CYAN, "TWITTER", [ui_click("OpenTwitterPage")], 36, INK)),
+                   pill("MailBtn", (0, 0), (190, 90), PINK, "MAIL US", [ui_click("ContactUs")], 36),
+               ]),
+               el("Toolbar", (0.5, 0), (0, 120), (840, 140), comps=[{"type": "LayoutRow", "spacing": 280}], children=[
+                   pill("FormatBtn", (0, 0), (250, 120), [0.36, 0.34, 0.62, 1], "FORMAT",
+                        [click(c[:-1], "ShareUIController", "SwitchFormat")], 46),
+                   flat(pill("ShareNowBtn", (0, 0), (250, 120), GREEN, "SHARE",
+                             [click(c[:-1], "ShareUIController", "Share")], 46, INK)),
+                   pill("CloseShareBtn", (0, 0), (250, 120), RED, "CLOSE", [ui_click("HideShareUI")], 46),
+               ]),
+           ]),
+    ])
 
 
 def restart():
@@ -339,10 +397,13 @@ def main_canvas():
                "musicOnBtn": {"ref": c + "SettingsUI/Panel/MusicOnBtn"},
                "musicOffBtn": {"ref": c + "SettingsUI/Panel/MusicOffBtn"},
                "leaderboardBtn": {"ref": c + "MenuButtons/LeaderboardBtn"},
-               "shareBtn": {"ref": c + "MenuButtons/ShareBtn"},
+               "shareBtn": {"ref": c + "MenuButtons/ShareBtn"}, "shareUI": {"ref": c + "ShareUI"},
+               "shareUIController": {"ref": c + "ShareUI"},
+               "shareScoreBtn": {"ref": c + "GameOverPanel/ShareScoreBtn"},
                "watchRewardedAdBtn": {"ref": c + "WatchAdBtn"}}
     children = [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
-                watch_ad(), daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen()]
+                watch_ad(), daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen(),
+                share_ui()]
     feedback, layer = run_feedback(children)
     return {"name": UI, "layer": "UI",
             "components": [canvas(0), manager,
@@ -565,7 +626,9 @@ def ranking_screen():
                comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=GOLD)],
                children=[
                    el("Heading", (0.5, 1), (0, -90), (700, 110), comps=[text("RANKING", 84, GOLD, outline=6)]),
-                   el("PlayerName", (0.5, 1), (0, -175), (800, 60), comps=[text("", 40, MUTED, outline=0)]),
+                   el("PlayerName", (0.5, 1), (-80, -175), (640, 60), comps=[text("", 40, MUTED, outline=0)]),
+                   popup_pill("EditNameBtn", (350, 695), (170, 80), CYAN, "EDIT",
+                              [click(screen, "RankingManager", "OnClickEditName")]),
                    el("Loading", (0.5, 0.5), (0, 60), (180, 180),
                       comps=[image("icon_restart", CYAN), {"type": "LoadingLeaderboardCS"}]),
                    el("List", (0.5, 0.5), (0, 40), (880, 1160), active=False,
@@ -595,6 +658,63 @@ def wire_ranking(objects):
                 c["rankingTemplate"] = {"template": "popup_ranking"}
 
 
+# ---- The in-game dialogs and the toast ----
+# A scene root of its own above every other canvas, kept across scene loads; the native services
+# hand their alerts, prompts and toasts to it. Its buttons make no click sound: the sound manager
+# is not theirs to rely on.
+
+DIALOGS = "NativeDialogs"
+
+
+def dialog_field(name, y, press):
+    path = DIALOGS + "/Dialog/Panel/" + name
+    return el(name, (0.5, 0.5), (0, y), (800, 120),
+              comps=[image("", INK, 24, outlineWidth=4, outlineColor=MUTED),
+                     {"type": "Button", "onClick": [click(DIALOGS, "NativeDialogs", press)]}],
+              children=[el("Text", (0, 0.5), (36, 0), (730, 100), pivot=(0, 0.5),
+                           comps=[text("", 50, WHITE, "left", outline=0)])]), path + "/Text"
+
+
+def native_dialogs():
+    panel = DIALOGS + "/Dialog/Panel/"
+    field0, text0 = dialog_field("Field0", 20, "FocusField0")
+    field1, text1 = dialog_field("Field1", -130, "FocusField1")
+    colors = [[0.36, 0.34, 0.62, 1], CYAN, GREEN]
+    buttons = [pill("Button%d" % i, (0, 0), (250, 120), colors[i], "OK",
+                    [click(DIALOGS, "NativeDialogs", "PressButton%d" % i)], 48, INK if i else WHITE)
+               for i in range(3)]
+    buttons = [buttons[0]] + [flat(b) for b in buttons[1:]]
+    for b in buttons:
+        b["components"] = [c if c["type"] != "Button" else {"type": "Button", "onClick": c["onClick"][:1]}
+                           for c in b["components"]]
+    component = {"type": "NativeDialogs", "dialog": {"ref": DIALOGS + "/Dialog"},
+                 "title": {"ref": panel + "Title"}, "message": {"ref": panel + "Message"},
+                 "field0": {"ref": panel + "Field0"}, "field1": {"ref": panel + "Field1"},
+                 "fieldText0": {"ref": text0}, "fieldText1": {"ref": text1},
+                 "toast": {"ref": DIALOGS + "/Toast"}, "toastText": {"ref": DIALOGS + "/Toast/Text"},
+                 "maxLength": 64, "textColor": WHITE, "placeholderColor": [0.55, 0.57, 0.7, 1]}
+    for i in range(3):
+        component["button%d" % i] = {"ref": panel + "Buttons/Button%d" % i}
+        component["label%d" % i] = {"ref": panel + "Buttons/Button%d/Label" % i}
+    return {"name": DIALOGS, "layer": "UI", "components": [canvas(40), component], "children": [
+        stretch("Dialog", active=False, children=[
+            stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True)]),
+            el("Panel", (0.5, 0.5), (0, 80), (900, 800),
+               comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=CYAN)],
+               children=[
+                   el("Title", (0.5, 1), (0, -90), (840, 100), comps=[text("", 66, CYAN, outline=5)]),
+                   el("Message", (0.5, 1), (0, -185), (840, 70), comps=[text("", 40, MUTED, outline=0)]),
+                   field0, field1,
+                   el("Buttons", (0.5, 0), (0, 110), (840, 130), comps=[{"type": "LayoutRow", "spacing": 280}],
+                      children=buttons),
+               ]),
+        ]),
+        el("Toast", (0.5, 0), (0, 460), (960, 130), active=False,
+           comps=[image("", [0.04, 0.03, 0.12, 0.92], 65)],
+           children=[el("Text", size=(900, 110), comps=[text("", 44, WHITE, outline=0)])]),
+    ]}
+
+
 # ---- Writing ----
 
 def compact(value, indent=0, width=112):
@@ -620,14 +740,14 @@ def main():
     with open(SCENE) as f:
         scene = json.load(f)
     objects = [o for o in scene["objects"] if o.get("name") not in ("Canvas", "Popups", "SongList", "DailyReward",
-                                                                      "Premium")]
+                                                                      "Premium", DIALOGS)]
     for o in objects:
         if o.get("name") == "CharacterSelection":
             o["children"] = [c for c in o.get("children", []) if c.get("name") != "UI"] + [carousel_labels()]
     services = [{"name": "DailyReward", "components": [{"type": "DailyRewardController"}]},
                 {"name": "Premium", "components": [{"type": "PremiumFeaturesManager", "enablePremiumFeatures": True}]}]
     wire_ranking(objects)
-    scene["objects"] = objects + services + [main_canvas(), popup_layer()]
+    scene["objects"] = objects + services + [main_canvas(), popup_layer(), native_dialogs()]
     write(SCENE, scene)
     for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
                         ("popup_pause", pause_popup()), ("popup_quit", quit_popup()),

@@ -114,22 +114,34 @@ bool DesktopNativeServices::Spawn(const std::vector<std::string>& argv) {
 
 void DesktopNativeServices::Alert(const std::string& title, const std::string& message,
                                   const std::vector<std::string>& buttons, AlertClosed closed) {
+  if (DialogPresenter* dialogs = InGameDialogs()) {
+    Log::Info("native: alert \"", title, "\"");
+    dialogs->ShowAlert(title, message, buttons, std::move(closed));
+    return;
+  }
   const std::string answer = buttons.empty() ? std::string() : buttons.front();
-  Log::Info("native: alert \"", title, "\": ", message, " (no dialogs on the desktop yet; answered \"", answer, "\")");
+  Log::Info("native: alert \"", title, "\": ", message, " (no dialog layer in this scene; answered \"", answer, "\")");
   if (closed) closed(answer);
 }
 
-void DesktopNativeServices::Prompt(PromptKind, const std::string& title, const std::string&,
+void DesktopNativeServices::Prompt(PromptKind kind, const std::string& title, const std::string& message,
                                    const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
                                    PromptClosed closed) {
-  // Nothing is typed, so the answer is the first button (a cancel) with empty fields.
+  // Only the title is logged: what the player types goes to the completion alone.
+  if (DialogPresenter* dialogs = InGameDialogs()) {
+    Log::Info("native: prompt \"", title, "\"");
+    dialogs->ShowPrompt(kind, title, message, placeholders, buttons, std::move(closed));
+    return;
+  }
+  // Nothing can be typed, so the answer is the first button (a cancel) with empty fields.
   const std::string answer = buttons.empty() ? std::string() : buttons.front();
-  Log::Info("native: prompt \"", title, "\" (no dialogs on the desktop yet; answered \"", answer, "\")");
+  Log::Info("native: prompt \"", title, "\" (no dialog layer in this scene; answered \"", answer, "\")");
   if (closed) closed(answer, std::vector<std::string>(placeholders.size()));
 }
 
 void DesktopNativeServices::Toast(const std::string& message, bool longDuration) {
   Log::Info("native: toast (", longDuration ? "long" : "short", "): ", message);
+  if (DialogPresenter* dialogs = InGameDialogs()) dialogs->ShowToast(message, longDuration);
 }
 
 bool DesktopNativeServices::OpenUrl(const std::string& address) {

@@ -1,8 +1,9 @@
 // The native services on the desktop: addresses open in the system browser through xdg-open
 // (an argument vector, never a shell, and only http, https and mailto), shares land in the
 // user's pictures folder with their text on the clipboard, a local profile stands in for game
-// services, and the device identifier is kept in the data folder. Dialogs and toasts are not
-// drawn yet: they are logged (never an entered text) and answered with the first button.
+// services, and the device identifier is kept in the data folder. Dialogs and toasts are drawn
+// in the game by the dialog layer (InGameDialogs()); with none in the scene they are logged
+// (never an entered text) and answered with the first button.
 #pragma once
 
 #include "platform/NativeServices.h"

@@ -9,6 +9,31 @@
 
 namespace lb {
 
+// "FRAME text WHAT": everything after the one space behind "text" is typed as it stands, '#'
+// and spaces included, so a name with either can be scripted.
+std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t frameEnd = line.find_first_of(" \t", at);
+  if (frameEnd == std::string::npos) return std::nullopt;
+  const std::string first = line.substr(at, frameEnd - at);
+  const std::size_t verbAt = line.find_first_not_of(" \t", frameEnd);
+  if (verbAt == std::string::npos || line.compare(verbAt, 4, "text") != 0) return std::nullopt;
+  const std::size_t after = verbAt + 4;
+  if (after < line.size() && line[after] != ' ') return std::nullopt;
+  Change c;
+  try {
+    std::size_t used = 0;
+    c.frame = std::stol(first, &used);
+    if (used != first.size() || c.frame < 0) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  c.kind = Change::Kind::Text;
+  c.text = after < line.size() ? line.substr(after + 1) : std::string();
+  return c;
+}
+
 ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string& name) {
   ScriptedInput script;
   std::istringstream lines(text);
@@ -16,6 +41,11 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::optional<Change> typed = TextLine(line)) {
+      script.changes_.push_back(*typed);
+      continue;
+    }
     // A '#' starts a comment, at the start of a line or after its fields.
     std::istringstream in(line.substr(0, line.find('#')));
     std::string first;
@@ -93,6 +123,7 @@ void ScriptedInput::Sample(long frame, InputState& state) {
         state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true;
         break;
       case Change::Kind::KeyUp: state.keysHeld[int(c.key)] = false; break;
+      case Change::Kind::Text: state.text += c.text; break;
     }
   }
 }

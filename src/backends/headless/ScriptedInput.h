@@ -1,6 +1,7 @@
 // Headless input from a script (--input FILE), one change a line:
-//   FRAME down X Y | FRAME up | FRAME move X Y | FRAME key NAME down|up
-// '#' starts a comment (a whole line or the end of one); blank lines are skipped; a malformed
+//   FRAME down X Y | FRAME up | FRAME move X Y | FRAME key NAME down|up | FRAME text WHAT
+// where WHAT, typed into a text field in that frame, is the rest of the line after one space
+// (taken as it stands: '#' is no comment there). Elsewhere '#' starts a comment (a whole line or the end of one); blank lines are skipped; a malformed
 // line is logged and skipped. Changes apply in frame order, lines of one frame in file order.
 #pragma once
 
@@ -17,9 +18,10 @@ class ScriptedInput final : public InputSource {
 public:
   struct Change {
     long frame = 0;
-    enum class Kind { Down, Up, Move, KeyDown, KeyUp } kind = Kind::Down;
+    enum class Kind { Down, Up, Move, KeyDown, KeyUp, Text } kind = Kind::Down;
     float x = 0, y = 0;
     Key key = Key::Space;
+    std::string text;  ///< Text: what is typed
   };
   /// Parses script text; `name` is used in log lines.
   static ScriptedInput FromText(const std::string& text, const std::string& name = "input");
@@ -32,6 +34,7 @@ public:
   const std::vector<Change>& changes() const { return changes_; }
 
 private:
+  static std::optional<Change> TextLine(const std::string& line);
   std::vector<Change> changes_;  // sorted by frame, stable
   std::size_t next_ = 0;
 };

@@ -25,17 +25,19 @@ std::string ScriptedNativeServices::Pressed(const std::vector<std::string>& butt
   return buttons.empty() ? std::string() : buttons.back();
 }
 
-void ScriptedNativeServices::Alert(const std::string& title, const std::string&, const std::vector<std::string>& buttons,
+void ScriptedNativeServices::Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
                                    AlertClosed closed) {
   Call c;
   c.op = "alert";
   c.title = title;
   c.buttons = buttons;
   calls.push_back(c);
+  if (DialogPresenter* dialogs = drawDialogs ? InGameDialogs() : nullptr)
+    return dialogs->ShowAlert(title, message, buttons, std::move(closed));
   if (closed) closed(Pressed(buttons));
 }
 
-void ScriptedNativeServices::Prompt(PromptKind kind, const std::string& title, const std::string&,
+void ScriptedNativeServices::Prompt(PromptKind kind, const std::string& title, const std::string& message,
                                     const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
                                     PromptClosed closed) {
   Call c;
@@ -45,6 +47,8 @@ void ScriptedNativeServices::Prompt(PromptKind kind, const std::string& title, c
   c.buttons = buttons;
   c.placeholders = placeholders;
   calls.push_back(c);
+  if (DialogPresenter* dialogs = drawDialogs ? InGameDialogs() : nullptr)
+    return dialogs->ShowPrompt(kind, title, message, placeholders, buttons, std::move(closed));
   std::vector<std::string> inputs = enterTexts;
   inputs.resize(placeholders.size());
   if (closed) closed(Pressed(buttons), inputs);
@@ -56,6 +60,7 @@ void ScriptedNativeServices::Toast(const std::string& message, bool longDuration
   c.title = message;
   c.longToast = longDuration;
   calls.push_back(c);
+  if (DialogPresenter* dialogs = drawDialogs ? InGameDialogs() : nullptr) dialogs->ShowToast(message, longDuration);
 }
 
 bool ScriptedNativeServices::OpenUrl(const std::string& address) {

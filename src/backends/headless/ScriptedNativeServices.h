@@ -1,5 +1,5 @@
 // Native services for tests and headless runs: every request is recorded (entered texts never
-// are, since none is ever typed), dialogs answer with a scripted button and texts, sign-in
+// are), dialogs are drawn in the game or answered with a scripted button and texts, sign-in
 // succeeds or fails as scripted, and addresses are checked like the desktop's but never opened.
 #pragma once
 
@@ -28,6 +28,10 @@ public:
   std::vector<Call> calls;
 
   // The script.
+  /// Dialogs and toasts go to the in-game dialog layer when one lives (recorded all the same),
+  /// so a scripted player presses their buttons and types into them; otherwise, or when off,
+  /// they are answered from the script below.
+  bool drawDialogs = false;
   std::string pressButton;            ///< empty: the last button
   std::vector<std::string> enterTexts;
   bool signInSucceeds = true;

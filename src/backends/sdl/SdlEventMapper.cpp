@@ -21,6 +21,8 @@ bool KeyFor(SDL_Keycode sym, Key& out) {
     case SDLK_UP: out = Key::Up; return true;
     case SDLK_DOWN: out = Key::Down; return true;
     case SDLK_F11: out = Key::F11; return true;
+    case SDLK_BACKSPACE: out = Key::Backspace; return true;
+    case SDLK_TAB: out = Key::Tab; return true;
     default: return false;
   }
 }
@@ -150,6 +152,10 @@ bool SdlEventMapper::Apply(const SDL_Event& event, InputState& state, WindowEven
     case SDL_WINDOWEVENT: ApplyWindow(event.window, state, events); break;
     case SDL_KEYDOWN: return ApplyKey(event.key, true, state);
     case SDL_KEYUP: ApplyKey(event.key, false, state); break;
+    case SDL_TEXTINPUT:
+      // Composed text (an input method's too); a text field reads it, nothing else does.
+      state.text += event.text.text;
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& b = event.button;
@@ -184,7 +190,9 @@ bool SdlEventMapper::ApplyKey(const SDL_KeyboardEvent& key, bool down, InputStat
   if (!KeyFor(key.keysym.sym, k)) return false;
   int i = static_cast<int>(k);
   state.keysHeld[i] = down;
-  // Auto-repeat keeps the key held but is not a new press.
+  // Auto-repeat keeps the key held but is not a new press, except for backspace, which a
+  // player holds to wipe a text field.
+  if (down && key.repeat && k == Key::Backspace) state.keysDown[i] = true;
   if (!down || key.repeat) return false;
   state.keysDown[i] = true;
   return k == Key::F11;

@@ -182,7 +182,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   world->SetPreferences(prefs.get());
 
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-  auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get());
+  auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get(),
+                                              window.get());
 
   Marvolt::RegisterGameComponents();
   Marvolt::InstallGameEventReporter(*world);

@@ -90,6 +90,9 @@ void Playthrough::Launch() {
   world_->SetHttp(http_.get());
   world_->SetEventSink(&events_);
   lb::SetNativeServices(&native_);
+  // The game's own data folder, as the game sets it (the privacy page is copied there).
+  world_->SetDataFolder(dir_.Path());
+  lb::SetWebViews(&webViews_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
     world_->hooks().render = [this] {
@@ -121,6 +124,7 @@ void Playthrough::Shutdown() {
   Marvolt::RemoveGameEventReporter();
   world_.reset();
   lb::SetNativeServices(nullptr);
+  lb::SetWebViews(nullptr);
   audio_.reset();
   mixer_.reset();
   prefs_.reset();

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include "backends/headless/ScriptedNativeServices.h"
+#include "backends/headless/ScriptedWebView.h"
 
 #include "platform/Input.h"
 #include "platform/World.h"
@@ -101,6 +102,9 @@ public:
   bool Quit() const { return quit_; }
   /// The native services the game uses here: scripted, recording what it asked for.
   lb::ScriptedNativeServices& native() { return native_; }
+  /// The web views the game opens here: scripted, recording loads; SendFromPage presses the
+  /// page's own buttons.
+  lb::ScriptedWebViewService& webViews() { return webViews_; }
   const lb::test::TempDir& dir() const { return dir_; }
 
   /// Writes the window's last frame to `file`; false headless.
@@ -117,6 +121,7 @@ private:
   MemoryEvents events_;
   std::unique_ptr<lb::HttpClient> http_;
   lb::ScriptedNativeServices native_;
+  lb::ScriptedWebViewService webViews_;
   std::unique_ptr<lb::Preferences> prefs_;
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;

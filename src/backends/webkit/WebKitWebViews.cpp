@@ -1,8 +1,9 @@
 // The in-app web view on Linux: a WebKitGTK view in a borderless GTK window kept over the game
 // window with the page's margins, moved and pumped from the game's frame (Pump: one non-blocking
 // run of GLib's main context), on X11 only. It does: load, script evaluation, the "lanebeat"
-// script-to-app channel, the four callbacks, visibility. It does not: keyboard focus hand-over
-// to the game, Wayland, or following the game window between frames.
+// script-to-app channel, the four callbacks, visibility, pointer input. It does not: keyboard
+// input into the page (the game keeps the focus), Wayland, hiding with a minimised game window,
+// or following the game window between frames.
 // Built as a module of its own (lanebeat_webkit.so) that the game loads on first use.
 #include "backends/webkit/WebKitModule.h"
 
@@ -164,6 +165,10 @@ public:
     gtk_window_set_skip_pager_hint(GTK_WINDOW(s->window), TRUE);
     gtk_window_set_type_hint(GTK_WINDOW(s->window), GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_title(GTK_WINDOW(s->window), "Lanebeat");
+    // The game window keeps the focus: a page that took it would pause the game under it (the
+    // game pauses in the background), and the page needs only the pointer.
+    gtk_window_set_accept_focus(GTK_WINDOW(s->window), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(s->window), FALSE);
     // Closing it from the desktop would leave the game holding a dead view: it is hidden instead.
     g_signal_connect(s->window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     gtk_container_add(GTK_CONTAINER(s->window), GTK_WIDGET(s->web));

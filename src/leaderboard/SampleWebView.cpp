@@ -214,9 +214,9 @@ void SampleWebView::OnClickAccept() {
   lb::Preferences& prefs = world().prefs();
   prefs.SetInt(kAcceptedPrivacyKey, 1);
   EmitEvent("ui", {{"op", "PrivacyAccept"}});
-  if (LeaderboardManagerCS* lb = LeaderboardManagerCS::Instance()) {
-    lb->SubmitScore(prefs.GetInt(kBestAllKey, 0));
-    lb->ShowRanking();
+  if (LeaderboardManagerCS* client = LeaderboardManagerCS::Instance()) {
+    client->SubmitScore(prefs.GetInt(kBestAllKey, 0));
+    client->ShowRanking();
   } else {
     Log::Warning("privacy page: no leaderboard client; the consent is stored, nothing is uploaded");
   }

@@ -200,7 +200,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   // players keep time.
   LazyVideoBackend video;
   if (window) SetVideoBackend(&video);
-  auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get());
+    auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get(),
+                                              window.get());
   // Our own ads in the window; a headless run stays without ads, so its runs and events keep
   // to the game alone.
   auto houseAds = std::make_unique<Marvolt::HouseAdService>();

@@ -3,6 +3,9 @@
 
 #include "backends/desktop/DesktopNativeServices.h"
 #include "backends/headless/ScriptedNativeServices.h"
+#include "backends/headless/ScriptedWebView.h"
+#include "backends/sdl/SdlWindow.h"
+#include "backends/webkit/WebKitLoader.h"
 #include "platform/Render.h"
 #include "services/BriskoMaster.h"
 
@@ -10,7 +13,26 @@
 
 namespace lb::app {
 
-NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer) {
+NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer, SdlWindow* window) {
+  if (headless || !window) {
+    webViews_ = std::make_unique<ScriptedWebViewService>();
+  } else {
+    WebViewHost host;
+    host.windowRect = [window](int& x, int& y, int& w, int& h) {
+      SDL_Window* sdl = window->Handle();
+      if (!sdl) return false;
+      SDL_GetWindowPosition(sdl, &x, &y);
+      SDL_GetWindowSize(sdl, &w, &h);
+      return true;
+    };
+    host.drawableSize = [window](int& w, int& h) {
+      const glm::ivec2 d = window->DrawableSize();
+      w = d.x;
+      h = d.y;
+    };
+    webViews_ = std::make_unique<WebKitLoader>(std::move(host));
+  }
+  SetWebViews(webViews_.get());
   if (headless) {
     auto scripted = std::make_unique<ScriptedNativeServices>();
     // The scripted player (--input) presses the dialogs' buttons and types into them.
@@ -41,6 +63,7 @@ NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder,
 }
 
 NativeSetup::~NativeSetup() {
+  SetWebViews(nullptr);
   SetScreenReadBack({});
   SetNativeServices(nullptr);
   Marvolt::BriskoMaster::dataFolder.clear();

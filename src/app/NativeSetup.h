@@ -1,29 +1,33 @@
-// Installs the native services and the screen read-back for one run, and takes them out again
-// when the run ends: the desktop's with the window, the scripted fake headless (a headless run
-// never opens a browser or writes into the pictures folder).
+// Installs the native services, the web views and the screen read-back for one run, and takes
+// them out again when the run ends: the desktop's (and WebKitGTK's, loaded on the first page)
+// with the window, the scripted fakes headless (a headless run never opens a browser, a web
+// view or writes into the pictures folder).
 #pragma once
 
 #include "platform/NativeServices.h"
+#include "platform/WebView.h"
 
 #include <filesystem>
 #include <memory>
 
 namespace lb {
 class Renderer;
+class SdlWindow;
 }
 
 namespace lb::app {
 
 class NativeSetup {
 public:
-  /// `renderer` may be null (headless); `dataFolder` empty when there is none.
-  NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer);
+  /// `renderer` and `window` may be null (headless); `dataFolder` empty when there is none.
+  NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer, SdlWindow* window = nullptr);
   ~NativeSetup();
   NativeSetup(const NativeSetup&) = delete;
   NativeSetup& operator=(const NativeSetup&) = delete;
 
 private:
   std::unique_ptr<NativeServices> services_;
+  std::unique_ptr<WebViewService> webViews_;
 };
 
 }  // namespace lb::app

@@ -8,6 +8,7 @@
 #include "engine/RoutineScheduler.h"
 #include "platform/Interface.h"
 #include "platform/PhysicsComponents.h"
+#include "platform/WebView.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -120,6 +121,9 @@ void World::RunFrame(const InputState& input, double realDelta) {
   // Answers complete here, before anything of the frame runs, so a routine waiting for one
   // resumes in this frame's routine phase. Transfers go on while the game is paused.
   http_->Poll();
+  // Web views move on and report here too (page loads, the page's messages), so a page's
+  // button acts in this frame like a press of the game's own.
+  WebViews().Pump();
   // Game time sums doubles: float frame times would drift by a frame within an hour.
   const double unscaled = std::min(std::max(realDelta, 0.0), double(time_.maximumDeltaTime));
   time_.realtimeSinceStartup += std::max(realDelta, 0.0);

@@ -42,6 +42,7 @@
 #include "ui/Brisko_GameOverPanel.h"
 #include "ui/CircleSpin.h"
 #include "leaderboard/RankingManager.h"
+#include "leaderboard/SampleWebView.h"
 #include "ui/PauseController.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
@@ -162,6 +163,8 @@ void RegisterGameComponents() {
   r.Add<RankingManager>();
   r.Add<RankingItem>();
   r.Add<LoadingLeaderboardCS>();
+  r.Add<SampleWebView>();
+  r.Add<WebViewObject>();
 }
 
 }  // namespace Marvolt

@@ -1,7 +1,8 @@
 // The running game: scene objects, the frame loop, templates and scenes, and the engine
 // services (time, random, input, preferences, event stream) that components reach through it.
 // One frame, in order (World::RunFrame):
-//   1. input is handed in and the pointer routed to the interface; 2. physics steps
+//   1. input is handed in, HTTP answers completed and the web views pumped (their callbacks run
+//      here, also on a paused frame), the pointer routed to the interface; 2. physics steps
 //      (FixedUpdate, the world's physics step with its contacts, fixed-step routines);
 //   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
 //      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a

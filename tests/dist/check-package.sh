@@ -13,7 +13,8 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/pkg/lanebeat_*.deb)
 dpkg-deb -x "$deb" "$work/root"
 
-for f in usr/bin/lanebeat usr/bin/lanebeat-server usr/lib/lanebeat/lanebeat-video-ffmpeg.so \
+for f in usr/bin/lanebeat usr/bin/lanebeat-server usr/lib/lanebeat/lanebeat-video-ffmpeg.so usr/lib/lanebeat/lanebeat_webkit.so \
+         usr/share/lanebeat/assets/pages/privacy.html usr/share/lanebeat/assets/pages/privacy.jpg \
          usr/share/lanebeat/assets/video/intro.mp4 \
          usr/share/lanebeat/assets/scenes/GameScene.json usr/share/lanebeat/assets/audio/songs/songs.json \
          usr/share/applications/org.lanebeat.Lanebeat.desktop usr/share/metainfo/org.lanebeat.Lanebeat.metainfo.xml \
@@ -22,7 +23,7 @@ for f in usr/bin/lanebeat usr/bin/lanebeat-server usr/lib/lanebeat/lanebeat-vide
   [ -s "$work/root/$f" ] || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libsqlite3 libcurl libavcodec fonts-dejavu-core; do
+for lib in libsdl2 libsqlite3 libcurl libavcodec libwebkit2gtk fonts-dejavu-core; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"

@@ -332,6 +332,10 @@ const std::vector<Flow>& FlowTable() {
       {"LeaderboardShareAndMoreButtonsCallTheirServices", {}, [](Playthrough& p) {
          const std::size_t mark = p.EventCount();
          TapAndSettle(p, "Canvas/MenuButtons/LeaderboardBtn");
+         // Without consent that is the privacy page (PrivacyFlowsTest follows it further).
+         ASSERT_TRUE(p.Shown("PopupPrivacy/Screen/CloseBtn"));
+         ASSERT_TRUE(p.Tap("PopupPrivacy/Screen/CloseBtn"));
+         p.Frames(2);
          TapAndSettle(p, "Canvas/MenuButtons/MoreBtn");
          const auto ops = p.UiOps(mark);
          EXPECT_TRUE(Has(ops, "OnClickLeaderboard"));
@@ -343,6 +347,7 @@ const std::vector<Flow>& FlowTable() {
          // share screen); its place in the row closes up.
          EXPECT_FALSE(p.Shown("Canvas/MenuButtons/ShareBtn"));
          TapAndSettle(p, "Canvas/MenuButtons/LeaderboardBtn");
+         EXPECT_TRUE(p.Shown("PopupPrivacy/Screen/AcceptBtn"));
          EXPECT_EQ(p.State(), "GameOver");
        }},
       {"ALockedCharacterIsNotBoughtWithTooFewCoins", {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 40}}, [](Playthrough& p) {

@@ -140,6 +140,13 @@ const std::vector<Arrangement>& Arrangements() {
            v.push_back(std::string("NativeDialogs/Dialog/Panel/") + e);
          return v;
        }()},
+      // The privacy page's own elements; the web view over it is the platform's, not laid out here.
+      {"Privacy", {}, [](Playthrough& p) {
+         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
+         p.Frames(3);
+       }, {"PopupPrivacy/Screen/Heading", "PopupPrivacy/Screen/CloseBtn", "PopupPrivacy/Screen/DeclineBtn",
+           "PopupPrivacy/Screen/AcceptBtn", "PopupPrivacy/Screen/Fallback/Line0", "PopupPrivacy/Screen/Fallback/Line2",
+           "PopupPrivacy/Screen/Fallback/Line3", "PopupPrivacy/Screen/Fallback/Line4", "PopupPrivacy/Screen/Fallback/Line6"}},
   };
   return table;
 }

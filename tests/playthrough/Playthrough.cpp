@@ -124,6 +124,7 @@ void Playthrough::Launch() {
       return true;
     });
   }
+  lb::SetWebViews(&webViews_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
   if (renderer_)
     world_->hooks().render = [this] {
@@ -159,6 +160,7 @@ void Playthrough::Shutdown() {
   lb::SetVideoBackend(nullptr);
   lb::SetScreenReadBack({});
   lb::SetNativeServices(nullptr);
+  lb::SetWebViews(nullptr);
   audio_.reset();
   mixer_.reset();
   prefs_.reset();

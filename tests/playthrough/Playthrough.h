@@ -11,6 +11,7 @@
 
 #include "backends/headless/ScriptedNativeServices.h"
 #include "services/HouseAds.h"
+#include "backends/headless/ScriptedWebView.h"
 
 #include "platform/Input.h"
 #include "platform/World.h"
@@ -115,6 +116,9 @@ public:
   lb::ScriptedNativeServices& native() { return native_; }
   /// The house-ad service (in use with `houseAds`).
   Marvolt::HouseAdService& houseAds() { return houseAds_; }
+  /// The web views the game opens here: scripted, recording loads; SendFromPage presses the
+  /// page's own buttons.
+  lb::ScriptedWebViewService& webViews() { return webViews_; }
   const lb::test::TempDir& dir() const { return dir_; }
 
   /// The colour of the window's last frame at `at` (pixels, origin top left); false headless.
@@ -134,6 +138,7 @@ private:
   std::unique_ptr<lb::HttpClient> http_;
   lb::ScriptedNativeServices native_;
   Marvolt::HouseAdService houseAds_;
+  lb::ScriptedWebViewService webViews_;
   std::unique_ptr<lb::Preferences> prefs_;
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;

@@ -2,83 +2,20 @@
 // accepted, against a lanebeat-server this test starts on a free loopback port; and with no
 // server at all, the no-answer message and its retry. Each flow runs headless and in a window.
 #include "Playthrough.h"
+#include "support/ServerProcess.h"
 
 #include "platform/Interface.h"
 #include "platform/NativeServices.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 namespace lbtest {
 namespace {
 
-/// A lanebeat-server child on 127.0.0.1 and a port of its choosing, killed with the test.
-class ServerProcess {
-public:
-  explicit ServerProcess(const std::string& sqliteFile) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      std::vector<std::string> args = {LB_SERVER_BINARY, "--port", "0", "--sqlite", sqliteFile, "--rate-limit", "0"};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(LB_SERVER_BINARY, argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    // The first line names the address it listens on: "... 127.0.0.1:PORT with ...".
-    std::string line;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (::poll(&p, 1, 5000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    ::close(out[0]);
-    const std::size_t colon = line.rfind(':', line.find(" with "));
-    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
-  /// One blocking GET; the status code, 0 when nothing answered.
-  int Get(const std::string& target) const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port_));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int status = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-      if (::write(fd, req.data(), req.size()) == ssize_t(req.size())) {
-        char buf[64] = {};
-        if (::read(fd, buf, sizeof buf - 1) > 12) status = std::atoi(buf + 9);
-      }
-    }
-    ::close(fd);
-    return status;
-  }
-
-private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
+using lb::test::ServerProcess;
 
 const std::string kScreen = "PopupRanking/Screen/Panel/";
 
@@ -86,7 +23,7 @@ class RankingFlows : public ::testing::TestWithParam<bool> {};
 
 TEST_P(RankingFlows, TheLeaderboardButtonShowsTheServersRankingThenCloses) {
   lb::test::TempDir serverDir;
-  ServerProcess server((serverDir.Path() / "ranks.sqlite3").string());
+  ServerProcess server(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
   ASSERT_GT(server.port(), 0) << "the server did not start";
   for (int i = 1; i <= 12; ++i)
     ASSERT_EQ(server.Get("/crossleaderboard/uploadscore.php?name=Runner" + std::to_string(i) +
@@ -133,7 +70,7 @@ TEST_P(RankingFlows, WithNoServerTheScreenSaysSoAndRetryAsksAgain) {
   int port = 0;
   {
     lb::test::TempDir serverDir;
-    ServerProcess gone((serverDir.Path() / "ranks.sqlite3").string());
+    ServerProcess gone(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
     port = gone.port();
   }
   ASSERT_GT(port, 0);

@@ -34,6 +34,8 @@ public:
   void SetFullscreen(bool on) override;
   bool IsFullscreen() const override;
 
+  /// SDL's own window, for backends that place windows of their own beside it.
+  SDL_Window* Handle() const { return window_; }
   /// SDL's video driver ("x11", "wayland", "offscreen" when there is no display).
   const char* VideoDriver() const;
   /// The GL version of the context as major * 10 + minor (33 for 3.3).

@@ -121,7 +121,7 @@ bool AnyEventHolds(const Playthrough& p, const std::string& text) {
 
 TEST_P(RankingFlows, ATypedNameIsShownKeptAndUploaded) {
   lb::test::TempDir serverDir;
-  ServerProcess server((serverDir.Path() / "ranks.sqlite3").string());
+  ServerProcess server(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
   ASSERT_GT(server.port(), 0) << "the server did not start";
   NamedPlayer player(GetParam());
   player.o.settings = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(server.port())}}}};

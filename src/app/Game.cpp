@@ -3,6 +3,7 @@
 // with our OpenGL renderer, real time, SDL audio.
 #include "app/Game.h"
 
+#include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/DataFolder.h"
 #include "app/NativeSetup.h"
@@ -184,7 +185,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
   auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get());
 
-  Marvolt::RegisterGameComponents();
+  lb::app::RegisterAllComponents();
   Marvolt::InstallGameEventReporter(*world);
   RunCounter counter;
   counter.world = world.get();

@@ -1,0 +1,19 @@
+// The component types of leaderboard/, in one list next to the classes.
+#include "leaderboard/LeaderboardComponents.h"
+
+#include "leaderboard/LeaderboardManagerCS.h"
+#include "leaderboard/RankingItem.h"
+#include "leaderboard/RankingManager.h"
+
+namespace Marvolt {
+
+using namespace lb;
+
+void RegisterLeaderboardComponents(ComponentRegistry& registry) {
+  registry.Add<LeaderboardManagerCS>();
+  registry.Add<RankingManager>();
+  registry.Add<RankingItem>();
+  registry.Add<LoadingLeaderboardCS>();
+}
+
+}  // namespace Marvolt

@@ -1,12 +1,23 @@
 // The running game: scene objects, the frame loop, templates and scenes, and the engine
 // services (time, random, input, preferences, event stream) that components reach through it.
-// One frame, in order (World::RunFrame):
-//   1. input is handed in and the pointer routed to the interface; 2. physics steps
-//      (FixedUpdate, the world's physics step with its contacts, fixed-step routines);
-//   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
-//      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a
-//   pending scene load; 7. preferences commit; 8. the event stream's flush (also on a paused
-//   frame), so the event file holds whole frames.
+//
+// One frame, in order. This is the one description of it; World::RunFrame is the code and
+// tests/engine/FrameOrderTest.cpp pins it.
+//   1. The input is stored and the pad's meaning applied; HTTP is polled, so a completed request
+//      is reported and wakes its routine in this frame. A paused frame only renders and flushes
+//      the event stream; game time stands still.
+//   2. Game time advances (the first frame runs at 0); the pointer and keys go to the interface.
+//   3. Physics, once per fixed step the accumulator holds (0, 1 or more a frame): FixedUpdate,
+//      the physics step, its trigger and collision callbacks, routines waiting for a fixed step.
+//   4. Update: pending Starts, Update, routines waiting for the next frame, seconds of game or
+//      real time or a condition, delayed calls that are due, LateUpdate.
+//   5. The render hook.
+//   6. Routines waiting for the end of the frame.
+//   7. Destructions that are due, then a pending scene load (the sceneLoaded hook runs before
+//      the new scene's objects wake).
+//   8. The end-of-frame hook (the audio pull), then the preferences commit.
+//   9. The frame count goes up and the event stream is flushed, so the event file holds whole
+//      frames.
 #pragma once
 
 #include "platform/Audio.h"

@@ -204,18 +204,22 @@ public:
   const std::string& activeSceneName() const { return sceneName_; }
   std::optional<std::filesystem::path> FindAsset(std::string_view relative) const;
 
-  // ---- Engine internals used by components and objects ----
+  /// Objects alive, templates' master copies included (a leak shows as a count that grows).
+  std::size_t ObjectCount() const;
+
+private:
+  // The engine's own classes reach the lifecycle below; game code and the app never do.
+  friend class Component;
+  friend class GameObject;
+  friend class Transform;
+  friend class SceneLoader;
+
   RoutineScheduler& routines() { return *routines_; }
   void ComponentAdded(Component* c);
   void ActivationChanged(GameObject* root);
   void EnabledChanged(Component* c);
   void QueueInvoke(Component* owner, std::string name, std::function<void()> fn, float seconds);
   void CancelInvoke(Component* owner, std::string_view name);
-  std::size_t ObjectCount() const;
-
-private:
-  friend class Transform;
-  friend class SceneLoader;
   /// A template by name, or what kept it from loading: a problem of the file that asked for it
   /// (`problem`), or a whole line from a damaged template file (`line`).
   struct TemplateLoad {

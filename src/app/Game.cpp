@@ -22,14 +22,13 @@
 #include "backends/mixer/Mixer.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sqlite/SqlitePreferences.h"
-#include "economy/ScoreManager.h"
-#include "platform/PhysicsComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <optional>
 
 namespace lb::app {
 

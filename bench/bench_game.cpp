@@ -11,6 +11,7 @@
 #include "backends/mixer/Mixer.h"
 #include "backends/mixer/NullAudioDevice.h"
 #include "backends/sqlite/MemoryPreferences.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Log.h"
@@ -125,7 +126,7 @@ struct Session {
       device->EndFrame(dt);
       if (detail) audioTime = ThreadSeconds() - t0;
     };
-    Marvolt::RegisterGameComponents();
+    lb::app::RegisterAllComponents();
     Marvolt::InstallGameEventReporter(*world);
     autoplay = std::make_unique<app::Autoplay>(*world, nullptr);
   }

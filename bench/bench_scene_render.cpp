@@ -8,6 +8,7 @@
 #include "backends/mixer/NullAudioDevice.h"
 #include "backends/sqlite/MemoryPreferences.h"
 #include "engine/SceneRenderer.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -33,7 +34,7 @@ void BM_SceneRenderGameScene(benchmark::State& state) {
   lb::World& world = *game;
   world.SetPreferences(&prefs);
   world.hooks().endOfFrame = [&device](float dt) { device.EndFrame(dt); };
-  Marvolt::RegisterGameComponents();
+  lb::app::RegisterAllComponents();
   if (!world.LoadSceneNow("GameScene")) {
     state.SkipWithError("GameScene did not load");
     return;

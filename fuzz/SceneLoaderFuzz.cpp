@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "backends/sqlite/MemoryPreferences.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "platform/World.h"
@@ -24,7 +25,7 @@ bool UsableName(std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static lbfuzz::QuietLog quiet;
   static const bool registered = [] {
-    Marvolt::RegisterGameComponents();
+    lb::app::RegisterAllComponents();
     return true;
   }();
   (void)registered;

@@ -3,8 +3,10 @@
 // with our OpenGL renderer, real time, SDL audio.
 #include "app/Game.h"
 
+#include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/DataFolder.h"
+#include "app/FrameDriver.h"
 #include "app/NativeSetup.h"
 #include "app/GameWorld.h"
 #include "app/LogFile.h"
@@ -21,17 +23,16 @@
 #include "backends/mixer/Mixer.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sqlite/SqlitePreferences.h"
-#include "economy/ScoreManager.h"
-#include "platform/PhysicsComponents.h"
-#include "platform/Video.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
 #include "platform/Ads.h"
+#include "platform/Video.h"
 #include "services/HouseAds.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <optional>
 
 namespace lb::app {
 
@@ -92,223 +93,279 @@ bool OpenCommandLineFiles(const Options& o, const std::filesystem::path& data, M
   return true;
 }
 
+/// The data folder as this run holds it. One game process owns it (its lock) before anything
+/// there is touched; the log file there is written until the run ends.
+struct DataFolderUse {
+  std::filesystem::path folder;
+  bool usable = false;
+  std::unique_ptr<DataFolderLock> lock;
+  std::unique_ptr<LogFile> logFile;
+
+  /// The folder when it can be used, else empty (nothing is kept then).
+  std::filesystem::path UsableFolder() const { return usable ? folder : std::filesystem::path(); }
+  DataFolderUse() = default;
+  DataFolderUse(const DataFolderUse&) = delete;
+  DataFolderUse& operator=(const DataFolderUse&) = delete;
+  ~DataFolderUse() {
+    if (logFile) Log::RemoveSink(logFile.get());
+  }
+};
+
+/// Milliseconds since the process started, for the start-up lines at debug level.
+int MsSince(std::chrono::steady_clock::time_point start) {
+  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
+}
+
+/// Everything one run owns, declared so that what is made later goes first. Finish() tears it
+/// down in the order a clean end needs.
+struct Session {
+  std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
+  std::unique_ptr<JsonLinesSink> events;
+  std::optional<ScriptedInput> script;
+  std::unique_ptr<SdlWindow> window;
+  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<AudioDevice> audioDevice;
+  std::unique_ptr<SqlitePreferences> prefs;
+  std::unique_ptr<CurlHttpClient> http;  ///< outlives the world: requests under way end unreported
+  std::unique_ptr<DesktopNotificationService> notifications;
+  /// Videos are decoded in the window only (the decoder loads with the first one); headless
+  /// players keep time.
+  LazyVideoBackend video;
+  std::unique_ptr<World> world;
+  std::unique_ptr<EventLog> eventLog;
+  std::unique_ptr<NativeSetup> native;
+  /// Our own ads, in the window only: a headless run stays without ads, so its runs and events
+  /// keep to the game alone.
+  std::unique_ptr<Marvolt::HouseAdService> houseAds;
+  RunCounter counter;
+  FrameTimes frameTimes;  ///< the window's real frame times, for the quit event
+  std::string firstScene;
+  std::chrono::steady_clock::time_point processStart;
+};
+
+/// Chooses, creates and locks the data folder and opens its log file. False (after an error
+/// line) when another game holds it; a folder that cannot be had at all is only logged.
+bool OpenDataFolder(const Options& o, DataFolderUse& d) {
+  d.folder = ChooseDataFolder(o.dataDir);
+  std::error_code ec;
+  if (!d.folder.empty()) std::filesystem::create_directories(d.folder, ec);
+  d.usable = !d.folder.empty() && std::filesystem::is_directory(d.folder, ec);
+  if (d.usable) {
+    d.lock = std::make_unique<DataFolderLock>(d.folder);
+    if (d.lock->state() == DataFolderLock::State::HeldElsewhere) {
+      Log::Error("another game is using the data folder ", d.folder.string(), " (", d.lock->reason(),
+                 "); only one may run on it at a time");
+      return false;
+    }
+  }
+  if (d.usable && d.lock->state() == DataFolderLock::State::Held) {
+    d.logFile = std::make_unique<LogFile>(d.folder / "lanebeat.log");
+    Log::AddSink(d.logFile.get());
+  } else if (d.folder.empty()) {
+    Log::Error("no data folder: neither HOME nor XDG_DATA_HOME is set and the user has no home; "
+               "preferences are kept in memory only and nothing will be saved");
+  } else if (!d.usable) {
+    Log::Error("cannot use the data folder ", d.folder.string(),
+               "; preferences are kept in memory only and nothing will be saved");
+  }
+  return true;
+}
+
+/// Everything named on the command line is had before anything runs, then the window (without
+/// a GL 3.3 context there is nothing to play on), then the audio device. False after an error line.
+bool OpenBackends(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+  // Recording starts before any output.
+  s.mixer = MakeGameMixer();
+  if (settings.configFailed || !OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script)) return false;
+  if (!o.headless && !OpenWindow(settings, o, s.window, s.renderer)) return false;
+  if (s.window) Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
+  // The device goes before the mixer. With the window, SDL's sound is opened on a thread of its
+  // own (after the window's SDL set-up, never beside it), off the way to the first frame.
+  s.audioDevice = o.headless ? OpenAudioDevice(*s.mixer, true) : OpenAudioDeviceInBackground(*s.mixer);
+  return true;
+}
+
+/// The world on its asset folders, with the settings, HTTP, the data folder and the reminder
+/// schedule; the end of each frame pulls the audio and polls the reminders.
+void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+  s.http = std::make_unique<CurlHttpClient>(settings.http);
+  s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.mixer);
+  s.world->SetSettings(settings.all);
+  s.world->SetHttp(s.http.get());
+  if (d.usable) s.world->SetDataFolder(d.folder);
+  // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
+  if (d.usable) {
+    s.notifications = std::make_unique<DesktopNotificationService>(d.folder / "notifications.json", s.world->clock());
+    if (o.headless) s.notifications->deliver = nullptr;
+    SetNotifications(s.notifications.get());
+  }
+  s.world->hooks().endOfFrame = [device = s.audioDevice.get(), n = s.notifications.get()](float dt) {
+    device->EndFrame(dt);
+    if (n) n->Poll();
+  };
+}
+
+/// The event file and the game's reports into it (log lines, states, scores, scene loads, the
+/// runs counted for the summary), and the check the first scene must pass.
+void WireEvents(const Options& o, Session& s) {
+  World& world = *s.world;
+  if (s.events) {
+    world.SetEventSink(s.events.get());
+    s.eventLog = std::make_unique<EventLog>(world);
+    Log::AddSink(s.eventLog.get());
+  }
+  RegisterAllComponents();
+  Marvolt::InstallGameEventReporter(world);
+  s.counter.world = &world;
+  Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
+  world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
+  // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
+  // way into the game scene, which is checked when the intro hands over. The window opens on the
+  // intro unless a scene is named; headless runs go straight to the game.
+  s.firstScene = s.window && !o.sceneGiven ? std::string("IntroScene") : o.scene;
+  world.SetSceneCheck(s.firstScene == "IntroScene" ? std::string("GameScene") : s.firstScene, Marvolt::CheckGameScene);
+}
+
+/// Without a usable folder the values still live in memory while the game runs: a store that
+/// forgets writes would grant rewards again and again. A folder that cannot be locked (read-only)
+/// is read, and written only once the lock can be had.
+void OpenPreferences(const DataFolderUse& d, Session& s) {
+  if (d.usable) {
+    SqlitePreferences::Options po;
+    po.mayWrite = [held = d.lock.get()] { return held->Hold(); };
+    s.prefs = SqlitePreferences::Open(d.folder / "prefs.sqlite3", po);
+  } else {
+    s.prefs = SqlitePreferences::InMemory();
+  }
+  s.world->SetPreferences(s.prefs.get());
+}
+
+/// The headless side of the shared loop: every frame is exactly 1/fps.
+class FixedPacer final : public FramePacer {
+public:
+  explicit FixedPacer(double frameSeconds) : frameSeconds_(frameSeconds) {}
+  double BeginFrame() override { return frameSeconds_; }
+
+private:
+  double frameSeconds_;
+};
+
+/// Loads the first scene and runs the frames, in the window or headless. The exit code so far.
+int RunLoop(const Options& o, const Settings& settings, Session& s, std::chrono::steady_clock::time_point processStart) {
+  // Scripted input replaces the window's; the built-in player reads whichever is there.
+  InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
+  Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
+  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
+  Log::Debug("start-up: world set up ", MsSince(processStart), " ms after start");
+  const bool loaded = s.world->LoadSceneNow(s.firstScene);
+  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(processStart), " ms after start");
+  // The loader says why in one line.
+  if (!loaded) return 1;
+  if (s.window) {
+    WindowedSettings ws;
+    ws.pauseInBackground = settings.pauseInBackground;
+    ws.inputPollsWindow = !s.script;
+    ws.frameTimes = &s.frameTimes;
+    return RunWindowedLoop(*s.world, *s.window, *s.renderer, *input, *s.audioDevice, o, ws, processStart);
+  }
+  FixedPacer pacer(1.0 / o.fps);
+  FrameLimits limits;
+  limits.frames = o.frames;
+  // Headless with no limit runs one minute of game time, so a bare run always ends.
+  limits.seconds = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
+  limits.frameSeconds = 1.0 / o.fps;
+  RunFrames(*s.world, input, pacer, limits);
+  return 0;
+}
+
+/// Ends the run's objects in the order a clean end needs; the preferences are saved once more
+/// after the scene's last writes (components write as they are destroyed). The changes that
+/// could not be saved.
+std::size_t TearDown(Session& s) {
+  Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
+  Marvolt::RemoveGameEventReporter();
+  SetAds(nullptr);
+  s.houseAds.reset();
+  s.world.reset();
+  SetVideoBackend(nullptr);
+  SetNotifications(nullptr);
+  s.notifications.reset();
+  s.native.reset();
+  s.http.reset();
+  s.audioDevice.reset();
+  s.mixer.reset();
+  s.prefs->Save();
+  const std::size_t unsaved = s.prefs->UnsavedCount();
+  s.prefs.reset();
+  s.renderer.reset();
+  s.window.reset();
+  return unsaved;
+}
+
+/// What the run leaves: the quit event, the event file closed, the game saved. Turns a lost
+/// event line or an unsaved change into a failure.
+int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
+  World& world = *s.world;
+  world.prefs().Save();
+  s.counter.EndRun();
+  const double meanRun = std::round(s.counter.MeanSeconds() * 1e3) / 1e3;
+  nlohmann::ordered_json quit = {{"frames", long(world.time().frameCount)},
+                                 {"time", std::round(world.time().time * 1e6) / 1e6},
+                                 {"runs", s.counter.runs},
+                                 {"meanRun", meanRun}};
+  // Only a window has real frame times; headless frames all last 1/fps by definition.
+  if (s.frameTimes.Count() > 0) {
+    const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
+    quit["frameMedianMs"] = ms(s.frameTimes.Percentile(0.5));
+    quit["frameP99Ms"] = ms(s.frameTimes.Percentile(0.99));
+    const int cap = o.uncapped ? 0 : world.targetFrameRate;
+    if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
+  }
+  world.Emit("quit", std::move(quit));
+  const int best = world.prefs().GetInt("HIGHSCORE", 0);
+  const int coins = world.prefs().GetInt("KORVA_COINS", 0);
+  if (s.eventLog) Log::RemoveSink(s.eventLog.get());
+  world.SetEventSink(nullptr);
+  // An event file that lost lines has failed its run as surely as one never opened.
+  if (s.events && !s.events->Close() && code == 0) code = 1;
+  const std::size_t unsaved = TearDown(s);
+  // Changes that could not be saved are lost with the process: that is a failure, not a summary.
+  if (code == 0 && unsaved > 0) {
+    Log::Error("prefs: ", unsaved, unsaved == 1 ? " change" : " changes", " could not be saved",
+               d.usable ? " to " + (d.folder / "prefs.sqlite3").string() : std::string(), "; they are lost");
+    code = 1;
+  }
+  if (code == 0)
+    std::printf("runs: %d, best score: %d, coins: %d, mean run: %.1f s\n", s.counter.runs, best, coins, meanRun);
+  return code;
+}
+
 }  // namespace
 
 int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
-
-  // The data folder: one game process owns it (its lock) before anything there is touched.
-  const std::filesystem::path data = ChooseDataFolder(o.dataDir);
-  std::error_code ec;
-  if (!data.empty()) std::filesystem::create_directories(data, ec);
-  const bool haveData = !data.empty() && std::filesystem::is_directory(data, ec);
-  std::unique_ptr<DataFolderLock> lock;
-  if (haveData) {
-    lock = std::make_unique<DataFolderLock>(data);
-    if (lock->state() == DataFolderLock::State::HeldElsewhere) {
-      Log::Error("another game is using the data folder ", data.string(), " (", lock->reason(),
-                 "); only one may run on it at a time");
-      return 1;
-    }
-  }
-  std::unique_ptr<LogFile> logFile;
-  if (haveData && lock->state() == DataFolderLock::State::Held) {
-    logFile = std::make_unique<LogFile>(data / "lanebeat.log");
-    Log::AddSink(logFile.get());
-  } else if (data.empty()) {
-    Log::Error("no data folder: neither HOME nor XDG_DATA_HOME is set and the user has no home; "
-               "preferences are kept in memory only and nothing will be saved");
-  } else if (!haveData) {
-    Log::Error("cannot use the data folder ", data.string(),
-               "; preferences are kept in memory only and nothing will be saved");
-  }
-
-  const Settings settings = LoadSettings(GameAssetRoots(), haveData ? data : std::filesystem::path(), o.config);
-  Log::Debug("start-up: data folder and settings read ",
-             int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() + 0.5),
-             " ms after start");
-
-  // Everything named on the command line is had before anything runs. The mixer outlives the
-  // world (its channels belong to scene objects); recording starts before any output.
-  std::unique_ptr<Mixer> mixer = MakeGameMixer();
-  std::unique_ptr<JsonLinesSink> events;
-  std::optional<ScriptedInput> script;
-  if (settings.configFailed || !OpenCommandLineFiles(o, data, *mixer, events, script)) {
-    if (logFile) Log::RemoveSink(logFile.get());
-    return 1;
-  }
-
-  // The window comes first: without a GL 3.3 context there is nothing to play on.
-  std::unique_ptr<SdlWindow> window;
-  std::unique_ptr<GlRenderer> renderer;
-  if (!o.headless && !OpenWindow(settings, o, window, renderer)) {
-    if (logFile) Log::RemoveSink(logFile.get());
-    return 1;
-  }
-
-  const auto startupMs = [&] {
-    return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() + 0.5);
-  };
-  Log::Debug("start-up: window and OpenGL ready ", startupMs(), " ms after start");
-
-  // The device goes before the mixer. With the window, SDL's sound is opened on a thread of its
-  // own (after the window's SDL set-up, never beside it), off the way to the first frame.
-  std::unique_ptr<AudioDevice> audioDevice =
-      o.headless ? OpenAudioDevice(*mixer, true) : OpenAudioDeviceInBackground(*mixer);
-
-  // The HTTP client outlives the world: requests still under way end with it, unreported.
-  auto http = std::make_unique<CurlHttpClient>(settings.http);
-  std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), o.seed, *mixer);
-  world->SetSettings(settings.all);
-  world->SetHttp(http.get());
-  if (haveData) world->SetDataFolder(data);
-  // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
-  std::unique_ptr<DesktopNotificationService> notifications;
-  if (haveData) {
-    notifications = std::make_unique<DesktopNotificationService>(data / "notifications.json", world->clock());
-    if (o.headless) notifications->deliver = nullptr;
-    SetNotifications(notifications.get());
-  }
-  world->hooks().endOfFrame = [device = audioDevice.get(), n = notifications.get()](float dt) {
-    device->EndFrame(dt);
-    if (n) n->Poll();
-  };
-
-  std::unique_ptr<EventLog> eventLog;
-  if (events) {
-    world->SetEventSink(events.get());
-    eventLog = std::make_unique<EventLog>(*world);
-    Log::AddSink(eventLog.get());
-  }
-  // Without a usable folder the values still live in memory while the game runs: a store that
-  // forgets writes would grant rewards again and again. A folder that cannot be locked (read-only)
-  // is read, and written only once the lock can be had.
-  std::unique_ptr<SqlitePreferences> prefs;
-  if (haveData) {
-    SqlitePreferences::Options po;
-    po.mayWrite = [held = lock.get()] { return held->Hold(); };
-    prefs = SqlitePreferences::Open(data / "prefs.sqlite3", po);
-  } else {
-    prefs = SqlitePreferences::InMemory();
-  }
-  world->SetPreferences(prefs.get());
-
+  DataFolderUse data;
+  if (!OpenDataFolder(o, data)) return 1;
+  const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
+  Log::Debug("start-up: data folder and settings read ", MsSince(processStart), " ms after start");
+  Session s;
+  s.processStart = processStart;
+  if (!OpenBackends(o, settings, data, s)) return 1;
+  BuildWorld(o, settings, data, s);
+  WireEvents(o, s);
+  OpenPreferences(data, s);
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-  // Videos are decoded in the window only (the decoder loads with the first one); headless
-  // players keep time.
-  LazyVideoBackend video;
-  if (window) SetVideoBackend(&video);
-    auto native = std::make_unique<NativeSetup>(o.headless, haveData ? data : std::filesystem::path(), renderer.get(),
-                                              window.get());
-  // Our own ads in the window; a headless run stays without ads, so its runs and events keep
-  // to the game alone.
-  auto houseAds = std::make_unique<Marvolt::HouseAdService>();
+  if (s.window) SetVideoBackend(&s.video);
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), s.renderer.get(), s.window.get());
+  s.houseAds = std::make_unique<Marvolt::HouseAdService>();
   if (!o.headless) {
-    houseAds->Attach(world.get());
-    SetAds(houseAds.get());
+    s.houseAds->Attach(s.world.get());
+    SetAds(s.houseAds.get());
   }
-
-  Marvolt::RegisterGameComponents();
-  Marvolt::InstallGameEventReporter(*world);
-  RunCounter counter;
-  counter.world = world.get();
-  Marvolt::GameManager::GameStateChanged.Subscribe(&counter, &RunCounter::OnState);
-  world->hooks().sceneLoaded = [&](const std::string& name) { world->Emit("scene", {{"name", name}}); };
-  // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
-  // way into the game scene, which is checked when the intro hands over.
-  // The window opens on the intro unless a scene is named; headless runs go straight to the game.
-  const std::string firstScene = window && !o.sceneGiven ? std::string("IntroScene") : o.scene;
-  world->SetSceneCheck(firstScene == "IntroScene" ? std::string("GameScene") : firstScene, Marvolt::CheckGameScene);
-
-  // Scripted input replaces the window's; the built-in player reads whichever is there.
-  InputSource* base = script ? static_cast<InputSource*>(&*script) : window.get();
-  Autoplay autoplay(*world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
-  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
-
-  int code = 0;
-  FrameTimes frameTimes;
-  Log::Debug("start-up: world set up ", startupMs(), " ms after start");
-  const bool loaded = world->LoadSceneNow(firstScene);
-  Log::Debug("start-up: scene '", firstScene, "' loaded ", startupMs(), " ms after start");
-  if (!loaded) {
-    // The loader has said why in one line.
-    code = 1;
-  } else if (window) {
-    WindowedSettings ws;
-    ws.pauseInBackground = settings.pauseInBackground;
-    ws.inputPollsWindow = !script;
-    ws.frameTimes = &frameTimes;
-    code = RunWindowedLoop(*world, *window, *renderer, *input, *audioDevice, o, ws, processStart);
-  } else {
-    const double dt = 1.0 / o.fps;
-    const long frameLimit = o.frames;
-    // Headless with no limit runs one minute of game time, so a bare run always ends.
-    const double secondsLimit = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
-    InputState state;
-    for (long frame = 0;; ++frame) {
-      if (frameLimit >= 0 && frame >= frameLimit) break;
-      if (secondsLimit >= 0 && double(frame) * dt > secondsLimit + 1e-9) break;
-      if (input) input->Sample(frame, state);
-      else state.BeginFrame();
-      world->RunFrame(state, dt);
-      if (world->quitRequested()) break;
-    }
-  }
-
-  world->prefs().Save();
-  const long frames = long(world->time().frameCount);
-  counter.EndRun();
-  const double meanRun = std::round(counter.MeanSeconds() * 1e3) / 1e3;
-  nlohmann::ordered_json quit = {{"frames", frames},
-                                 {"time", std::round(world->time().time * 1e6) / 1e6},
-                                 {"runs", counter.runs},
-                                 {"meanRun", meanRun}};
-  // Only a window has real frame times; headless frames all last 1/fps by definition.
-  if (frameTimes.Count() > 0) {
-    const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
-    quit["frameMedianMs"] = ms(frameTimes.Percentile(0.5));
-    quit["frameP99Ms"] = ms(frameTimes.Percentile(0.99));
-    const int cap = o.uncapped ? 0 : world->targetFrameRate;
-    if (cap > 0) quit["lateFrames"] = frameTimes.Longer(1000.0 / cap + kLateFrameMs);
-  }
-  world->Emit("quit", std::move(quit));
-  const int best = world->prefs().GetInt("HIGHSCORE", 0);
-  const int coins = world->prefs().GetInt("KORVA_COINS", 0);
-  if (eventLog) Log::RemoveSink(eventLog.get());
-  world->SetEventSink(nullptr);
-  // An event file that lost lines has failed its run as surely as one never opened.
-  if (events && !events->Close() && code == 0) code = 1;
-  Marvolt::GameManager::GameStateChanged.Unsubscribe(&counter, &RunCounter::OnState);
-  Marvolt::RemoveGameEventReporter();
-  SetAds(nullptr);
-  houseAds.reset();
-  world.reset();
-  SetVideoBackend(nullptr);
-  SetNotifications(nullptr);
-  notifications.reset();
-  native.reset();
-  http.reset();
-  audioDevice.reset();
-  mixer.reset();
-  // Saved once more after the scene's last writes (components write as they are destroyed).
-  prefs->Save();
-  const std::size_t unsaved = prefs->UnsavedCount();
-  prefs.reset();
-  renderer.reset();
-  window.reset();
-  // Changes that could not be saved are lost with the process: that is a failure, not a summary.
-  if (code == 0 && unsaved > 0) {
-    Log::Error("prefs: ", unsaved, unsaved == 1 ? " change" : " changes", " could not be saved",
-               haveData ? " to " + (data / "prefs.sqlite3").string() : std::string(),
-               "; they are lost");
-    code = 1;
-  }
-  if (code == 0)
-    std::printf("runs: %d, best score: %d, coins: %d, mean run: %.1f s\n", counter.runs, best, coins, meanRun);
-  if (logFile) Log::RemoveSink(logFile.get());
-  return code;
+  const int code = RunLoop(o, settings, s, processStart);
+  return Finish(o, code, data, s);
 }
 
 }  // namespace lb::app

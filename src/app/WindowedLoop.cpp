@@ -1,7 +1,9 @@
-// Windowed frames. Each frame: poll the window, pause or resume with the window's focus, run the
-// world on real time (the renderer draws from its render hook), swap, then wait out the rest of
-// the frame when the game caps its frame rate.
+// Windowed frames on the shared loop (app/FrameDriver.h). Each frame: poll the window, pause or
+// resume with the window's focus, run the world on real time (the renderer draws from its render
+// hook), swap, then wait out the rest of the frame when the game caps its frame rate.
 #include "app/WindowedLoop.h"
+
+#include "app/FrameDriver.h"
 
 #include "engine/SceneRenderer.h"
 #include "platform/Interface.h"
@@ -51,6 +53,64 @@ void LogFrameTimes(const FrameTimes& times, int cap) {
   }
 }
 
+/// The window's side of the shared loop: its events, the engine's pause with its focus, real
+/// frame times, the swap, the first frame's note and the frame-rate cap.
+class WindowPacer final : public FramePacer {
+public:
+  WindowPacer(World& world, Window& window, AudioDevice& audio, const Options& o, const WindowedSettings& settings,
+              Clock::time_point processStart, FrameTimes& times)
+      : world_(world), window_(window), options_(o), settings_(settings), processStart_(processStart),
+        pause_(world, audio), times_(times), last_(Clock::now()) {}
+
+  void BeforeInput(InputState& state) override {
+    start_ = Clock::now();
+    if (settings_.inputPollsWindow) return;
+    // Scripted input replaces the window's, but closing the window still ends the game.
+    windowState_.BeginFrame();
+    window_.Poll(windowState_);
+    state.quitRequested = windowState_.quitRequested;
+  }
+  double BeginFrame() override {
+    if (settings_.pauseInBackground) pause_.Follow(window_.InBackground());
+    world_.SetScreenSize(window_.DrawableSize());
+    if (!shownFirst_)
+      Log::Debug("start-up: first frame begun ",
+                 int(std::chrono::duration<double, std::milli>(start_ - processStart_).count() + 0.5), " ms after start");
+    const double seconds = std::chrono::duration<double>(start_ - last_).count();
+    if (begun_++ > 0) times_.Add(seconds * 1000.0);
+    last_ = start_;
+    return seconds;
+  }
+  void EndFrame() override {
+    window_.SwapBuffers();
+    if (!shownFirst_) {
+      shownFirst_ = true;
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart_).count();
+      Log::Info("first frame shown ", int(ms + 0.5), " ms after start");
+      world_.Emit("firstframe", {{"ms", int(ms + 0.5)}});
+    }
+    // vsync paces the frames as well; the cap keeps a fast screen at the game's rate.
+    if (!options_.uncapped && world_.targetFrameRate > 0) {
+      const auto frameTime = std::chrono::duration<double>(1.0 / world_.targetFrameRate);
+      std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(frameTime));
+    }
+  }
+
+private:
+  World& world_;
+  Window& window_;
+  const Options& options_;
+  const WindowedSettings& settings_;
+  Clock::time_point processStart_;
+  BackgroundPause pause_;
+  FrameTimes& times_;
+  long begun_ = 0;
+  InputState windowState_;
+  Clock::time_point start_;
+  Clock::time_point last_;
+  bool shownFirst_ = false;
+};
+
 }  // namespace
 
 int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
@@ -63,49 +123,14 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
     world.interface().Draw(renderer);
     renderer.EndFrame();
   };
-  BackgroundPause pause(world, audio);
   FrameTimes ownTimes;
   FrameTimes& times = settings.frameTimes ? *settings.frameTimes : ownTimes;
-  InputState state, windowState;
   const Clock::time_point loopStart = Clock::now();
-  Clock::time_point last = loopStart;
-  bool shownFirst = false;
-  long frame = 0;
-  for (;; ++frame) {
-    if (o.frames >= 0 && frame >= o.frames) break;
-    if (o.seconds >= 0 && world.time().time > o.seconds) break;
-    const Clock::time_point start = Clock::now();
-    if (!settings.inputPollsWindow) {
-      windowState.BeginFrame();
-      window.Poll(windowState);
-      state.quitRequested = windowState.quitRequested;
-    }
-    input.Sample(frame, state);
-    if (state.quitRequested) break;
-    if (settings.pauseInBackground) pause.Follow(window.InBackground());
-    world.SetScreenSize(window.DrawableSize());
-    if (!shownFirst)
-      Log::Debug("start-up: first frame begun ",
-                 int(std::chrono::duration<double, std::milli>(start - processStart).count() + 0.5), " ms after start");
-    const double frameSeconds = std::chrono::duration<double>(start - last).count();
-    if (frame > 0) times.Add(frameSeconds * 1000.0);
-    world.RunFrame(state, frameSeconds);
-    last = start;
-    window.SwapBuffers();
-    // A quit the player confirmed in the game ends the loop like closing the window.
-    if (world.quitRequested()) break;
-    if (!shownFirst) {
-      shownFirst = true;
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
-      Log::Info("first frame shown ", int(ms + 0.5), " ms after start");
-      world.Emit("firstframe", {{"ms", int(ms + 0.5)}});
-    }
-    // vsync paces the frames as well; the cap keeps a fast screen at the game's rate.
-    if (!o.uncapped && world.targetFrameRate > 0) {
-      const auto frameTime = std::chrono::duration<double>(1.0 / world.targetFrameRate);
-      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frameTime));
-    }
-  }
+  WindowPacer pacer(world, window, audio, o, settings, processStart, times);
+  FrameLimits limits;
+  limits.frames = o.frames;
+  limits.seconds = o.seconds;
+  const long frame = RunFrames(world, &input, pacer, limits);
   world.hooks().render = nullptr;
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
   const RenderStats stats = renderer.Stats();

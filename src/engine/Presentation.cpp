@@ -1,9 +1,11 @@
 // Animation controllers and the registration of the engine's own components.
 #include "platform/Presentation.h"
 
+#include "platform/AudioSource.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/PhysicsComponents.h"
+#include "platform/Video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +207,8 @@ void RegisterEngineComponents() {
   r.Add<Text>();
   r.Add<Image>();
   r.Add<Light>();
+  r.Add<AudioSource>();
+  r.Add<VideoPlayer>();
   RegisterInterfaceComponents();
 }
 

@@ -12,7 +12,4 @@ void InstallGameEventReporter(lb::World& world);
 /// Stops reporting (tests that make several worlds).
 void RemoveGameEventReporter();
 
-/// Registers every component type of the game with the engine's registry.
-void RegisterGameComponents();
-
 }  // namespace Marvolt

@@ -31,7 +31,12 @@ int GameManager::_gameCount = 0;
 
 namespace {
 const char* const GAMEOVER_COUNT = "GAMEOVER_COUNT";
-}
+// The game-over cadence, on the count kept across sessions: the game-over ads every 4th game
+// over, and the rating popup every 13th that is not also an ad's turn. (The game-over panel
+// keeps a cadence of its own, Brisko_GameOverPanel::AD_EVERY.)
+constexpr int ADS_EVERY_GAME_OVERS = 4;
+constexpr int RATE_US_EVERY_GAME_OVERS = 13;
+}  // namespace
 
 const char* GameStateName(GameState state) {
   for (const auto& [value, name] : EnumNames(GameState{}))
@@ -141,8 +146,8 @@ void GameManager::GameOver() {
   _gameCount = SaturatingAdd(_gameCount, 1);
   const int count = SaturatingAdd(ReadIntInRange(Prefs(), GAMEOVER_COUNT, 0, 0, INT_MAX), 1);
   Prefs().SetInt(GAMEOVER_COUNT, count);
-  if (count % 4 == 0) Brisko_Ads_Manager::Instance()->ShowGameOverAds();
-  else if (count % 13 == 0) BriskoMaster::Instance()->OpenRateUs();
+  if (count % ADS_EVERY_GAME_OVERS == 0) Brisko_Ads_Manager::Instance()->ShowGameOverAds();
+  else if (count % RATE_US_EVERY_GAME_OVERS == 0) BriskoMaster::Instance()->OpenRateUs();
 }
 
 void GameManager::RestartGame(float delay, bool characterSelectionCall) {

@@ -290,7 +290,8 @@ public:
   }
 };
 
-/// Registers the engine's own component types (physics, presentation) with the registry.
+/// Registers the engine's own component types (physics, presentation, audio sources, video
+/// players) with the registry.
 void RegisterEngineComponents();
 
 }  // namespace lb

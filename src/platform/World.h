@@ -1,13 +1,24 @@
 // The running game: scene objects, the frame loop, templates and scenes, and the engine
 // services (time, random, input, preferences, event stream) that components reach through it.
-// One frame, in order (World::RunFrame):
-//   1. input is handed in, HTTP answers completed and the web views pumped (their callbacks run
-//      here, also on a paused frame), the pointer routed to the interface; 2. physics steps
-//      (FixedUpdate, the world's physics step with its contacts, fixed-step routines);
-//   3. pending Starts, Update, routines for the next frame / seconds / conditions, delayed calls,
-//      LateUpdate; 4. rendering; 5. end-of-frame routines; 6. end-of-frame destructions, then a
-//   pending scene load; 7. preferences commit; 8. the event stream's flush (also on a paused
-//   frame), so the event file holds whole frames.
+//
+// One frame, in order. This is the one description of it; World::RunFrame is the code and
+// tests/engine/FrameOrderTest.cpp pins it.
+//   1. The input is stored and the pad's meaning applied; HTTP is polled, so a completed request
+//      is reported and wakes its routine in this frame, and the web views are pumped (their
+//      callbacks run here, also on a paused frame). A paused frame otherwise only renders and
+//      flushes the event stream; game time stands still.
+//   2. Game time advances (the first frame runs at 0); the pointer and keys go to the interface.
+//   3. Physics, once per fixed step the accumulator holds (0, 1 or more a frame): FixedUpdate,
+//      the physics step, its trigger and collision callbacks, routines waiting for a fixed step.
+//   4. Update: pending Starts, Update, routines waiting for the next frame, seconds of game or
+//      real time or a condition, delayed calls that are due, LateUpdate.
+//   5. The render hook.
+//   6. Routines waiting for the end of the frame.
+//   7. Destructions that are due, then a pending scene load (the sceneLoaded hook runs before
+//      the new scene's objects wake).
+//   8. The end-of-frame hook (the audio pull), then the preferences commit.
+//   9. The frame count goes up and the event stream is flushed, so the event file holds whole
+//      frames.
 #pragma once
 
 #include "platform/Audio.h"
@@ -194,18 +205,22 @@ public:
   const std::string& activeSceneName() const { return sceneName_; }
   std::optional<std::filesystem::path> FindAsset(std::string_view relative) const;
 
-  // ---- Engine internals used by components and objects ----
+  /// Objects alive, templates' master copies included (a leak shows as a count that grows).
+  std::size_t ObjectCount() const;
+
+private:
+  // The engine's own classes reach the lifecycle below; game code and the app never do.
+  friend class Component;
+  friend class GameObject;
+  friend class Transform;
+  friend class SceneLoader;
+
   RoutineScheduler& routines() { return *routines_; }
   void ComponentAdded(Component* c);
   void ActivationChanged(GameObject* root);
   void EnabledChanged(Component* c);
   void QueueInvoke(Component* owner, std::string name, std::function<void()> fn, float seconds);
   void CancelInvoke(Component* owner, std::string_view name);
-  std::size_t ObjectCount() const;
-
-private:
-  friend class Transform;
-  friend class SceneLoader;
   /// A template by name, or what kept it from loading: a problem of the file that asked for it
   /// (`problem`), or a whole line from a damaged template file (`line`).
   struct TemplateLoad {

@@ -39,6 +39,7 @@ private:
   static constexpr const char* GAMEOVER_COUNTER_KEY = "GameOverCounter";
   static constexpr const char* BEST_SCORE_KEY = "BestScore";
   static constexpr const char* SCORE_KEY = "Score";
+  /// The panel asks for an ad every this many showings, on its own counter.
   static constexpr int AD_EVERY = 7;
 };
 

@@ -1,6 +1,7 @@
 // The built-in player's skill levels: the names the command line takes, and the delays a
 // person's presses follow (reaction time plus a normal timing error clipped at 0), drawn from a
 // stream of its own that a seed repeats; and that an ad over the screen never stalls it.
+#include "app/AllComponents.h"
 #include "app/Autoplay.h"
 
 #include "app/GameWorld.h"
@@ -83,7 +84,7 @@ TEST(AutoplayWithAds, TheBuiltInPlayerClosesAnAdAndGoesOnToPlay) {
   auto world = MakeGameWorld(GameAssetRoots(), 1, *mixer);
   MemoryPreferences prefs;
   world->SetPreferences(&prefs);
-  Marvolt::RegisterGameComponents();
+  lb::app::RegisterAllComponents();
   Marvolt::GameManager::SetGameCount(0);
   ASSERT_TRUE(world->LoadSceneNow("GameScene"));
   Marvolt::HouseAdService ads;

@@ -1,6 +1,7 @@
 // The scene's course content: every segment template that the difficulty tiers name loads,
 // and the built-in perfect player clears a course made of that template alone (so each also
 // follows itself) for a minute and a half of play.
+#include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
 #include "backends/mixer/Mixer.h"
@@ -39,7 +40,7 @@ protected:
     world->SetPreferences(&prefs);
     world->SetEventSink(&events);
     world->hooks().endOfFrame = [this](float dt) { device->EndFrame(dt); };
-    RegisterGameComponents();
+    app::RegisterAllComponents();
     GameManager::isRestart = false;
     GameManager::SetGameCount(0);
     InstallGameEventReporter(*world);

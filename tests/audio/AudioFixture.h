@@ -7,6 +7,7 @@
 
 #include "backends/sqlite/MemoryPreferences.h"
 #include "support/MemoryEvents.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -31,7 +32,7 @@ protected:
     root = std::filesystem::temp_directory_path() /
            ("lanebeat-audio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(root);
-    Marvolt::RegisterGameComponents();
+    lb::app::RegisterAllComponents();
     MakeWorld();
   }
   void TearDown() override {

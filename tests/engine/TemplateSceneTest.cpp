@@ -341,3 +341,13 @@ TEST_F(Templates, FromTextAsTheFuzzerFeedsIt) {
 }
 
 }  // namespace
+
+TEST_F(Templates, TheMarkOfAGeneratedFileIsIgnoredInScenesAndTemplates) {
+  // The content tools mark what they write; the mark is for people and must not reach the game.
+  test::LogCapture log;
+  const auto mark = R"("generated": {"tools/content/screens.py": "the whole file"})";
+  ASSERT_NE(world.AddTemplateText("marked", std::string("{") + mark + R"(, "name": "Marked"})"), nullptr);
+  ASSERT_TRUE(world.LoadSceneText("S", std::string("{") + mark + R"(, "objects": [{"instance": "marked"}]})"));
+  EXPECT_NE(world.Find("Marked"), nullptr);
+  EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0);
+}

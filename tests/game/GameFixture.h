@@ -3,6 +3,7 @@
 
 #include "backends/sqlite/MemoryPreferences.h"
 #include "support/MemoryEvents.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/World.h"
@@ -18,7 +19,7 @@ namespace lbtest {
 class GameFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    Marvolt::RegisterGameComponents();
+    lb::app::RegisterAllComponents();
     Marvolt::GameManager::isRestart = false;
     Marvolt::GameManager::SetGameCount(0);
     MakeWorld();

@@ -13,6 +13,7 @@
 #include "backends/sdl/SdlWindow.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "engine/SceneRenderer.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Ads.h"
@@ -137,7 +138,7 @@ void Playthrough::Launch() {
   // Class-wide state outlives a scene as it outlives a process's scenes; a fresh launch starts
   // with none of it.
   Marvolt::GameManager::SetGameCount(0);
-  Marvolt::RegisterGameComponents();
+  lb::app::RegisterAllComponents();
   Marvolt::InstallGameEventReporter(*world_);
   ASSERT_TRUE(world_->LoadSceneNow(options_.scene)) << "the scene " << options_.scene << " did not load";
   Frames(1);

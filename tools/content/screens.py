@@ -731,9 +731,20 @@ def compact(value, indent=0, width=112):
         "]" if isinstance(value, list) else "}")
 
 
+def mark(value, tool, rewrites):
+    """The value with a top-level "generated" member first, naming `tool` (its path from the
+    repository top) and what it rewrites; the entries of other tools that write the file stay."""
+    marks = dict(value.get("generated", {}))
+    marks[tool] = rewrites
+    return {"generated": dict(sorted(marks.items())), **{k: v for k, v in value.items() if k != "generated"}}
+
+
 def write(path, value):
     with open(path, "w") as f:
         f.write(compact(value) + "\n")
+
+
+TOOL = "tools/content/screens.py"
 
 
 def main():
@@ -748,11 +759,12 @@ def main():
                 {"name": "Premium", "components": [{"type": "PremiumFeaturesManager", "enablePremiumFeatures": True}]}]
     wire_ranking(objects)
     scene["objects"] = objects + services + [main_canvas(), popup_layer(), native_dialogs()]
-    write(SCENE, scene)
+    write(SCENE, mark(scene, TOOL, "the top-level objects Canvas, Popups, NativeDialogs, DailyReward and Premium, the UI labels "
+                                   "under CharacterSelection and the leaderboard's rankingTemplate"))
     for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
                         ("popup_pause", pause_popup()), ("popup_quit", quit_popup()),
                         ("popup_ranking", ranking_screen())):
-        write(os.path.join(TEMPLATES, name + ".json"), value)
+        write(os.path.join(TEMPLATES, name + ".json"), mark(value, TOOL, "the whole file"))
     print("wrote", os.path.relpath(SCENE, TOP), "and 6 popup templates")
 
 

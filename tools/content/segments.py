@@ -28,7 +28,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screens import compact  # noqa: E402  (the scene keeps one layout of its JSON)
+from screens import compact, mark  # noqa: E402  (the scene keeps one layout of its JSON)
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENE = os.path.join(TOP, "assets", "scenes", "GameScene.json")
@@ -188,13 +188,17 @@ def update_scene():
     planes = next(o for o in course["children"] if o["name"] == "Planes")
     first = next(o for o in course["children"] if o["name"] == "FirstSegment")
     refs = lambda names: [{"template": n} for n in names]
-    comps = [c for c in planes["components"] if c["type"] != "DifficultyCurve"]
+    curve = {"type": "DifficultyCurve", "tiers": [{"startTime": t, "templates": refs(names)} for t, names in TIERS]}
+    comps = planes["components"]
     for c in comps:
         if c["type"] == "PlaneManager":
             c["planeHolderTemplateList"] = refs(TIERS[0][1])
-    comps.append({"type": "DifficultyCurve",
-                  "tiers": [{"startTime": t, "templates": refs(names)} for t, names in TIERS]})
-    planes["components"] = comps
+    # The curve keeps its place among the components (their order is the order they start in).
+    at = next((i for i, c in enumerate(comps) if c["type"] == "DifficultyCurve"), None)
+    if at is None:
+        comps.append(curve)
+    else:
+        comps[at] = curve
     length = FIRST_SEGMENT_BARS * BAR * CELL
     for c in first["components"]:
         if c["type"] == "PlaneScript":
@@ -204,13 +208,17 @@ def update_scene():
     for c in ground["components"]:
         if "size" in c:
             c["size"][2] = length
-    write_json(SCENE, scene)
+    write_json(SCENE, mark(scene, TOOL, "the Course's Planes components PlaneManager.planeHolderTemplateList and "
+                                         "DifficultyCurve, and the size of Course/FirstSegment"))
+
+
+TOOL = "tools/content/segments.py"
 
 
 def main():
     for name, (bars, left, right) in LAYOUTS.items():
         lanes = (lane_cells(bars, left), lane_cells(bars, right))
-        write_json(os.path.join(TEMPLATES, name + ".json"), segment(name, lanes))
+        write_json(os.path.join(TEMPLATES, name + ".json"), mark(segment(name, lanes), TOOL, "the whole file"))
     for _, names in TIERS:
         for n in names:
             assert n in LAYOUTS, f"tier names unknown segment {n}"

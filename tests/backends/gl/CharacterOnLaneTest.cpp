@@ -9,6 +9,7 @@
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
 #include "engine/SceneRenderer.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/PhysicsComponents.h"
@@ -60,7 +61,7 @@ protected:
 };
 
 TEST_F(CharacterOnLane, TheCharacterIsDrawnStandingOnItsLaneThroughARun) {
-  Marvolt::RegisterGameComponents();
+  lb::app::RegisterAllComponents();
   WorldConfig config;
   config.assetRoots = {LB_ASSET_DIR};
   World world(config);

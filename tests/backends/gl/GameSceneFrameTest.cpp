@@ -2,6 +2,7 @@
 // course, the sky and the carousel is drawn, not one flat colour, with one batch per mesh kind.
 #include "GlTestSupport.h"
 #include "engine/SceneRenderer.h"
+#include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "platform/World.h"
 
@@ -15,7 +16,7 @@ namespace {
 class GameSceneFrame : public GlTest {};
 
 TEST_F(GameSceneFrame, FirstFrameShowsSkyAndCourse) {
-  Marvolt::RegisterGameComponents();
+  lb::app::RegisterAllComponents();
   WorldConfig config;
   config.assetRoots = {LB_ASSET_DIR};
   World world(config);

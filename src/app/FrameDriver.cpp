@@ -1,0 +1,35 @@
+// The shared outer loop: limits, input, the world's frame and the quit checks, in the same
+// order for the headless game and the window.
+#include "app/FrameDriver.h"
+
+namespace lb::app {
+
+namespace {
+
+bool LimitReached(const World& world, const FrameLimits& limits, long frame) {
+  if (limits.frames >= 0 && frame >= limits.frames) return true;
+  if (limits.seconds < 0) return false;
+  // A sum of frame times drifts; headless the frame number times the frame time does not.
+  if (limits.frameSeconds > 0) return double(frame) * limits.frameSeconds > limits.seconds + 1e-9;
+  return world.time().time > limits.seconds;
+}
+
+}  // namespace
+
+long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+  InputState state;
+  long frame = 0;
+  for (; !LimitReached(world, limits, frame); ++frame) {
+    pacer.BeforeInput(state);
+    if (input) input->Sample(frame, state);
+    else state.BeginFrame();
+    if (state.quitRequested) break;
+    world.RunFrame(state, pacer.BeginFrame());
+    pacer.EndFrame();
+    // A quit the player confirmed in the game ends the loop like closing the window.
+    if (world.quitRequested()) return frame + 1;
+  }
+  return frame;
+}
+
+}  // namespace lb::app

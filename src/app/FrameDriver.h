@@ -1,0 +1,36 @@
+// The outer loop both programs share: when to stop, where the frame's input comes from, and
+// the one call into the world a frame. The headless game and the window differ only in what a
+// FramePacer does around it (a fixed frame time, or polling, swapping and waiting out the cap).
+#pragma once
+
+#include "platform/Input.h"
+#include "platform/World.h"
+
+namespace lb::app {
+
+/// What differs between the headless and the windowed loop, called around each frame.
+class FramePacer {
+public:
+  virtual ~FramePacer() = default;
+  /// Before the frame's input is sampled: the window polls its own events into `state` here.
+  virtual void BeforeInput(InputState& /*state*/) {}
+  /// Right before the world runs the frame: the real seconds since the last one.
+  virtual double BeginFrame() = 0;
+  /// After the world has run the frame (swap, first-frame note, the frame-rate cap).
+  virtual void EndFrame() {}
+};
+
+/// When the loop stops by itself. Negative values: no limit.
+struct FrameLimits {
+  long frames = -1;
+  double seconds = -1.0;
+  /// Above zero: `seconds` counts frames of this length (headless, where a frame is exact);
+  /// zero: `seconds` is read from the world's game time (the window).
+  double frameSeconds = 0.0;
+};
+
+/// Runs frames until a limit is reached, the window is closed or the game asks to quit. The
+/// input comes from `input` (none: an empty input every frame). Returns the frames run.
+long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits);
+
+}  // namespace lb::app

@@ -3,6 +3,7 @@
 // with our OpenGL renderer, real time, SDL audio.
 #include "app/Game.h"
 
+#include "app/AudioOutput.h"
 #include "app/Autoplay.h"
 #include "app/DataFolder.h"
 #include "app/NativeSetup.h"
@@ -18,7 +19,6 @@
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
-#include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "economy/ScoreManager.h"
 #include "platform/PhysicsComponents.h"

@@ -5,7 +5,7 @@
 #include "support/LogCapture.h"
 #include "FakeAudio.h"
 
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "support/MemoryEvents.h"
 #include "game/GameEvents.h"
 #include "platform/Log.h"

@@ -1,10 +1,9 @@
-// SDL2 audio output and the device factory; see SdlAudioDevice.h.
+// SDL2 audio output; see SdlAudioDevice.h.
 #include "backends/sdl/SdlAudioDevice.h"
 
 #include <SDL.h>
 
 #include "backends/mixer/Mixer.h"
-#include "backends/mixer/NullAudioDevice.h"
 #include "platform/Log.h"
 
 namespace lb {
@@ -63,13 +62,6 @@ void SdlAudioDevice::Pull(void* user, std::uint8_t* stream, int bytes) {
   auto* self = static_cast<SdlAudioDevice*>(user);
   auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * kAudioOutputChannels);
   self->mixer.Render(reinterpret_cast<float*>(stream), frames);
-}
-
-std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool headless) {
-  if (!headless) {
-    if (auto device = SdlAudioDevice::Open(mixer)) return device;
-  }
-  return std::make_unique<NullAudioDevice>(mixer);
 }
 
 }  // namespace lb

@@ -1,6 +1,6 @@
 // Sound through SDL2: a 48 kHz stereo float device whose callback, on SDL's audio thread,
-// pulls straight from the mixer; the mixer's streamer thread decodes ahead meanwhile. Also the
-// factory the app uses: SDL when it opens, else one log line and the silent null device.
+// pulls straight from the mixer; the mixer's streamer thread decodes ahead meanwhile. When it
+// cannot open, the program (app/AudioOutput) falls back to the null device.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,5 @@ private:
   Mixer& mixer;
   std::uint32_t device;
 };
-
-/// The null device when `headless`; otherwise SDL, falling back to the null device (logged).
-std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool headless);
 
 }  // namespace lb

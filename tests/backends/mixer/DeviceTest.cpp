@@ -1,6 +1,6 @@
 // Output devices: the null device pulls exactly one frame's share of samples per game frame,
 // carrying fractions; SDL's callback pulls on its own thread (SDL's dummy driver stands in for
-// a sound card); with no usable SDL device the factory falls back to the null device.
+// a sound card); with no usable SDL driver it opens nothing and says so once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "AudioFixtures.h"
-#include "backends/mixer/NullAudioDevice.h"
+#include "backends/headless/NullAudioDevice.h"
 #include "backends/sdl/SdlAudioDevice.h"
 
 namespace lb::test {
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, NullDevicePaceTest,
                                            PaceCase{60, 120, 800, 800, 96000},
                                            PaceCase{144, 288, 333, 334, 96000},
                                            PaceCase{7, 14, 6857, 6858, 96000}),
-                         [](const auto& info) { return std::to_string(info.param.fps) + "fps"; });
+                         [](const auto& test) { return std::to_string(test.param.fps) + "fps"; });
 
 TEST(NullDeviceTest, BadFrameTimeIsLoggedAndPullsNothing) {
   HeadlessMixer mixer;
@@ -77,9 +77,9 @@ TEST(NullDeviceTest, StreamedSongPlaysThroughTheDeviceDeterministically) {
   EXPECT_EQ(spectra[0], spectra[1]);
 }
 
-std::unique_ptr<AudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {
+std::unique_ptr<SdlAudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
-  return OpenAudioDevice(mixer, false);
+  return SdlAudioDevice::Open(mixer);
 }
 
 TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
@@ -88,8 +88,7 @@ TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
   WriteClip(dir / "click.wav", FileKind::Wav16, 48000, 1, Constant(0.1f, 2400));
   HeadlessMixer mixer;
   auto device = OpenWithDriver(*mixer, "dummy");
-  ASSERT_TRUE(device);
-  if (std::string(device->Name()) != "sdl") GTEST_SKIP() << "this SDL has no dummy audio driver";
+  if (!device) GTEST_SKIP() << "this SDL has no dummy audio driver";
   auto channel = mixer->CreateChannel();
   channel->SetClip(mixer->LoadFile(dir / "song.wav", ClipLoadMode::Stream));
   channel->SetLoop(true);
@@ -116,23 +115,11 @@ TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
   device.reset();
 }
 
-TEST(SdlDeviceTest, NoUsableDeviceFallsBackToTheNullDeviceWithOneLogLine) {
+TEST(SdlDeviceTest, NoUsableDriverOpensNothingWithOneLogLine) {
   HeadlessMixer mixer;
   LogCapture log;
-  auto device = OpenWithDriver(*mixer, "no-such-driver");
-  ASSERT_TRUE(device);
-  EXPECT_STREQ(device->Name(), "null");
+  EXPECT_FALSE(OpenWithDriver(*mixer, "no-such-driver"));
   EXPECT_EQ(log.lines.size(), 1u);
-  device->EndFrame(1.0 / 30);
-  EXPECT_EQ(mixer->FramesOutput(), 1600u);
-}
-
-TEST(SdlDeviceTest, HeadlessNeverTriesSdl) {
-  HeadlessMixer mixer;
-  LogCapture log;
-  auto device = OpenAudioDevice(*mixer, true);
-  EXPECT_STREQ(device->Name(), "null");
-  EXPECT_TRUE(log.lines.empty());
 }
 
 }  // namespace

@@ -164,10 +164,10 @@ std::vector<Case> AllCases() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](const auto& test) {
   char size[32];
-  std::snprintf(size, sizeof size, "_%dx%d", info.param.screen.x, info.param.screen.y);
-  return Arrangements()[info.param.arrangement].name + std::string(size);
+  std::snprintf(size, sizeof size, "_%dx%d", test.param.screen.x, test.param.screen.y);
+  return Arrangements()[test.param.arrangement].name + std::string(size);
 });
 
 // The carousel as the start screen first shows it, before any drag: the chosen character stands

@@ -103,7 +103,9 @@ const std::vector<Arrangement>& Arrangements() {
          for (const char* e : {"Heading", "PlayerName", "CloseBtn", "Me", "NoAnswer/Message", "NoAnswer/Body",
                                "NoAnswer/RetryBtn"})
            v.push_back(std::string("PopupRanking/Screen/Panel/") + e);
-         for (int i = 0; i < 10; ++i) v.push_back("PopupRanking/Screen/Panel/List/Content/Row" + std::to_string(i));
+         // Appended, not "literal" + to_string(i): GCC 12 at -O3 misreads that as an overflow.
+         for (int i = 0; i < 10; ++i)
+           v.push_back(std::string("PopupRanking/Screen/Panel/List/Content/Row").append(std::to_string(i)));
          return v;
        }()},
   };

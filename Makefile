@@ -6,7 +6,7 @@ WERROR ?= OFF
 FUZZ_SECONDS ?= 3600
 FUZZ_RUNS ?= 10000000
 
-.PHONY: run test deps release asan bench fuzz clean
+.PHONY: run test deps release asan bench fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -33,6 +33,10 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz --target fuzz_all -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) scripts/fuzz
+
+# Rewrites the C++ sources with .clang-format; `scripts/format --check` only reports.
+format: deps
+	@scripts/format
 
 clean:
 	rm -rf build

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "backends/mixer/Mixer.h"
-#include "backends/mixer/NullAudioDevice.h"
+#include "backends/headless/NullAudioDevice.h"
 #include "backends/mixer/SpectrumAnalyzer.h"
 
 namespace {

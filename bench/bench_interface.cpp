@@ -1,6 +1,7 @@
 // The interface layer per frame: a canvas with rows of buttons (image + label + icon), N
 // elements in all, drawn to the null renderer, a tap routed through it, and ScreenRect of the
 // deepest element. Drawing and a tap walk the whole tree; ScreenRect walks one branch.
+#include "backends/headless/NullRenderer.h"
 #include "platform/Interface.h"
 #include "platform/World.h"
 

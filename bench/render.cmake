@@ -3,7 +3,6 @@
 if(TARGET lb_backend_gl AND TARGET lb_backend_sdl)
   add_executable(bench_render
     ${CMAKE_CURRENT_LIST_DIR}/bench_render.cpp
-    ${CMAKE_SOURCE_DIR}/src/backends/gl/DemoScene.cpp
     ${CMAKE_SOURCE_DIR}/tests/backends/gl/XvfbDisplay.cpp)
   target_include_directories(bench_render PRIVATE ${CMAKE_SOURCE_DIR}/tests/backends/gl)
   target_link_libraries(bench_render PRIVATE lb_backend_gl lb_backend_sdl benchmark::benchmark)

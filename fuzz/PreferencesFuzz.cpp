@@ -3,6 +3,7 @@
 // game opens it, and read through the store and the game's own readers of the stored values.
 #include "FuzzSupport.h"
 
+#include "backends/headless/ManualClock.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "economy/CoinManager.h"
 #include "economy/DailyRewardController.h"

@@ -3,7 +3,8 @@
 // same moment in any time zone.
 #include "FuzzSupport.h"
 
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/ManualClock.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "economy/DailyRewardController.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

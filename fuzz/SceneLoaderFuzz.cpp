@@ -5,7 +5,7 @@
 // look at the loader alone).
 #include "FuzzSupport.h"
 
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "app/AllComponents.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"

@@ -11,7 +11,7 @@ namespace lbs {
 class RateLimiter {
 public:
   using Clock = std::chrono::steady_clock;
-  RateLimiter(double rate, double burst) : rate(rate), burst(burst < 1 ? 1 : burst) {}
+  RateLimiter(double perSecond, double most) : rate(perSecond), burst(most < 1 ? 1 : most) {}
   bool Enabled() const { return rate > 0; }
   /// True when `address` may make one more request at `now` (and takes its token).
   bool Allow(const std::string& address, Clock::time_point now);

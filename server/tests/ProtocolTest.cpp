@@ -147,7 +147,7 @@ TEST_P(ProtocolTest, PublicPageStopsAtOneHundredPerRegion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest, ::testing::Values(Backend::Sqlite, Backend::Redis),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Redis"; });
+                         [](const auto& test) { return test.param == Backend::Sqlite ? "Sqlite" : "Redis"; });
 
 TEST(RedisStoreTest, TwoServersShareOneRedis) {
   RedisProcess redis;

@@ -4,6 +4,7 @@
 #include "app/Game.h"
 
 #include "app/AllComponents.h"
+#include "app/AudioOutput.h"
 #include "app/Autoplay.h"
 #include "app/DataFolder.h"
 #include "app/FrameDriver.h"
@@ -21,7 +22,6 @@
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
-#include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"

@@ -4,6 +4,7 @@
 // dynamic bodies' poses come back after each step, and contacts become component callbacks.
 #include "platform/PhysicsComponents.h"
 
+#include "backends/headless/NullPhysicsWorld.h"
 #include "platform/Log.h"
 
 #include <algorithm>

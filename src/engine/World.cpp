@@ -2,9 +2,9 @@
 // immediate destruction, delayed calls. The order of one frame lives in RunFrame and nowhere else.
 #include "platform/World.h"
 
-#include "engine/NullAudio.h"
-#include "engine/NullHttp.h"
-#include "engine/NullPreferences.h"
+#include "backends/headless/NullAudio.h"
+#include "backends/headless/NullHttpClient.h"
+#include "backends/headless/NullPreferences.h"
 #include "engine/RoutineScheduler.h"
 #include "platform/Interface.h"
 #include "platform/PhysicsComponents.h"

@@ -6,7 +6,7 @@
 
 #include "app/GameWorld.h"
 #include "backends/mixer/Mixer.h"
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Ads.h"

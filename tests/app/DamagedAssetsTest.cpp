@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "scenes/GameScene.json is nested deeper than 256 levels"},
         DamagedAsset{"CoinTemplateNestedTooDeep", [](const fs::path& dir, json&) { WriteTemplate(dir, "coin", Nested(101)); },
                      "templates/coin.json: N/N/N"}),
-    [](const ::testing::TestParamInfo<DamagedAsset>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamagedAsset>& test) { return std::string(test.param.name); });
 
 TEST(DamagedAssetsRun, TwoGameManagersOnOneObjectLeaveOneAndTheGamePlays) {
   lb::test::TempDir assets, data;

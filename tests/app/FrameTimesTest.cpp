@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // Exactly at the budget is on time; the smallest step past it is late.
                       Case{"AtTheBudget", Steady(10, 20.7, {20.8}), 20.7, 20.8, 20.7, 1},
                       Case{"PastTheRange", Steady(1, 10.0, {9000.0, -3.0}), 10.0, FrameTimes::kLimitMs, 100.0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

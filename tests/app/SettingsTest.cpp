@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "larger than 1048576 bytes"},
                       BadSettings{"Truncated", Where::Config, R"({"window": {"width": )", "not valid JSON"},
                       BadSettings{"NotAnObject", Where::Data, "[1, 2]", "not a JSON object"}),
-    [](const ::testing::TestParamInfo<BadSettings>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadSettings>& test) { return std::string(test.param.name); });
 
 TEST(Settings, NestingUpToTheLimitMergesKeyByKey) {
   nlohmann::json all = nlohmann::json::object();

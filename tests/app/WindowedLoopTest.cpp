@@ -3,7 +3,8 @@
 // window's close ending the loop.
 #include "app/WindowedLoop.h"
 
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
+#include "backends/headless/NullRenderer.h"
 #include "engine/SceneRenderer.h"
 #include "platform/Render.h"
 

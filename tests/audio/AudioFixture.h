@@ -5,7 +5,7 @@
 #include "support/LogCapture.h"
 #include "FakeAudio.h"
 
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "support/MemoryEvents.h"
 #include "app/AllComponents.h"
 #include "game/GameEvents.h"

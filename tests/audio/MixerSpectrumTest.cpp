@@ -4,7 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "backends/mixer/Mixer.h"
-#include "backends/mixer/NullAudioDevice.h"
+#include "backends/headless/NullAudioDevice.h"
 
 #include <sndfile.h>
 

@@ -173,7 +173,7 @@ TEST_P(CleanScene, LeavesTheDesignTimeSegmentAndOneFreshSuccessor) {
 
 INSTANTIATE_TEST_SUITE_P(States, CleanScene,
                          ::testing::Values(CleanCase{"WhileStillPreparing", false}, CleanCase{"AfterARun", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Course, AnEnemyShuttlesBetweenItsEndsWithAPauseAtEach) {
   lb::GameObject* root = world->CreateGameObject("EnemyRig");

@@ -226,6 +226,6 @@ TEST_P(FrameRates, AnEnemyLegTakesItsMovingTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, FrameRates, ::testing::ValuesIn(kRates),
-                         [](const ::testing::TestParamInfo<Rate>& info) { return Name(info.param); });
+                         [](const ::testing::TestParamInfo<Rate>& test) { return Name(test.param); });
 
 }  // namespace

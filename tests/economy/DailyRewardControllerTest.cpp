@@ -3,6 +3,7 @@
 // stored values, the interval fields and the reward range.
 #include "GameFixture.h"
 
+#include "backends/headless/ManualClock.h"
 #include "economy/DailyRewardController.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"

@@ -111,7 +111,7 @@ TEST_P(AnimatorSampling, WritesTheSampledPose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnimatorSampling, ::testing::ValuesIn(kSampleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 const char* kPopClip = R"([{"state":"Pop","length":1,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])";
 

@@ -1,5 +1,6 @@
 // The calendar on ticks (known dates, leap days, the ends of the range), the system clock
 // against the C library, and its time-zone offset.
+#include "backends/headless/ManualClock.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

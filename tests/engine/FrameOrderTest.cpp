@@ -2,6 +2,7 @@
 // contacts, the update phase with a routine for each kind of wait and a delayed call, the
 // render and end-of-frame hooks, a destruction, a scene load and the preferences commit. Frames
 // long enough for 0, 1 and 2 physics steps each get their exact sequence.
+#include "backends/headless/NullPhysicsWorld.h"
 #include "platform/PhysicsComponents.h"
 #include "platform/Preferences.h"
 #include "platform/World.h"
@@ -219,6 +220,6 @@ TEST_P(FrameOrder, OneFrameRunsEveryPhaseInItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(PhysicsSteps, FrameOrder,
                          ::testing::Values(Case{0.01, 0}, Case{0.02, 1}, Case{0.04, 2}),
-                         [](const auto& info) { return std::to_string(info.param.physicsSteps) + "Steps"; });
+                         [](const auto& test) { return std::to_string(test.param.physicsSteps) + "Steps"; });
 
 }  // namespace

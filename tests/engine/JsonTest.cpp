@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"Empty", "", JsonLimits{}, "not valid JSON"},
                       JsonCase{"TrailingText", "{} {}", JsonLimits{}, "not valid JSON"},
                       JsonCase{"BadUtf8", "[\"\xff\xfe\"]", JsonLimits{}, "not valid JSON"}),
-    [](const ::testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<JsonCase>& test) { return std::string(test.param.name); });
 
 TEST(CappedJsonFile, ReadsAFileOrSaysWhyItCannot) {
   test::TempDir dir;

@@ -70,6 +70,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewestInstance,
                          ::testing::Values(NewestCase{"SameObject", Older::SameObject, true},
                                            NewestCase{"OnTheParent", Older::Parent, true},
                                            NewestCase{"OnAnotherObject", Older::Sibling, false}),
-                         [](const ::testing::TestParamInfo<NewestCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NewestCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

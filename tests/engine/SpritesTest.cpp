@@ -90,7 +90,7 @@ TEST_P(EverySprite, DrawsCentredPaddedAndTheSameAtEverySize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EverySprite, ::testing::ValuesIn(SpriteNames()),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 TEST(Sprites, TheInterfaceFindsEveryNameItUses) {
   const char* used[] = {"icon_sound_on", "icon_sound_off", "icon_music_on", "icon_music_off", "icon_settings",

@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"template": "plain"}}]}]})",
                     {{"plain", R"({"name": "Plain"})"}},
                     "A: Recorder.peer: {\"template\": \"plain\"}: it refers to an object with no Recorder"}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamagedCase>& test) { return std::string(test.param.name); });
 
 TEST_F(Templates, TemplatesThatNameEachOtherByFieldLoad) {
   test::TempDir dir;

@@ -47,6 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"objects": [{"name": "Sound", "components": [{"type": "AudioSource"}, {"type": "SoundManager"},
                                                                   {"type": "BackgroundMusicBrisko"}]}]})",
                      "the game scene has no GameManager"}),
-    [](const ::testing::TestParamInfo<DamagedScene>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamagedScene>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A game scene on the headless backends with an in-memory preferences store, for the game tests.
 #pragma once
 
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "support/MemoryEvents.h"
 #include "app/AllComponents.h"
 #include "game/GameEvents.h"

@@ -2,6 +2,7 @@
 // leaves exactly one reminder, due half an hour after that start and repeating hourly.
 #include "GameFixture.h"
 
+#include "backends/headless/ManualClock.h"
 #include "backends/headless/ScriptedNotificationService.h"
 #include "services/NotificationManager.h"
 

@@ -176,6 +176,6 @@ TEST_P(HostileRankingServer, EndsWithinItsBoundsFillsNoRowAndStoresNothingWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileRankingServer, ::testing::ValuesIn(kHostile),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

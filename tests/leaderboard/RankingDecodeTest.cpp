@@ -89,7 +89,7 @@ TEST_P(RankingDecode, ListsTheEntriesTheRowsHoldInTheOrderReceived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RankingDecode, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RankingDecodeLimits, AnAnswerPastTheSizeCapIsRefusedWhole) {
   std::string big = "[";

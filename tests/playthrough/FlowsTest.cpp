@@ -904,8 +904,8 @@ std::vector<Case> AllCases() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Flows, ::testing::ValuesIn(AllCases()), [](const auto& info) {
-  return std::string(info.param.window ? "Window_" : "Headless_") + FlowTable()[info.param.flow].name;
+INSTANTIATE_TEST_SUITE_P(Screens, Flows, ::testing::ValuesIn(AllCases()), [](const auto& test) {
+  return std::string(test.param.window ? "Window_" : "Headless_") + FlowTable()[test.param.flow].name;
 });
 
 }  // namespace

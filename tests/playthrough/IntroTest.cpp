@@ -60,7 +60,7 @@ TEST_P(Intro, PlaysThenHandsOverToTheStartScreen) {
 INSTANTIATE_TEST_SUITE_P(Intro, Intro,
                          ::testing::Values(Case{"Headless_Waits", false, false}, Case{"Headless_Tap", false, true},
                                            Case{"Window_Waits", true, false}, Case{"Window_Tap", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lbtest

@@ -150,7 +150,7 @@ TEST_P(KeyMenus, Flow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, KeyMenus, ::testing::ValuesIn(KeyFlows()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lbtest

@@ -125,7 +125,9 @@ const std::vector<Arrangement>& Arrangements() {
          for (const char* e : {"Heading", "PlayerName", "EditNameBtn", "CloseBtn", "Me", "NoAnswer/Message",
                                "NoAnswer/Body", "NoAnswer/RetryBtn"})
            v.push_back(std::string("PopupRanking/Screen/Panel/") + e);
-         for (int i = 0; i < 10; ++i) v.push_back("PopupRanking/Screen/Panel/List/Content/Row" + std::to_string(i));
+         // Appended, not "literal" + to_string(i): GCC 12 at -O3 misreads that as an overflow.
+         for (int i = 0; i < 10; ++i)
+           v.push_back(std::string("PopupRanking/Screen/Panel/List/Content/Row").append(std::to_string(i)));
          return v;
        }()},
       // The name dialog over the ranking screen: a login prompt's two fields take the same places.
@@ -206,10 +208,10 @@ std::vector<Case> AllCases() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](const auto& test) {
   char size[32];
-  std::snprintf(size, sizeof size, "_%dx%d", info.param.screen.x, info.param.screen.y);
-  return Arrangements()[info.param.arrangement].name + std::string(size);
+  std::snprintf(size, sizeof size, "_%dx%d", test.param.screen.x, test.param.screen.y);
+  return Arrangements()[test.param.arrangement].name + std::string(size);
 });
 
 // The carousel as the start screen first shows it, before any drag: the chosen character stands

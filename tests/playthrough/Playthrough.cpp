@@ -5,11 +5,11 @@
 
 #include "LeakHooks.h"
 #include "XvfbDisplay.h"
+#include "app/AudioOutput.h"
 #include "app/GameWorld.h"
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/ffmpeg/VideoModule.h"
 #include "backends/gl/GlRenderer.h"
-#include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sdl/SdlWindow.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "engine/SceneRenderer.h"
@@ -36,6 +36,8 @@ Playthrough::Playthrough(PlayOptions options) : options_(std::move(options)) {
     wc.width = options_.screen.x;
     wc.height = options_.screen.y;
     wc.resizable = false;
+    // Game time passes by frames here: waiting for the display between frames only costs time.
+    wc.vsync = false;
     window_ = test::OpenTestWindow(wc);
     if (window_) renderer_ = GlRenderer::Create();
     if (!renderer_) {

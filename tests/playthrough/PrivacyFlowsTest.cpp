@@ -117,7 +117,7 @@ TEST_P(PrivacyFlows, CloseLeavesNoConsentAndTheNextPressShowsThePageAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PrivacyFlows, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Window" : "Headless"); });
+                         [](const auto& test) { return std::string(test.param ? "Window" : "Headless"); });
 
 }  // namespace
 }  // namespace lbtest

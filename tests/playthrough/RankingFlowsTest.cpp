@@ -340,7 +340,7 @@ TEST_P(RankingFlows, DialogsTakeTurnsAndAToastFades) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RankingFlows, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Window" : "Headless"); });
+                         [](const auto& test) { return std::string(test.param ? "Window" : "Headless"); });
 
 }  // namespace
 }  // namespace lbtest

@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CloseCase{"RateBtn", "PopupRateUs", "Panel/CloseBtn"}, CloseCase{"RateBtn", "PopupRateUs", "Panel/Later"},
                       CloseCase{"RateBtn", "PopupRateUs", "Panel/RateNow"}, CloseCase{"RateBtn", "PopupRateUs", "Backdrop"},
                       CloseCase{"SongsBtn", "PopupSongs", "Panel/CloseBtn"}, CloseCase{"SongsBtn", "PopupSongs", "Backdrop"}),
-    [](const auto& info) {
-      std::string name = std::string(info.param.popup) + "_" + info.param.closeButton;
+    [](const auto& test) {
+      std::string name = std::string(test.param.popup) + "_" + test.param.closeButton;
       std::erase(name, '/');
       return name;
     });

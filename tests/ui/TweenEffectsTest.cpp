@@ -2,6 +2,7 @@
 // pulse's legs, the spinner per frame, the splash's self-removal and the intro's scene change.
 #include "GameFixture.h"
 
+#include "backends/headless/ManualClock.h"
 #include "platform/Clock.h"
 #include "platform/Interface.h"
 #include "platform/Presentation.h"

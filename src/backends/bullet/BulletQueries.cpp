@@ -30,8 +30,8 @@ bool ObjectPasses(const btBroadphaseProxy* proxy, LayerBits mask, bool includeTr
 int ChildOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, LayerBits mask, bool includeTriggers)
-      : ClosestRayResultCallback(from, to), mask(mask), includeTriggers(includeTriggers) {}
+  RayCallback(const btVector3& from, const btVector3& to, LayerBits layers, bool triggers)
+      : ClosestRayResultCallback(from, to), mask(layers), includeTriggers(triggers) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, includeTriggers); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
     ColliderRecord* c = ResolveCollider(result.m_collisionObject, ChildOf(result.m_localShapeInfo));
@@ -45,8 +45,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& from, const btVector3& to, LayerBits mask, bool includeTriggers)
-      : ClosestConvexResultCallback(from, to), mask(mask), includeTriggers(includeTriggers) {}
+  SweepCallback(const btVector3& from, const btVector3& to, LayerBits layers, bool triggers)
+      : ClosestConvexResultCallback(from, to), mask(layers), includeTriggers(triggers) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, includeTriggers); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
     ColliderRecord* c = ResolveCollider(result.m_hitCollisionObject, ChildOf(result.m_localShapeInfo));
@@ -61,8 +61,8 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 template <class Overlap>
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-  OverlapCallback(const btCollisionObject* probe, LayerBits mask, bool includeTriggers, std::vector<Overlap>& out)
-      : probe(probe), mask(mask), includeTriggers(includeTriggers), out(out) {}
+  OverlapCallback(const btCollisionObject* probeObject, LayerBits layers, bool triggers, std::vector<Overlap>& found)
+      : probe(probeObject), mask(layers), includeTriggers(triggers), out(found) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return ObjectPasses(proxy, mask, includeTriggers); }
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
                            const btCollisionObjectWrapper* wrap1, int, int index1) override {
@@ -120,9 +120,9 @@ bool SegmentEntersBox(const btVector3& from, const btVector3& to, const btTransf
 // every ray target in the game: a slab test instead of Bullet's general convex cast, which
 // costs as much as the rest of the ray. Other shapes go through Bullet as before.
 struct BoxFirstRay : btBroadphaseRayCallback {
-  BoxFirstRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
-      : from(from), to(to), result(result) {
-    btVector3 dir = (to - from).normalized();
+  BoxFirstRay(const btVector3& rayFrom, const btVector3& rayTo, btCollisionWorld::RayResultCallback& callback)
+      : from(rayFrom), to(rayTo), result(callback) {
+    btVector3 dir = (rayTo - rayFrom).normalized();
     m_rayDirectionInverse[0] = dir[0] == 0 ? BT_LARGE_FLOAT : btScalar(1) / dir[0];
     m_rayDirectionInverse[1] = dir[1] == 0 ? BT_LARGE_FLOAT : btScalar(1) / dir[1];
     m_rayDirectionInverse[2] = dir[2] == 0 ? BT_LARGE_FLOAT : btScalar(1) / dir[2];

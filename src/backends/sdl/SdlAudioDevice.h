@@ -1,8 +1,6 @@
 // Sound through SDL2: a 48 kHz stereo float device whose callback, on SDL's audio thread,
-// pulls straight from the mixer; the mixer's streamer thread decodes ahead meanwhile. Also the
-// factories the app uses: SDL when it opens, else one log line and the silent null device, and
-// the same opened on a thread of its own so a slow or failing sound system (about 100 ms to
-// give up where there is no card) does not hold up the first frame.
+// pulls straight from the mixer; the mixer's streamer thread decodes ahead meanwhile. When it
+// cannot open, the program (app/AudioOutput) falls back to the null device.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +38,5 @@ private:
   std::uint32_t device;
   bool started = false;
 };
-
-/// The null device when `headless`; otherwise SDL, falling back to the null device (logged).
-std::unique_ptr<AudioDevice> OpenAudioDevice(Mixer& mixer, bool headless);
-/// As OpenAudioDevice, but SDL's device is opened on a thread of its own: until it is there
-/// the device pulls nothing (the song waits at its start); the first EndFrame after the open
-/// ended takes SDL's device, or the null device when it failed. Never blocks a frame.
-std::unique_ptr<AudioDevice> OpenAudioDeviceInBackground(Mixer& mixer);
 
 }  // namespace lb

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(BulletBodies, GlancingHitTest,
                                            GlancingCase{"FreezeRotationAndHeight",
                                                         BodyConstraints::FreezeRotation | BodyConstraints::FreezePositionY,
                                                         false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BulletBodies, FreezePositionYHoldsHeightUnderGravityAndAddedAcceleration) {
   const BodyId body = Body(1, {0, 3, 0}, ColliderShape::Capsule(0.5f, 2.0f),

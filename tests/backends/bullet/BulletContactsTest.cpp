@@ -55,7 +55,7 @@ TEST_P(TriggerPassageTest, EntersAndExitsOnceNamingBothSides) {
 INSTANTIATE_TEST_SUITE_P(BulletContacts, TriggerPassageTest,
                          ::testing::Values(Passage::BodyVelocity, Passage::BodyPlaced, Passage::StaticTriggerPlaced,
                                            Passage::KinematicTriggerPlaced),
-                         [](const auto& info) { return std::string(kPassageNames[int(info.param)]); });
+                         [](const auto& test) { return std::string(kPassageNames[int(test.param)]); });
 
 using BulletContacts = PhysicsTest;
 
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(BulletContacts, LayerMatrixTest,
                                            MatrixCase{"Ignored", false, false, true},
                                            MatrixCase{"CompoundCollides", true, true, false},
                                            MatrixCase{"CompoundChildIgnored", false, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BulletContacts, MatrixChangedWhileTouchingEndsThePair) {
   StaticBox(kGround, {0, -1, 0}, {5, 1, 5}, 9);

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"TriggerLayerOnlyWithoutTriggers", Bit(kTriggerLayer), false, std::nullopt, 0},
                       MaskCase{"GroundOnly", Bit(kGroundLayer), true, kGround, 0},
                       MaskCase{"EmptyLayer", Bit(20), true, std::nullopt, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 using BulletQueries = QueryScene;
 
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRayCase{"StopsShortOfIt", Pose{{0, 0, 0}}, {1, 1, 1}, {0, 10, 0}, {0, -1, 0}, 8.5f, std::nullopt, {}},
         BoxRayCase{"PointsAway", Pose{{0, 0, 0}}, {1, 1, 1}, {0, 10, 0}, {0, 1, 0}, 50, std::nullopt, {}},
         BoxRayCase{"StartsInside", Pose{{0, 0, 0}}, {1, 1, 1}, {0, 0.5f, 0}, {0, -1, 0}, 50, std::nullopt, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BulletQueries, OverlapSphereListsEachColliderOnceInCreationOrder) {
   EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 2.5f, kAllLayers, true), (std::vector<uint64_t>{kGround, kTrigger}));

@@ -1,4 +1,5 @@
 // The null physics world: it keeps what it is given, simulates nothing and misses every query.
+#include "backends/headless/NullPhysicsWorld.h"
 #include "platform/Physics.h"
 
 #include <gtest/gtest.h>

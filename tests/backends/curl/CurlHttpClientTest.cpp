@@ -144,7 +144,7 @@ TEST_P(CurlAgainstServers, EndsWithinItsBoundsAndKeepsNothingBroken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CurlAgainstServers, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CurlHttpClient, ARequestNobodyHoldsEndsIntoNothingAndOthersGoOn) {
   LoopbackServer slow([](const auto& c) {

@@ -66,7 +66,7 @@ TEST_P(UiBatchTest, ANewDrawStartsOnlyForADifferentImage) {
 INSTANTIATE_TEST_SUITE_P(Cases, UiBatchTest,
                          ::testing::Values(UiCase{"RectanglesOnly", "rrrr", 1}, UiCase{"OneImageAmongRects", "rarra", 1},
                                            UiCase{"TwoImages", "rarb", 2}, UiCase{"BackAndForth", "abab", 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(UiBatcher, DegenerateRectanglesAddNothing) {
   UiBatcher ui;

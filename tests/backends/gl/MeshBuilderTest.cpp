@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Solid{"Cylinder", BuiltinMesh::Cylinder, kPi * 0.25f * 2.0f, 0.03f, {0.5f, 1.0f, 0.5f}},
                       Solid{"Capsule", BuiltinMesh::Capsule, kPi * 0.25f + kPi / 6.0f, 0.05f, {0.5f, 1.0f, 0.5f}},
                       Solid{"Coin", BuiltinMesh::Coin, 0.078f, 0.2f, {0.5f, 0.5f, 0.06f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BuiltinMesh, QuadIsOneSidedFacingMinusZ) {
   MeshData q = BuildBuiltinMesh(BuiltinMesh::Quad);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CustomMeshTest,
                                            BadMesh{"NotTriangles", kTri, {}, {0, 1}, "not a multiple of 3"},
                                            BadMesh{"IndexPastEnd", kTri, {}, {0, 1, 3}, "past the 3 vertices"},
                                            BadMesh{"NormalCount", kTri, {{0, 0, 1}}, {0, 1, 2}, "1 normals for 3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CustomMesh, MissingNormalsAreComputedFromTheWinding) {
   MeshData out;

@@ -1,4 +1,5 @@
 // The headless renderer accepts every call, hands out distinct handles and counts nothing.
+#include "backends/headless/NullRenderer.h"
 #include "platform/Render.h"
 
 #include <gtest/gtest.h>

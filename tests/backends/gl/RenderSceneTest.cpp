@@ -55,7 +55,7 @@ TEST_P(FrontFaceTest, LitFaceTowardsTheCameraIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Both, FrontFaceTest,
                          ::testing::Values(Handedness{"LeftHanded", true}, Handedness{"RightHanded", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- A few coloured boxes, and their screenshot ----
 
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"TwoMaterials", 2, 1, false, 1, 2},
                       BatchCase{"TwoMeshes", 1, 2, false, 1, 2},
                       BatchCase{"TwoCameras", 1, 1, false, 2, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Off-screen cameras ----
 

@@ -99,7 +99,7 @@ TEST_P(BadFontTest, LogsOneLineAndKeepsTheCurrentFont) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFontTest,
                          ::testing::Values(BadFont{"Missing", nullptr}, BadFont{"NotAFont", "hello, not a font"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Batching of the 2D layer ----
 

@@ -110,8 +110,8 @@ TEST_P(LoopTest, WrapsAroundOrEndsAtTheClipsEnd) {
 INSTANTIATE_TEST_SUITE_P(Channel, LoopTest,
                          ::testing::Values(LoopCase{true, 2500}, LoopCase{true, 1000}, LoopCase{false, 1700},
                                            LoopCase{false, 1000}),
-                         [](const auto& info) {
-                           return std::string(info.param.loop ? "Loop" : "Once") + std::to_string(info.param.pulled);
+                         [](const auto& test) {
+                           return std::string(test.param.loop ? "Loop" : "Once") + std::to_string(test.param.pulled);
                          });
 
 TEST_F(ChannelTest, LoopSwitchedOffWhilePlayingEndsAtTheNextEnd) {

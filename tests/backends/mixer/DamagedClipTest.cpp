@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"WavCut", FileKind::Wav16, 22050, 1, 0.5, 0, true, true},
         // The header alone: a length but not one frame of audio.
         DamageCase{"WavHeaderOnly", FileKind::Wav16, 48000, 2, 0, kWavHeaderBytes, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lb::test

@@ -1,6 +1,6 @@
 // Output devices: the null device pulls exactly one frame's share of samples per game frame,
 // carrying fractions; SDL's callback pulls on its own thread (SDL's dummy driver stands in for
-// a sound card); with no usable SDL device the factory falls back to the null device.
+// a sound card); with no usable SDL driver it opens nothing and says so once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "AudioFixtures.h"
-#include "backends/mixer/NullAudioDevice.h"
+#include "backends/headless/NullAudioDevice.h"
 #include "backends/sdl/SdlAudioDevice.h"
 
 namespace lb::test {
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, NullDevicePaceTest,
                                            PaceCase{60, 120, 800, 800, 96000},
                                            PaceCase{144, 288, 333, 334, 96000},
                                            PaceCase{7, 14, 6857, 6858, 96000}),
-                         [](const auto& info) { return std::to_string(info.param.fps) + "fps"; });
+                         [](const auto& test) { return std::to_string(test.param.fps) + "fps"; });
 
 TEST(NullDeviceTest, BadFrameTimeIsLoggedAndPullsNothing) {
   HeadlessMixer mixer;
@@ -108,9 +108,9 @@ TEST(NullDeviceTest, StreamedSongThroughTheStreamerIsTheDecodedClipSampleForSamp
   EXPECT_GT(*std::max_element(out[1].begin(), out[1].end()), 0.9f);
 }
 
-std::unique_ptr<AudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {
+std::unique_ptr<SdlAudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {
   setenv("SDL_AUDIODRIVER", driver, 1);
-  return OpenAudioDevice(mixer, false);
+  return SdlAudioDevice::Open(mixer);
 }
 
 TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
@@ -119,8 +119,7 @@ TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
   WriteClip(dir / "click.wav", FileKind::Wav16, 48000, 1, Constant(0.1f, 2400));
   HeadlessMixer mixer;
   auto device = OpenWithDriver(*mixer, "dummy");
-  ASSERT_TRUE(device);
-  if (std::string(device->Name()) != "sdl") GTEST_SKIP() << "this SDL has no dummy audio driver";
+  if (!device) GTEST_SKIP() << "this SDL has no dummy audio driver";
   auto channel = mixer->CreateChannel();
   channel->SetClip(mixer->LoadFile(dir / "song.wav", ClipLoadMode::Stream));
   channel->SetLoop(true);
@@ -147,48 +146,11 @@ TEST(SdlDeviceTest, CallbackPullsFromTheMixerOnItsOwnThread) {
   device.reset();
 }
 
-TEST(SdlDeviceTest, NoUsableDeviceFallsBackToTheNullDeviceWithOneLogLine) {
+TEST(SdlDeviceTest, NoUsableDriverOpensNothingWithOneLogLine) {
   HeadlessMixer mixer;
   LogCapture log;
-  auto device = OpenWithDriver(*mixer, "no-such-driver");
-  ASSERT_TRUE(device);
-  EXPECT_STREQ(device->Name(), "null");
+  EXPECT_FALSE(OpenWithDriver(*mixer, "no-such-driver"));
   EXPECT_EQ(log.lines.size(), 1u);
-  device->EndFrame(1.0 / 30);
-  EXPECT_EQ(mixer->FramesOutput(), 1600u);
-}
-
-// Opened on its own thread: frames before the open ended pull nothing and never wait for it;
-// then the device is SDL's (dummy driver) or, when SDL has none, the null device pulling a
-// frame's share.
-TEST(SdlDeviceTest, ABackgroundOpenHandsOverToWhicheverDeviceCameOfIt) {
-  for (const char* driver : {"dummy", "no-such-driver"}) {
-    HeadlessMixer mixer;
-    setenv("SDL_AUDIODRIVER", driver, 1);
-    auto device = OpenAudioDeviceInBackground(*mixer);
-    ASSERT_TRUE(device);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::string(device->Name()) == "pending" && std::chrono::steady_clock::now() < deadline) {
-      device->EndFrame(0.0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    const std::string name = device->Name();
-    if (std::string(driver) == "dummy" && name == "null") continue;  // this SDL has no dummy driver
-    EXPECT_EQ(name, std::string(driver) == "dummy" ? "sdl" : "null") << driver;
-    if (name == "null") {
-      const std::uint64_t before = mixer->FramesOutput();
-      device->EndFrame(1.0 / 30);
-      EXPECT_EQ(mixer->FramesOutput() - before, 1600u);
-    }
-  }
-}
-
-TEST(SdlDeviceTest, HeadlessNeverTriesSdl) {
-  HeadlessMixer mixer;
-  LogCapture log;
-  auto device = OpenAudioDevice(*mixer, true);
-  EXPECT_STREQ(device->Name(), "null");
-  EXPECT_TRUE(log.lines.empty());
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResourceCase{"second/Music/Sfx/ButtonClick.wav", FileKind::Wav16, "Music/Sfx/ButtonClick"},
                       ResourceCase{"first/Music/Sfx/ButtonClick.flac", FileKind::Flac, "Music/Sfx/ButtonClick"},
                       ResourceCase{"second/ButtonClick.wav", FileKind::Wav16, "./ButtonClick"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& test) { return "Case" + std::to_string(test.index); });
 
 TEST_F(LoadingTest, MissingAndEscapingPathsGiveNoClip) {
   WriteClip(dir / "secret.wav", FileKind::Wav16, 48000, 1, Constant(0.1f, 100));

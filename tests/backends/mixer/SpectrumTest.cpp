@@ -64,7 +64,7 @@ TEST_P(ToneTest, ToneCentredOnABinReadsItsAmplitudeThere) {
 INSTANTIATE_TEST_SUITE_P(Spectrum, ToneTest,
                          ::testing::Values(ToneCase{10, 0.5f}, ToneCase{64, 1.0f}, ToneCase{200, 0.25f},
                                            ToneCase{500, 0.8f}),
-                         [](const auto& info) { return "Bin" + std::to_string(info.param.bin); });
+                         [](const auto& test) { return "Bin" + std::to_string(test.param.bin); });
 
 TEST_F(SpectrumTest, SilenceReadsZeroAndTheIndexFollowsTheOutput) {
   auto s = Spectrum();
@@ -100,9 +100,9 @@ TEST_P(GainTest, VolumeAndMuteChangeTheSpectrum) {
 INSTANTIATE_TEST_SUITE_P(Spectrum, GainTest,
                          ::testing::Values(GainCase{1.0f, false, 0.8f}, GainCase{0.5f, false, 0.4f},
                                            GainCase{0.0f, false, 0.0f}, GainCase{1.0f, true, 0.0f}),
-                         [](const auto& info) {
-                           return info.param.mute ? std::string("Muted")
-                                                  : "Volume" + std::to_string(int(info.param.volume * 100));
+                         [](const auto& test) {
+                           return test.param.mute ? std::string("Muted")
+                                                  : "Volume" + std::to_string(int(test.param.volume * 100));
                          });
 
 TEST_F(SpectrumTest, ClipAt44100IsResampledKeepingPitchAndLength) {

@@ -74,10 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Streaming, StreamingTest,
                                            StreamCase{FileKind::Wav16, 44100, 1, 333},
                                            StreamCase{FileKind::Ogg, 44100, 2, 4096},
                                            StreamCase{FileKind::Ogg, 22050, 1, 1601}),
-                         [](const auto& info) {
-                           const char* kind = info.param.kind == FileKind::Ogg ? "Ogg" : "Wav";
-                           return kind + std::to_string(info.param.rate) + "Hz" +
-                                  std::to_string(info.param.channels) + "ch";
+                         [](const auto& test) {
+                           const char* kind = test.param.kind == FileKind::Ogg ? "Ogg" : "Wav";
+                           return kind + std::to_string(test.param.rate) + "Hz" +
+                                  std::to_string(test.param.channels) + "ch";
                          });
 
 TEST(StreamedClipTest, HoldsNoSamplesAndEndsAtItsLength) {

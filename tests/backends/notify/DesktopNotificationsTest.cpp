@@ -1,6 +1,7 @@
 // The desktop notification service on a temporary data folder with a hand-set clock: the
 // schedule survives a relaunch, a damaged file is logged and replaced, due notifications are
 // delivered once and repeating ones move past now.
+#include "backends/headless/ManualClock.h"
 #include "backends/notify/DesktopNotifications.h"
 
 #include "support/LogCapture.h"

@@ -79,7 +79,7 @@ TEST_P(PrefsDamagedFile, IsMovedAsideAndANewStoreStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PrefsDamagedFile, ::testing::ValuesIn(kDamageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Another instance of the game still has the damaged store open, so closing ours checkpoints
 // nothing and its WAL and shared-memory index stay: they go aside with the file they belong to.

@@ -129,7 +129,7 @@ TEST_P(PrefsUnwritable, RunsOnTheStoredValuesAndWritesWhenItCan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PrefsUnwritable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PrefsUnwritableStart, WaitsForTheDataFolderLockBeforeWriting) {
   TempDir dir;

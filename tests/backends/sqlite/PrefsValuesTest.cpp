@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "PrefsTestSupport.h"
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "backends/sqlite/SqlitePreferences.h"
 
 namespace lb {

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(AllEffects, Effect,
                                          EffectCase{"rewarded", Rewarded, 2.5},
                                          EffectCase{"unlock", Unlock, 2.0},
                                          EffectCase{"GameOverJingle", GameOverJingle, 5.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lb::assetgen

@@ -1,5 +1,5 @@
 // Pulling one frame's worth of output per game frame; see NullAudioDevice.h.
-#include "backends/mixer/NullAudioDevice.h"
+#include "backends/headless/NullAudioDevice.h"
 
 #include <algorithm>
 #include <cmath>

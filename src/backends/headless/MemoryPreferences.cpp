@@ -1,5 +1,5 @@
 // The memory-only store: every call goes straight to the table.
-#include "backends/sqlite/MemoryPreferences.h"
+#include "backends/headless/MemoryPreferences.h"
 
 namespace lb {
 

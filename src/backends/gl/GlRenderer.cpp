@@ -3,6 +3,8 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
+
 namespace lb {
 
 namespace {
@@ -61,6 +63,7 @@ GlRenderer::~GlRenderer() {
   for (auto& t : textures_)
     if (t) FreeTexture(*t);
   if (screen_.fbo) FreeTarget(screen_);
+  if (scaled_.fbo) FreeTarget(scaled_);
   for (SceneProgram& p : programs_) glDeleteProgram(p.id);
   glDeleteProgram(ui_.id);
   glDeleteProgram(sky_.id);
@@ -202,7 +205,20 @@ TextureId GlRenderer::RenderTargetTexture(RenderTargetId target) const {
   return t ? t->textureId : 0;
 }
 
-GlTarget* GlRenderer::CameraTarget(RenderTargetId id) { return id == 0 ? &screen_ : Slot(targets_, id); }
+GlTarget* GlRenderer::CameraTarget(RenderTargetId id) { return id == 0 ? SceneTarget() : Slot(targets_, id); }
+
+void GlRenderer::SetRenderScale(float scale) {
+  // NaN fails both comparisons and keeps full resolution.
+  renderScale_ = scale >= 0.25f ? std::min(scale, 1.0f) : (scale < 0.25f ? 0.25f : 1.0f);
+}
+
+bool GlRenderer::EnsureTarget(GlTarget& target, glm::ivec2 size) {
+  if (target.fbo && target.width == size.x && target.height == size.y) return true;
+  if (target.fbo) FreeTarget(target);
+  if (MakeTarget(size.x, size.y, target)) return true;
+  Log::Error("render: cannot make a ", size.x, "x", size.y, " frame buffer");
+  return false;
+}
 
 void GlRenderer::WarnOnce(bool& flag, const std::string& text) {
   if (!flag) Log::Warning(text, " (further cases are not logged)");

@@ -1,8 +1,9 @@
 // The OpenGL 3.3 core renderer (through libepoxy). Does: built-in and custom meshes, three
 // shading kinds, one instanced draw per (camera, mesh, material), off-screen cameras, a
 // batched 2D layer with rounded rectangles, images and distance-field text, screenshots.
-// Does not: shadows, textures on 3D meshes, clipping of the 2D layer. Each frame is drawn
-// into its own framebuffer object and blitted to the window, so the pixels stay readable.
+// Does not: shadows, textures on 3D meshes, clipping of the 2D layer. A frame is drawn into
+// its own framebuffer object and blitted to the window while frames are kept readable,
+// straight into the window otherwise; a render scale below 1 draws the 3D part smaller.
 #pragma once
 
 #include "backends/gl/Font.h"
@@ -56,6 +57,8 @@ public:
   void Submit(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color) override;
   void EndFrame() override;
   RenderStats Stats() const override { return lastStats_; }
+  void SetKeepFrames(bool keep) override { keepFrames_ = keep; }
+  void SetRenderScale(float scale) override;
 
   void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees) override;
   void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float cornerRadius,
@@ -85,6 +88,11 @@ private:
   void Enqueue(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color, bool hasColor);
   void WarnOnce(bool& flag, const std::string& text);
   GlTarget* CameraTarget(RenderTargetId id);
+  /// Where the finished frame is assembled (the kept copy or the window itself).
+  GlTarget* FrameTarget() { return keepFrames_ ? &screen_ : &window_; }
+  /// Where cameras that draw to the screen draw: the scaled-down target, else the frame.
+  GlTarget* SceneTarget() { return scaled_.fbo ? &scaled_ : FrameTarget(); }
+  bool EnsureTarget(GlTarget& target, glm::ivec2 size);
   void FlushCamera();
   void SetSceneUniforms(const SceneProgram& program) const;
   void DrawSky(const CameraSetup& camera, const glm::vec4& horizon);
@@ -120,7 +128,11 @@ private:
   InstanceBatcher batcher_;
   UiBatcher uiBatcher_;
 
-  GlTarget screen_;
+  GlTarget screen_;          // the kept copy of the frame (frames kept readable only)
+  GlTarget window_;          // the window's own framebuffer (object 0), sized each frame
+  GlTarget scaled_;          // the screen cameras' target below full render scale
+  bool keepFrames_ = true;
+  float renderScale_ = 1.0f;
   glm::ivec2 drawable_{0, 0};
   CameraSetup camera_;
   bool inFrame_ = false, hasCamera_ = false, hasPixels_ = false;

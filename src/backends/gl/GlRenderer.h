@@ -114,7 +114,8 @@ private:
   SceneProgram programs_[3];
   UiProgram ui_;
   SkyProgram sky_;
-  GLuint skyVao_ = 0;  // attribute-less: the sky triangle comes from gl_VertexID
+  GLuint skyVao_ = 0;  // attribute-less: the sky's grid comes from gl_VertexID
+  int viewportHeight_ = 1;  // the current camera's, in pixels (the sky's grid follows it)
   bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it
   bool skyPending_ = false;  // the current camera's sky is still to be drawn
   bool skyCamera_ = false;   // the current camera has a sky (its course fogs into it)

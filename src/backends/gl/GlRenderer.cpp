@@ -43,16 +43,34 @@ std::unique_ptr<GlRenderer> GlRenderer::Create() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  const Shading kinds[] = {Shading::Course, Shading::Lit, Shading::Unlit};
-  for (Shading s : kinds)
-    if (!BuildSceneProgram(s, programs_[int(s)], error)) return false;
-  if (!BuildSkyProgram(sky_, error)) return false;
+  // Only the 2D program is built here: the first frames (the intro) draw nothing else, and on a
+  // software driver each program is start-up time. The 3D and sky programs come on first use.
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   globals_["_Curvature"] = glm::vec4(0.0015f, 0.0f, 0.0f, 0.0f);
   globals_["_FogColor"] = glm::vec4(0.62f, 0.80f, 0.95f, 1.0f);
   globals_["_FogRange"] = glm::vec4(100.0f, 420.0f, 0.0f, 0.0f);
   return InitUi(error);
+}
+
+bool GlRenderer::EnsureProgram(GLuint id, bool& failed, const std::function<bool(std::string&)>& build) {
+  if (id) return true;
+  if (failed) return false;
+  std::string error;
+  if (build(error)) return true;
+  failed = true;
+  Log::Error("render: a shader does not build; what it draws is left out: ", error);
+  return false;
+}
+
+bool GlRenderer::EnsureSceneProgram(int shading) {
+  return EnsureProgram(programs_[shading].id, programFailed_[shading], [&](std::string& error) {
+    return BuildSceneProgram(Shading(shading), programs_[shading], error);
+  });
+}
+
+bool GlRenderer::EnsureSkyProgram() {
+  return EnsureProgram(sky_.id, skyFailed_, [&](std::string& error) { return BuildSkyProgram(sky_, error); });
 }
 
 GlRenderer::~GlRenderer() {
@@ -64,9 +82,10 @@ GlRenderer::~GlRenderer() {
     if (t) FreeTexture(*t);
   if (screen_.fbo) FreeTarget(screen_);
   if (scaled_.fbo) FreeTarget(scaled_);
-  for (SceneProgram& p : programs_) glDeleteProgram(p.id);
+  for (SceneProgram& p : programs_)
+    if (p.id) glDeleteProgram(p.id);
   glDeleteProgram(ui_.id);
-  glDeleteProgram(sky_.id);
+  if (sky_.id) glDeleteProgram(sky_.id);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &instanceBuffer_);
   glDeleteVertexArrays(1, &uiVao_);

@@ -13,6 +13,7 @@
 #include "backends/gl/UiBatcher.h"
 #include "platform/Render.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +26,7 @@ class GlRenderer final : public Renderer {
 public:
   /// Needs a current OpenGL 3.3 core context (SdlWindow makes one). Loads the bold DejaVu font;
   /// without it text is not drawn (one log line). Null, with a log line, when GL is too old
-  /// or the shaders do not build.
+  /// or the 2D shader does not build; the 3D and sky shaders are built when first drawn.
   static std::unique_ptr<GlRenderer> Create();
   /// Frees every GL object; the context must still be current.
   ~GlRenderer() override;
@@ -94,6 +95,10 @@ private:
   GlTarget* SceneTarget() { return scaled_.fbo ? &scaled_ : FrameTarget(); }
   bool EnsureTarget(GlTarget& target, glm::ivec2 size);
   void FlushCamera();
+  /// Builds a program on its first use; false (one error line, once) when it cannot be built.
+  bool EnsureProgram(GLuint id, bool& failed, const std::function<bool(std::string&)>& build);
+  bool EnsureSceneProgram(int shading);
+  bool EnsureSkyProgram();
   void SetSceneUniforms(const SceneProgram& program) const;
   void DrawSky(const CameraSetup& camera, const glm::vec4& horizon);
   void ClearScreenIfPending();
@@ -114,6 +119,7 @@ private:
   SceneProgram programs_[3];
   UiProgram ui_;
   SkyProgram sky_;
+  bool programFailed_[3] = {false, false, false}, skyFailed_ = false;
   GLuint skyVao_ = 0;  // attribute-less: the sky's grid comes from gl_VertexID
   int viewportHeight_ = 1;  // the current camera's, in pixels (the sky's grid follows it)
   bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it

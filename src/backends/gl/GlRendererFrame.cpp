@@ -129,6 +129,7 @@ void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
   // Counted as a clear, not among the scene's batches. At the far plane with LEQUAL it fills
   // exactly the pixels still at the cleared depth.
   skyPending_ = false;
+  if (!EnsureSkyProgram()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -242,6 +243,7 @@ void GlRenderer::FlushCamera() {
       glEnable(GL_CULL_FACE);
       boundProgram = -1;
     }
+    if (!EnsureSceneProgram(b.shading)) continue;
     if (b.shading != boundProgram) {
       boundProgram = b.shading;
       glUseProgram(programs_[b.shading].id);

@@ -71,6 +71,11 @@ bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlW
   wc.vsync = !o.uncapped;
   window = SdlWindow::Create(wc);
   if (window) renderer = GlRenderer::Create();
+  if (renderer) {
+    renderer->SetRenderScale(float(settings.renderScale));
+    // Frames go straight to the window unless the run ends in a screenshot of the last one.
+    renderer->SetKeepFrames(!o.screenshot.empty());
+  }
   if (!renderer) {
     // A window that failed said why itself (no video, no GL 3.3 context, a refused size).
     if (window) Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");

@@ -52,6 +52,19 @@ void ReadSize(const nlohmann::json& j, const char* key, int lo, int hi, int& out
   out = int(d);
 }
 
+/// window.renderScale: a number from 0.25 to 1; anything else keeps the default with a log line.
+void ReadRenderScale(const nlohmann::json& j, double& out) {
+  const auto s = j.find("window");
+  if (s == j.end() || !s->is_object()) return;
+  const auto v = s->find("renderScale");
+  if (v == s->end()) return;
+  if (!v->is_number() || !(v->get<double>() >= 0.25 && v->get<double>() <= 1.0)) {
+    Log::Warning("settings: window.renderScale ", v->dump(), " is not a number from 0.25 to 1; keeping ", out);
+    return;
+  }
+  out = v->get<double>();
+}
+
 template <class T> void Read(const nlohmann::json& j, const char* section, const char* key, T& out) {
   const auto s = j.find(section);
   if (s == j.end() || !s->is_object()) return;
@@ -138,6 +151,7 @@ void ReadSettingsKeys(Settings& s) {
   ReadSize(s.all, "height", 1, kMaxWindowSide, s.windowHeight);
   Read(s.all, "window", "fullscreen", s.fullscreen);
   Read(s.all, "window", "pauseInBackground", s.pauseInBackground);
+  ReadRenderScale(s.all, s.renderScale);
   ReadHttpLimits(s.all, s.http);
   if (s.windowWidth < 90 || s.windowHeight < 160) {
     Log::Warning("settings: window size ", s.windowWidth, "x", s.windowHeight, " is too small; using 540x960");

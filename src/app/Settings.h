@@ -21,6 +21,9 @@ struct Settings {
   bool fullscreen = false;
   /// The engine pauses while the window is in the background.
   bool pauseInBackground = true;
+  /// The share of the window's width and height the 3D scene renders at (0.25 to 1), for
+  /// large windows on slow graphics; the interface stays at full resolution.
+  double renderScale = 1.0;
   /// Bounds on every HTTP request (`http.*`).
   HttpLimits http;
   /// --config FILE was named but could not be read or parsed.

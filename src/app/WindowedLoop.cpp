@@ -14,6 +14,8 @@
 #include <cmath>
 #include <thread>
 
+#include <malloc.h>
+
 namespace lb::app {
 
 namespace {
@@ -51,6 +53,15 @@ void LogFrameTimes(const FrameTimes& times, int cap) {
     Log::Info("frame times: median ", ms(times.Percentile(0.5)), " ms, p99 ", ms(times.Percentile(0.99)), " ms over ",
               times.Count(), " frames, uncapped");
   }
+}
+
+// The C heap as the allocator sees it (the GL driver's own allocations included): the
+// windowed memory budget is judged by this, measured at the end of a run.
+void LogHeap() {
+  const struct mallinfo2 m = mallinfo2();
+  const auto mb = [](size_t bytes) { return std::round(double(bytes) / (1024.0 * 1024.0) * 10.0) / 10.0; };
+  Log::Debug("memory: heap ", mb(m.uordblks + m.hblkhd), " MB in use (", mb(m.hblkhd), " MB in large blocks), ",
+             mb(m.arena + m.hblkhd), " MB taken from the system");
 }
 
 /// The window's side of the shared loop: its events, the engine's pause with its focus, real
@@ -138,6 +149,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
             " fps); last frame ", stats.drawCalls, " draw calls (", stats.batches3d, " 3D batches, ", stats.uiDrawCalls,
             " 2D), ", stats.instances, " instances");
   LogFrameTimes(times, o.uncapped ? 0 : world.targetFrameRate);
+  LogHeap();
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;
   return 0;
 }

@@ -173,6 +173,17 @@ public:
   virtual bool ReadTargetPixels(RenderTargetId target, std::vector<uint8_t>& rgba, int& width, int& height) = 0;
   /// Writes the latest finished frame as a PNG file; false (one log line) when it cannot.
   virtual bool WritePng(const std::filesystem::path& path) = 0;
+
+  // ---- Presentation ----
+  /// On (the default), each frame is drawn off screen and copied to the window, so ReadPixels
+  /// returns it exactly at any time. Off, frames go straight to the window's back buffer,
+  /// which saves a full-screen copy a frame; ReadPixels then reads the window's back buffer,
+  /// which holds the frame only from EndFrame until the window swaps it in.
+  virtual void SetKeepFrames(bool keep) { (void)keep; }
+  /// The share of the window's width and height that cameras drawing to the screen render at,
+  /// clamped to 0.25..1 (1, the default: full resolution). Below 1 the 3D picture is scaled
+  /// up to the window; the 2D layer is always drawn at full resolution.
+  virtual void SetRenderScale(float scale) { (void)scale; }
 };
 
 }  // namespace lb

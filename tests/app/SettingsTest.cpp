@@ -91,4 +91,21 @@ TEST(Settings, NumbersOutsideTheirRangeKeepTheDefault) {
   }
 }
 
+TEST(Settings, RenderScaleTakesOnlyAShareFromAQuarterToWhole) {
+  const struct {
+    const char* value;
+    double expected;
+    bool warns;
+  } cases[] = {{"0.5", 0.5, false}, {"0.25", 0.25, false}, {"1", 1.0, false}, {"0.2", 1.0, true},
+               {"1.5", 1.0, true},  {"-1", 1.0, true},     {"\"half\"", 1.0, true}};
+  for (const auto& c : cases) {
+    test::LogCapture log;
+    app::Settings s;
+    ASSERT_TRUE(app::MergeSettingsText(s.all, std::string(R"({"window": {"renderScale": )") + c.value + "}}", "t"));
+    app::ReadSettingsKeys(s);
+    EXPECT_EQ(s.renderScale, c.expected) << c.value;
+    EXPECT_EQ(log.Contains("window.renderScale"), c.warns) << c.value;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
+
 namespace lb {
 
 namespace {
@@ -41,16 +43,34 @@ std::unique_ptr<GlRenderer> GlRenderer::Create() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  const Shading kinds[] = {Shading::Course, Shading::Lit, Shading::Unlit};
-  for (Shading s : kinds)
-    if (!BuildSceneProgram(s, programs_[int(s)], error)) return false;
-  if (!BuildSkyProgram(sky_, error)) return false;
+  // Only the 2D program is built here: the first frames (the intro) draw nothing else, and on a
+  // software driver each program is start-up time. The 3D and sky programs come on first use.
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   globals_["_Curvature"] = glm::vec4(0.0015f, 0.0f, 0.0f, 0.0f);
   globals_["_FogColor"] = glm::vec4(0.62f, 0.80f, 0.95f, 1.0f);
   globals_["_FogRange"] = glm::vec4(100.0f, 420.0f, 0.0f, 0.0f);
   return InitUi(error);
+}
+
+bool GlRenderer::EnsureProgram(GLuint id, bool& failed, const std::function<bool(std::string&)>& build) {
+  if (id) return true;
+  if (failed) return false;
+  std::string error;
+  if (build(error)) return true;
+  failed = true;
+  Log::Error("render: a shader does not build; what it draws is left out: ", error);
+  return false;
+}
+
+bool GlRenderer::EnsureSceneProgram(int shading) {
+  return EnsureProgram(programs_[shading].id, programFailed_[shading], [&](std::string& error) {
+    return BuildSceneProgram(Shading(shading), programs_[shading], error);
+  });
+}
+
+bool GlRenderer::EnsureSkyProgram() {
+  return EnsureProgram(sky_.id, skyFailed_, [&](std::string& error) { return BuildSkyProgram(sky_, error); });
 }
 
 GlRenderer::~GlRenderer() {
@@ -61,9 +81,11 @@ GlRenderer::~GlRenderer() {
   for (auto& t : textures_)
     if (t) FreeTexture(*t);
   if (screen_.fbo) FreeTarget(screen_);
-  for (SceneProgram& p : programs_) glDeleteProgram(p.id);
+  if (scaled_.fbo) FreeTarget(scaled_);
+  for (SceneProgram& p : programs_)
+    if (p.id) glDeleteProgram(p.id);
   glDeleteProgram(ui_.id);
-  glDeleteProgram(sky_.id);
+  if (sky_.id) glDeleteProgram(sky_.id);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &instanceBuffer_);
   glDeleteVertexArrays(1, &uiVao_);
@@ -202,7 +224,20 @@ TextureId GlRenderer::RenderTargetTexture(RenderTargetId target) const {
   return t ? t->textureId : 0;
 }
 
-GlTarget* GlRenderer::CameraTarget(RenderTargetId id) { return id == 0 ? &screen_ : Slot(targets_, id); }
+GlTarget* GlRenderer::CameraTarget(RenderTargetId id) { return id == 0 ? SceneTarget() : Slot(targets_, id); }
+
+void GlRenderer::SetRenderScale(float scale) {
+  // NaN fails both comparisons and keeps full resolution.
+  renderScale_ = scale >= 0.25f ? std::min(scale, 1.0f) : (scale < 0.25f ? 0.25f : 1.0f);
+}
+
+bool GlRenderer::EnsureTarget(GlTarget& target, glm::ivec2 size) {
+  if (target.fbo && target.width == size.x && target.height == size.y) return true;
+  if (target.fbo) FreeTarget(target);
+  if (MakeTarget(size.x, size.y, target)) return true;
+  Log::Error("render: cannot make a ", size.x, "x", size.y, " frame buffer");
+  return false;
+}
 
 void GlRenderer::WarnOnce(bool& flag, const std::string& text) {
   if (!flag) Log::Warning(text, " (further cases are not logged)");

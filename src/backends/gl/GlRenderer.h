@@ -1,8 +1,9 @@
 // The OpenGL 3.3 core renderer (through libepoxy). Does: built-in and custom meshes, three
 // shading kinds, one instanced draw per (camera, mesh, material), off-screen cameras, a
 // batched 2D layer with rounded rectangles, images and distance-field text, screenshots.
-// Does not: shadows, textures on 3D meshes, clipping of the 2D layer. Each frame is drawn
-// into its own framebuffer object and blitted to the window, so the pixels stay readable.
+// Does not: shadows, textures on 3D meshes, clipping of the 2D layer. A frame is drawn into
+// its own framebuffer object and blitted to the window while frames are kept readable,
+// straight into the window otherwise; a render scale below 1 draws the 3D part smaller.
 #pragma once
 
 #include "backends/gl/Font.h"
@@ -12,6 +13,7 @@
 #include "backends/gl/UiBatcher.h"
 #include "platform/Render.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +26,7 @@ class GlRenderer final : public Renderer {
 public:
   /// Needs a current OpenGL 3.3 core context (SdlWindow makes one). Loads the bold DejaVu font;
   /// without it text is not drawn (one log line). Null, with a log line, when GL is too old
-  /// or the shaders do not build.
+  /// or the 2D shader does not build; the 3D and sky shaders are built when first drawn.
   static std::unique_ptr<GlRenderer> Create();
   /// Frees every GL object; the context must still be current.
   ~GlRenderer() override;
@@ -56,6 +58,8 @@ public:
   void Submit(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color) override;
   void EndFrame() override;
   RenderStats Stats() const override { return lastStats_; }
+  void SetKeepFrames(bool keep) override { keepFrames_ = keep; }
+  void SetRenderScale(float scale) override;
 
   void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees) override;
   void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint, float cornerRadius,
@@ -85,7 +89,16 @@ private:
   void Enqueue(MeshId mesh, MaterialId material, const glm::mat4& world, const glm::vec4& color, bool hasColor);
   void WarnOnce(bool& flag, const std::string& text);
   GlTarget* CameraTarget(RenderTargetId id);
+  /// Where the finished frame is assembled (the kept copy or the window itself).
+  GlTarget* FrameTarget() { return keepFrames_ ? &screen_ : &window_; }
+  /// Where cameras that draw to the screen draw: the scaled-down target, else the frame.
+  GlTarget* SceneTarget() { return scaled_.fbo ? &scaled_ : FrameTarget(); }
+  bool EnsureTarget(GlTarget& target, glm::ivec2 size);
   void FlushCamera();
+  /// Builds a program on its first use; false (one error line, once) when it cannot be built.
+  bool EnsureProgram(GLuint id, bool& failed, const std::function<bool(std::string&)>& build);
+  bool EnsureSceneProgram(int shading);
+  bool EnsureSkyProgram();
   void SetSceneUniforms(const SceneProgram& program) const;
   void DrawSky(const CameraSetup& camera, const glm::vec4& horizon);
   void ClearScreenIfPending();
@@ -106,7 +119,9 @@ private:
   SceneProgram programs_[3];
   UiProgram ui_;
   SkyProgram sky_;
-  GLuint skyVao_ = 0;  // attribute-less: the sky triangle comes from gl_VertexID
+  bool programFailed_[3] = {false, false, false}, skyFailed_ = false;
+  GLuint skyVao_ = 0;  // attribute-less: the sky's grid comes from gl_VertexID
+  int viewportHeight_ = 1;  // the current camera's, in pixels (the sky's grid follows it)
   bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it
   bool skyPending_ = false;  // the current camera's sky is still to be drawn
   bool skyCamera_ = false;   // the current camera has a sky (its course fogs into it)
@@ -120,7 +135,11 @@ private:
   InstanceBatcher batcher_;
   UiBatcher uiBatcher_;
 
-  GlTarget screen_;
+  GlTarget screen_;          // the kept copy of the frame (frames kept readable only)
+  GlTarget window_;          // the window's own framebuffer (object 0), sized each frame
+  GlTarget scaled_;          // the screen cameras' target below full render scale
+  bool keepFrames_ = true;
+  float renderScale_ = 1.0f;
   glm::ivec2 drawable_{0, 0};
   CameraSetup camera_;
   bool inFrame_ = false, hasCamera_ = false, hasPixels_ = false;

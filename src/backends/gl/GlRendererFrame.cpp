@@ -43,11 +43,21 @@ glm::ivec4 PixelRect(const glm::vec4& normalised, int width, int height) {
 void GlRenderer::BeginFrame(glm::ivec2 drawableSize) {
   if (inFrame_) WarnOnce(warnedFrame_, "render: BeginFrame without EndFrame; the unfinished frame is dropped");
   drawableSize = glm::max(drawableSize, glm::ivec2(1));
-  if (drawableSize != drawable_ || !screen_.fbo) {
-    if (screen_.fbo) FreeTarget(screen_);
-    if (!MakeTarget(drawableSize.x, drawableSize.y, screen_)) Log::Error("render: cannot make the frame buffer");
-    drawable_ = drawableSize;
-    hasPixels_ = false;
+  if (drawableSize != drawable_) hasPixels_ = false;
+  drawable_ = drawableSize;
+  window_.width = drawable_.x;
+  window_.height = drawable_.y;
+  // Careful: a frame that stops being kept leaves hasPixels_ to the window's buffer.
+  if (keepFrames_) {
+    if (!EnsureTarget(screen_, drawable_)) hasPixels_ = false;
+  } else if (screen_.fbo) {
+    FreeTarget(screen_);
+  }
+  if (renderScale_ < 1.0f) {
+    const glm::ivec2 scaled = glm::max(glm::ivec2(glm::vec2(drawable_) * renderScale_ + 0.5f), glm::ivec2(1));
+    EnsureTarget(scaled_, scaled);
+  } else if (scaled_.fbo) {
+    FreeTarget(scaled_);
   }
   stats_ = {};
   batcher_.Clear();
@@ -63,7 +73,7 @@ void GlRenderer::BeginFrame(glm::ivec2 drawableSize) {
 void GlRenderer::ClearScreenIfPending() {
   if (!screenClearPending_) return;
   screenClearPending_ = false;
-  glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, SceneTarget()->fbo);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -78,7 +88,7 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
   FlushCamera();
   skyPending_ = skyCamera_ = false;
   GlTarget* target = CameraTarget(camera.target);
-  if (!target || !target->fbo) {
+  if (!target || (!target->fbo && target != &window_)) {
     WarnOnce(warnedTarget_, "render: a camera names unknown render target " + std::to_string(camera.target));
     hasCamera_ = false;
     return;
@@ -87,13 +97,14 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
   hasCamera_ = true;
   ++stats_.cameras;
   glm::ivec4 r = PixelRect(camera.viewport, target->width, target->height);
-  if (target == &screen_) {
+  if (target == SceneTarget()) {
     const bool coversScreen = r == glm::ivec4(0, 0, target->width, target->height);
     if (camera.clear == CameraClear::ColorAndDepth && coversScreen) screenClearPending_ = false;
     else ClearScreenIfPending();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
   glViewport(r.x, r.y, r.z, r.w);
+  viewportHeight_ = r.w;
   if (camera.clear == CameraClear::Nothing) return;
   // The scissor keeps the clear inside this camera's viewport.
   glEnable(GL_SCISSOR_TEST);
@@ -118,6 +129,7 @@ void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
   // Counted as a clear, not among the scene's batches. At the far plane with LEQUAL it fills
   // exactly the pixels still at the cleared depth.
   skyPending_ = false;
+  if (!EnsureSkyProgram()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -129,8 +141,11 @@ void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
   glUniform4fv(sky_.top, 1, glm::value_ptr(camera.clearColor));
   glUniform4fv(sky_.horizon, 1, glm::value_ptr(horizon));
   glUniform1f(sky_.horizonUp, SkyHorizonUp(camera));
+  // Rows of about four pixels; columns only follow the slight sideways change of elevation.
+  const int columns = 8, rows = std::clamp(viewportHeight_ / 4, 16, 512);
+  glUniform2i(sky_.grid, columns, rows);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, columns * rows * 6);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }
@@ -228,6 +243,7 @@ void GlRenderer::FlushCamera() {
       glEnable(GL_CULL_FACE);
       boundProgram = -1;
     }
+    if (!EnsureSceneProgram(b.shading)) continue;
     if (b.shading != boundProgram) {
       boundProgram = b.shading;
       glUseProgram(programs_[b.shading].id);
@@ -265,14 +281,25 @@ void GlRenderer::EndFrame() {
   }
   FlushCamera();
   ClearScreenIfPending();
+  GlTarget* frame = FrameTarget();
+  if (scaled_.fbo) {
+    // The smaller 3D picture is stretched over the whole frame before the 2D layer goes on.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame->fbo);
+    glBlitFramebuffer(0, 0, scaled_.width, scaled_.height, 0, 0, drawable_.x, drawable_.y, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+  }
   DrawUi();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, drawable_.x, drawable_.y, 0, 0, drawable_.x, drawable_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (frame != &window_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame->fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, drawable_.x, drawable_.y, 0, 0, drawable_.x, drawable_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   inFrame_ = false;
   hasCamera_ = false;
-  hasPixels_ = screen_.fbo != 0;
+  hasPixels_ = frame == &window_ || frame->fbo != 0;
   lastStats_ = stats_;
 }
 

@@ -117,9 +117,10 @@ void GlRenderer::EnsureUiIndices(int quads) {
 }
 
 void GlRenderer::DrawUi() {
-  if (uiBatcher_.Batches().empty() || !screen_.fbo) return;
+  GlTarget* frame = FrameTarget();
+  if (uiBatcher_.Batches().empty() || (!frame->fbo && frame != &window_)) return;
   UploadFontAtlas();
-  glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame->fbo);
   glViewport(0, 0, drawable_.x, drawable_.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -158,7 +159,15 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
     Log::Warning("render: no finished frame to read pixels from");
     return false;
   }
-  ReadFramebuffer(screen_.fbo, drawable_.x, drawable_.y, rgba);
+  if (keepFrames_ && screen_.fbo) {
+    ReadFramebuffer(screen_.fbo, drawable_.x, drawable_.y, rgba);
+  } else {
+    // Drawn straight to the window: the frame is in its back buffer until the swap. The
+    // game's own reads (end-of-frame routines) come before the loop swaps.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    ReadFramebuffer(0, drawable_.x, drawable_.y, rgba);
+  }
   // What the player saw is opaque, whatever alpha the clear colour carried.
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   width = drawable_.x;

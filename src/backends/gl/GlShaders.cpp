@@ -126,25 +126,34 @@ void main() {
 }
 )";
 
-// The sky behind the course: one triangle over the viewport, the view ray of each corner
-// interpolated (rays to the far plane are linear across the screen), coloured by elevation
-// above the horizon of the bent course (uHorizonUp: the sine of its elevation).
+// The sky behind the course: a grid over the viewport, coloured per vertex by the elevation of
+// its view ray above the horizon of the bent course (uHorizonUp: the sine of its elevation).
+// The gradient changes slowly across a cell, so the pixels only interpolate: on a software
+// rasteriser a per-pixel sky was a tenth of the frame. The rows are fine enough (a few pixels
+// on a phone-shaped window) that the bright band at the horizon keeps its edge.
 const char* kSkyVertex = R"(
 uniform mat4 uInvViewProj;
-out vec3 vRay;
+uniform ivec2 uSkyGrid;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  // Two triangles a cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+  ivec2 c = ivec2(cell % uSkyGrid.x, cell / uSkyGrid.x);
+  c.x += (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  c.y += (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 p = vec2(c) / vec2(uSkyGrid) * 2.0 - 1.0;
   vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
   vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
-  vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+  vec3 ray = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+  vColor = SkyColor(normalize(ray).y);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec3 vRay;
+in vec3 vColor;
 out vec4 fragColor;
-void main() { fragColor = vec4(SkyColor(normalize(vRay).y), 1.0); }
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 const char* kUiVertex = R"(
@@ -270,8 +279,10 @@ bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
 }
 
 bool BuildSkyProgram(SkyProgram& out, std::string& error) {
-  out.id = Link("#version 330 core\n", kSkyVertex, kSkyFragment, error, kSkyFunction);
+  // The colour is worked out per vertex, so the gradient goes to the vertex stage.
+  out.id = Link(std::string("#version 330 core\n") + kSkyFunction, kSkyVertex, kSkyFragment, error);
   if (!out.id) return false;
+  out.grid = glGetUniformLocation(out.id, "uSkyGrid");
   out.invViewProj = glGetUniformLocation(out.id, "uInvViewProj");
   out.top = glGetUniformLocation(out.id, "uSkyTop");
   out.horizon = glGetUniformLocation(out.id, "uSkyHorizon");

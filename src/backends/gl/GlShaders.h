@@ -23,7 +23,7 @@ struct SceneProgram {
 
 struct SkyProgram {
   GLuint id = 0;
-  GLint invViewProj = -1, top = -1, horizon = -1, horizonUp = -1;
+  GLint invViewProj = -1, top = -1, horizon = -1, horizonUp = -1, grid = -1;
 };
 
 struct UiProgram {

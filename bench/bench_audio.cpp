@@ -67,8 +67,8 @@ struct Fixtures {
       for (int f = 0; f < 4096; ++f) {
         double t = static_cast<double>(done + f) / rate;
         for (int c = 0; c < channels; ++c) {
-          block[f * channels + c] =
-              0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * (220.0 + 110 * c) * t)) + noise(random);
+          block[f * channels + c] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * (220.0 + 110 * c) * t)) +
+                                    noise(random);
         }
       }
       sf_writef_float(file, block.data(), std::min<std::int64_t>(4096, total - done));
@@ -128,9 +128,8 @@ void BM_MixerSecondOfOutput(benchmark::State& state) {
       benchmark::DoNotOptimize(spectrum);
     }
   }
-  state.counters["ms_per_s_of_output"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                    benchmark::Counter::kInvert);
+  state.counters["ms_per_s_of_output"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerSecondOfOutput)->Unit(benchmark::kMillisecond);
 

@@ -37,8 +37,8 @@ void BM_EngineFrame(benchmark::State& state) {
   lb::InputState input;
   world.RunFrame(input, 1.0 / 30.0);  // the Starts
   for (auto _ : state) world.RunFrame(input, 1.0 / 30.0);
-  state.counters["ns_per_object"] =
-      benchmark::Counter(double(objects) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_object"] = benchmark::Counter(double(objects) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EngineFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -66,10 +66,14 @@ void BM_RoutineFrame(benchmark::State& state) {
   lb::InputState input;
   world.RunFrame(input, 1.0 / 30.0);
   for (auto _ : state) world.RunFrame(input, 1.0 / 30.0);
-  state.counters["ns_per_object"] =
-      benchmark::Counter(double(objects) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_object"] = benchmark::Counter(double(objects) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RoutineFrame)->ArgNames({"objects", "routines"})->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoutineFrame)
+    ->ArgNames({"objects", "routines"})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 /// The smallest coroutine there is: it counts and suspends, forever.
 struct BareTask {
@@ -100,8 +104,8 @@ void BM_BareCoroutineResume(benchmark::State& state) {
     for (auto h : handles) h.resume();
   benchmark::DoNotOptimize(ticks.data());
   for (auto h : handles) h.destroy();
-  state.counters["ns_per_resume"] =
-      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_resume"] = benchmark::Counter(double(count) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareCoroutineResume)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -95,8 +95,7 @@ fs::path WriteSceneVariant(bool walls, bool hardestTierOnly = false) {
   };
   if (scene.is_array())
     for (auto& o : scene) apply(o);
-  else
-    apply(scene);
+  else apply(scene);
   std::ofstream(dir / "scenes" / "GameScene.json") << scene.dump();
   return dir;
 }

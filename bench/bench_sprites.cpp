@@ -15,8 +15,14 @@ void BM_RasterizeSprite(benchmark::State& state, std::string name) {
     benchmark::DoNotOptimize(image);
   }
 }
-BENCHMARK_CAPTURE(BM_RasterizeSprite, coin, std::string("coin"))->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RasterizeSprite, icon_settings, std::string("icon_settings"))->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterizeSprite, coin, std::string("coin"))
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterizeSprite, icon_settings, std::string("icon_settings"))
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RasterizeSprite, star, std::string("star"))->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RasterizeSprite, sunburst, std::string("sunburst"))->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RasterizeSprite, circle, std::string("circle"))->Arg(256)->Unit(benchmark::kMillisecond);

@@ -75,12 +75,12 @@ inline std::vector<std::string_view> SplitParts(const uint8_t* data, std::size_t
 }
 
 /// Stops the run as a finding when an invariant of the code under test does not hold.
-#define LB_FUZZ_CHECK(cond)                                                         \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
+#define LB_FUZZ_CHECK(cond)                                                               \
+  do {                                                                                    \
+    if (!(cond)) {                                                                        \
       std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                 \
-    }                                                                               \
+      std::abort();                                                                       \
+    }                                                                                     \
   } while (0)
 
 }  // namespace lbfuzz

@@ -40,12 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       break;
     }
-    case lbs::ParseStatus::Incomplete:
-      LB_FUZZ_CHECK(buf.size() <= limits.maxHeadBytes);
-      break;
-    case lbs::ParseStatus::Error:
-      LB_FUZZ_CHECK(r.httpStatus >= 400 && r.httpStatus < 600 && !r.reason.empty());
-      break;
+    case lbs::ParseStatus::Incomplete: LB_FUZZ_CHECK(buf.size() <= limits.maxHeadBytes); break;
+    case lbs::ParseStatus::Error: LB_FUZZ_CHECK(r.httpStatus >= 400 && r.httpStatus < 600 && !r.reason.empty()); break;
   }
   return 0;
 }

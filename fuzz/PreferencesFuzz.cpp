@@ -18,9 +18,10 @@
 namespace {
 
 // The keys the game keeps, so that most rows land where the game reads.
-const char* const kGameKeys[] = {"GAMEOVER_COUNT", "HIGHSCORE", "KORVA_COINS", "KORVA_CURRENT_CHARACTER",
-                                 "KORVA_NEXT_DAILY_REWARD_TIME", "GameOverCounter", "BestScore", "MusicPreference",
-                                 "SoundPreference", "Selectedsong", "Unlockedhangersong0", "LastLogin"};
+const char* const kGameKeys[] = {
+    "GAMEOVER_COUNT",      "HIGHSCORE", "KORVA_COINS",     "KORVA_CURRENT_CHARACTER", "KORVA_NEXT_DAILY_REWARD_TIME",
+    "GameOverCounter",     "BestScore", "MusicPreference", "SoundPreference",         "Selectedsong",
+    "Unlockedhangersong0", "LastLogin"};
 const char* const kKinds[] = {"int", "float", "string"};
 
 void WriteStore(const std::filesystem::path& file, FuzzedDataProvider& in) {
@@ -34,8 +35,9 @@ void WriteStore(const std::filesystem::path& file, FuzzedDataProvider& in) {
   sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", -1, &st, nullptr);
   const int rows = in.ConsumeIntegralInRange(0, 24);
   for (int r = 0; r < rows && in.remaining_bytes() > 0; ++r) {
-    const std::string key = in.ConsumeBool() ? kGameKeys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kGameKeys) - 1)]
-                                             : in.ConsumeRandomLengthString(24);
+    const std::string key = in.ConsumeBool()
+                                ? kGameKeys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kGameKeys) - 1)]
+                                : in.ConsumeRandomLengthString(24);
     const std::string kind = in.ConsumeProbability<float>() < 0.9f
                                  ? kKinds[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kKinds) - 1)]
                                  : in.ConsumeRandomLengthString(8);
@@ -43,7 +45,9 @@ void WriteStore(const std::filesystem::path& file, FuzzedDataProvider& in) {
     sqlite3_bind_text(st, 2, kind.data(), int(kind.size()), SQLITE_TRANSIENT);
     switch (in.ConsumeIntegralInRange(0, 5)) {
       case 0: sqlite3_bind_int64(st, 3, in.ConsumeIntegral<int64_t>()); break;
-      case 1: sqlite3_bind_int64(st, 3, in.ConsumeIntegralInRange<int64_t>(-3, 3) + (in.ConsumeBool() ? INT32_MAX : 0)); break;
+      case 1:
+        sqlite3_bind_int64(st, 3, in.ConsumeIntegralInRange<int64_t>(-3, 3) + (in.ConsumeBool() ? INT32_MAX : 0));
+        break;
       case 2: sqlite3_bind_double(st, 3, in.ConsumeFloatingPoint<double>()); break;
       case 3: {
         const std::string text = in.ConsumeRandomLengthString(40);

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t eol = parts[i].find('\n');
     if (eol == std::string_view::npos) continue;
     const std::string_view name = parts[i].substr(0, eol);
-    if (UsableName(name)) lbfuzz::WriteFile(root / "templates" / (std::string(name) + ".json"), parts[i].substr(eol + 1));
+    if (UsableName(name))
+      lbfuzz::WriteFile(root / "templates" / (std::string(name) + ".json"), parts[i].substr(eol + 1));
   }
 
   lb::MemoryPreferences prefs;

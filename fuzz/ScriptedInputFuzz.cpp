@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   lb::ScriptedInput script = lb::ScriptedInput::FromText(text, "fuzz");
   const auto changes = script.changes();
-  LB_FUZZ_CHECK(std::is_sorted(changes.begin(), changes.end(),
-                               [](const auto& a, const auto& b) { return a.frame < b.frame; }));
+  LB_FUZZ_CHECK(
+      std::is_sorted(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; }));
   std::size_t pointerDowns = 0;
   for (const auto& c : changes) {
     LB_FUZZ_CHECK(c.frame >= 0);

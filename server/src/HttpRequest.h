@@ -12,9 +12,9 @@ namespace lbs {
 
 struct HttpRequest {
   std::string method;
-  std::string target;  // as sent: path plus "?query"
-  std::string path;    // percent-decoded path, without the query
-  std::string query;   // raw query text after '?', still encoded
+  std::string target;    // as sent: path plus "?query"
+  std::string path;      // percent-decoded path, without the query
+  std::string query;     // raw query text after '?', still encoded
   int versionMinor = 1;  // HTTP/1.x
   bool keepAlive = true;
 };
@@ -23,9 +23,9 @@ enum class ParseStatus { Incomplete, Complete, Error };
 
 struct ParseResult {
   ParseStatus status = ParseStatus::Incomplete;
-  size_t consumed = 0;   // bytes of the request head when Complete
-  int httpStatus = 0;    // when Error: the status to answer with
-  std::string reason;    // when Error: one line for the client and the log
+  size_t consumed = 0;  // bytes of the request head when Complete
+  int httpStatus = 0;   // when Error: the status to answer with
+  std::string reason;   // when Error: one line for the client and the log
 };
 
 struct ParseLimits {

@@ -34,7 +34,7 @@ struct HttpServer::Conn {
   bool closeAfterWrite = false;
   bool dead = false;
   bool readPaused = false;
-  bool more = false;  // stopped at the per-turn cap with bytes still to parse
+  bool more = false;                 // stopped at the per-turn cap with bytes still to parse
   Clock::time_point requestStart{};  // set while a partial request head is buffered
   Clock::time_point lastActivity{};
 };
@@ -106,7 +106,8 @@ bool HttpServer::Listen(std::string& error) {
 void HttpServer::Stop() {
   stopping = true;
   uint64_t one = 1;
-  if (wakeFd >= 0) [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+  if (wakeFd >= 0) [[maybe_unused]]
+    auto n = ::write(wakeFd, &one, sizeof one);
 }
 
 void HttpServer::Accept() {

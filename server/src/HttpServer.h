@@ -19,7 +19,7 @@ namespace lbs {
 
 struct ServerSettings {
   std::string host = "127.0.0.1";
-  int port = 8787;  // 0: any free port (see Port())
+  int port = 8787;        // 0: any free port (see Port())
   double rateLimit = 20;  // requests per second per address; 0 switches it off
   double rateBurst = 40;
   int requestTimeoutMs = 5000;  // from the first byte of a request to the end of its head

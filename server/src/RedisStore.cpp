@@ -82,8 +82,13 @@ struct RedisStore::Call {
   }
   Call() = default;
   Call(Call&& o) noexcept
-      : slot(o.slot), commands(std::move(o.commands)), replies(std::move(o.replies)), askNode(o.askNode),
-        done(o.done), ok(o.ok), error(std::move(o.error)) {
+      : slot(o.slot),
+        commands(std::move(o.commands)),
+        replies(std::move(o.replies)),
+        askNode(o.askNode),
+        done(o.done),
+        ok(o.ok),
+        error(std::move(o.error)) {
     o.replies.clear();
   }
   Call& operator=(Call&&) = delete;
@@ -357,7 +362,8 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       redisReply* range = c.replies[k++];
       if (range->type == REDIS_REPLY_ARRAY)
         for (size_t e = 0; e + 1 < range->elements; e += 2)
-          r.top.push_back(Entry{static_cast<int64_t>(e / 2 + 1), std::string(range->element[e]->str, range->element[e]->len),
+          r.top.push_back(Entry{static_cast<int64_t>(e / 2 + 1),
+                                std::string(range->element[e]->str, range->element[e]->len),
                                 ScoreFrom(range->element[e + 1])});
     }
     if (!op.name.empty()) {

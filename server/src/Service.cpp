@@ -118,11 +118,19 @@ bool ValidName(std::string_view text, size_t minChars, size_t maxChars) {
     auto c = static_cast<unsigned char>(text[i]);
     uint32_t cp;
     size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xe0) == 0xc0) { cp = c & 0x1f; len = 2; }
-    else if ((c & 0xf0) == 0xe0) { cp = c & 0x0f; len = 3; }
-    else if ((c & 0xf8) == 0xf0) { cp = c & 0x07; len = 4; }
-    else return false;
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c & 0xe0) == 0xc0) {
+      cp = c & 0x1f;
+      len = 2;
+    } else if ((c & 0xf0) == 0xe0) {
+      cp = c & 0x0f;
+      len = 3;
+    } else if ((c & 0xf8) == 0xf0) {
+      cp = c & 0x07;
+      len = 4;
+    } else return false;
     if (i + len > text.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       auto cc = static_cast<unsigned char>(text[i + k]);
@@ -203,8 +211,8 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
     if (score->empty() || ec != std::errc() || ptr != e || (*b == '-' && score->size() == 1))
       return Immediate(ErrorResponse(400, "score must be a decimal integer"));
     if (value < settings.minScore || value > settings.maxScore)
-      return Immediate(ErrorResponse(422, "score outside " + std::to_string(settings.minScore) + ".." +
-                                              std::to_string(settings.maxScore)));
+      return Immediate(ErrorResponse(
+          422, "score outside " + std::to_string(settings.minScore) + ".." + std::to_string(settings.maxScore)));
     p.route = PreparedRequest::Route::Upload;
     p.op.kind = StoreOp::Kind::Upload;
     p.op.name = *name;
@@ -242,8 +250,7 @@ HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& r
       r.contentType = "text/html; charset=utf-8";
       r.body = PageHtml(result);
       break;
-    case PreparedRequest::Route::None:
-      return ErrorResponse(500, "internal error");
+    case PreparedRequest::Route::None: return ErrorResponse(500, "internal error");
   }
   return r;
 }

@@ -102,7 +102,8 @@ void SqliteStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> resul
       if (!inTransaction && !failed) {
         inTransaction = Exec("BEGIN IMMEDIATE");
         failed = !inTransaction;
-        if (failed) Log::Write(LogLevel::Error, std::string("SQLite cannot take the write lock: ") + sqlite3_errmsg(db));
+        if (failed)
+          Log::Write(LogLevel::Error, std::string("SQLite cannot take the write lock: ") + sqlite3_errmsg(db));
       }
       if (failed) {
         r.ok = false;

@@ -35,9 +35,9 @@ struct StoreOp {
 
 struct StoreResult {
   bool ok = false;
-  std::string error;           // when !ok: one line, safe to show the client
-  std::vector<Entry> top;      // Ranking: the first `top` entries
-  std::optional<Entry> own;    // Ranking: the asker's entry when the asker is on the board
+  std::string error;               // when !ok: one line, safe to show the client
+  std::vector<Entry> top;          // Ranking: the first `top` entries
+  std::optional<Entry> own;        // Ranking: the asker's entry when the asker is on the board
   std::vector<RegionTop> regions;  // AllRegions: every region's top, regions in byte order
 };
 

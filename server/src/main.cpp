@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   gServer = &server;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);

@@ -79,10 +79,10 @@ TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
       {up + "name=" + std::string(33, 'a') + "&region=r&score=1", 400},
       {up + "name=&region=r&score=1", 400},
       {up + "region=r&score=1", 400},
-      {up + "name=a%FFb&region=r&score=1", 400},      // not UTF-8
-      {up + "name=a%C0%AFb&region=r&score=1", 400},   // overlong
-      {up + "name=a%01b&region=r&score=1", 400},      // control character
-      {up + "name=a&name=b&region=r&score=1", 400},   // said twice
+      {up + "name=a%FFb&region=r&score=1", 400},     // not UTF-8
+      {up + "name=a%C0%AFb&region=r&score=1", 400},  // overlong
+      {up + "name=a%01b&region=r&score=1", 400},     // control character
+      {up + "name=a&name=b&region=r&score=1", 400},  // said twice
       {up + "name=a&region=" + std::string(33, 'r') + "&score=1", 400},
       {up + "name=a&region=r&score=100000001", 422},
       {up + "name=a&region=r&score=-1", 422},
@@ -107,7 +107,8 @@ TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
   EXPECT_EQ(ranking.body.find("\"name\":\"a\""), std::string::npos) << ranking.body;
   EXPECT_NE(ranking.body.find("\"score\":100000000"), std::string::npos);
 
-  Reply post = ParseReply(Exchange(server->Port(), "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+  Reply post = ParseReply(
+      Exchange(server->Port(), "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
   EXPECT_EQ(post.status, 405);
   EXPECT_NE(post.head.find("Allow: GET"), std::string::npos);
 
@@ -176,8 +177,8 @@ TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefused) {
 
 TEST_F(LimitsTest, PipelinedRequestsAreAnsweredInOrder) {
   Start(NoRateLimit());
-  std::string raw = "GET " + UploadTarget("Ann", "r", 7) + " HTTP/1.1\r\nHost: x\r\n\r\n" +
-                    "GET " + RankingTarget("Ann", "r") + " HTTP/1.1\r\nHost: x\r\n\r\n" +
+  std::string raw = "GET " + UploadTarget("Ann", "r", 7) + " HTTP/1.1\r\nHost: x\r\n\r\n" + "GET " +
+                    RankingTarget("Ann", "r") + " HTTP/1.1\r\nHost: x\r\n\r\n" +
                     "GET /nope HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   std::string all = Exchange(server->Port(), raw);
   size_t okUpload = all.find("{\"ok\":true}");

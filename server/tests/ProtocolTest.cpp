@@ -79,7 +79,7 @@ std::string Numbered(const char* prefix, int i) {
 
 TEST_P(ProtocolTest, KeepsTheBestScoreAndOrdersTiesByNameDescending) {
   Upload("Ann", "eu", 50);
-  Upload("Ann", "eu", 20);   // lower: ignored
+  Upload("Ann", "eu", 20);  // lower: ignored
   Upload("Bob", "eu", 70);
   Upload("Cid", "eu", 50);   // ties with Ann: the larger name first
   Upload("Bob", "eu", 90);   // higher: replaces
@@ -173,7 +173,8 @@ TEST(SqliteStoreTest, RanksSurviveARestartAndTheFileHasOneServer) {
   {
     auto store = SqliteStore::Open(path, error);
     ASSERT_TRUE(store) << error;
-    StoreOp ops[] = {{StoreOp::Kind::Upload, "eu", "Ann", 40, 0}, {StoreOp::Kind::Upload, "eu", "Bob", 60, 0},
+    StoreOp ops[] = {{StoreOp::Kind::Upload, "eu", "Ann", 40, 0},
+                     {StoreOp::Kind::Upload, "eu", "Bob", 60, 0},
                      {StoreOp::Kind::Upload, "eu", "Ann", 30, 0}};
     StoreResult results[3];
     store->Run(ops, results);

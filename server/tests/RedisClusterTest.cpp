@@ -106,8 +106,7 @@ TEST_F(RedisClusterTest, RoutesBySlotAndFollowsAskAndMoved) {
   for (const Master& m : masters) {
     regions.push_back(RegionIn(m.firstSlot, m.lastSlot));
     ASSERT_EQ(Get(server->Port(), UploadTarget("Ann", regions.back(), 10)).status, 200);
-    EXPECT_EQ(ByPort(m.port).Cli(Cat({"EXISTS '", RedisRegionKey(regions.back()), "'"})), "1\n")
-        << m.port;
+    EXPECT_EQ(ByPort(m.port).Cli(Cat({"EXISTS '", RedisRegionKey(regions.back()), "'"})), "1\n") << m.port;
   }
 
   // Move a fresh region's slot from the first master to the second, the way resharding does.

@@ -64,7 +64,8 @@ static int ConnectTo(int port) {
 std::string Exchange(int port, const std::string& raw, int timeoutMs) {
   int fd = ConnectTo(port);
   if (fd < 0) return "";
-  if (!raw.empty()) [[maybe_unused]] auto n = ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+  if (!raw.empty()) [[maybe_unused]]
+    auto n = ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -145,9 +146,21 @@ bool RedisProcess::Start(std::string& error, const std::vector<std::string>& ext
   }
   bool clusterNode = std::find(extra.begin(), extra.end(), "--cluster-enabled") != extra.end();
   port = FreePort(clusterNode);
-  std::vector<std::string> args = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1",
-                                   "--dir", dir.Path().string(), "--save", "", "--appendonly", "no",
-                                   "--daemonize", "no", "--logfile", (dir / "redis.log").string()};
+  std::vector<std::string> args = {"redis-server",
+                                   "--port",
+                                   std::to_string(port),
+                                   "--bind",
+                                   "127.0.0.1",
+                                   "--dir",
+                                   dir.Path().string(),
+                                   "--save",
+                                   "",
+                                   "--appendonly",
+                                   "no",
+                                   "--daemonize",
+                                   "no",
+                                   "--logfile",
+                                   (dir / "redis.log").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   pid = ::fork();
   if (pid == 0) {

@@ -48,7 +48,8 @@ private:
     } else {
       device = std::make_unique<NullAudioDevice>(mixer);
     }
-    Log::Debug("start-up: audio device '", device->Name(), "' taken ", int(waited + 0.5), " ms after it was asked for (at the first frame's end at the earliest)");
+    Log::Debug("start-up: audio device '", device->Name(), "' taken ", int(waited + 0.5),
+               " ms after it was asked for (at the first frame's end at the earliest)");
     if (paused) device->SetPaused(true);
   }
   Mixer& mixer;

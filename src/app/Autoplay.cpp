@@ -39,11 +39,8 @@ struct SkillLevel {
   AutoplaySkill skill;
 };
 constexpr SkillLevel kSkillLevels[] = {
-    {"perfect", {false, {0.0, 0.0}}},
-    {"expert", {true, {0.150, 0.050}}},
-    {"casual", {true, {0.250, 0.100}}},
-    {"novice", {true, {0.400, 0.150}}},
-    {"eager", {false, {0.0, 0.0}, true}},
+    {"perfect", {false, {0.0, 0.0}}},   {"expert", {true, {0.150, 0.050}}},   {"casual", {true, {0.250, 0.100}}},
+    {"novice", {true, {0.400, 0.150}}}, {"eager", {false, {0.0, 0.0}, true}},
 };
 
 // What the player's eyes are tuned to: ground, hazards, and solid blocks.
@@ -216,8 +213,7 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
       lastCracked = cracked;
     }
     const bool safe = hit && !cracked && !hit->collider->CompareTag("DeathPlane") &&
-                      hit->collider->gameObject()->layer() == groundLayer_ &&
-                      std::abs(hit->point.y - groundY) < 1.5f;
+                      hit->collider->gameObject()->layer() == groundLayer_ && std::abs(hit->point.y - groundY) < 1.5f;
     if (!safe) return z - z0;
   }
   // Hazards that stand in the lane (a shuttling enemy) are seen along it too.

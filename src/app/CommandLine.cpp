@@ -74,7 +74,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || !ParseNumber(v, o.seconds) || !(o.seconds >= 0) || !std::isfinite(o.seconds))
         return fail("--seconds needs a number of seconds >= 0");
     } else if (a == "--fps") {
-      if (!value(v) || !ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000) return fail("--fps needs a whole number from 1 to 1000");
+      if (!value(v) || !ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000)
+        return fail("--fps needs a whole number from 1 to 1000");
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
     } else if (a == "--autoplay-skill") {
@@ -83,16 +84,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       o.autoplay = true;
     } else if (a == "--log-level") {
       LogLevel level;
-      if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level)) return fail("--log-level needs debug, info, warning or error");
+      if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
+        return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
                a == "--record" || a == "--config") {
-      std::string* target = a == "--data-dir"   ? &o.dataDir
-                            : a == "--scene"    ? &o.scene
-                            : a == "--input"    ? &o.input
-                            : a == "--events"   ? &o.events
+      std::string* target = a == "--data-dir"     ? &o.dataDir
+                            : a == "--scene"      ? &o.scene
+                            : a == "--input"      ? &o.input
+                            : a == "--events"     ? &o.events
                             : a == "--screenshot" ? &o.screenshot
-                            : a == "--record"   ? &o.record
-                                                : &o.config;
+                            : a == "--record"     ? &o.record
+                                                  : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
     } else {

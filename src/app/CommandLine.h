@@ -11,9 +11,9 @@ struct Options {
   bool headless = false;
   bool autoplay = false;
   std::string autoplaySkill = "perfect";  ///< how the built-in player plays (--autoplay-skill)
-  long frames = -1;       ///< stop after this many frames (-1: no limit)
-  double seconds = -1.0;  ///< stop after this much game time (-1: no limit)
-  int fps = 30;           ///< headless frames per second
+  long frames = -1;                       ///< stop after this many frames (-1: no limit)
+  double seconds = -1.0;                  ///< stop after this much game time (-1: no limit)
+  int fps = 30;                           ///< headless frames per second
   uint64_t seed = 1;
   std::string dataDir;
   std::string scene = "GameScene";

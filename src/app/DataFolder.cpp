@@ -23,8 +23,7 @@ DataFolderEnv DataFolderEnv::Process() {
     std::vector<char> buffer(std::size_t(size > 0 ? size : 16384));
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir) {
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) {
       return {};
     }
     return found->pw_dir;
@@ -32,8 +31,7 @@ DataFolderEnv DataFolderEnv::Process() {
   return env;
 }
 
-std::filesystem::path ChooseDataFolder(const std::filesystem::path& option,
-                                       const DataFolderEnv& env) {
+std::filesystem::path ChooseDataFolder(const std::filesystem::path& option, const DataFolderEnv& env) {
   if (!option.empty()) return option;
   auto absolute = [](const char* value) { return value && value[0] == '/'; };
   if (const char* xdg = env.getenv ? env.getenv("XDG_DATA_HOME") : nullptr; absolute(xdg))
@@ -45,10 +43,7 @@ std::filesystem::path ChooseDataFolder(const std::filesystem::path& option,
   return std::filesystem::path(home) / ".local" / "share" / "lanebeat";
 }
 
-DataFolderLock::DataFolderLock(const std::filesystem::path& folder)
-    : file_(folder / "lanebeat.lock") {
-  Take();
-}
+DataFolderLock::DataFolderLock(const std::filesystem::path& folder) : file_(folder / "lanebeat.lock") { Take(); }
 
 DataFolderLock::~DataFolderLock() {
   if (fd_ >= 0) ::close(fd_);

@@ -167,8 +167,9 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
     d.logFile = std::make_unique<LogFile>(d.folder / "lanebeat.log");
     Log::AddSink(d.logFile.get());
   } else if (d.folder.empty()) {
-    Log::Error("no data folder: neither HOME nor XDG_DATA_HOME is set and the user has no home; "
-               "preferences are kept in memory only and nothing will be saved");
+    Log::Error(
+        "no data folder: neither HOME nor XDG_DATA_HOME is set and the user has no home; "
+        "preferences are kept in memory only and nothing will be saved");
   } else if (!d.usable) {
     Log::Error("cannot use the data folder ", d.folder.string(),
                "; preferences are kept in memory only and nothing will be saved");
@@ -256,7 +257,8 @@ private:
 };
 
 /// Loads the first scene and runs the frames, in the window or headless. The exit code so far.
-int RunLoop(const Options& o, const Settings& settings, Session& s, std::chrono::steady_clock::time_point processStart) {
+int RunLoop(const Options& o, const Settings& settings, Session& s,
+            std::chrono::steady_clock::time_point processStart) {
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
   Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);

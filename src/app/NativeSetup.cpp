@@ -13,7 +13,8 @@
 
 namespace lb::app {
 
-NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer, SdlWindow* window) {
+NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer,
+                         SdlWindow* window) {
   if (headless || !window) {
     webViews_ = std::make_unique<ScriptedWebViewService>();
   } else {

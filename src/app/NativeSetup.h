@@ -13,7 +13,7 @@
 namespace lb {
 class Renderer;
 class SdlWindow;
-}
+}  // namespace lb
 
 namespace lb::app {
 

@@ -11,9 +11,9 @@
 namespace lb::app {
 
 /// The data folder's own files, which no output may replace.
-inline constexpr const char* kDataFolderFiles[] = {
-    "prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-journal", "prefs.sqlite3-shm",
-    "lanebeat.log",  "lanebeat.log.1",    "lanebeat.lock",         "settings.json"};
+inline constexpr const char* kDataFolderFiles[] = {"prefs.sqlite3",     "prefs.sqlite3-wal", "prefs.sqlite3-journal",
+                                                   "prefs.sqlite3-shm", "lanebeat.log",      "lanebeat.log.1",
+                                                   "lanebeat.lock",     "settings.json"};
 
 /// The name of the data folder's file that `output` would overwrite (same resolved path: the
 /// real path of its folder and its name, or the same file where both exist); empty when none.

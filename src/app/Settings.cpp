@@ -65,19 +65,21 @@ void ReadRenderScale(const nlohmann::json& j, double& out) {
   out = v->get<double>();
 }
 
-template <class T> void Read(const nlohmann::json& j, const char* section, const char* key, T& out) {
+template <class T>
+void Read(const nlohmann::json& j, const char* section, const char* key, T& out) {
   const auto s = j.find(section);
   if (s == j.end() || !s->is_object()) return;
   const auto v = s->find(key);
   if (v == s->end()) return;
   if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
     // A number outside T's range would not convert safely.
-    const bool fits = v->is_number_integer() ? (v->is_number_unsigned()
-                                                    ? v->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
-                                                    : v->get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
-                                                          v->get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
-                                             : !v->is_number_float() || (v->get<double>() >= double(std::numeric_limits<T>::min()) &&
-                                                                         v->get<double>() <= double(std::numeric_limits<T>::max()));
+    const bool fits = v->is_number_integer()
+                          ? (v->is_number_unsigned()
+                                 ? v->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
+                                 : v->get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+                                       v->get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
+                          : !v->is_number_float() || (v->get<double>() >= double(std::numeric_limits<T>::min()) &&
+                                                      v->get<double>() <= double(std::numeric_limits<T>::max()));
     if (!fits) {
       Log::Warning("settings: ", section, ".", key, " is out of range; keeping ", out);
       return;
@@ -91,15 +93,15 @@ template <class T> void Read(const nlohmann::json& j, const char* section, const
 }
 
 /// A bound from `http.KEY`: a number from `lo` to `hi`, else the default stays with a log line.
-template <class T> void ReadBound(const nlohmann::json& j, const char* key, double lo, double hi, T& out) {
+template <class T>
+void ReadBound(const nlohmann::json& j, const char* key, double lo, double hi, T& out) {
   const auto s = j.find("http");
   if (s == j.end() || !s->is_object()) return;
   const auto v = s->find(key);
   if (v == s->end()) return;
   const double d = v->is_number() ? v->get<double>() : -1.0;
   if (!(d >= lo && d <= hi)) {
-    Log::Warning("settings: http.", key, " = ", v->dump(), " is not a number from ", lo, " to ", hi, "; keeping ",
-                 out);
+    Log::Warning("settings: http.", key, " = ", v->dump(), " is not a number from ", lo, " to ", hi, "; keeping ", out);
     return;
   }
   out = T(d);

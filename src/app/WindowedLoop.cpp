@@ -70,8 +70,14 @@ class WindowPacer final : public FramePacer {
 public:
   WindowPacer(World& world, Window& window, AudioDevice& audio, const Options& o, const WindowedSettings& settings,
               Clock::time_point processStart, FrameTimes& times)
-      : world_(world), window_(window), options_(o), settings_(settings), processStart_(processStart),
-        pause_(world, audio), times_(times), last_(Clock::now()) {}
+      : world_(world),
+        window_(window),
+        options_(o),
+        settings_(settings),
+        processStart_(processStart),
+        pause_(world, audio),
+        times_(times),
+        last_(Clock::now()) {}
 
   void BeforeInput(InputState& state) override {
     start_ = Clock::now();
@@ -86,7 +92,8 @@ public:
     world_.SetScreenSize(window_.DrawableSize());
     if (!shownFirst_)
       Log::Debug("start-up: first frame begun ",
-                 int(std::chrono::duration<double, std::milli>(start_ - processStart_).count() + 0.5), " ms after start");
+                 int(std::chrono::duration<double, std::milli>(start_ - processStart_).count() + 0.5),
+                 " ms after start");
     const double seconds = std::chrono::duration<double>(start_ - last_).count();
     if (begun_++ > 0) times_.Add(seconds * 1000.0);
     last_ = start_;
@@ -145,9 +152,9 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   world.hooks().render = nullptr;
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
   const RenderStats stats = renderer.Stats();
-  Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (", int(frame / std::max(seconds, 1e-6) + 0.5),
-            " fps); last frame ", stats.drawCalls, " draw calls (", stats.batches3d, " 3D batches, ", stats.uiDrawCalls,
-            " 2D), ", stats.instances, " instances");
+  Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (",
+            int(frame / std::max(seconds, 1e-6) + 0.5), " fps); last frame ", stats.drawCalls, " draw calls (",
+            stats.batches3d, " 3D batches, ", stats.uiDrawCalls, " 2D), ", stats.instances, " instances");
   LogFrameTimes(times, o.uncapped ? 0 : world.targetFrameRate);
   LogHeap();
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;

@@ -50,9 +50,7 @@ Routine BackgroundMusicBrisko::PlayUnlessPlaying() {
   if (sound && sound->musicStateNow() != SoundManager::PlayingState::Playing) Play(SelectedMusicID, false);
 }
 
-void BackgroundMusicBrisko::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void BackgroundMusicBrisko::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 SoundManager::Sound& BackgroundMusicBrisko::Song(int id) {
   // A song that is not in the list plays nothing (a silent, empty sound) rather than reading
@@ -75,10 +73,8 @@ void BackgroundMusicBrisko::ReportStart(int id) {
   const SoundManager::Sound& song = Song(id);
   // Without a loaded clip the song is named after its file, as the clip would be.
   const std::string name = song.loaded ? song.loaded->Name() : std::filesystem::path(song.clip.path).stem().string();
-  EmitEvent("sound", {{"name", name},
-                      {"channel", "music"},
-                      {"volume", audio ? audio->volume : 0.0f},
-                      {"action", "play"}});
+  EmitEvent("sound",
+            {{"name", name}, {"channel", "music"}, {"volume", audio ? audio->volume : 0.0f}, {"action", "play"}});
 }
 
 void BackgroundMusicBrisko::Play(int id, bool preview) {

@@ -18,9 +18,7 @@ void Brisko_SoundManager::Awake() {
   if (!lb::KeepFirstInstance(instance_, this, lb::CopyRemoval::AtEndOfFrame)) return;
 }
 
-void Brisko_SoundManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void Brisko_SoundManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void Brisko_SoundManager::MuteMusic(bool mute) {
   bMutedMusic = mute;

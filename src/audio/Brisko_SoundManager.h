@@ -22,7 +22,8 @@ public:
   lb::Ref<lb::AudioSource> audioSourceMusic;
   lb::Ref<lb::AudioSource> audioSourceSfx;
   static void Fields(lb::FieldList<Brisko_SoundManager>& f) {
-    f("audioSourceMusic", &Brisko_SoundManager::audioSourceMusic)("audioSourceSfx", &Brisko_SoundManager::audioSourceSfx);
+    f("audioSourceMusic", &Brisko_SoundManager::audioSourceMusic)("audioSourceSfx",
+                                                                  &Brisko_SoundManager::audioSourceSfx);
   }
   static void Methods(lb::MethodList<Brisko_SoundManager>& m) {
     m("MuteAudioTemp", &Brisko_SoundManager::MuteAudioTemp)("ContinueAudio", &Brisko_SoundManager::ContinueAudio)(
@@ -54,7 +55,8 @@ private:
   bool bMutedSfx = false;
 };
 
-inline std::array<std::pair<Brisko_SoundManager::AudioFileType, const char*>, 3> EnumNames(Brisko_SoundManager::AudioFileType) {
+inline std::array<std::pair<Brisko_SoundManager::AudioFileType, const char*>, 3> EnumNames(
+    Brisko_SoundManager::AudioFileType) {
   return {{{Brisko_SoundManager::AudioFileType::BackgroundMusic, "BackgroundMusic"},
            {Brisko_SoundManager::AudioFileType::GameOver, "GameOver"},
            {Brisko_SoundManager::AudioFileType::ButtonClick, "ButtonClick"}}};

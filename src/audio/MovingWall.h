@@ -23,8 +23,8 @@ public:
   glm::vec3 localScale{0.0f};
   static void Fields(lb::FieldList<MovingWall>& f) {
     f("indexY", &MovingWall::indexY)("startScale", &MovingWall::startScale)("sampleIndex", &MovingWall::sampleIndex)(
-        "targetScale", &MovingWall::targetScale)("x", &MovingWall::x)("pos", &MovingWall::pos)(
-        "localScale", &MovingWall::localScale);
+        "targetScale", &MovingWall::targetScale)("x", &MovingWall::x)("pos", &MovingWall::pos)("localScale",
+                                                                                               &MovingWall::localScale);
   }
 
   /// The band pair and weight for height index `indexY` of `walls` walls over `bands` bands.

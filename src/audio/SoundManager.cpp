@@ -30,8 +30,8 @@ void SoundManager::Fields(FieldList<SoundManager>& f) {
 void SoundManager::Methods(MethodList<SoundManager>& m) {
   m("ToggleMusic", &SoundManager::ToggleMusic)("ToggleSound", &SoundManager::ToggleSound)(
       "PauseMusic", &SoundManager::PauseMusic)("ResumeMusic", &SoundManager::ResumeMusic)(
-      "StopMusic", &SoundManager::StopMusic)("SetMusicOn", &SoundManager::SetMusicOn)(
-      "SetSoundOn", &SoundManager::SetSoundOn);
+      "StopMusic", &SoundManager::StopMusic)("SetMusicOn", &SoundManager::SetMusicOn)("SetSoundOn",
+                                                                                      &SoundManager::SetSoundOn);
 }
 
 void SoundManager::Awake() {
@@ -41,9 +41,7 @@ void SoundManager::Awake() {
   for (Sound* s : {&button, &coin, &gameOver, &tick, &rewarded, &unlock, &jump, &score}) ClipOf(*s);
 }
 
-void SoundManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void SoundManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void SoundManager::Start() {
   if (numberOfSample < 2) {
@@ -91,7 +89,8 @@ Routine SoundManager::CRPlaySound(Sound* sound, bool isSpecialSound, bool autoSc
   ++sound->simultaneousPlayCount;
   float volume = maxVolumeScale;
   // The n-th overlapping copy plays at 1/n of the full scale.
-  if (autoScaleVolume && sound->simultaneousPlayCount >= 1) volume = maxVolumeScale / float(sound->simultaneousPlayCount);
+  if (autoScaleVolume && sound->simultaneousPlayCount >= 1)
+    volume = maxVolumeScale / float(sound->simultaneousPlayCount);
   const bool special = isSpecialSound && specialSfxSource;
   AudioSource* source = special ? specialSfxSource.Get() : sfxSource.Get();
   AudioClipPtr clip = ClipOf(*sound);

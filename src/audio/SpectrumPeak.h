@@ -27,8 +27,8 @@ public:
   float flashFadeTime = 0.12f;
   static void Fields(lb::FieldList<SpectrumPeak>& f) {
     f("peakFallTime", &SpectrumPeak::peakFallTime)("kickRise", &SpectrumPeak::kickRise)(
-        "kickGap", &SpectrumPeak::kickGap)("flashStrength", &SpectrumPeak::flashStrength)(
-        "flashFadeTime", &SpectrumPeak::flashFadeTime);
+        "kickGap", &SpectrumPeak::kickGap)("flashStrength", &SpectrumPeak::flashStrength)("flashFadeTime",
+                                                                                          &SpectrumPeak::flashFadeTime);
   }
 
   /// One sampling pass: its bands' largest value and the bass (the two lowest bands' mean),

@@ -10,13 +10,9 @@ namespace Marvolt {
 
 using namespace lb;
 
-void WallManager::Awake() {
-  lb::TakeNewestInstance(instance_, this);
-}
+void WallManager::Awake() { lb::TakeNewestInstance(instance_, this); }
 
-void WallManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void WallManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void WallManager::HideObject(GameObject* wall) {
   if (!wall) return;

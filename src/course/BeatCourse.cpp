@@ -215,9 +215,8 @@ void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {
     GameObject* seg = parent->GetChild(i)->gameObject();
     if (seg->transform()->position().z >= first->transform()->position().z) ahead.push_back(seg);
   }
-  std::sort(ahead.begin(), ahead.end(), [](GameObject* a, GameObject* b) {
-    return a->transform()->position().z < b->transform()->position().z;
-  });
+  std::sort(ahead.begin(), ahead.end(),
+            [](GameObject* a, GameObject* b) { return a->transform()->position().z < b->transform()->position().z; });
   for (GameObject* seg : ahead) Shift(*seg, dz);
 }
 

@@ -25,7 +25,7 @@ public:
   std::string songIndex = "audio/songs/songs.json";
   static void Fields(lb::FieldList<BeatCourse>& f) {
     f("designBpm", &BeatCourse::designBpm)("designSpeed", &BeatCourse::designSpeed)("songIndex",
-                                                                                   &BeatCourse::songIndex);
+                                                                                    &BeatCourse::songIndex);
   }
 
   /// The grid of the song on the music channel; nullptr when none is known or none plays.

@@ -8,7 +8,8 @@
 namespace Marvolt {
 
 /// The standard critically damped smoothing step toward `target` (no speed limit).
-glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity, float smoothTime, float dt);
+glm::vec3 SmoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity, float smoothTime,
+                     float dt);
 
 class CameraController : public lb::Component {
   LB_COMPONENT(CameraController)

@@ -18,8 +18,8 @@ public:
   float movingEnemyMovingTime = 1.0f;
   static void Fields(lb::FieldList<MovingEnemy>& f) {
     f("pos1", &MovingEnemy::pos1)("pos2", &MovingEnemy::pos2)("movingEnemy", &MovingEnemy::movingEnemy)(
-        "delayBetweenTransform", &MovingEnemy::delayBetweenTransform)(
-        "movingEnemyMovingTime", &MovingEnemy::movingEnemyMovingTime);
+        "delayBetweenTransform", &MovingEnemy::delayBetweenTransform)("movingEnemyMovingTime",
+                                                                      &MovingEnemy::movingEnemyMovingTime);
   }
   glm::vec3 GetTargetPos() const;
   lb::Routine MoveEnemy();

@@ -17,12 +17,8 @@ public:
   static void Fields(lb::FieldList<PlaneManager>& f) {
     f("planeHolderTemplateList", &PlaneManager::planeHolderTemplateList);
   }
-  void Awake() override {
-    lb::TakeNewestInstance(instance_, this);
-  }
-  void OnDestroy() override {
-    lb::ReleaseInstance(instance_, this);
-  }
+  void Awake() override { lb::TakeNewestInstance(instance_, this); }
+  void OnDestroy() override { lb::ReleaseInstance(instance_, this); }
 
 private:
   static inline lb::Ref<PlaneManager> instance_;

@@ -64,11 +64,15 @@ void PlaneScript::SpawnCoin() {
   const int slots = int(std::ceil(s));
   for (int i = 0; i < slots; ++i) {
     if (!(Rand().Value() < gm.coinFrequency)) continue;
-    glm::vec3 p(gm.lCenter->position().x, 10.0f, transform()->position().z + Rand().Range(0.0f, planeHolderSize.z - 100.0f));
+    glm::vec3 p(gm.lCenter->position().x, 10.0f,
+                transform()->position().z + Rand().Range(0.0f, planeHolderSize.z - 100.0f));
     const bool right = Rand().Value() > 0.5f;
     if (right) p.x = gm.rCenter->position().x;
     auto grounded = [&] {
-      return world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 50.0f, gm.groundLayerMask, QueryTriggers::Ignore).has_value();
+      return world()
+          .physics()
+          .Raycast(p, {0.0f, -1.0f, 0.0f}, 50.0f, gm.groundLayerMask, QueryTriggers::Ignore)
+          .has_value();
     };
     bool placed = grounded();
     if (!placed && gm.coinTakesOtherLane) {

@@ -18,11 +18,12 @@ using namespace lb;
 Event<> RigidPlayerController::PlayerHaveJump{Event<>::NeverEmpty};
 
 void RigidPlayerController::Fields(FieldList<RigidPlayerController>& f) {
-  f("rb", &RigidPlayerController::rb)("startZ", &RigidPlayerController::startZ)("lastdir", &RigidPlayerController::lastdir)(
-      "onGround", &RigidPlayerController::onGround)("startJumpTime", &RigidPlayerController::startJumpTime)(
-      "overrideTransformX", &RigidPlayerController::overrideTransformX)(
-      "numberOfRolling", &RigidPlayerController::numberOfRolling)(
-      "playerStuckCountingDownTime", &RigidPlayerController::playerStuckCountingDownTime)(
+  f("rb", &RigidPlayerController::rb)("startZ", &RigidPlayerController::startZ)(
+      "lastdir", &RigidPlayerController::lastdir)("onGround", &RigidPlayerController::onGround)(
+      "startJumpTime", &RigidPlayerController::startJumpTime)("overrideTransformX",
+                                                              &RigidPlayerController::overrideTransformX)(
+      "numberOfRolling", &RigidPlayerController::numberOfRolling)("playerStuckCountingDownTime",
+                                                                  &RigidPlayerController::playerStuckCountingDownTime)(
       "centerPosList", &RigidPlayerController::centerPosList)("objectHeigh", &RigidPlayerController::objectHeigh)(
       "groundLayerMask", &RigidPlayerController::groundLayerMask)("playerSpeed", &RigidPlayerController::playerSpeed);
 }
@@ -47,7 +48,8 @@ void RigidPlayerController::Update() {
   if (!Playing()) return;
   GameManager& gm = *GameManager::Instance();
   glm::vec3 p = transform()->position();
-  if (gm.pointCountingMode == GameManager::PointCountingMode::ByDistance && (p.z - startZ) / gm.distancePerPoint >= 1.0f) {
+  if (gm.pointCountingMode == GameManager::PointCountingMode::ByDistance &&
+      (p.z - startZ) / gm.distancePerPoint >= 1.0f) {
     startZ = p.z;
     ScoreManager::Instance()->AddScore(1);
   }
@@ -70,7 +72,8 @@ float RigidPlayerController::ClearRunAhead(const glm::vec3& from, float step) {
   if (step <= kProbeRadius) return step;
   LayerMask others;
   others.value = ~(1u << unsigned(gameObject()->layer()));
-  const auto hit = world().physics().SphereCast(from, kProbeRadius, {0.0f, 0.0f, 1.0f}, step, others, QueryTriggers::Ignore);
+  const auto hit = world().physics().SphereCast(from, kProbeRadius, {0.0f, 0.0f, 1.0f}, step, others,
+                                                QueryTriggers::Ignore);
   if (!hit || hit->collider->CompareTag("DeathPlane") || hit->collider->attachedRigidbody() == rb.Get()) return step;
   return std::max(hit->distance, 0.0f);
 }
@@ -89,7 +92,8 @@ void RigidPlayerController::Jump(int v) {
   lastdir = v;
   onGround = false;
   GameManager& gm = *GameManager::Instance();
-  if (gm.pointCountingMode == GameManager::PointCountingMode::ByJumping) ScoreManager::Instance()->AddScore(gm.pointPerjump);
+  if (gm.pointCountingMode == GameManager::PointCountingMode::ByJumping)
+    ScoreManager::Instance()->AddScore(gm.pointPerjump);
   SoundManager* sound = SoundManager::Instance();
   sound->PlaySound(sound->jump);
   EmitEvent("jump", {{"dir", v}, {"z", transform()->position().z}});
@@ -97,7 +101,8 @@ void RigidPlayerController::Jump(int v) {
 
 void RigidPlayerController::CheckOnGround() {
   if (!Playing()) return;
-  onGround = world().physics()
+  onGround = world()
+                 .physics()
                  .SphereCast(transform()->position(), 5.0f, {0.0f, -1.0f, 0.0f}, objectHeigh + 10.0f, groundLayerMask,
                              QueryTriggers::Collide)
                  .has_value();

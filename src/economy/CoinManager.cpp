@@ -19,9 +19,7 @@ void CoinManager::Awake() {
   Reset();
 }
 
-void CoinManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void CoinManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void CoinManager::Start() { Reset(); }
 

@@ -30,7 +30,8 @@ public:
     f("disable", &DailyRewardController::disable)("rewardIntervalHours", &DailyRewardController::rewardIntervalHours)(
         "rewardIntervalMinutes", &DailyRewardController::rewardIntervalMinutes)(
         "rewardIntervalSeconds", &DailyRewardController::rewardIntervalSeconds)(
-        "minRewardValue", &DailyRewardController::minRewardValue)("maxRewardValue", &DailyRewardController::maxRewardValue);
+        "minRewardValue", &DailyRewardController::minRewardValue)("maxRewardValue",
+                                                                  &DailyRewardController::maxRewardValue);
   }
   static void Methods(lb::MethodList<DailyRewardController>& m) {
     m("ResetNextRewardTime", &DailyRewardController::ResetNextRewardTime);

@@ -15,9 +15,7 @@ void ScoreManager::Awake() {
   if (!lb::KeepFirstInstance(instance_, this)) return;
 }
 
-void ScoreManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void ScoreManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void ScoreManager::Start() { Reset(); }
 

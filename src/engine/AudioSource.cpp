@@ -7,8 +7,8 @@
 namespace lb {
 
 void AudioSource::Fields(FieldList<AudioSource>& f) {
-  f("clip", &AudioSource::clip)("loop", &AudioSource::loop)("volume", &AudioSource::volume)(
-      "mute", &AudioSource::mute)("playOnAwake", &AudioSource::playOnAwake);
+  f("clip", &AudioSource::clip)("loop", &AudioSource::loop)("volume", &AudioSource::volume)("mute", &AudioSource::mute)(
+      "playOnAwake", &AudioSource::playOnAwake);
 }
 
 AudioChannel* AudioSource::channel() {

@@ -19,9 +19,7 @@ void Component::SetEnabled(bool value) {
 
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 
-RoutineHandle Component::StartRoutine(Routine routine) {
-  return world().routines().Start(this, std::move(routine));
-}
+RoutineHandle Component::StartRoutine(Routine routine) { return world().routines().Start(this, std::move(routine)); }
 
 void Component::StopRoutine(RoutineHandle handle) {
   if (std::find(routines_.begin(), routines_.end(), handle) == routines_.end()) return;
@@ -44,7 +42,8 @@ void Component::Invoke(std::string_view method, float seconds) {
     return;
   }
   auto call = m->call;
-  InvokeLater(std::string(method), [this, call] { call(*this, nullptr); }, seconds);
+  InvokeLater(
+      std::string(method), [this, call] { call(*this, nullptr); }, seconds);
 }
 
 void Component::CancelInvoke(std::string_view method) { world().CancelInvoke(this, method); }
@@ -60,8 +59,8 @@ void Component::EmitEvent(std::string_view name, const nlohmann::ordered_json& f
 GameObject* Component::Instantiate(const GameObject* original, Transform* parent) const {
   return world().Instantiate(original, parent);
 }
-GameObject* Component::Instantiate(const GameObject* original, const glm::vec3& position,
-                                   const glm::quat& rotation, Transform* parent) const {
+GameObject* Component::Instantiate(const GameObject* original, const glm::vec3& position, const glm::quat& rotation,
+                                   Transform* parent) const {
   return world().Instantiate(original, position, rotation, parent);
 }
 void Component::Destroy(Object* target, float seconds) const { world().Destroy(target, seconds); }

@@ -71,7 +71,8 @@ void FieldTraits<LayerMask>::Load(LayerMask& v, const nlohmann::json& j, LoadCon
   if (!j.is_array()) return detail::FieldProblem(ctx, "a layer mask (number or list of layer names)", j);
   LayerMask mask;
   for (const auto& e : j) {
-    const int layer = e.is_string() ? ctx.LayerByName(e.get<std::string>()) : (e.is_number_integer() && detail::NumberFits<int>(e) ? e.get<int>() : -1);
+    const int layer = e.is_string() ? ctx.LayerByName(e.get<std::string>())
+                                    : (e.is_number_integer() && detail::NumberFits<int>(e) ? e.get<int>() : -1);
     if (layer < 0 || layer > 31) {
       ctx.Problem("unknown layer " + Shown(e));
       continue;

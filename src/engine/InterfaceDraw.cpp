@@ -136,7 +136,8 @@ void InterfaceSystem::DrawText(Renderer& renderer, const Node& node, const Text&
   if (style.size < 0.5f) return;
   glm::vec2 at(0.5f);  // where the anchor sits in the rectangle, 0..1 from the bottom left
   if (!ParseAlign(text.alignment, kHorizontal, style.align, at.x))
-    WarnOnce("align:" + text.alignment, "interface: text alignment \"" + text.alignment + "\" is not left, center or right; centring");
+    WarnOnce("align:" + text.alignment,
+             "interface: text alignment \"" + text.alignment + "\" is not left, center or right; centring");
   if (!ParseAlign(text.verticalAlignment, kVertical, style.valign, at.y))
     WarnOnce("valign:" + text.verticalAlignment,
              "interface: vertical alignment \"" + text.verticalAlignment + "\" is not top, middle or bottom; centring");
@@ -152,7 +153,8 @@ void InterfaceSystem::DrawText(Renderer& renderer, const Node& node, const Text&
   renderer.DrawText(text.text, pixel, style);
 }
 
-InterfaceSystem::SpriteTexture InterfaceSystem::TextureFor(Renderer& renderer, const std::string& sprite, float pixels) {
+InterfaceSystem::SpriteTexture InterfaceSystem::TextureFor(Renderer& renderer, const std::string& sprite,
+                                                           float pixels) {
   const int bucket = SizeBucket(pixels);
   const auto key = std::make_pair(sprite, bucket);
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
@@ -161,7 +163,8 @@ InterfaceSystem::SpriteTexture InterfaceSystem::TextureFor(Renderer& renderer, c
   if (std::optional<SpriteImage> image = RasterizeSprite(sprite, bucket)) {
     t.id = renderer.CreateTexture(image->width, image->height, image->rgba);
     t.size = glm::vec2(float(image->width), float(image->height));
-    if (!t.id) WarnOnce("texture:" + sprite, "interface: the renderer refused the texture of sprite \"" + sprite + "\"");
+    if (!t.id)
+      WarnOnce("texture:" + sprite, "interface: the renderer refused the texture of sprite \"" + sprite + "\"");
   } else {
     WarnOnce("sprite:" + sprite, "interface: no sprite named \"" + sprite + "\"; drawing its plain rectangle");
   }

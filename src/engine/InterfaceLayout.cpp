@@ -58,7 +58,8 @@ bool InterfaceSystem::StartCanvas(const Canvas& canvas, Node& root) const {
   if (screen.x <= 0 || screen.y <= 0) return false;
   if (canvas.referenceResolution.x <= 0.0f || canvas.referenceResolution.y <= 0.0f)
     WarnOnce("reference:" + canvas.gameObject()->name(),
-             "interface: canvas " + canvas.gameObject()->name() + " has a reference resolution that is not positive; using scale 1");
+             "interface: canvas " + canvas.gameObject()->name() +
+                 " has a reference resolution that is not positive; using scale 1");
   root.object = canvas.gameObject();
   root.frame = {canvas.ScaleFactor(screen), float(screen.y)};
   root.toCanvas = glm::mat3(1.0f);
@@ -109,13 +110,13 @@ void InterfaceSystem::LayOut(bool pressedLook) const {
   nodes_.clear();
   // Canvases draw in rising sort order; a stable sort keeps ties in the order they were enabled.
   std::vector<Canvas*> order = canvases_;
-  std::stable_sort(order.begin(), order.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (const Canvas* canvas : order) {
     Node root;
     if (!StartCanvas(*canvas, root)) continue;
     nodes_.push_back(root);
-    for (Transform* child : root.object->transform()->children())
-      LayOutTree(child->gameObject(), root, pressedLook);
+    for (Transform* child : root.object->transform()->children()) LayOutTree(child->gameObject(), root, pressedLook);
   }
 }
 

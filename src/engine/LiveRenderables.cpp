@@ -16,14 +16,16 @@ std::unordered_map<const World*, LiveRenderables>& Registry() {
 
 LiveRenderables& LiveRenderables::Of(const World& world) { return Registry()[&world]; }
 
-template <class T> void LiveRenderables::AddTo(T* c, std::vector<T*> LiveRenderables::*list) {
+template <class T>
+void LiveRenderables::AddTo(T* c, std::vector<T*> LiveRenderables::*list) {
   if (c->liveIndex_ >= 0) return;
   std::vector<T*>& v = Of(c->world()).*list;
   c->liveIndex_ = int(v.size());
   v.push_back(c);
 }
 
-template <class T> void LiveRenderables::RemoveFrom(T* c, std::vector<T*> LiveRenderables::*list) {
+template <class T>
+void LiveRenderables::RemoveFrom(T* c, std::vector<T*> LiveRenderables::*list) {
   if (c->liveIndex_ < 0) return;
   auto it = Registry().find(&c->world());
   if (it == Registry().end()) {

@@ -15,9 +15,7 @@ namespace lb {
 namespace {
 Pose WorldPose(const Transform* t) { return {t->position(), t->rotation()}; }
 
-bool SamePose(const Pose& a, const Pose& b) {
-  return a.position == b.position && a.rotation == b.rotation;
-}
+bool SamePose(const Pose& a, const Pose& b) { return a.position == b.position && a.rotation == b.rotation; }
 
 glm::vec3 AbsScale(const Transform* t) { return glm::abs(t->lossyScale()); }
 
@@ -324,8 +322,8 @@ std::optional<RaycastInfo> PhysicsScene::ToInfo(const std::optional<RaycastHit>&
   return RaycastInfo{c, hit->point, hit->normal, hit->distance};
 }
 
-std::optional<RaycastInfo> PhysicsScene::Raycast(const glm::vec3& origin, const glm::vec3& direction,
-                                                 float maxDistance, const LayerMask& mask, QueryTriggers triggers) {
+std::optional<RaycastInfo> PhysicsScene::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                                 const LayerMask& mask, QueryTriggers triggers) {
   Sync();
   return ToInfo(backend_->Raycast(origin, direction, maxDistance, mask.value, triggers == QueryTriggers::Collide));
 }

@@ -121,7 +121,8 @@ void Animator::PrepareClips() {
   for (Clip& c : clips) {
     bool resorted = SortKeys(c.scale) | SortKeys(c.position) | SortKeys(c.rotationZ) | SortKeys(c.rotationX) |
                     SortKeys(c.alpha);
-    if (resorted) Log::Warning("animator on ", gameObject()->name(), ": clip ", c.state, " has keys out of order; sorted");
+    if (resorted)
+      Log::Warning("animator on ", gameObject()->name(), ": clip ", c.state, " has keys out of order; sorted");
     if (std::find(states.begin(), states.end(), c.state) == states.end())
       Log::Warning("animator on ", gameObject()->name(), ": clip for unknown state ", c.state);
     if (!c.next.empty() && std::find(states.begin(), states.end(), c.next) == states.end())

@@ -96,7 +96,8 @@ Routine::~Routine() {
 }
 
 bool Routine::await_suspend(Handle awaiting) {
-  Record* outer = Pool::Get().Find({awaiting.promise().record, Pool::Get().records[awaiting.promise().record].generation});
+  Record* outer = Pool::Get().Find(
+      {awaiting.promise().record, Pool::Get().records[awaiting.promise().record].generation});
   if (!outer) return false;
   RoutineHandle inner = outer->scheduler->Start(outer->owner.Get(), std::move(*this));
   return detail::Suspend(awaiting, detail::WaitKind::Routine, 0.0, {}, inner);
@@ -158,8 +159,8 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
   Finish(handle, false);
 }
 
-bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double seconds,
-                               std::function<bool()> until, RoutineHandle other) {
+bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double seconds, std::function<bool()> until,
+                               RoutineHandle other) {
   Pool& pool = Pool::Get();
   const uint32_t id = h.promise().record;
   Record& r = pool.records[id];

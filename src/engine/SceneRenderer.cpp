@@ -22,7 +22,8 @@ constexpr std::array<BuiltinMesh, 6> kMeshKinds = {BuiltinMesh::Box,     Builtin
 constexpr std::array<std::string_view, 3> kMaterialNames = {"course", "lit", "unlit"};
 constexpr std::array<Shading, 3> kShadings = {Shading::Course, Shading::Lit, Shading::Unlit};
 
-template <std::size_t N> int IndexOf(const std::array<std::string_view, N>& names, std::string_view name) {
+template <std::size_t N>
+int IndexOf(const std::array<std::string_view, N>& names, std::string_view name) {
   for (std::size_t i = 0; i < N; ++i)
     if (names[i] == name) return int(i);
   return -1;
@@ -66,7 +67,8 @@ const glm::mat4& SceneRenderer::ParentMatrix(const Transform* parent) {
   auto [it, inserted] = parentCache_.try_emplace(parent);
   // References into the map survive the rehashing that the recursion may cause; iterators do not.
   glm::mat4& slot = it->second;
-  if (inserted) slot = parent->parent() ? ParentMatrix(parent->parent()) * parent->localMatrix() : parent->localMatrix();
+  if (inserted)
+    slot = parent->parent() ? ParentMatrix(parent->parent()) * parent->localMatrix() : parent->localMatrix();
   return slot;
 }
 

@@ -3,7 +3,8 @@
 
 namespace lb::sprites {
 
-Canvas::Canvas(int pixels) : n_(pixels), unit_(100.0f / float(pixels)), pixels_(std::size_t(pixels) * std::size_t(pixels)) {}
+Canvas::Canvas(int pixels)
+    : n_(pixels), unit_(100.0f / float(pixels)), pixels_(std::size_t(pixels) * std::size_t(pixels)) {}
 
 SpriteImage Canvas::Finish() const {
   SpriteImage out;
@@ -39,7 +40,7 @@ float Polygon::operator()(Vec p) const {
     Vec b = w - e.along * std::clamp(glm::dot(w, e.along) * e.invLength2, 0.0f, 1.0f);
     d = std::min(d, glm::dot(b, b));
     float toY = e.from.y + e.along.y;
-    bool c0 = p.y >= e.from.y, c1 = p.y < toY, c2 = e.along.x * w.y > e.along.y * w.x;
+    bool c0 = p.y >= e.from.y, c1 = p.y<toY, c2 = e.along.x * w.y> e.along.y * w.x;
     if ((c0 && c1 && c2) || (!c0 && !c1 && !c2)) s = -s;
   }
   return s * std::sqrt(d);

@@ -90,8 +90,7 @@ inline auto Arc(Vec c, float r, float fromDeg, float sweepDeg, float w) {
     Vec d = p - c;
     float angle = std::atan2(d.y, d.x) * 180.0f / kPi;
     float rel = std::fmod(angle - fromDeg + 720.0f, 360.0f);
-    float dist = rel <= sweepDeg ? std::abs(glm::length(d) - r)
-                                 : std::min(glm::length(p - a), glm::length(p - b));
+    float dist = rel <= sweepDeg ? std::abs(glm::length(d) - r) : std::min(glm::length(p - a), glm::length(p - b));
     return dist - w * 0.5f;
   };
 }
@@ -100,27 +99,34 @@ Polygon Star(Vec c, float outer, float inner, int points = 5);
 
 // ---- Combinators ----
 
-template <class A, class B> auto Union(A a, B b) {
+template <class A, class B>
+auto Union(A a, B b) {
   return [=](Vec p) { return std::min(a(p), b(p)); };
 }
-template <class A, class B, class... R> auto Union(A a, B b, R... rest) {
+template <class A, class B, class... R>
+auto Union(A a, B b, R... rest) {
   return Union(Union(a, b), rest...);
 }
-template <class A, class B> auto Subtract(A a, B b) {
+template <class A, class B>
+auto Subtract(A a, B b) {
   return [=](Vec p) { return std::max(a(p), -b(p)); };
 }
-template <class A, class B> auto Intersect(A a, B b) {
+template <class A, class B>
+auto Intersect(A a, B b) {
   return [=](Vec p) { return std::max(a(p), b(p)); };
 }
 /// Grows a shape by r (rounds its corners).
-template <class A> auto Grow(A a, float r) {
+template <class A>
+auto Grow(A a, float r) {
   return [=](Vec p) { return a(p) - r; };
 }
 /// The band of width w just inside a shape's edge (an outline that keeps the outer size).
-template <class A> auto InnerStroke(A a, float w) {
+template <class A>
+auto InnerStroke(A a, float w) {
   return [=](Vec p) { return std::abs(a(p) + w * 0.5f) - w * 0.5f; };
 }
-template <class A> auto Offset(A a, Vec by) {
+template <class A>
+auto Offset(A a, Vec by) {
   return [=](Vec p) { return a(p - by); };
 }
 
@@ -132,19 +138,23 @@ public:
   int pixels() const { return n_; }
 
   /// Paints `shape` in a flat colour, over what is there.
-  template <class Shape> void Fill(const Shape& shape, Rgba color) {
+  template <class Shape>
+  void Fill(const Shape& shape, Rgba color) {
     Cover(shape, [&](float cover, Vec) { Blend(cover, color); });
   }
   /// Paints `shape` with a colour that depends on the design-grid position.
-  template <class Shape, class Paint> void FillPaint(const Shape& shape, const Paint& paint) {
+  template <class Shape, class Paint>
+  void FillPaint(const Shape& shape, const Paint& paint) {
     Cover(shape, [&](float cover, Vec p) { Blend(cover, paint(p)); });
   }
   /// Clears `shape` to transparent (holes and gaps in white icons).
-  template <class Shape> void Erase(const Shape& shape) {
+  template <class Shape>
+  void Erase(const Shape& shape) {
     Cover(shape, [&](float cover, Vec) { *at_ *= 1.0f - cover; });
   }
   /// Paints every pixel with `color` at the alpha `field(p)` gives (soft, non-shape drawings).
-  template <class Field> void FillField(const Field& field, Rgba color) {
+  template <class Field>
+  void FillField(const Field& field, Rgba color) {
     for (int y = 0; y < n_; ++y)
       for (int x = 0; x < n_; ++x) {
         at_ = &pixels_[std::size_t(y) * std::size_t(n_) + std::size_t(x)];
@@ -162,10 +172,12 @@ private:
     float a = c.a * cover;
     *at_ = Rgba(c.r * a, c.g * a, c.b * a, a) + *at_ * (1.0f - a);
   }
-  template <class Shape, class Apply> void Cover(const Shape& shape, const Apply& apply);
+  template <class Shape, class Apply>
+  void Cover(const Shape& shape, const Apply& apply);
   template <class Shape, class Apply>
   void CoverRegion(const Shape& shape, const Apply& apply, int x0, int y0, int x1, int y1);
-  template <class Apply> void Span(int x0, int y0, int x1, int y1, float cover, const Apply& apply) {
+  template <class Apply>
+  void Span(int x0, int y0, int x1, int y1, float cover, const Apply& apply) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
         at_ = &pixels_[std::size_t(y) * std::size_t(n_) + std::size_t(x)];
@@ -174,14 +186,16 @@ private:
   }
 
   int n_;
-  float unit_;  // design units per pixel
+  float unit_;                // design units per pixel
   std::vector<Rgba> pixels_;  // premultiplied
   Rgba* at_ = nullptr;
 };
 
-template <class Shape, class Apply> void Canvas::Cover(const Shape& shape, const Apply& apply) {
+template <class Shape, class Apply>
+void Canvas::Cover(const Shape& shape, const Apply& apply) {
   for (int ty = 0; ty < n_; ty += kTile)
-    for (int tx = 0; tx < n_; tx += kTile) CoverRegion(shape, apply, tx, ty, std::min(tx + kTile, n_), std::min(ty + kTile, n_));
+    for (int tx = 0; tx < n_; tx += kTile)
+      CoverRegion(shape, apply, tx, ty, std::min(tx + kTile, n_), std::min(ty + kTile, n_));
 }
 
 template <class Shape, class Apply>

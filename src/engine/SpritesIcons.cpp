@@ -11,7 +11,8 @@ constexpr float kLine = 7.0f;
 
 // A speaker facing right, its cone's mouth at x = 46 + dx.
 auto Speaker(float dx) {
-  return Union(BoxSpan(14 + dx, 38, 31 + dx, 62, 3), Grow(Polygon{{27 + dx, 38}, {44 + dx, 23}, {44 + dx, 77}, {27 + dx, 62}}, 2.5f));
+  return Union(BoxSpan(14 + dx, 38, 31 + dx, 62, 3),
+               Grow(Polygon{{27 + dx, 38}, {44 + dx, 23}, {44 + dx, 77}, {27 + dx, 62}}, 2.5f));
 }
 
 void SoundOn(Canvas& c) {
@@ -25,7 +26,8 @@ void SoundOff(Canvas& c) {
   const float dx = -4.0f;
   c.Fill(Speaker(dx), kWhite);
   Vec x{72, 50};
-  c.Fill(Union(Segment(x + Vec(-12, -12), x + Vec(12, 12), kLine), Segment(x + Vec(12, -12), x + Vec(-12, 12), kLine)), kWhite);
+  c.Fill(Union(Segment(x + Vec(-12, -12), x + Vec(12, 12), kLine), Segment(x + Vec(12, -12), x + Vec(-12, 12), kLine)),
+         kWhite);
 }
 
 // Two beamed eighth notes, centred on the grid.
@@ -75,7 +77,8 @@ void Share(Canvas& c) {
 void Rate(Canvas& c) { c.Fill(InnerStroke(Grow(Star({50, 54}, 41, 18), 3.0f), 8.0f), kWhite); }
 
 void More(Canvas& c) {
-  c.Fill(Union(BoxSpan(12, 12, 45, 45, 8), BoxSpan(55, 12, 88, 45, 8), BoxSpan(12, 55, 45, 88, 8), BoxSpan(55, 55, 88, 88, 8)),
+  c.Fill(Union(BoxSpan(12, 12, 45, 45, 8), BoxSpan(55, 12, 88, 45, 8), BoxSpan(12, 55, 45, 88, 8),
+               BoxSpan(55, 55, 88, 88, 8)),
          kWhite);
 }
 
@@ -93,12 +96,11 @@ void Restart(Canvas& c) {
   Vec end = Polar(centre, r, from + sweep);
   Vec along{-std::sin(endAngle), std::cos(endAngle)};
   Vec out{std::cos(endAngle), std::sin(endAngle)};
-  c.Fill(Grow(Polygon{end + along * 14.0f, end + out * 13.0f - along * 3.0f, end - out * 13.0f - along * 3.0f}, 1.5f), kWhite);
+  c.Fill(Grow(Polygon{end + along * 14.0f, end + out * 13.0f - along * 3.0f, end - out * 13.0f - along * 3.0f}, 1.5f),
+         kWhite);
 }
 
-void Close(Canvas& c) {
-  c.Fill(Union(Segment({26, 26}, {74, 74}, 11), Segment({74, 26}, {26, 74}, 11)), kWhite);
-}
+void Close(Canvas& c) { c.Fill(Union(Segment({26, 26}, {74, 74}, 11), Segment({74, 26}, {26, 74}, 11)), kWhite); }
 
 void Back(Canvas& c) {
   Vec tip{25, 50};
@@ -119,11 +121,11 @@ void Video(Canvas& c) {
 
 const std::vector<Drawing>& IconDrawings() {
   static const std::vector<Drawing> table{
-      {"icon_sound_on", SoundOn}, {"icon_sound_off", SoundOff}, {"icon_music_on", MusicOn},
-      {"icon_music_off", MusicOff}, {"icon_settings", Settings}, {"icon_leaderboard", Leaderboard},
-      {"icon_share", Share},       {"icon_rate", Rate},          {"icon_more", More},
-      {"icon_play", Play},         {"icon_pause", Pause},        {"icon_restart", Restart},
-      {"icon_close", Close},       {"icon_back", Back},          {"icon_lock", Lock},
+      {"icon_sound_on", SoundOn},   {"icon_sound_off", SoundOff}, {"icon_music_on", MusicOn},
+      {"icon_music_off", MusicOff}, {"icon_settings", Settings},  {"icon_leaderboard", Leaderboard},
+      {"icon_share", Share},        {"icon_rate", Rate},          {"icon_more", More},
+      {"icon_play", Play},          {"icon_pause", Pause},        {"icon_restart", Restart},
+      {"icon_close", Close},        {"icon_back", Back},          {"icon_lock", Lock},
       {"icon_video", Video},
   };
   return table;

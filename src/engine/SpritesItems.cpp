@@ -62,7 +62,8 @@ void Cup(Canvas& c) {
   c.Fill(BoxSpan(22, 14, 78, 19, 1.5f), Rgba(1.0f, 0.95f, 0.66f, 1.0f));  // the lip
   c.Fill(Grow(Star({50, 35}, 11, 4.7f), 1.0f), Rgba(1.0f, 0.95f, 0.66f, 1.0f));
   c.FillPaint(BoxSpan(32, 73, 68, 81, 2), Vertical(73, kGoldMid, 81, kGoldDeep));
-  c.FillPaint(BoxSpan(25, 80, 75, 91, 3), Vertical(80, Rgba(0.55f, 0.32f, 0.16f, 1.0f), 91, Rgba(0.38f, 0.21f, 0.10f, 1.0f)));
+  c.FillPaint(BoxSpan(25, 80, 75, 91, 3),
+              Vertical(80, Rgba(0.55f, 0.32f, 0.16f, 1.0f), 91, Rgba(0.38f, 0.21f, 0.10f, 1.0f)));
 }
 
 void Sunburst(Canvas& c) {
@@ -127,9 +128,8 @@ void AppIcon(Canvas& c) {
 
 const std::vector<Drawing>& ItemDrawings() {
   static const std::vector<Drawing> table{
-      {"coin", Coin},       {"gift", Gift},         {"star", StarItem}, {"cup", Cup},
-      {"sunburst", Sunburst}, {"circle", CircleShape}, {"rounded", Rounded}, {"glow", Glow},
-      {"app_icon", AppIcon},
+      {"coin", Coin},          {"gift", Gift},       {"star", StarItem}, {"cup", Cup},          {"sunburst", Sunburst},
+      {"circle", CircleShape}, {"rounded", Rounded}, {"glow", Glow},     {"app_icon", AppIcon},
   };
   return table;
 }

@@ -34,7 +34,8 @@ void MetalCup(Canvas& c) {
   c.Fill(BoxSpan(22, 14, 78, 19, 1.5f), m.light);
   c.Fill(Grow(Star({50, 35}, 11, 4.7f), 1.0f), m.light);
   c.FillPaint(BoxSpan(32, 73, 68, 81, 2), Vertical(73, m.mid, 81, m.deep));
-  c.FillPaint(BoxSpan(25, 80, 75, 91, 3), Vertical(80, Rgba(0.55f, 0.32f, 0.16f, 1.0f), 91, Rgba(0.38f, 0.21f, 0.10f, 1.0f)));
+  c.FillPaint(BoxSpan(25, 80, 75, 91, 3),
+              Vertical(80, Rgba(0.55f, 0.32f, 0.16f, 1.0f), 91, Rgba(0.38f, 0.21f, 0.10f, 1.0f)));
 }
 
 // A round badge with a rim: the rank number is written over it by the row.
@@ -78,9 +79,9 @@ void Avatar(Canvas& c) {
 
 const std::vector<Drawing>& RankingDrawings() {
   static const std::vector<Drawing> table{
-      {"cup_silver", MetalCup<0>}, {"cup_bronze", MetalCup<1>}, {"badge", Badge},
-      {"avatar0", Avatar<0>},      {"avatar1", Avatar<1>},      {"avatar2", Avatar<2>}, {"avatar3", Avatar<3>},
-      {"avatar4", Avatar<4>},      {"avatar5", Avatar<5>},      {"avatar6", Avatar<6>}, {"avatar7", Avatar<7>},
+      {"cup_silver", MetalCup<0>}, {"cup_bronze", MetalCup<1>}, {"badge", Badge},       {"avatar0", Avatar<0>},
+      {"avatar1", Avatar<1>},      {"avatar2", Avatar<2>},      {"avatar3", Avatar<3>}, {"avatar4", Avatar<4>},
+      {"avatar5", Avatar<5>},      {"avatar6", Avatar<6>},      {"avatar7", Avatar<7>},
   };
   return table;
 }

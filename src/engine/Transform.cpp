@@ -118,27 +118,21 @@ glm::mat4 Transform::localToWorldMatrix() const {
   return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
 }
 
-glm::vec3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
+glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 void Transform::SetPosition(const glm::vec3& worldPosition) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
   Touch();
 }
 
-glm::quat Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
+glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(const glm::quat& worldRotation) {
   localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * worldRotation : worldRotation;
   Touch();
 }
 
-glm::vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
-}
+glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
   const glm::vec3 local = localPosition_ + localRotation_ * (localScale_ * p);

@@ -116,8 +116,7 @@ void VideoPlayer::Update() {
     if (const VideoImage* next = stream_->FrameAt(time_)) image_ = next;
     // A file cut short or damaged ends the clip where its pictures end; a picture is held for
     // a quarter of a second past its time before the clip is taken as over.
-    if (stream_->exhausted() && (!image_ || time_ > image_->seconds + 0.25) &&
-        (length_ < 0.0 || time_ < length_)) {
+    if (stream_->exhausted() && (!image_ || time_ > image_->seconds + 0.25) && (length_ < 0.0 || time_ < length_)) {
       const std::string error = stream_->error();
       if (!error.empty()) {
         Fail(error);

@@ -53,7 +53,8 @@ void World::ReadProjectSettings() {
       return;
     }
     for (std::size_t i = 0; i < 32; ++i)
-      config_.layers[i] = i < layers->size() && (*layers)[i].is_string() ? (*layers)[i].get<std::string>() : std::string();
+      config_.layers[i] = i < layers->size() && (*layers)[i].is_string() ? (*layers)[i].get<std::string>()
+                                                                         : std::string();
     return;
   }
 }
@@ -446,13 +447,13 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 void World::QueueInvoke(Component* owner, std::string name, std::function<void()> fn, float seconds) {
-  delayedCalls_.push_back({Ref<Component>(owner), std::move(name), std::move(fn), time_.time + seconds, delayedOrder_++});
+  delayedCalls_.push_back(
+      {Ref<Component>(owner), std::move(name), std::move(fn), time_.time + seconds, delayedOrder_++});
 }
 
 void World::CancelInvoke(Component* owner, std::string_view name) {
-  std::erase_if(delayedCalls_, [&](const DelayedCall& d) {
-    return d.owner.Get() == owner && (name.empty() || d.name == name);
-  });
+  std::erase_if(delayedCalls_,
+                [&](const DelayedCall& d) { return d.owner.Get() == owner && (name.empty() || d.name == name); });
 }
 
 // ---- Queries ----

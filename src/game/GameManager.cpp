@@ -48,7 +48,7 @@ void GameManager::Fields(FieldList<GameManager>& f) {
   f("targetFrameRate", &GameManager::targetFrameRate)("coinFrequency", &GameManager::coinFrequency)(
       "coinSlotLength", &GameManager::coinSlotLength)("coinTakesOtherLane", &GameManager::coinTakesOtherLane)(
       "numberOfMovingWall", &GameManager::numberOfMovingWall)("fftVisualizationMagnitute",
-                                                             &GameManager::fftVisualizationMagnitute)(
+                                                              &GameManager::fftVisualizationMagnitute)(
       "fftOffsetFactor", &GameManager::fftOffsetFactor)("fftDropDownTime", &GameManager::fftDropDownTime)(
       "fftThreshold", &GameManager::fftThreshold)("jumpTime", &GameManager::jumpTime)(
       "playerSpeed", &GameManager::playerSpeed)("lockCameraMovementX", &GameManager::lockCameraMovementX)(
@@ -64,9 +64,9 @@ void GameManager::Fields(FieldList<GameManager>& f) {
 }
 
 void GameManager::Methods(MethodList<GameManager>& m) {
-  m("PrepareGame", &GameManager::PrepareGame)("StartGame", &GameManager::StartGame)(
-      "GameOver", &GameManager::GameOver)("HidePlayer", &GameManager::HidePlayer)(
-      "ShowPlayer", &GameManager::ShowPlayer)("CleanScene", &GameManager::CleanScene);
+  m("PrepareGame", &GameManager::PrepareGame)("StartGame", &GameManager::StartGame)("GameOver", &GameManager::GameOver)(
+      "HidePlayer", &GameManager::HidePlayer)("ShowPlayer", &GameManager::ShowPlayer)("CleanScene",
+                                                                                      &GameManager::CleanScene);
 }
 
 void GameManager::SetGameState(GameState value) {
@@ -76,13 +76,9 @@ void GameManager::SetGameState(GameState value) {
   if (GameStateChanged.HasSubscribers()) GameStateChanged.Raise(value, old);
 }
 
-void GameManager::Awake() {
-  lb::TakeNewestInstance(instance_, this);
-}
+void GameManager::Awake() { lb::TakeNewestInstance(instance_, this); }
 
-void GameManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void GameManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void GameManager::OnEnable() {
   PlayerController::PlayerDied.Subscribe(this, &GameManager::PlayerController_PlayerDied);

@@ -97,7 +97,8 @@ private:
 };
 
 inline std::array<std::pair<GameManager::PointCountingMode, const char*>, 2> EnumNames(GameManager::PointCountingMode) {
-  return {{{GameManager::PointCountingMode::ByDistance, "ByDistance"}, {GameManager::PointCountingMode::ByJumping, "ByJumping"}}};
+  return {{{GameManager::PointCountingMode::ByDistance, "ByDistance"},
+           {GameManager::PointCountingMode::ByJumping, "ByJumping"}}};
 }
 
 }  // namespace Marvolt

@@ -22,7 +22,8 @@ using namespace lb;
 
 namespace {
 
-template <class T> T* FindIn(const std::vector<GameObject*>& roots) {
+template <class T>
+T* FindIn(const std::vector<GameObject*>& roots) {
   for (GameObject* r : roots)
     if (T* t = r->GetComponentInChildren<T>(true)) return t;
   return nullptr;
@@ -35,7 +36,8 @@ std::string PathOf(const GameObject* o) {
 }
 
 /// Names the first manager class the scene lacks, or returns empty.
-template <class... Managers> std::string MissingManager(const std::vector<GameObject*>& roots) {
+template <class... Managers>
+std::string MissingManager(const std::vector<GameObject*>& roots) {
   std::string missing;
   ((missing.empty() && !FindIn<Managers>(roots) ? (missing = Managers::StaticType().name, 0) : 0), ...);
   return missing;
@@ -44,8 +46,9 @@ template <class... Managers> std::string MissingManager(const std::vector<GameOb
 }  // namespace
 
 SceneProblem CheckGameScene(const std::vector<GameObject*>& roots) {
-  const std::string missing = MissingManager<GameManager, ScoreManager, CoinManager, SoundManager, BriskoMaster,
-                                             Brisko_Ads_Manager, CharacterManager, PlaneManager, WallManager, UIManager>(roots);
+  const std::string missing =
+      MissingManager<GameManager, ScoreManager, CoinManager, SoundManager, BriskoMaster, Brisko_Ads_Manager,
+                     CharacterManager, PlaneManager, WallManager, UIManager>(roots);
   if (!missing.empty()) return {"", "the game scene has no " + missing};
   const GameManager* gm = FindIn<GameManager>(roots);
   const std::string at = PathOf(gm->gameObject());

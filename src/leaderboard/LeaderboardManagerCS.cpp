@@ -62,7 +62,9 @@ void LeaderboardManagerCS::ReadSettings() {
     std::string b = *base;
     while (!b.empty() && b.back() == '/') b.pop_back();
     if (b.starts_with("http://") || b.starts_with("https://")) baseUrl_ = b;
-    else Log::Warning("leaderboard: leaderboard.baseUrl \"", *base, "\" is not an http or https address; using ", baseUrl_);
+    else
+      Log::Warning("leaderboard: leaderboard.baseUrl \"", *base, "\" is not an http or https address; using ",
+                   baseUrl_);
   }
   if (const std::string* region = LeaderboardSetting(all, "region")) gameRegion = *region;
 }
@@ -92,7 +94,8 @@ int LeaderboardManagerCS::MyRandomInt(int modd) {
   }
   guid[6] = static_cast<unsigned char>((guid[6] & 0x0F) | 0x40);
   guid[8] = static_cast<unsigned char>((guid[8] & 0x3F) | 0x80);
-  const auto value = int32_t(uint32_t(guid[0]) | uint32_t(guid[1]) << 8 | uint32_t(guid[2]) << 16 | uint32_t(guid[3]) << 24);
+  const auto value = int32_t(uint32_t(guid[0]) | uint32_t(guid[1]) << 8 | uint32_t(guid[2]) << 16 |
+                             uint32_t(guid[3]) << 24);
   // In 64 bits, so the absolute value of the most negative number does not overflow.
   return int(std::llabs(int64_t(value)) % modd);
 }

@@ -75,21 +75,21 @@ void RankingManager::OnClickEditName() {
   }
   // The screen may be closed (and gone) before the player answers.
   lb::Ref<RankingManager> screen = this;
-  lb::Native().Prompt(
-      lb::PromptKind::PlainText, "YOUR NAME", "1 to 32 characters, seen by everyone", {client->lName},
-      {"Cancel", "Ok"}, [screen](const std::string& button, const std::vector<std::string>& inputs) {
-        if (button != "Ok" || inputs.empty()) return;
-        std::string why;
-        const std::string name = LeaderboardManagerCS::CheckPlayerName(inputs.front(), why);
-        if (name.empty()) {
-          lb::Native().Alert("NAME NOT CHANGED", why, {"Ok"}, nullptr);
-          return;
-        }
-        LeaderboardManagerCS* board = LeaderboardManagerCS::Instance();
-        if (!board) return;
-        board->SetPlayerName(name);
-        if (RankingManager* s = screen.Get(); s && s->PlayerNameText) s->PlayerNameText->text = "Playing as " + name;
-      });
+  lb::Native().Prompt(lb::PromptKind::PlainText, "YOUR NAME", "1 to 32 characters, seen by everyone", {client->lName},
+                      {"Cancel", "Ok"}, [screen](const std::string& button, const std::vector<std::string>& inputs) {
+                        if (button != "Ok" || inputs.empty()) return;
+                        std::string why;
+                        const std::string name = LeaderboardManagerCS::CheckPlayerName(inputs.front(), why);
+                        if (name.empty()) {
+                          lb::Native().Alert("NAME NOT CHANGED", why, {"Ok"}, nullptr);
+                          return;
+                        }
+                        LeaderboardManagerCS* board = LeaderboardManagerCS::Instance();
+                        if (!board) return;
+                        board->SetPlayerName(name);
+                        if (RankingManager* s = screen.Get(); s && s->PlayerNameText)
+                          s->PlayerNameText->text = "Playing as " + name;
+                      });
 }
 
 void RankingManager::OnClickClose() {

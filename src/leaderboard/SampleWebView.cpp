@@ -177,7 +177,8 @@ lb::Routine SampleWebView::FirstFrame() {
         co_return;
       }
       // A missing picture or script only leaves a gap in the page.
-      Log::Warning("privacy page: cannot read ", relative.generic_string(), " in the assets folder; the page opens without it");
+      Log::Warning("privacy page: cannot read ", relative.generic_string(),
+                   " in the assets folder; the page opens without it");
       continue;
     }
     const fs::path destination = data / relative;

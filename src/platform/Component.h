@@ -58,8 +58,10 @@ public:
   /// Enabled and its object active in the hierarchy.
   bool isActiveAndEnabled() const { return live_; }
 
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
   bool CompareTag(std::string_view tag) const;
 
   // Callbacks.
@@ -85,7 +87,8 @@ public:
 
   /// Calls `fn` on this component after `seconds` of game time (a delayed call). It survives the
   /// object being inactive, not its destruction.
-  template <class C> void Invoke(void (C::*fn)(), float seconds);
+  template <class C>
+  void Invoke(void (C::*fn)(), float seconds);
   /// The same, naming an operation of this component's method list.
   void Invoke(std::string_view method, float seconds);
   /// Cancels pending delayed calls of this component (all, or those of one method name).

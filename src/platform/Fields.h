@@ -175,11 +175,11 @@ ComponentType MakeComponentType(const char* name) {
   if constexpr (!std::is_same_v<decltype(&C::LateUpdate), void (Base::*)()>) t.callbacks |= kLateUpdateBit;
   if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
     t.create = [] { return std::unique_ptr<Component>(new C()); };
-  if constexpr (requires(FieldList<C>& f) { C::Fields(f); }) {
+  if constexpr (requires(FieldList<C> & f) { C::Fields(f); }) {
     FieldList<C> list(t.fields);
     C::Fields(list);
   }
-  if constexpr (requires(MethodList<C>& m) { C::Methods(m); }) {
+  if constexpr (requires(MethodList<C> & m) { C::Methods(m); }) {
     MethodList<C> list(t.methods);
     C::Methods(list);
   }
@@ -190,7 +190,10 @@ ComponentType MakeComponentType(const char* name) {
 class ComponentRegistry {
 public:
   static ComponentRegistry& Global();
-  template <class C> void Add() { Add(C::StaticType()); }
+  template <class C>
+  void Add() {
+    Add(C::StaticType());
+  }
   void Add(const ComponentType& type);
   /// The type registered under `name`, or nullptr.
   const ComponentType* Find(std::string_view name) const;
@@ -314,18 +317,21 @@ struct FieldTraits<AssetPath> {
 
 namespace detail {
 /// Finds the referenced target on an object: the object, its transform, or a component.
-template <class T> T* RefTargetOn(GameObject* object);
+template <class T>
+T* RefTargetOn(GameObject* object);
 void RefProblem(LoadContext& ctx, const nlohmann::json& j);
 /// Whether `target` is a template's master root (or a component on it).
 bool NamesTemplate(const Object* target);
 nlohmann::json DumpRef(const Object* target);
 /// The kind a reference field holds, for problems ("has no PlaneScript").
-template <class T> std::string RefKindName() {
+template <class T>
+std::string RefKindName() {
   if constexpr (requires { T::StaticType(); }) return T::StaticType().name;
   else return "component of the field's type";
 }
 /// Sets `target` to what `o` offers for T; names the mismatch when `o` has none.
-template <class T> RefApply SetRef(Ref<T>* target) {
+template <class T>
+RefApply SetRef(Ref<T>* target) {
   return [target](GameObject* o) -> std::string {
     *target = RefTargetOn<T>(o);
     if (o && !target->Get()) return "it refers to an object with no " + RefKindName<T>();
@@ -416,10 +422,10 @@ public:
   };
   template <class M>
   StructFields& operator()(const char* name, M S::*member) {
-    entries.push_back({name,
-                       [member](S& s, const nlohmann::json& j, LoadContext& ctx) { FieldTraits<M>::Load(s.*member, j, ctx); },
-                       [member](S& s, const RefRemap& map) { FieldTraits<M>::Remap(s.*member, map); },
-                       [member](const S& s) { return FieldTraits<M>::Dump(s.*member); }});
+    entries.push_back(
+        {name, [member](S& s, const nlohmann::json& j, LoadContext& ctx) { FieldTraits<M>::Load(s.*member, j, ctx); },
+         [member](S& s, const RefRemap& map) { FieldTraits<M>::Remap(s.*member, map); },
+         [member](const S& s) { return FieldTraits<M>::Dump(s.*member); }});
     return *this;
   }
   std::vector<Entry> entries;
@@ -434,20 +440,23 @@ public:
 };
 
 template <class S>
-struct FieldTraits<S, std::enable_if_t<std::is_class_v<S> && requires(StructFields<S>& f) { S::Fields(f); }>> {
-  static void Load(S& v, const nlohmann::json& j, LoadContext& ctx) {
-    if (!j.is_object()) return detail::FieldProblem(ctx, "an object", j);
-    for (const auto& e : StructFields<S>::Get().entries)
-      if (auto it = j.find(e.name); it != j.end()) e.load(v, *it, ctx);
-  }
-  static void Remap(S& v, const RefRemap& map) {
-    for (const auto& e : StructFields<S>::Get().entries) e.remap(v, map);
-  }
-  static nlohmann::json Dump(const S& v) {
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& e : StructFields<S>::Get().entries) out[e.name] = e.dump(v);
-    return out;
-  }
-};
+    struct FieldTraits < S,
+    std::enable_if_t < std::is_class_v<S>&& requires(StructFields<S>& f) {
+  S::Fields(f);
+} >> {static void Load(S & v, const nlohmann::json& j,
+                       LoadContext& ctx){if (!j.is_object()) return detail::FieldProblem(ctx, "an object", j);
+for (const auto& e : StructFields<S>::Get().entries)
+  if (auto it = j.find(e.name); it != j.end()) e.load(v, *it, ctx);
+}  // namespace lb
+static void Remap(S& v, const RefRemap& map) {
+  for (const auto& e : StructFields<S>::Get().entries) e.remap(v, map);
+}
+static nlohmann::json Dump(const S& v) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& e : StructFields<S>::Get().entries) out[e.name] = e.dump(v);
+  return out;
+}
+}
+;
 
 }  // namespace lb

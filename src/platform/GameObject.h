@@ -125,7 +125,8 @@ public:
   bool isTemplate() const { return isTemplate_; }
 
   /// Adds a component of type T; it wakes at once when the object is active.
-  template <class T> T* AddComponent() {
+  template <class T>
+  T* AddComponent() {
     auto c = std::make_unique<T>();
     T* raw = c.get();
     AttachComponent(std::move(c));
@@ -134,7 +135,8 @@ public:
   /// Adds a component made by the registry from its type name; nullptr for an unknown name.
   Component* AddComponent(std::string_view typeName);
 
-  template <class T> T* GetComponent() const {
+  template <class T>
+  T* GetComponent() const {
     if constexpr (std::is_same_v<T, Transform>) {
       return const_cast<Transform*>(&transform_);
     } else {
@@ -143,24 +145,26 @@ public:
       return nullptr;
     }
   }
-  template <class T> void GetComponents(std::vector<T*>& out) const {
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   }
   /// First T on this object or a descendant, depth first. Inactive descendants are skipped
   /// unless `includeInactive`.
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* child : transform_.children_)
       if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
-  template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return;
     GetComponents(out);
-    for (Transform* child : transform_.children_)
-      child->gameObject()->GetComponentsInChildren(out, includeInactive);
+    for (Transform* child : transform_.children_) child->gameObject()->GetComponentsInChildren(out, includeInactive);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -186,19 +190,26 @@ private:
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
   return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
-template <class C> void Component::Invoke(void (C::*fn)(), float seconds) {
+template <class C>
+void Component::Invoke(void (C::*fn)(), float seconds) {
   C* self = static_cast<C*>(this);
-  InvokeLater({}, [self, fn] { (self->*fn)(); }, seconds);
+  InvokeLater(
+      {}, [self, fn] { (self->*fn)(); }, seconds);
 }
 
 }  // namespace lb
 
 namespace lb::detail {
-template <class T> T* RefTargetOn(GameObject* object) {
+template <class T>
+T* RefTargetOn(GameObject* object) {
   if (!object) return nullptr;
   if constexpr (std::is_same_v<T, GameObject>) return object;
   else return object->GetComponent<T>();

@@ -4,8 +4,8 @@
 namespace lb {
 
 namespace {
-constexpr const char* kKeyNames[] = {"space", "escape", "enter", "left", "right", "up", "down", "f11",
-                                    "pad_a", "pad_b", "pad_x", "pad_y", "pad_start", "backspace", "tab"};
+constexpr const char* kKeyNames[] = {"space", "escape", "enter", "left",  "right",     "up",        "down", "f11",
+                                     "pad_a", "pad_b",  "pad_x", "pad_y", "pad_start", "backspace", "tab"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == std::size_t(Key::Count));
 }  // namespace
 

@@ -15,7 +15,24 @@ namespace lb {
 /// face buttons and Start are keys of their own (the d-pad comes in as the arrow keys): what
 /// they mean depends on whether menus take keys, so the engine turns them into Space, Enter or
 /// Escape each frame (InterfaceSystem::ApplyPadMeaning) before the game reads the input.
-enum class Key { Space, Escape, Enter, Left, Right, Up, Down, F11, PadA, PadB, PadX, PadY, PadStart, Backspace, Tab, Count };
+enum class Key {
+  Space,
+  Escape,
+  Enter,
+  Left,
+  Right,
+  Up,
+  Down,
+  F11,
+  PadA,
+  PadB,
+  PadX,
+  PadY,
+  PadStart,
+  Backspace,
+  Tab,
+  Count
+};
 
 /// Name used in --input files ("space", "escape", "enter", "left", "right", "up", "down", "f11",
 /// "pad_a", "pad_b", "pad_x", "pad_y", "pad_start", "backspace", "tab").

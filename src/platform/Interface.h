@@ -154,9 +154,9 @@ public:
   /// Escape; in a run A, B, X and Y are Space (held is held) and Start is Escape.
   void ApplyPadMeaning(InputState& input) const;
   /// Arrows move the focus to the nearest shown, interactable, uncovered button in their
-  /// direction, and again every kRepeatInterval seconds once held for kRepeatDelay; Enter, or Space while a button has focus, clicks it as a tap would. A pointer
-  /// press, a change in the set of such buttons or menu keys going off drop the focus. The
-  /// world calls it after RoutePointer.
+  /// direction, and again every kRepeatInterval seconds once held for kRepeatDelay; Enter, or Space while a button has
+  /// focus, clicks it as a tap would. A pointer press, a change in the set of such buttons or menu keys going off drop
+  /// the focus. The world calls it after RoutePointer.
   void RouteKeys(const InputState& input);
   /// The button that has the keyboard focus, or nullptr.
   GameObject* FocusedElement() const { return focused_.Get(); }
@@ -259,8 +259,8 @@ private:
   bool typing_ = false;
   InputState capturedKeys_;
   Ref<GameObject> focused_;
-  Key repeatKey_ = Key::Count;  // the arrow held since its press, for auto-repeat
-  double nextRepeat_ = 0.0;     // real time of its next repeat
+  Key repeatKey_ = Key::Count;         // the arrow held since its press, for auto-repeat
+  double nextRepeat_ = 0.0;            // real time of its next repeat
   std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;

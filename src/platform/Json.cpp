@@ -16,7 +16,7 @@ JsonResult ParseJson(std::string_view text, const JsonLimits& limits) {
   bool tooDeep = false;
   // The callback's depth counts the containers already open around the one starting.
   const nlohmann::json::parser_callback_t limitDepth = [&](int depth, nlohmann::json::parse_event_t event,
-                                                          nlohmann::json&) {
+                                                           nlohmann::json&) {
     if (event != nlohmann::json::parse_event_t::object_start && event != nlohmann::json::parse_event_t::array_start)
       return !tooDeep;
     if (depth >= limits.maxDepth) tooDeep = true;

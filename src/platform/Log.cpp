@@ -51,11 +51,11 @@ std::size_t PrintableUtf8(const unsigned char* p, std::size_t left) {
   for (std::size_t i = 1; i < n; ++i)
     if ((p[i] & 0xc0) != 0x80) return 0;
   const unsigned c1 = p[1];
-  if (b == 0xc2 && c1 < 0xa0) return 0;                  // C1 controls, U+0080..U+009F
-  if (b == 0xe0 && c1 < 0xa0) return 0;                  // overlong
-  if (b == 0xed && c1 >= 0xa0) return 0;                 // surrogates
-  if (b == 0xf0 && c1 < 0x90) return 0;                  // overlong
-  if (b == 0xf4 && c1 >= 0x90) return 0;                 // past U+10FFFF
+  if (b == 0xc2 && c1 < 0xa0) return 0;   // C1 controls, U+0080..U+009F
+  if (b == 0xe0 && c1 < 0xa0) return 0;   // overlong
+  if (b == 0xed && c1 >= 0xa0) return 0;  // surrogates
+  if (b == 0xf0 && c1 < 0x90) return 0;   // overlong
+  if (b == 0xf4 && c1 >= 0x90) return 0;  // past U+10FFFF
   return n;
 }
 }  // namespace

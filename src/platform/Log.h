@@ -45,10 +45,22 @@ void Print(LogLevel level, const Args&... args) {
   (out << ... << args);
   Write(level, out.str());
 }
-template <class... Args> void Debug(const Args&... args) { Print(LogLevel::Debug, args...); }
-template <class... Args> void Info(const Args&... args) { Print(LogLevel::Info, args...); }
-template <class... Args> void Warning(const Args&... args) { Print(LogLevel::Warning, args...); }
-template <class... Args> void Error(const Args&... args) { Print(LogLevel::Error, args...); }
+template <class... Args>
+void Debug(const Args&... args) {
+  Print(LogLevel::Debug, args...);
+}
+template <class... Args>
+void Info(const Args&... args) {
+  Print(LogLevel::Info, args...);
+}
+template <class... Args>
+void Warning(const Args&... args) {
+  Print(LogLevel::Warning, args...);
+}
+template <class... Args>
+void Error(const Args&... args) {
+  Print(LogLevel::Error, args...);
+}
 }  // namespace Log
 
 }  // namespace lb

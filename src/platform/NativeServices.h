@@ -45,9 +45,9 @@ struct ShareRequest {
   std::string composer;
   std::string text;
   std::string link;
-  const Picture* picture = nullptr;  ///< a screenshot; read only during Share()
-  std::string imagePath;             ///< an image file to attach
-  std::vector<std::string> excluded; ///< share-sheet targets left out
+  const Picture* picture = nullptr;   ///< a screenshot; read only during Share()
+  std::string imagePath;              ///< an image file to attach
+  std::vector<std::string> excluded;  ///< share-sheet targets left out
   bool anchorAtTouch = false;
 };
 

@@ -229,15 +229,14 @@ public:
 
   // ---- Queries (they see every pose as last set or simulated) ----
   /// The nearest collider on `mask` hit by the ray; rays that start inside a collider miss it.
-  virtual std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                            LayerBits mask, bool includeTriggers) = 0;
+  virtual std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, LayerBits mask,
+                                            bool includeTriggers) = 0;
   /// The nearest collider on `mask` that a sphere swept along `direction` meets. A collider the
   /// sphere already overlaps at `origin` is a hit at distance 0.
-  virtual std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
-                                               float maxDistance, LayerBits mask, bool includeTriggers) = 0;
+  virtual std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
+                                               LayerBits mask, bool includeTriggers) = 0;
   /// User ids of the colliders on `mask` that overlap the sphere, each once, in a fixed order.
-  virtual std::vector<uint64_t> OverlapSphere(glm::vec3 center, float radius, LayerBits mask,
-                                              bool includeTriggers) = 0;
+  virtual std::vector<uint64_t> OverlapSphere(glm::vec3 center, float radius, LayerBits mask, bool includeTriggers) = 0;
 };
 
 }  // namespace lb

@@ -50,8 +50,8 @@ public:
   float nearClip = 0.3f;
   float farClip = 1000.0f;
   LayerMask cullingMask{0xFFFFFFFFu};
-  int depth = 0;               ///< cameras draw in rising depth
-  bool clearColor = true;      ///< clear to backgroundColor, else only depth
+  int depth = 0;           ///< cameras draw in rising depth
+  bool clearColor = true;  ///< clear to backgroundColor, else only depth
   glm::vec4 backgroundColor{0.1f, 0.1f, 0.15f, 1.0f};
   /// With alpha above 0 the background is a sky: backgroundColor overhead fading to this at the
   /// horizon, and the course's fog takes this colour (unless the world sets "_FogColor").
@@ -108,8 +108,10 @@ public:
   static void Remove(Light* c);
 
 private:
-  template <class T> static void AddTo(T* c, std::vector<T*> LiveRenderables::*list);
-  template <class T> static void RemoveFrom(T* c, std::vector<T*> LiveRenderables::*list);
+  template <class T>
+  static void AddTo(T* c, std::vector<T*> LiveRenderables::*list);
+  template <class T>
+  static void RemoveFrom(T* c, std::vector<T*> LiveRenderables::*list);
   bool Empty() const { return meshRenderers_.empty() && cameras_.empty() && lights_.empty(); }
   std::vector<MeshRenderer*> meshRenderers_;
   std::vector<Camera*> cameras_;
@@ -136,9 +138,7 @@ template <>
 struct FieldTraits<AnimationVec3Key> {
   static void Load(AnimationVec3Key& v, const nlohmann::json& j, LoadContext& ctx);
   static void Remap(AnimationVec3Key&, const RefRemap&) {}
-  static nlohmann::json Dump(const AnimationVec3Key& v) {
-    return {v.time, {v.value.x, v.value.y, v.value.z}};
-  }
+  static nlohmann::json Dump(const AnimationVec3Key& v) { return {v.time, {v.value.x, v.value.y, v.value.z}}; }
 };
 
 class Image;
@@ -166,17 +166,17 @@ public:
     std::string state;
     float length = 0.0f;  ///< seconds; 0 or less: the time of the clip's last key
     bool loop = false;
-    std::string next;  ///< state entered when a non-looping clip ends; empty: stay
-    std::string ease = "linear";  ///< "linear" or "smooth" (smoothstep between keys)
-    bool unscaled = false;        ///< runs on real time, not game time
-    std::vector<AnimationVec3Key> scale;     ///< local scale
-    std::vector<AnimationVec3Key> position;  ///< offset from the local position at wake
+    std::string next;                          ///< state entered when a non-looping clip ends; empty: stay
+    std::string ease = "linear";               ///< "linear" or "smooth" (smoothstep between keys)
+    bool unscaled = false;                     ///< runs on real time, not game time
+    std::vector<AnimationVec3Key> scale;       ///< local scale
+    std::vector<AnimationVec3Key> position;    ///< offset from the local position at wake
     std::vector<AnimationFloatKey> rotationZ;  ///< degrees about local z, on top of the rotation at wake
     std::vector<AnimationFloatKey> rotationX;  ///< degrees about local x, likewise (z applies first)
     std::vector<AnimationFloatKey> alpha;      ///< factor on the authored alpha of Image and Text
     static void Fields(StructFields<Clip>& f) {
-      f("state", &Clip::state)("length", &Clip::length)("loop", &Clip::loop)("next", &Clip::next)(
-          "ease", &Clip::ease)("unscaled", &Clip::unscaled)("scale", &Clip::scale)("position", &Clip::position)(
+      f("state", &Clip::state)("length", &Clip::length)("loop", &Clip::loop)("next", &Clip::next)("ease", &Clip::ease)(
+          "unscaled", &Clip::unscaled)("scale", &Clip::scale)("position", &Clip::position)(
           "rotationZ", &Clip::rotationZ)("rotationX", &Clip::rotationX)("alpha", &Clip::alpha);
     }
   };
@@ -276,7 +276,7 @@ class Image final : public Component {
 public:
   std::string sprite;
   glm::vec4 color{1.0f};
-  float cornerRadius = 0.0f;  ///< reference pixels
+  float cornerRadius = 0.0f;    ///< reference pixels
   bool raycastTarget = false;   ///< takes presses like a button (without a click): a modal backdrop
   bool preserveAspect = false;  ///< fits the sprite's shape inside the rectangle about the pivot
   float outlineWidth = 0.0f;    ///< reference pixels inside the edge of a plain rectangle; none when 0

@@ -67,14 +67,14 @@ struct CameraSetup {
 
 /// Counters of the latest finished frame (all zero for the null renderer).
 struct RenderStats {
-  int drawCalls = 0;    ///< every glDraw* call: 3D batches plus 2D batches
-  int batches3d = 0;    ///< instanced 3D draws (one per camera, mesh and material in use)
-  int instances = 0;    ///< objects submitted and drawn
+  int drawCalls = 0;  ///< every glDraw* call: 3D batches plus 2D batches
+  int batches3d = 0;  ///< instanced 3D draws (one per camera, mesh and material in use)
+  int instances = 0;  ///< objects submitted and drawn
   int triangles = 0;
   int uiDrawCalls = 0;
-  int uiQuads = 0;      ///< rectangles, images and glyphs
+  int uiQuads = 0;  ///< rectangles, images and glyphs
   int cameras = 0;
-  int rejected = 0;     ///< submissions dropped for a bad handle or no camera
+  int rejected = 0;  ///< submissions dropped for a bad handle or no camera
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -84,11 +84,11 @@ enum class TextVAlign { Top, Middle, Bottom };
 struct TextStyle {
   float size = 32.0f;  ///< pixel height of the font (ascent to descent)
   glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
-  TextAlign align = TextAlign::Left;     ///< how the anchor's x is read
-  TextVAlign valign = TextVAlign::Top;   ///< how the anchor's y is read (the whole text block)
-  float outlineWidth = 0.0f;             ///< pixels; limited to about a quarter of `size`
+  TextAlign align = TextAlign::Left;    ///< how the anchor's x is read
+  TextVAlign valign = TextVAlign::Top;  ///< how the anchor's y is read (the whole text block)
+  float outlineWidth = 0.0f;            ///< pixels; limited to about a quarter of `size`
   glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
-  glm::vec2 shadowOffset{0.0f, 0.0f};    ///< pixels; no shadow when zero
+  glm::vec2 shadowOffset{0.0f, 0.0f};  ///< pixels; no shadow when zero
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.5f};
 };
 
@@ -158,9 +158,9 @@ public:
   // `topLeft` and `size` describe the rectangle before it is turned.
   virtual void DrawRect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees = 0.0f) = 0;
   /// Draws a texture over a rectangle, tinted; `uv` = (u0, v0, u1, v1) with v0 at the top.
-  virtual void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size,
-                         const glm::vec4& tint = glm::vec4(1.0f), float cornerRadius = 0.0f,
-                         const glm::vec4& uv = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), float rotationDegrees = 0.0f) = 0;
+  virtual void DrawImage(TextureId texture, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& tint = glm::vec4(1.0f),
+                         float cornerRadius = 0.0f, const glm::vec4& uv = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f),
+                         float rotationDegrees = 0.0f) = 0;
   /// Draws UTF-8 text ('\n' breaks lines) anchored at `anchor` as the style's alignment says.
   virtual void DrawText(std::string_view text, glm::vec2 anchor, const TextStyle& style) = 0;
   /// Width of the widest line and height of all lines of `text` at `size` pixels.

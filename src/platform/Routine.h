@@ -123,9 +123,7 @@ inline auto operator co_await(RoutineHandle other) {
   struct Awaiter {
     RoutineHandle other;
     bool await_ready() const noexcept { return !other.IsRunning(); }
-    bool await_suspend(Routine::Handle h) {
-      return detail::Suspend(h, detail::WaitKind::Routine, 0.0, {}, other);
-    }
+    bool await_suspend(Routine::Handle h) { return detail::Suspend(h, detail::WaitKind::Routine, 0.0, {}, other); }
     void await_resume() const noexcept {}
   };
   return Awaiter{other};

@@ -17,8 +17,7 @@ int ReadIntInRange(const Preferences& prefs, std::string_view key, int def, int 
   static std::set<std::string, std::less<>> reported;
   std::lock_guard<std::mutex> lock(mutex);
   if (reported.insert(std::string(key)).second) {
-    Log::Warning("prefs: key ", key, " holds ", value, ", outside ", lo, "..", hi, "; the game reads ",
-                 held);
+    Log::Warning("prefs: key ", key, " holds ", value, ", outside ", lo, "..", hi, "; the game reads ", held);
   }
   return held;
 }

@@ -12,10 +12,10 @@ struct TimeState {
   float unscaledDeltaTime = 0.0f;  ///< real time since the last frame, capped
   double realtimeSinceStartup = 0.0;
   float timeScale = 1.0f;
-  float fixedDeltaTime = 0.02f;    ///< the physics step
-  double fixedTime = 0.0;          ///< game time of the latest physics step
+  float fixedDeltaTime = 0.02f;  ///< the physics step
+  double fixedTime = 0.0;        ///< game time of the latest physics step
   float maximumDeltaTime = 1.0f / 3.0f;
-  int64_t frameCount = 0;          ///< frames completed before this one (0 in the first)
+  int64_t frameCount = 0;  ///< frames completed before this one (0 in the first)
   bool inFixedStep = false;
 };
 

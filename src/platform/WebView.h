@@ -67,8 +67,6 @@ inline WebViewService* currentWebViews = &noWebViews;
 /// The game's web-view service; one without views until the app sets one. Not owned.
 inline WebViewService& WebViews() { return *detail::currentWebViews; }
 /// Sets the service (nullptr: back to none). The app and tests set it before a scene loads.
-inline void SetWebViews(WebViewService* service) {
-  detail::currentWebViews = service ? service : &detail::noWebViews;
-}
+inline void SetWebViews(WebViewService* service) { detail::currentWebViews = service ? service : &detail::noWebViews; }
 
 }  // namespace lb

@@ -55,7 +55,7 @@ class SceneLoader;
 /// Hooks the app and the backends fill to take part in the frame. Each may be empty.
 struct FrameHooks {
   std::function<void()> render;
-  std::function<void(float dt)> endOfFrame;   ///< audio pull and the like, after destructions
+  std::function<void(float dt)> endOfFrame;  ///< audio pull and the like, after destructions
   std::function<void(const std::string&)> sceneLoaded;
   std::function<void(bool begin)> fixedPhase;  ///< around the physics phase (profiling), begin then end
 };
@@ -174,8 +174,10 @@ public:
   /// An active object by name or path ("Canvas/Score"), or nullptr.
   GameObject* Find(std::string_view path) const;
   GameObject* FindWithTag(std::string_view tag) const;
-  template <class T> T* FindObjectOfType(bool includeInactive = false) const;
-  template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
 
   // ---- Templates and scenes ----
   // Damaged data (wrong types, references that resolve to nothing or to the wrong kind, unknown
@@ -248,13 +250,15 @@ private:
   void CompactComponents();
   void Register(Component* c);
   void Unregister(Component* c);
-  template <int List, void (Component::*Callback)()> void RunList();
+  template <int List, void (Component::*Callback)()>
+  void RunList();
   void Activate(GameObject* object);
   void Deactivate(GameObject* object);
   void SetLive(Component* c, bool live);
   void DestroyTree(GameObject* object);
   GameObject* NewObject(std::string name);
-  GameObject* BuildObject(const nlohmann::json& data, Transform* parent, SceneLoader& loader, bool isTemplate, int depth);
+  GameObject* BuildObject(const nlohmann::json& data, Transform* parent, SceneLoader& loader, bool isTemplate,
+                          int depth);
   /// `baseDepth`: where the template is placed when it is first loaded for an instance.
   TemplateLoad LoadTemplate(std::string_view name, int baseDepth = 0);
   GameObject* BuildTemplate(std::string name, const nlohmann::json& data, std::string& error, int baseDepth = 0);
@@ -316,14 +320,16 @@ private:
   bool hasNullComponents_ = false;
 };
 
-template <class T> T* World::FindObjectOfType(bool includeInactive) const {
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
   for (GameObject* r : roots_) {
     if (!includeInactive && !r->activeInHierarchy()) continue;
     if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
   }
   return nullptr;
 }
-template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+template <class T>
+std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
   for (GameObject* r : roots_) r->GetComponentsInChildren(out, includeInactive);
   return out;

@@ -45,8 +45,7 @@ void AdVideoScript::Start() {
 std::string AdVideoScript::RejectReason(const HttpRequest& request, std::size_t maxBytes) {
   if (!request.error().empty()) return request.error();
   if (request.status() != 200) return "status " + std::to_string(request.status());
-  if (!IsVideoType(request.contentType()))
-    return "content type \"" + request.contentType() + "\" is not a video";
+  if (!IsVideoType(request.contentType())) return "content type \"" + request.contentType() + "\" is not a video";
   const std::size_t got = request.bytes().size();
   if (got == 0) return "empty answer";
   if (got > maxBytes) return "answer larger than " + std::to_string(maxBytes) + " bytes";

@@ -14,13 +14,21 @@ void AppInfo::Awake() {
     lb::Log::Warning("settings: appInfo must be an object; using the placeholders");
     return;
   }
-  const std::pair<const char*, std::string*> keys[] = {
-      {"APP_NAME", &APP_NAME}, {"APPSTORE_ID", &APPSTORE_ID}, {"BUNDLE_ID", &BUNDLE_ID},
-      {"APPSTORE_LINK", &APPSTORE_LINK}, {"PLAYSTORE_LINK", &PLAYSTORE_LINK},
-      {"APPSTORE_SHARE_LINK", &APPSTORE_SHARE_LINK}, {"PLAYSTORE_SHARE_LINK", &PLAYSTORE_SHARE_LINK},
-      {"APPSTORE_HOMEPAGE", &APPSTORE_HOMEPAGE}, {"PLAYSTORE_HOMEPAGE", &PLAYSTORE_HOMEPAGE},
-      {"FACEBOOK_ID", &FACEBOOK_ID}, {"TWITTER_NAME", &TWITTER_NAME}, {"SUPPORT_EMAIL", &SUPPORT_EMAIL},
-      {"FACEBOOK_LINK", &FACEBOOK_LINK}, {"TWITTER_LINK", &TWITTER_LINK}, {"version", &version}};
+  const std::pair<const char*, std::string*> keys[] = {{"APP_NAME", &APP_NAME},
+                                                       {"APPSTORE_ID", &APPSTORE_ID},
+                                                       {"BUNDLE_ID", &BUNDLE_ID},
+                                                       {"APPSTORE_LINK", &APPSTORE_LINK},
+                                                       {"PLAYSTORE_LINK", &PLAYSTORE_LINK},
+                                                       {"APPSTORE_SHARE_LINK", &APPSTORE_SHARE_LINK},
+                                                       {"PLAYSTORE_SHARE_LINK", &PLAYSTORE_SHARE_LINK},
+                                                       {"APPSTORE_HOMEPAGE", &APPSTORE_HOMEPAGE},
+                                                       {"PLAYSTORE_HOMEPAGE", &PLAYSTORE_HOMEPAGE},
+                                                       {"FACEBOOK_ID", &FACEBOOK_ID},
+                                                       {"TWITTER_NAME", &TWITTER_NAME},
+                                                       {"SUPPORT_EMAIL", &SUPPORT_EMAIL},
+                                                       {"FACEBOOK_LINK", &FACEBOOK_LINK},
+                                                       {"TWITTER_LINK", &TWITTER_LINK},
+                                                       {"version", &version}};
   for (const auto& [key, field] : keys) {
     if (!info.contains(key)) continue;
     if (info[key].is_string()) *field = info[key].get<std::string>();

@@ -43,24 +43,26 @@ void BriskoMaster::Methods(lb::MethodList<BriskoMaster>& m) {
       "ShowAlertDialogWithMultipleButtons", &BriskoMaster::ShowAlertDialogWithMultipleButtons)(
       "ShowPlainTextPromptDialog", &BriskoMaster::ShowPlainTextPromptDialog)(
       "ShowSecuredTextPromptDialog", &BriskoMaster::ShowSecuredTextPromptDialog)(
-      "ShowLoginPromptDialog", &BriskoMaster::ShowLoginPromptDialog)(
-      "ShowShortDurationToast", &BriskoMaster::ShowShortDurationToast)(
-      "ShowLongDurationToast", &BriskoMaster::ShowLongDurationToast)(
-      "SetApplicationIconBadgeNumber", &BriskoMaster::SetApplicationIconBadgeNumber)(
+      "ShowLoginPromptDialog", &BriskoMaster::ShowLoginPromptDialog)("ShowShortDurationToast",
+                                                                     &BriskoMaster::ShowShortDurationToast)(
+      "ShowLongDurationToast", &BriskoMaster::ShowLongDurationToast)("SetApplicationIconBadgeNumber",
+                                                                     &BriskoMaster::SetApplicationIconBadgeNumber)(
       "ShareURLOnFB", &BriskoMaster::ShareURLOnFB)("ShareScreenshotOnFB", &BriskoMaster::ShareScreenshotOnFB)(
-      "ShareImageOnFB", &BriskoMaster::ShareImageOnFB)("ShareTextMessageOnTwitter", &BriskoMaster::ShareTextMessageOnTwitter)(
-      "ShareURLOnTwitter", &BriskoMaster::ShareURLOnTwitter)("ShareScreenshotOnTwitter", &BriskoMaster::ShareScreenshotOnTwitter)(
-      "ShareImageOnTwitter", &BriskoMaster::ShareImageOnTwitter)(
-      "ShareTextMessageOnWhatsApp", &BriskoMaster::ShareTextMessageOnWhatsApp)(
+      "ShareImageOnFB", &BriskoMaster::ShareImageOnFB)("ShareTextMessageOnTwitter",
+                                                       &BriskoMaster::ShareTextMessageOnTwitter)(
+      "ShareURLOnTwitter", &BriskoMaster::ShareURLOnTwitter)("ShareScreenshotOnTwitter",
+                                                             &BriskoMaster::ShareScreenshotOnTwitter)(
+      "ShareImageOnTwitter", &BriskoMaster::ShareImageOnTwitter)("ShareTextMessageOnWhatsApp",
+                                                                 &BriskoMaster::ShareTextMessageOnWhatsApp)(
       "ShareScreenshotOnWhatsApp", &BriskoMaster::ShareScreenshotOnWhatsApp)(
-      "ShareImageOnWhatsApp", &BriskoMaster::ShareImageOnWhatsApp)(
-      "ShareTextMessageOnSocialNetwork", &BriskoMaster::ShareTextMessageOnSocialNetwork)(
+      "ShareImageOnWhatsApp", &BriskoMaster::ShareImageOnWhatsApp)("ShareTextMessageOnSocialNetwork",
+                                                                   &BriskoMaster::ShareTextMessageOnSocialNetwork)(
       "ShareScreenShotOnSocialNetwork", &BriskoMaster::ShareScreenShotOnSocialNetwork)(
-      "ShareImageOnSocialNetwork", &BriskoMaster::ShareImageOnSocialNetwork)(
-      "ShareURLOnSocialNetwork", &BriskoMaster::ShareURLOnSocialNetwork)(
+      "ShareImageOnSocialNetwork", &BriskoMaster::ShareImageOnSocialNetwork)("ShareURLOnSocialNetwork",
+                                                                             &BriskoMaster::ShareURLOnSocialNetwork)(
       "ShareTextMessageUsingShareSheet", &BriskoMaster::ShareTextMessageUsingShareSheet)(
-      "ShareURLUsingShareSheet", &BriskoMaster::ShareURLUsingShareSheet)(
-      "ShareScreenShotUsingShareSheet", &BriskoMaster::ShareScreenShotUsingShareSheet)(
+      "ShareURLUsingShareSheet", &BriskoMaster::ShareURLUsingShareSheet)("ShareScreenShotUsingShareSheet",
+                                                                         &BriskoMaster::ShareScreenShotUsingShareSheet)(
       "ShareImageAtPathUsingShareSheet", &BriskoMaster::ShareImageAtPathUsingShareSheet);
 }
 
@@ -69,11 +71,14 @@ void BriskoMaster::Awake() {
   // The scene may name its own addresses; the settings fill the rest, placeholders the remainder.
   const nlohmann::json& all = world().settings();
   FillFromSettings(MarketiOSURL, all, "/links/store/ios", "https://apps.apple.com/app/id0000000000");
-  FillFromSettings(MarketAndroidURL, all, "/links/store/android", "https://play.google.com/store/apps/details?id=com.example.lanebeat");
+  FillFromSettings(MarketAndroidURL, all, "/links/store/android",
+                   "https://play.google.com/store/apps/details?id=com.example.lanebeat");
   FillFromSettings(MoreGamesiOSURL, all, "/links/moreGames/ios", "https://apps.apple.com/developer/id0000000000");
-  FillFromSettings(MoreGamesAndroidURL, all, "/links/moreGames/android", "https://play.google.com/store/apps/developer?id=Example");
+  FillFromSettings(MoreGamesAndroidURL, all, "/links/moreGames/android",
+                   "https://play.google.com/store/apps/developer?id=Example");
   FillFromSettings(fbStoreLinkiOS, all, "/links/social/facebookShare/ios", "https://apps.apple.com/app/id0000000000");
-  FillFromSettings(fbStoreLinkOther, all, "/links/social/facebookShare/other", "https://play.google.com/store/apps/details?id=com.example.lanebeat");
+  FillFromSettings(fbStoreLinkOther, all, "/links/social/facebookShare/other",
+                   "https://play.google.com/store/apps/details?id=com.example.lanebeat");
   FillFromSettings(m_shareURL, all, "/links/share", "https://example.com/lanebeat");
   FillFromSettings(storeApplicationId, all, "/links/storeId", "com.example.lanebeat");
 }
@@ -237,9 +242,13 @@ void BriskoMaster::ShareURLOnFB() {
   Share("ShareURLOnFB", "facebook", true, Platform() == lb::DevicePlatform::IPhone ? fbStoreLinkiOS : fbStoreLinkOther,
         Attach::None, false);
 }
-void BriskoMaster::ShareScreenshotOnFB() { Share("ShareScreenshotOnFB", "facebook", true, "", Attach::Screenshot, false); }
+void BriskoMaster::ShareScreenshotOnFB() {
+  Share("ShareScreenshotOnFB", "facebook", true, "", Attach::Screenshot, false);
+}
 void BriskoMaster::ShareImageOnFB() { Share("ShareImageOnFB", "facebook", true, "", Attach::Image, false); }
-void BriskoMaster::ShareTextMessageOnTwitter() { Share("ShareTextMessageOnTwitter", "twitter", true, "", Attach::None, false); }
+void BriskoMaster::ShareTextMessageOnTwitter() {
+  Share("ShareTextMessageOnTwitter", "twitter", true, "", Attach::None, false);
+}
 void BriskoMaster::ShareURLOnTwitter() { Share("ShareURLOnTwitter", "twitter", true, m_shareURL, Attach::None, false); }
 void BriskoMaster::ShareScreenshotOnTwitter() {
   Share("ShareScreenshotOnTwitter", "twitter", true, "", Attach::Screenshot, false);
@@ -251,7 +260,9 @@ void BriskoMaster::ShareTextMessageOnWhatsApp() {
 void BriskoMaster::ShareScreenshotOnWhatsApp() {
   Share("ShareScreenshotOnWhatsApp", "whatsapp", false, "", Attach::Screenshot, false);
 }
-void BriskoMaster::ShareImageOnWhatsApp() { Share("ShareImageOnWhatsApp", "whatsapp", false, "", Attach::Image, false); }
+void BriskoMaster::ShareImageOnWhatsApp() {
+  Share("ShareImageOnWhatsApp", "whatsapp", false, "", Attach::Image, false);
+}
 void BriskoMaster::ShareTextMessageOnSocialNetwork() {
   Share("ShareTextMessageOnSocialNetwork", "social", true, "", Attach::None, true);
 }
@@ -270,7 +281,9 @@ void BriskoMaster::ShareURLOnSocialNetwork() {
 void BriskoMaster::ShareTextMessageUsingShareSheet() {
   Share("ShareTextMessageUsingShareSheet", "sheet", true, "", Attach::None, true);
 }
-void BriskoMaster::ShareURLUsingShareSheet() { Share("ShareURLUsingShareSheet", "sheet", true, m_shareURL, Attach::None, true); }
+void BriskoMaster::ShareURLUsingShareSheet() {
+  Share("ShareURLUsingShareSheet", "sheet", true, m_shareURL, Attach::None, true);
+}
 void BriskoMaster::ShareScreenShotUsingShareSheet() {
   Share("ShareScreenShotUsingShareSheet", "sheet", true, "", Attach::Screenshot, true);
 }

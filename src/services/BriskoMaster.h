@@ -104,8 +104,7 @@ public:
 private:
   enum class Attach { None, Screenshot, Image };
   void Open(const char* op, const std::string& address);
-  void Share(const char* op, const char* composer, bool withText, const std::string& link, Attach attach,
-             bool sheet);
+  void Share(const char* op, const char* composer, bool withText, const std::string& link, Attach attach, bool sheet);
   void SignInFinished(bool ok);
   static inline lb::Ref<BriskoMaster> instance_;
 };

@@ -76,11 +76,10 @@ public:
 
   static void Fields(lb::FieldList<AdDisplayer>& f) {
     f("showBannerAd", &AdDisplayer::showBannerAd)("bannerAdPosition", &AdDisplayer::bannerAdPosition)(
-        "showInterstitialAd", &AdDisplayer::showInterstitialAd)("gamesPerInterstitial",
-                                                                &AdDisplayer::gamesPerInterstitial)(
-        "showInterstitialDelay", &AdDisplayer::showInterstitialDelay)("watchAdToEarnCoins",
-                                                                      &AdDisplayer::watchAdToEarnCoins)(
-        "rewardedCoins", &AdDisplayer::rewardedCoins);
+        "showInterstitialAd", &AdDisplayer::showInterstitialAd)(
+        "gamesPerInterstitial", &AdDisplayer::gamesPerInterstitial)("showInterstitialDelay",
+                                                                    &AdDisplayer::showInterstitialDelay)(
+        "watchAdToEarnCoins", &AdDisplayer::watchAdToEarnCoins)("rewardedCoins", &AdDisplayer::rewardedCoins);
   }
   void Awake() override { lb::KeepFirstInstance(instance_, this); }
   void OnDestroy() override { lb::ReleaseInstance(instance_, this); }

@@ -44,8 +44,8 @@ void HouseAdOverlay::Begin(bool rewarded, const std::filesystem::path& videoFile
   if (!showsVideo_) length_ = rewarded_ ? rewardedCardSeconds : plainCardSeconds;
   SetShown(video, showsVideo_);
   SetShown(card, !showsVideo_);
-  Log::Info("house ad: ", rewarded_ ? "rewarded " : "plain ", showsVideo_ ? "promotional video" : "card", ", ",
-            length_, " s");
+  Log::Info("house ad: ", rewarded_ ? "rewarded " : "plain ", showsVideo_ ? "promotional video" : "card", ", ", length_,
+            " s");
   Refresh();
 }
 
@@ -127,9 +127,7 @@ void HouseAdOverlay::OnDestroy() {
 
 // ---- The service ----
 
-bool HouseAdService::IsReady(std::string_view) const {
-  return world_ && world_->Template(kTemplate) != nullptr;
-}
+bool HouseAdService::IsReady(std::string_view) const { return world_ && world_->Template(kTemplate) != nullptr; }
 
 void HouseAdService::Show(std::string_view placement, std::function<void(AdShowResult)> done) {
   auto fail = [&](const std::string& why) {
@@ -149,7 +147,8 @@ void HouseAdService::Show(std::string_view placement, std::function<void(AdShowR
   // Kept across scene loads: the ad ends only by its own buttons or its time.
   world_->DontDestroyOnLoad(object);
   current_ = overlay;
-  const bool rewarded = placement == Brisko_Ads_Manager::PlacementSetting(world_->settings(), "rewarded", "rewardedVideo");
+  const bool rewarded = placement ==
+                        Brisko_Ads_Manager::PlacementSetting(world_->settings(), "rewarded", "rewardedVideo");
   std::filesystem::path videoFile;
   std::error_code ec;
   if (!world_->dataFolder().empty()) {

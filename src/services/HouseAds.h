@@ -23,10 +23,10 @@ public:
   /// How long a card stays up when nothing skips it: rewarded and plain.
   float rewardedCardSeconds = 15.0f;
   float plainCardSeconds = 8.0f;
-  lb::Ref<lb::GameObject> video;        ///< carries the VideoPlayer; shown for the video
-  lb::Ref<lb::GameObject> card;         ///< the generated card; shown otherwise
-  lb::Ref<lb::GameObject> skipButton;   ///< a rewarded ad's, once skipping is allowed
-  lb::Ref<lb::GameObject> skipWait;     ///< in the skip button's place until then
+  lb::Ref<lb::GameObject> video;       ///< carries the VideoPlayer; shown for the video
+  lb::Ref<lb::GameObject> card;        ///< the generated card; shown otherwise
+  lb::Ref<lb::GameObject> skipButton;  ///< a rewarded ad's, once skipping is allowed
+  lb::Ref<lb::GameObject> skipWait;    ///< in the skip button's place until then
   lb::Ref<lb::Text> skipWaitText;
   lb::Ref<lb::GameObject> closeButton;  ///< a plain ad's, from the start
   lb::Ref<lb::Text> timeText;           ///< seconds left, or the reward still to come
@@ -35,9 +35,9 @@ public:
     f("skipAfterSeconds", &HouseAdOverlay::skipAfterSeconds)("rewardedCardSeconds",
                                                              &HouseAdOverlay::rewardedCardSeconds)(
         "plainCardSeconds", &HouseAdOverlay::plainCardSeconds)("video", &HouseAdOverlay::video)(
-        "card", &HouseAdOverlay::card)("skipButton", &HouseAdOverlay::skipButton)("skipWait", &HouseAdOverlay::skipWait)(
-        "skipWaitText", &HouseAdOverlay::skipWaitText)("closeButton", &HouseAdOverlay::closeButton)(
-        "timeText", &HouseAdOverlay::timeText);
+        "card", &HouseAdOverlay::card)("skipButton", &HouseAdOverlay::skipButton)(
+        "skipWait", &HouseAdOverlay::skipWait)("skipWaitText", &HouseAdOverlay::skipWaitText)(
+        "closeButton", &HouseAdOverlay::closeButton)("timeText", &HouseAdOverlay::timeText);
   }
   static void Methods(lb::MethodList<HouseAdOverlay>& m) {
     m("Skip", &HouseAdOverlay::Skip)("CallToAction", &HouseAdOverlay::CallToAction);

@@ -10,9 +10,7 @@ int64_t NotificationManager::NowSeconds() const {
   return (world().clock().UtcTicks() - lb::kUnixEpochTicks) / lb::kTicksPerSecond;
 }
 
-void NotificationManager::RegisterNotificationTypes(int types) {
-  lb::Notifications().RegisterNotificationTypes(types);
-}
+void NotificationManager::RegisterNotificationTypes(int types) { lb::Notifications().RegisterNotificationTypes(types); }
 void NotificationManager::RegisterForRemoteNotifications() { lb::Notifications().RegisterForRemoteNotifications(); }
 void NotificationManager::UnregisterForRemoteNotifications() { lb::Notifications().UnregisterForRemoteNotifications(); }
 
@@ -84,7 +82,8 @@ void NotificationManager::Start() {
   ClearNotifications();
   m_scheduledNotificationIDList.clear();
   CancelAllLocalNotifications();
-  m_scheduledNotificationIDList.push_back(ScheduleLocalNotification(CreateNotification(1800, lb::RepeatInterval::Hour)));
+  m_scheduledNotificationIDList.push_back(
+      ScheduleLocalNotification(CreateNotification(1800, lb::RepeatInterval::Hour)));
 }
 
 void NotificationManager::Read(const lb::LocalNotification& n) {

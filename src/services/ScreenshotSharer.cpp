@@ -47,7 +47,9 @@ void ScreenshotSharer::Capture() {
   }
   CapturedScreenshot = std::move(shot);
   ++captures;
-  EmitEvent("share", {{"op", "Capture"}, {"text", ""}, {"width", CapturedScreenshot.width}, {"height", CapturedScreenshot.height}});
+  EmitEvent(
+      "share",
+      {{"op", "Capture"}, {"text", ""}, {"width", CapturedScreenshot.width}, {"height", CapturedScreenshot.height}});
 }
 
 }  // namespace Marvolt

@@ -16,7 +16,8 @@ void Show(const lb::Ref<lb::GameObject>& o, bool shown) {
 }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -114,7 +115,8 @@ void ShareUIController::ShareGIF() {
 
 void ShareUIController::ShowToolbar() { Show(toolbar, true); }
 
-std::string ShareUIController::ConstructShareMessage(const std::string& shareTemplate, int score, const std::string& appName) {
+std::string ShareUIController::ConstructShareMessage(const std::string& shareTemplate, int score,
+                                                     const std::string& appName) {
   std::string s = shareTemplate;
   ReplaceAll(s, "[score]", std::to_string(score));
   ReplaceAll(s, "[AppName]", appName);
@@ -128,8 +130,8 @@ std::string ShareUIController::ConstructShareMessage() const {
   const ScreenshotSharer* shots = ScreenshotSharer::Instance();
   const ScoreManager* scores = ScoreManager::Instance();
   const AppInfo* info = AppInfo::Instance();
-  return ConstructShareMessage(shots ? shots->shareMessage : std::string(ScreenshotSharer::kDefaultShareMessage), scores ? scores->Score() : 0,
-                               info ? info->APP_NAME : std::string("[YOUR_APP_NAME]"));
+  return ConstructShareMessage(shots ? shots->shareMessage : std::string(ScreenshotSharer::kDefaultShareMessage),
+                               scores ? scores->Score() : 0, info ? info->APP_NAME : std::string("[YOUR_APP_NAME]"));
 }
 
 }  // namespace Marvolt

@@ -25,13 +25,16 @@ void Open(AppInfo& info, const char* op, const std::string& address) {
   lb::Native().OpenUrl(address);
 }
 
-bool OnIPhone(const AppInfo& info) { return lb::PlatformFromSettings(info.world().settings()) == lb::DevicePlatform::IPhone; }
+bool OnIPhone(const AppInfo& info) {
+  return lb::PlatformFromSettings(info.world().settings()) == lb::DevicePlatform::IPhone;
+}
 
 }  // namespace
 
 // The desktop takes the Android path: the Part's "nothing elsewhere" would leave the buttons dead.
 void Utilities::RateApp() {
-  if (AppInfo* info = Info("RateApp")) Open(*info, "RateApp", OnIPhone(*info) ? info->APPSTORE_LINK : info->PLAYSTORE_LINK);
+  if (AppInfo* info = Info("RateApp"))
+    Open(*info, "RateApp", OnIPhone(*info) ? info->APPSTORE_LINK : info->PLAYSTORE_LINK);
 }
 
 void Utilities::ShowMoreGames() {
@@ -50,8 +53,8 @@ void Utilities::OpenTwitterPage() {
 std::string Utilities::ContactUsAddress() {
   AppInfo* info = AppInfo::Instance();
   if (!info) return {};
-  return "mailto:" + info->SUPPORT_EMAIL + "?subject=" + EscapeURL(info->APP_NAME + " [" + info->version + "] Support") +
-         "&body=" + EscapeURL("");
+  return "mailto:" + info->SUPPORT_EMAIL +
+         "?subject=" + EscapeURL(info->APP_NAME + " [" + info->version + "] Support") + "&body=" + EscapeURL("");
 }
 
 void Utilities::ContactUs() {

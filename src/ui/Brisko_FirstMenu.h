@@ -14,8 +14,8 @@ public:
   static inline float MIN_SCALE = 1.1f;
   static void Fields(lb::FieldList<Brisko_FirstMenu>& f) { f("btnPlay", &Brisko_FirstMenu::btnPlay); }
   static void Methods(lb::MethodList<Brisko_FirstMenu>& m) {
-    m("OnClickMoreGames", &Brisko_FirstMenu::OnClickMoreGames)("OnClickLeaderboard", &Brisko_FirstMenu::OnClickLeaderboard)(
-        "onClickRateUs", &Brisko_FirstMenu::onClickRateUs);
+    m("OnClickMoreGames", &Brisko_FirstMenu::OnClickMoreGames)(
+        "OnClickLeaderboard", &Brisko_FirstMenu::OnClickLeaderboard)("onClickRateUs", &Brisko_FirstMenu::onClickRateUs);
   }
 
   /// The pulse's scale factor at game time `time`.

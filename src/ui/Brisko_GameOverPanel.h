@@ -18,10 +18,10 @@ public:
   }
   static void Methods(lb::MethodList<Brisko_GameOverPanel>& m) {
     m("Show", &Brisko_GameOverPanel::Show)("OnClickReplay", &Brisko_GameOverPanel::OnClickReplay)(
-        "OnClickVideoAds", &Brisko_GameOverPanel::OnClickVideoAds)(
-        "OnClickSecondaryAd", &Brisko_GameOverPanel::OnClickSecondaryAd)(
-        "OnClickLeaderboard", &Brisko_GameOverPanel::OnClickLeaderboard)(
-        "onClickRateUs", &Brisko_GameOverPanel::onClickRateUs);
+        "OnClickVideoAds", &Brisko_GameOverPanel::OnClickVideoAds)("OnClickSecondaryAd",
+                                                                   &Brisko_GameOverPanel::OnClickSecondaryAd)(
+        "OnClickLeaderboard", &Brisko_GameOverPanel::OnClickLeaderboard)("onClickRateUs",
+                                                                         &Brisko_GameOverPanel::onClickRateUs);
   }
 
   /// Counts the showing, asks for an ad every 7th, updates the best score and the labels.

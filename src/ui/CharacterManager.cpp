@@ -13,9 +13,7 @@ void CharacterManager::Awake() {
   if (!lb::KeepFirstInstance(instance_, this)) return;
 }
 
-void CharacterManager::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void CharacterManager::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 int CharacterManager::CurrentCharacterIndex() const {
   // An index past the roster (an edited file, or a roster that shrank) picks the nearest character.

@@ -47,11 +47,12 @@ float AngleBetween(const glm::vec3& a, const glm::vec3& b) {
 void CharacterScroller::Fields(FieldList<CharacterScroller>& f) {
   f("characterScrollerCamera", &CharacterScroller::characterScrollerCamera)("minScale", &CharacterScroller::minScale)(
       "maxScale", &CharacterScroller::maxScale)("characterSpace", &CharacterScroller::characterSpace)(
-      "moveForwardAmount", &CharacterScroller::moveForwardAmount)("swipeThresholdX", &CharacterScroller::swipeThresholdX)(
-      "rotateSpeed", &CharacterScroller::rotateSpeed)("snapTime", &CharacterScroller::snapTime)(
-      "resetRotateSpeed", &CharacterScroller::resetRotateSpeed)("scrollerStyle", &CharacterScroller::scrollerStyle)(
-      "usingDefaultPosition", &CharacterScroller::usingDefaultPosition)(
-      "characterScrollerRadius", &CharacterScroller::characterScrollerRadius)(
+      "moveForwardAmount", &CharacterScroller::moveForwardAmount)(
+      "swipeThresholdX", &CharacterScroller::swipeThresholdX)("rotateSpeed", &CharacterScroller::rotateSpeed)(
+      "snapTime", &CharacterScroller::snapTime)("resetRotateSpeed", &CharacterScroller::resetRotateSpeed)(
+      "scrollerStyle", &CharacterScroller::scrollerStyle)(
+      "usingDefaultPosition", &CharacterScroller::usingDefaultPosition)("characterScrollerRadius",
+                                                                        &CharacterScroller::characterScrollerRadius)(
       "scrollSpeedFactor", &CharacterScroller::scrollSpeedFactor)("centerPoint", &CharacterScroller::centerPoint)(
       "originalScale", &CharacterScroller::originalScale)("originalRotation", &CharacterScroller::originalRotation)(
       "totalCoins", &CharacterScroller::totalCoins)("priceText", &CharacterScroller::priceText)(
@@ -65,20 +66,16 @@ void CharacterScroller::Fields(FieldList<CharacterScroller>& f) {
 void CharacterScroller::Methods(MethodList<CharacterScroller>& m) {
   m("StartGameOrUnlockCharacter", &CharacterScroller::StartGameOrUnlockCharacter)(
       "SelectCharacter", &CharacterScroller::SelectCharacter)("UnlockCharacter", &CharacterScroller::UnlockCharacter)(
-      "ChangePlayBtnState", &CharacterScroller::ChangePlayBtnState)(
-      "StartRotateCurrentCharacter", &CharacterScroller::StartRotateCurrentCharacter)(
+      "ChangePlayBtnState", &CharacterScroller::ChangePlayBtnState)("StartRotateCurrentCharacter",
+                                                                    &CharacterScroller::StartRotateCurrentCharacter)(
       "StopRotateCurrentCharacter", &CharacterScroller::StopRotateCurrentCharacter);
 }
 
 // ---- Lifecycle ----
 
-void CharacterScroller::Awake() {
-  lb::TakeNewestInstance(instance_, this);
-}
+void CharacterScroller::Awake() { lb::TakeNewestInstance(instance_, this); }
 
-void CharacterScroller::OnDestroy() {
-  lb::ReleaseInstance(instance_, this);
-}
+void CharacterScroller::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void CharacterScroller::OnEnable() {
   // Deactivation ended the spin routine; a carousel shown again spins its character again.
@@ -108,7 +105,8 @@ void CharacterScroller::BuildCarousel() {
   if (GameObject* current = currentCharacter.Get()) {
     Transform* tf = current->transform();
     tf->SetLocalScale(originalScale * maxScale);
-    if (scrollerStyle == ScrollerStyle::Line) tf->SetLocalPosition(tf->localPosition() + glm::vec3(0, 0, moveForwardAmount));
+    if (scrollerStyle == ScrollerStyle::Line)
+      tf->SetLocalPosition(tf->localPosition() + glm::vec3(0, 0, moveForwardAmount));
   }
   lastCurrentCharacter = nullptr;
   StartRotateCurrentCharacter();

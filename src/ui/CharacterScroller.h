@@ -135,7 +135,8 @@ private:
   float currentAngle = 0.0f;
 };
 
-inline std::array<std::pair<CharacterScroller::ScrollerStyle, const char*>, 2> EnumNames(CharacterScroller::ScrollerStyle) {
+inline std::array<std::pair<CharacterScroller::ScrollerStyle, const char*>, 2> EnumNames(
+    CharacterScroller::ScrollerStyle) {
   return {{{CharacterScroller::ScrollerStyle::Line, "Line"}, {CharacterScroller::ScrollerStyle::Circle, "Circle"}}};
 }
 

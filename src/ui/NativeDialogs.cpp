@@ -37,8 +37,8 @@ void NativeDialogs::Fields(lb::FieldList<NativeDialogs>& f) {
       "fieldText1", &NativeDialogs::fieldText1)("button0", &NativeDialogs::button0)("button1", &NativeDialogs::button1)(
       "button2", &NativeDialogs::button2)("label0", &NativeDialogs::label0)("label1", &NativeDialogs::label1)(
       "label2", &NativeDialogs::label2)("toast", &NativeDialogs::toast)("toastText", &NativeDialogs::toastText)(
-      "maxLength", &NativeDialogs::maxLength)("textColor", &NativeDialogs::textColor)(
-      "placeholderColor", &NativeDialogs::placeholderColor);
+      "maxLength", &NativeDialogs::maxLength)("textColor", &NativeDialogs::textColor)("placeholderColor",
+                                                                                      &NativeDialogs::placeholderColor);
 }
 
 void NativeDialogs::Methods(lb::MethodList<NativeDialogs>& m) {

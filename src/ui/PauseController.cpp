@@ -17,9 +17,7 @@
 
 namespace Marvolt {
 
-const lb::GameObject* PauseController::OpenPopup() const {
-  return pausePopup_ ? pausePopup_->gameObject() : nullptr;
-}
+const lb::GameObject* PauseController::OpenPopup() const { return pausePopup_ ? pausePopup_->gameObject() : nullptr; }
 
 using namespace lb;
 

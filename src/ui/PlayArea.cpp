@@ -3,7 +3,9 @@
 
 namespace Marvolt {
 
-void PlayArea::OnPointerClick() { lb::CallMethod(target.Get(), component, operation, "play area " + gameObject()->name()); }
+void PlayArea::OnPointerClick() {
+  lb::CallMethod(target.Get(), component, operation, "play area " + gameObject()->name());
+}
 
 void PlayArea::Update() {
   const lb::InputState& in = Input();

@@ -22,11 +22,13 @@ public:
   lb::Ref<lb::GameObject> QuitTemplate;
   static void Fields(lb::FieldList<PopupManager>& f) {
     f("RateUsTemplate", &PopupManager::RateUsTemplate)("SongsTemplate", &PopupManager::SongsTemplate)(
-        "GameOverTemplate", &PopupManager::GameOverTemplate)("GamePauseTemplate", &PopupManager::GamePauseTemplate)("QuitTemplate", &PopupManager::QuitTemplate);
+        "GameOverTemplate", &PopupManager::GameOverTemplate)("GamePauseTemplate", &PopupManager::GamePauseTemplate)(
+        "QuitTemplate", &PopupManager::QuitTemplate);
   }
   static void Methods(lb::MethodList<PopupManager>& m) {
     m("OpenRateUs", &PopupManager::OpenRateUs)("OpenSongsMenu", &PopupManager::OpenSongsMenu)(
-        "OpenGameOver", &PopupManager::OpenGameOver)("OpenGamePause", &PopupManager::OpenGamePause)("OpenQuitConfirm", &PopupManager::OpenQuitConfirm);
+        "OpenGameOver", &PopupManager::OpenGameOver)("OpenGamePause", &PopupManager::OpenGamePause)(
+        "OpenQuitConfirm", &PopupManager::OpenQuitConfirm);
   }
 
   void OpenRateUs() { Spawn("OpenRateUs", RateUsTemplate); }

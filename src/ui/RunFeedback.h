@@ -37,8 +37,8 @@ public:
   float deathSlowSeconds = 0.3f;
   float deathCatchUpSeconds = 0.9f;
   static void Fields(lb::FieldList<RunFeedback>& f) {
-    f("scorePop", &RunFeedback::scorePop)("coinCounter", &RunFeedback::coinCounter)(
-        "coinIcon", &RunFeedback::coinIcon)("deathFlash", &RunFeedback::deathFlash)("jumpHint", &RunFeedback::jumpHint)(
+    f("scorePop", &RunFeedback::scorePop)("coinCounter", &RunFeedback::coinCounter)("coinIcon", &RunFeedback::coinIcon)(
+        "deathFlash", &RunFeedback::deathFlash)("jumpHint", &RunFeedback::jumpHint)(
         "deathSlowScale", &RunFeedback::deathSlowScale)("deathSlowSeconds", &RunFeedback::deathSlowSeconds)(
         "deathCatchUpSeconds", &RunFeedback::deathCatchUpSeconds);
   }

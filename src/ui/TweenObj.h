@@ -16,8 +16,8 @@ public:
   float speed = 0.5f;
   bool repeat = false;
   static void Fields(lb::FieldList<TweenObj>& f) {
-    f("DealyTime", &TweenObj::DealyTime)("DeltaPos", &TweenObj::DeltaPos)("speed", &TweenObj::speed)(
-        "repeat", &TweenObj::repeat);
+    f("DealyTime", &TweenObj::DealyTime)("DeltaPos", &TweenObj::DeltaPos)("speed", &TweenObj::speed)("repeat",
+                                                                                                     &TweenObj::repeat);
   }
   static void Methods(lb::MethodList<TweenObj>& m) {
     m("ShowImage", &TweenObj::ShowImage)("DisappearImage", &TweenObj::DisappearImage);

@@ -62,9 +62,9 @@ void UIManager::Methods(MethodList<UIManager>& m) {
       "RestartGame", &UIManager::RestartGame)("ShowStartUI", &UIManager::ShowStartUI)(
       "ShowGameUI", &UIManager::ShowGameUI)("ShowGameOverUI", &UIManager::ShowGameOverUI)(
       "ShowDailyRewardBtn", &UIManager::ShowDailyRewardBtn)("ShowSettingsUI", &UIManager::ShowSettingsUI)(
-      "HideSettingsUI", &UIManager::HideSettingsUI)("ShowCharacterSelectionScene",
-                                                    &UIManager::ShowCharacterSelectionScene)(
-      "CloseCharacterSelectionScene", &UIManager::CloseCharacterSelectionScene)(
+      "HideSettingsUI", &UIManager::HideSettingsUI)(
+      "ShowCharacterSelectionScene", &UIManager::ShowCharacterSelectionScene)("CloseCharacterSelectionScene",
+                                                                              &UIManager::CloseCharacterSelectionScene)(
       "GrabDailyReward", &UIManager::GrabDailyReward)("ShowRewardUI", &UIManager::ShowRewardUI)(
       "HideRewardUI", &UIManager::HideRewardUI)("ShowShareUI", &UIManager::ShowShareUI)(
       "OpenShareUI", &UIManager::OpenShareUI)("ContactUs", &UIManager::ContactUs)(

@@ -35,9 +35,10 @@ TEST(AutoplaySkill, LevelsAndTheirTiming) {
     bool human;
     double reaction, sigma;
   };
-  const Case cases[] = {
-      {"perfect", false, 0.0, 0.0}, {"expert", true, 0.150, 0.050}, {"casual", true, 0.250, 0.100},
-      {"novice", true, 0.400, 0.150}};
+  const Case cases[] = {{"perfect", false, 0.0, 0.0},
+                        {"expert", true, 0.150, 0.050},
+                        {"casual", true, 0.250, 0.100},
+                        {"novice", true, 0.400, 0.150}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     auto skill = FindAutoplaySkill(c.level);
@@ -104,7 +105,8 @@ TEST(AutoplayWithAds, TheBuiltInPlayerClosesAnAdAndGoesOnToPlay) {
   };
   run(60);
   EXPECT_FALSE(ads.Covering()) << "the ad was left up for two seconds";
-  for (int i = 0; i < 30 * 30 && Marvolt::GameManager::Instance()->gameState() != Marvolt::GameState::Playing; ++i) run(1);
+  for (int i = 0; i < 30 * 30 && Marvolt::GameManager::Instance()->gameState() != Marvolt::GameState::Playing; ++i)
+    run(1);
   EXPECT_EQ(Marvolt::GameManager::Instance()->gameState(), Marvolt::GameState::Playing);
   SetAds(nullptr);
   ads.Attach(nullptr);

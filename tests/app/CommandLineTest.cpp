@@ -15,10 +15,11 @@ using namespace lb::app;
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
-  auto ok = ParseCommandLine({"--headless", "--autoplay", "--frames", "10", "--seconds", "2.5", "--fps", "60",
-                              "--seed", "7", "--data-dir", "/tmp/x", "--scene", "S", "--input", "in", "--events",
-                              "ev", "--screenshot", "s.png", "--record", "r.wav", "--uncapped", "--config", "c.json",
-                              "--log-level", "debug"});
+  auto ok = ParseCommandLine({"--headless",   "--autoplay",  "--frames", "10",    "--seconds",  "2.5",
+                              "--fps",        "60",          "--seed",   "7",     "--data-dir", "/tmp/x",
+                              "--scene",      "S",           "--input",  "in",    "--events",   "ev",
+                              "--screenshot", "s.png",       "--record", "r.wav", "--uncapped", "--config",
+                              "c.json",       "--log-level", "debug"});
   ASSERT_TRUE(ok.options);
   const Options& o = *ok.options;
   EXPECT_TRUE(o.headless && o.autoplay && o.uncapped);
@@ -32,9 +33,9 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   EXPECT_FALSE(ParseCommandLine({"--frames", "1"}).options->sceneGiven);
   EXPECT_EQ(o.events, "ev");
   const std::vector<std::vector<std::string>> bad = {
-      {"--nope"}, {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--fps", "0"},
-      {"--seconds", "nan"}, {"--log-level", "loud"}, {"--scene", ""}, {"--seed", "-3"},
-      {"--autoplay-skill"}, {"--autoplay-skill", "pro"}, {"--autoplay-skill", ""}};
+      {"--nope"},       {"--frames"},         {"--frames", "-1"},          {"--frames", "ten"},
+      {"--fps", "0"},   {"--seconds", "nan"}, {"--log-level", "loud"},     {"--scene", ""},
+      {"--seed", "-3"}, {"--autoplay-skill"}, {"--autoplay-skill", "pro"}, {"--autoplay-skill", ""}};
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
     auto r = ParseCommandLine(args);
@@ -92,8 +93,7 @@ TEST(ScriptedInputFile, TextLinesTypeTheRestOfTheLineAsItStands) {
 std::vector<std::string> Replayed(const std::string& text) {
   std::vector<std::string> out;
   const ScriptedInput script = ScriptedInput::FromText(text);
-  for (const auto& c : script.changes())
-    out.push_back(std::to_string(c.frame) + "ABCDE"[int(c.kind)]);
+  for (const auto& c : script.changes()) out.push_back(std::to_string(c.frame) + "ABCDE"[int(c.kind)]);
   return out;
 }
 
@@ -125,11 +125,16 @@ TEST(LogLines, ControlBytesAreEscapedAndLongLinesCut) {
   const Case cases[] = {
       {"plain text, with \"quotes\" and a \\ stays", "plain text, with \"quotes\" and a \\ stays"},
       {"red \x1b[31mALERT\x1b[0m", "red \\x1b[31mALERT\\x1b[0m"},
-      {"bell\a tab\t nl\n cr\r del\x7f nul" + std::string(1, '\0'), "bell\\x07 tab\\x09 nl\\x0a cr\\x0d del\\x7f nul\\x00"},
+      {"bell\a tab\t nl\n cr\r del\x7f nul" + std::string(1, '\0'),
+       "bell\\x07 tab\\x09 nl\\x0a cr\\x0d del\\x7f nul\\x00"},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},  // UTF-8 kept
       // A C1 CSI as UTF-8 and as a lone byte, a cut sequence, an overlong slash, a surrogate.
-      {"\xc2\x9b" "2J \x9b" "2J \xe2\x82 \xc0\xaf \xed\xa0\x80", "\\xc2\\x9b2J \\x9b2J \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
-      {big, std::string(Log::kMaxLineBytes, 'a') + " ... (" + std::to_string(2 * Log::kMaxLineBytes) + " more bytes cut)"},
+      {"\xc2\x9b"
+       "2J \x9b"
+       "2J \xe2\x82 \xc0\xaf \xed\xa0\x80",
+       "\\xc2\\x9b2J \\x9b2J \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80"},
+      {big,
+       std::string(Log::kMaxLineBytes, 'a') + " ... (" + std::to_string(2 * Log::kMaxLineBytes) + " more bytes cut)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out.substr(0, 60));

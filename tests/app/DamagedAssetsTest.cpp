@@ -25,7 +25,8 @@ struct GameRun {
 
 GameRun RunOn(const fs::path& assets, const fs::path& data, int seconds = 3) {
   const std::string cmd = "LANEBEAT_ASSETS=" + assets.string() + " " + LB_GAME_BINARY +
-                          " --headless --autoplay --seconds " + std::to_string(seconds) + " --data-dir " + data.string() + " 2>&1";
+                          " --headless --autoplay --seconds " + std::to_string(seconds) + " --data-dir " +
+                          data.string() + " 2>&1";
   GameRun r;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -107,25 +108,32 @@ INSTANTIATE_TEST_SUITE_P(
                        for (json& o : s["objects"]) o.erase("components");
                      },
                      "scenes/GameScene.json: the game scene has no GameManager"},
-        DamagedAsset{"SegmentManagerWithoutComponents",
-                     [](const fs::path&, json& s) { (*Named(s["objects"], "Course"))["children"][0].erase("components"); },
-                     "the game scene has no PlaneManager"},
-        DamagedAsset{"LaneToAMissingObject",
-                     [](const fs::path&, json& s) {
-                       Component(*Named(s["objects"], "GameManager"), "GameManager")["lCenter"] = {{"ref", "Lanes/Gone"}};
-                     },
-                     "scenes/GameScene.json: GameManager: GameManager.lCenter: no object at path Lanes/Gone"},
+        DamagedAsset{
+            "SegmentManagerWithoutComponents",
+            [](const fs::path&, json& s) { (*Named(s["objects"], "Course"))["children"][0].erase("components"); },
+            "the game scene has no PlaneManager"},
+        DamagedAsset{
+            "LaneToAMissingObject",
+            [](const fs::path&, json& s) {
+              Component(*Named(s["objects"], "GameManager"), "GameManager")["lCenter"] = {{"ref", "Lanes/Gone"}};
+            },
+            "scenes/GameScene.json: GameManager: GameManager.lCenter: no object at path Lanes/Gone"},
         DamagedAsset{"LaneOfTheWrongType",
-                     [](const fs::path&, json& s) { Component(*Named(s["objects"], "GameManager"), "GameManager")["rCenter"] = 5; },
+                     [](const fs::path&, json& s) {
+                       Component(*Named(s["objects"], "GameManager"), "GameManager")["rCenter"] = 5;
+                     },
                      "scenes/GameScene.json: GameManager: GameManager.rCenter: expected {\"ref\": path}"},
         DamagedAsset{"LaneLeftEmpty",
-                     [](const fs::path&, json& s) { Component(*Named(s["objects"], "GameManager"), "GameManager").erase("lCenter"); },
-                     "scenes/GameScene.json: GameManager: GameManager.lCenter is not set"},
-        DamagedAsset{"FirstSegmentOfTheWrongKind",
                      [](const fs::path&, json& s) {
-                       Component(*Named(s["objects"], "GameManager"), "GameManager")["originalPlane"] = {{"ref", "Lanes"}};
+                       Component(*Named(s["objects"], "GameManager"), "GameManager").erase("lCenter");
                      },
-                     "GameManager.originalPlane must be an object with a PlaneScript"},
+                     "scenes/GameScene.json: GameManager: GameManager.lCenter is not set"},
+        DamagedAsset{
+            "FirstSegmentOfTheWrongKind",
+            [](const fs::path&, json& s) {
+              Component(*Named(s["objects"], "GameManager"), "GameManager")["originalPlane"] = {{"ref", "Lanes"}};
+            },
+            "GameManager.originalPlane must be an object with a PlaneScript"},
         DamagedAsset{"SegmentTemplateContainsItself",
                      [](const fs::path& dir, json&) {
                        json seg = ReadAsset("templates/seg_steps.json");
@@ -154,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                        s = nullptr;
                      },
                      "scenes/GameScene.json is nested deeper than 256 levels"},
-        DamagedAsset{"CoinTemplateNestedTooDeep", [](const fs::path& dir, json&) { WriteTemplate(dir, "coin", Nested(101)); },
+        DamagedAsset{"CoinTemplateNestedTooDeep",
+                     [](const fs::path& dir, json&) { WriteTemplate(dir, "coin", Nested(101)); },
                      "templates/coin.json: N/N/N"}),
     [](const ::testing::TestParamInfo<DamagedAsset>& test) { return std::string(test.param.name); });
 

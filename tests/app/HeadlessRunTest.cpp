@@ -159,7 +159,8 @@ TEST_F(HeadlessRun, APlayerOfASkillRepeatsWithItsSeedAndJumpsLaterThanThePerfect
 // focus, or Escape) is resumed through the pause popup's own button, and the run goes on.
 TEST_F(HeadlessRun, TheBuiltInPlayerResumesARunPausedUnderIt) {
   std::ofstream(dir / "esc.txt") << "400 key escape down\n401 key escape up\n";
-  ASSERT_EQ(RunGame(Game("d", "ev.jsonl", "--seconds 30 --seed 1 --autoplay --input " + (dir / "esc.txt").string())).code, 0);
+  ASSERT_EQ(
+      RunGame(Game("d", "ev.jsonl", "--seconds 30 --seed 1 --autoplay --input " + (dir / "esc.txt").string())).code, 0);
   const std::string ev = Read(dir / "ev.jsonl");
   const std::size_t pause = ev.find("\"op\":\"Pause\"");
   ASSERT_NE(pause, std::string::npos);
@@ -220,16 +221,11 @@ TEST_F(HeadlessRun, OutputsAndConfigThatCannotBeUsedExitOneBeforeTheRun) {
   ASSERT_FALSE(store.empty());
   const std::string data = (dir / "data").string(), missing = (dir / "no-such-folder").string();
   const std::vector<std::string> cases = {
-      "--events " + data + "/prefs.sqlite3",
-      "--events " + data + "/../data/prefs.sqlite3-wal",
-      "--record " + data + "/lanebeat.log",
-      "--screenshot " + data + "/settings.json",
-      "--events " + data + "/lanebeat.lock",
-      "--events " + missing + "/ev.jsonl",
-      "--record " + missing + "/r.wav",
-      "--input " + missing + "/in.txt",
-      "--config " + missing + "/c.json",
-      "--config " + (dir / "bad.json").string(),
+      "--events " + data + "/prefs.sqlite3", "--events " + data + "/../data/prefs.sqlite3-wal",
+      "--record " + data + "/lanebeat.log",  "--screenshot " + data + "/settings.json",
+      "--events " + data + "/lanebeat.lock", "--events " + missing + "/ev.jsonl",
+      "--record " + missing + "/r.wav",      "--input " + missing + "/in.txt",
+      "--config " + missing + "/c.json",     "--config " + (dir / "bad.json").string(),
   };
   for (const std::string& extra : cases) {
     SCOPED_TRACE(extra);

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSettings{"DeepInData", Where::Data, Nested(100000), "nested deeper than 64 levels"},
                       BadSettings{"DeepInAssets", Where::Assets, Nested(100000), "nested deeper than 64 levels"},
                       BadSettings{"JustTooDeep", Where::Config, Nested(64), "nested deeper than 64 levels"},
-                      BadSettings{"TooLarge", Where::Data, "{\"pad\": \"" + std::string(std::size_t(1) << 20, 'x') + "\"}",
+                      BadSettings{"TooLarge", Where::Data,
+                                  "{\"pad\": \"" + std::string(std::size_t(1) << 20, 'x') + "\"}",
                                   "larger than 1048576 bytes"},
                       BadSettings{"Truncated", Where::Config, R"({"window": {"width": )", "not valid JSON"},
                       BadSettings{"NotAnObject", Where::Data, "[1, 2]", "not a JSON object"}),
@@ -96,7 +97,7 @@ TEST(Settings, RenderScaleTakesOnlyAShareFromAQuarterToWhole) {
     const char* value;
     double expected;
     bool warns;
-  } cases[] = {{"0.5", 0.5, false}, {"0.25", 0.25, false}, {"1", 1.0, false}, {"0.2", 1.0, true},
+  } cases[] = {{"0.5", 0.5, false}, {"0.25", 0.25, false}, {"1", 1.0, false},      {"0.2", 1.0, true},
                {"1.5", 1.0, true},  {"-1", 1.0, true},     {"\"half\"", 1.0, true}};
   for (const auto& c : cases) {
     test::LogCapture log;

@@ -78,8 +78,8 @@ protected:
   }
   int Run(const std::string& args) {
     // Leaks are checked by the headless runs; here Mesa's and Xlib's lifetime caches would be noise.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(LB_GAME_BINARY) + " --data-dir " + (dir / "data").string() + " " + args +
-                            " 2>" + (dir / "stderr.txt").string();
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(LB_GAME_BINARY) + " --data-dir " +
+                            (dir / "data").string() + " " + args + " 2>" + (dir / "stderr.txt").string();
     return std::system(cmd.c_str());
   }
   fs::path dir;
@@ -142,10 +142,11 @@ TEST_F(WindowedRun, ATapSkipsTheIntro) {
 }
 
 TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
-  ASSERT_EQ(Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string()), 0) << Read(dir / "stderr.txt");
+  ASSERT_EQ(Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string()), 0)
+      << Read(dir / "stderr.txt");
   std::ofstream(dir / "tap.txt") << "20 down 270 600\n22 up\n";
-  ASSERT_EQ(Run("--scene GameScene --input " + (dir / "tap.txt").string() + " --frames 322 --events " + (dir / "events.jsonl").string() +
-                " --screenshot " + (dir / "run.png").string()),
+  ASSERT_EQ(Run("--scene GameScene --input " + (dir / "tap.txt").string() + " --frames 322 --events " +
+                (dir / "events.jsonl").string() + " --screenshot " + (dir / "run.png").string()),
             0)
       << Read(dir / "stderr.txt");
   const std::string events = Read(dir / "events.jsonl");
@@ -174,8 +175,7 @@ TEST(WindowlessRun, NoOpenGlIsOneErrorLineAndAFailingExit) {
   const std::string tag = "lb-nogl-" + std::to_string(::getpid());
   const fs::path err = fs::temp_directory_path() / (tag + ".txt"), data = fs::temp_directory_path() / tag;
   const std::string cmd = "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + std::string(LB_GAME_BINARY) +
-                          " --data-dir " + data.string() + " --frames 5 2>" +
-                          err.string();
+                          " --data-dir " + data.string() + " --frames 5 2>" + err.string();
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

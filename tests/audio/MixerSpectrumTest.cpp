@@ -42,10 +42,11 @@ TEST_F(MixerSpectrum, AToneAsMusicLightsItsBinAndItsBandAndMutingDarkensThem) {
     world->hooks().endOfFrame = [&device](float dt) { device.EndFrame(dt); };
     Load({{"objects",
            {{{"name", "Sound"},
-             {"components", {{{"type", "AudioSource"}},
-                             {{"type", "SoundManager"},
-                              {"background", {{"clip", {{"asset", "audio/tone.wav"}}}}},
-                              {"bgmSource", {{"ref", "Sound"}}}}}}}}}});
+             {"components",
+              {{{"type", "AudioSource"}},
+               {{"type", "SoundManager"},
+                {"background", {{"clip", {{"asset", "audio/tone.wav"}}}}},
+                {"bgmSource", {{"ref", "Sound"}}}}}}}}}});
     Frame();
     SoundManager& sm = *SoundManager::Instance();
     sm.PlayMusic(sm.background);

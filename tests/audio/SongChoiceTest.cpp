@@ -23,8 +23,10 @@ protected:
     AudioFixture::SetUp();
     GameManager::isRestart = false;
     GameManager::SetGameCount(0);
-    for (const char* song : {"neon-run", "sunset-lanes", "pulse-drive"}) Asset(std::string("audio/songs/") + song + ".ogg");
-    for (const char* sfx : {"button", "unlock", "gameOver", "tick", "jump", "coin"}) Asset(std::string("audio/sfx/") + sfx + ".ogg");
+    for (const char* song : {"neon-run", "sunset-lanes", "pulse-drive"})
+      Asset(std::string("audio/songs/") + song + ".ogg");
+    for (const char* sfx : {"button", "unlock", "gameOver", "tick", "jump", "coin"})
+      Asset(std::string("audio/sfx/") + sfx + ".ogg");
     moreAssetRoots = {LB_TEST_ASSET_DIR};
     MakeWorld();
   }
@@ -51,9 +53,7 @@ protected:
     lb::GameObject* o = world->Find(path);
     return o && o->activeInHierarchy();
   }
-  FakeChannel& Music() {
-    return *static_cast<FakeChannel*>(SoundManager::Instance()->bgmSource->channel());
-  }
+  FakeChannel& Music() { return *static_cast<FakeChannel*>(SoundManager::Instance()->bgmSource->channel()); }
   /// The songs started on the music channel, in order.
   std::vector<std::string> MusicPlays() const {
     std::vector<std::string> names;

@@ -23,23 +23,30 @@ protected:
   static nlohmann::json Entry(int id) {
     const std::string name = "Song" + std::to_string(id);
     return {{"name", name},
-            {"components", {{{"type", "MusicItem"}, {"musicID", id},
-                             {"SelectButton", {{"ref", "List/" + name + "/Choose"}}},
-                             {"UnlockButton", {{"ref", "List/" + name + "/Unlock"}}}}}},
-            {"children", {{{"name", "Choose"}, {"children", {{{"name", "Label"}, {"components", {{{"type", "Text"}}}}}}}},
-                          {{"name", "Unlock"}}}}};
+            {"components",
+             {{{"type", "MusicItem"},
+               {"musicID", id},
+               {"SelectButton", {{"ref", "List/" + name + "/Choose"}}},
+               {"UnlockButton", {{"ref", "List/" + name + "/Unlock"}}}}}},
+            {"children",
+             {{{"name", "Choose"}, {"children", {{{"name", "Label"}, {"components", {{{"type", "Text"}}}}}}}},
+              {{"name", "Unlock"}}}}};
   }
   void LoadPlayers() {
     nlohmann::json objects = {
         {{"name", "Songs"},
-         {"components", {{{"type", "AudioSource"}, {"loop", true}},
-                         {{"type", "BackgroundMusicBrisko"},
-                          {"clips", {{{"asset", "songs/a.ogg"}}, {{"asset", "songs/b.ogg"}}, {{"asset", "songs/c.ogg"}}}}}}}},
+         {"components",
+          {{{"type", "AudioSource"}, {"loop", true}},
+           {{"type", "BackgroundMusicBrisko"},
+            {"clips", {{{"asset", "songs/a.ogg"}}, {{"asset", "songs/b.ogg"}}, {{"asset", "songs/c.ogg"}}}}}}}},
         {{"name", "Menu"},
-         {"components", {{{"type", "Brisko_SoundManager"}, {"audioSourceMusic", {{"ref", "Menu/Music"}}},
-                          {"audioSourceSfx", {{"ref", "Menu/Sfx"}}}}}},
-         {"children", {{{"name", "Music"}, {"components", {{{"type", "AudioSource"}}}}},
-                       {{"name", "Sfx"}, {"components", {{{"type", "AudioSource"}}}}}}}},
+         {"components",
+          {{{"type", "Brisko_SoundManager"},
+            {"audioSourceMusic", {{"ref", "Menu/Music"}}},
+            {"audioSourceSfx", {{"ref", "Menu/Sfx"}}}}}},
+         {"children",
+          {{{"name", "Music"}, {"components", {{{"type", "AudioSource"}}}}},
+           {{"name", "Sfx"}, {"components", {{{"type", "AudioSource"}}}}}}}},
         {{"name", "List"}, {"children", {Entry(0), Entry(1), Entry(2)}}}};
     Load({{"objects", objects}});
   }

@@ -210,8 +210,8 @@ TEST_F(SoundManagerTest, MusicStatesMoveOnlyAlongTheirTransitions) {
 }
 
 TEST_F(SoundManagerTest, SamplingStartsOneIntervalAfterTheFirstFrameAndReportsOnceASecond) {
-  audio->spectrum[0] = 2.0f;   // band 0
-  audio->spectrum[100] = 7.0f; // band 4: [64, 125) holds 61 bins
+  audio->spectrum[0] = 2.0f;    // band 0
+  audio->spectrum[100] = 7.0f;  // band 4: [64, 125) holds 61 bins
   LoadManager();
   Frame();
   EXPECT_EQ(sm().PowerFactor(), 3.0f);

@@ -92,7 +92,10 @@ TEST_F(WallPulse, TheBassWallsSwellAtTheKickAndFallBetweenKicks) {
 }
 
 TEST_F(WallPulse, ReducedFlashingKeepsTheKickFlashToThreeASecond) {
-  struct Case { int reduced; bool capped; };
+  struct Case {
+    int reduced;
+    bool capped;
+  };
   for (const Case c : {Case{0, false}, Case{1, true}}) {
     SCOPED_TRACE(c.reduced);
     prefs.SetInt(REDUCED_FLASHING_PREF_KEY, c.reduced);

@@ -48,20 +48,24 @@ protected:
   /// segment and moving-wall templates, and `objects` added to the scene.
   void LoadWalls(int walls = 50, bool enable = true, nlohmann::json objects = nlohmann::json::array()) {
     world->AddTemplate("mw", {{"name", "MW"}, {"scale", {4, 6, 8}}, {"components", {{{"type", "MovingWall"}}}}});
-    world->AddTemplate("seg", {{"name", "Seg"},
-                               {"components", {{{"type", "Wall"},
-                                                {"wallTemplate", {{"template", "seg"}}},
-                                                {"wallChildTemplate", {{"template", "mw"}}}}}},
-                               {"children", {{{"name", "Side"}, {"position", {50, 0, 0}}}}}});
-    nlohmann::json scene = {
-        {{"name", "GM"},
-         {"components", {{{"type", "GameManager"}, {"enabled", false}, {"numberOfMovingWall", walls},
-                          {"enableMovingWall", enable}, {"cameraController", {{"ref", "Cam"}}},
-                          {"originalWall", {{"ref", "First"}}}}}}},
-        {{"name", "Sound"}, {"components", {{{"type", "SoundManager"}, {"enabled", false}}}}},
-        {{"name", "Cam"}, {"components", {{{"type", "CameraController"}, {"enabled", false}}}}},
-        {{"name", "Pool"}, {"components", {{{"type", "WallManager"}}}}},
-        {{"instance", "seg"}, {"name", "First"}}};
+    world->AddTemplate(
+        "seg",
+        {{"name", "Seg"},
+         {"components",
+          {{{"type", "Wall"}, {"wallTemplate", {{"template", "seg"}}}, {"wallChildTemplate", {{"template", "mw"}}}}}},
+         {"children", {{{"name", "Side"}, {"position", {50, 0, 0}}}}}});
+    nlohmann::json scene = {{{"name", "GM"},
+                             {"components",
+                              {{{"type", "GameManager"},
+                                {"enabled", false},
+                                {"numberOfMovingWall", walls},
+                                {"enableMovingWall", enable},
+                                {"cameraController", {{"ref", "Cam"}}},
+                                {"originalWall", {{"ref", "First"}}}}}}},
+                            {{"name", "Sound"}, {"components", {{{"type", "SoundManager"}, {"enabled", false}}}}},
+                            {{"name", "Cam"}, {"components", {{{"type", "CameraController"}, {"enabled", false}}}}},
+                            {{"name", "Pool"}, {"components", {{{"type", "WallManager"}}}}},
+                            {{"instance", "seg"}, {"name", "First"}}};
     for (auto& o : objects) scene.push_back(o);
     Load({{"objects", scene}});
     SoundManager::Instance()->sampleDownData.assign(8, 0.0f);
@@ -75,10 +79,8 @@ protected:
   Wall& First() { return *world->Find("First")->GetComponent<Wall>(); }
   GameManager& gm() { return *GameManager::Instance(); }
   static nlohmann::json Standalone(const std::string& name, float z, float xScale) {
-    return {{"name", name},
-            {"position", {0, 0, z}},
-            {"scale", {xScale, 6, 8}},
-            {"components", {{{"type", "MovingWall"}}}}};
+    return {
+        {"name", name}, {"position", {0, 0, z}}, {"scale", {xScale, 6, 8}}, {"components", {{{"type", "MovingWall"}}}}};
   }
   MovingWall& Moving(const std::string& name) { return *world->Find(name)->GetComponent<MovingWall>(); }
 };
@@ -116,7 +118,8 @@ TEST_F(WallTest, AnOddWallCountPutsTheLeftoverWallInSlotZeroOnThePositiveSide) {
   ASSERT_EQ(walls.size(), 5u);
   int positiveZero = 0;
   for (const auto& m : walls)
-    positiveZero += m->transform()->localPosition().x > 0 && std::abs(m->transform()->localPosition().y - 200.0f) < 1e-3f;
+    positiveZero += m->transform()->localPosition().x > 0 &&
+                    std::abs(m->transform()->localPosition().y - 200.0f) < 1e-3f;
   EXPECT_GE(positiveZero, 1);
 }
 
@@ -237,8 +240,8 @@ TEST_F(WallTest, ThePoolHandsOutTheOldestSegmentWhichFollowsTheSpectrumAgainAndS
   a->GetComponent<Wall>()->spawned = true;
   pool.HideObject(a);
   pool.HideObject(b);
-  pool.HideObject(a);                   // already pooled
-  pool.HideObject(world->Find("First")); // the scene's segment is never pooled
+  pool.HideObject(a);                     // already pooled
+  pool.HideObject(world->Find("First"));  // the scene's segment is never pooled
   ASSERT_EQ(pool.wallList.size(), 2u);
   EXPECT_FALSE(a->activeSelf());
   EXPECT_TRUE(world->Find("First"));

@@ -87,7 +87,10 @@ protected:
 };
 
 TEST_F(BeatCourseTest, StretchedSegmentsPutEveryEdgeOnABeatOfTheSong) {
-  struct Case { const char* song; double bpm; };
+  struct Case {
+    const char* song;
+    double bpm;
+  };
   for (const Case c : {Case{"slow", 108}, Case{"design", 120}, Case{"neon", 124}, Case{"fast", 138}}) {
     SCOPED_TRACE(c.song);
     PlaySong(c.song, 0.0);
@@ -113,9 +116,11 @@ TEST_F(BeatCourseTest, StretchedSegmentsPutEveryEdgeOnABeatOfTheSong) {
     for (size_t i = 0; i < edges.size(); ++i) EXPECT_NEAR(edges[i], expect[i], 1e-4);
     // The physics sees the stretched floor: a ray just past the stretched gap's end hits ground.
     const float inLedge = origin + float(5.2 * beatUnits);
-    EXPECT_TRUE(world->physics().Raycast({0, 10, inLedge}, {0, -1, 0}, 50, gm().groundLayerMask, lb::QueryTriggers::Ignore));
+    EXPECT_TRUE(
+        world->physics().Raycast({0, 10, inLedge}, {0, -1, 0}, 50, gm().groundLayerMask, lb::QueryTriggers::Ignore));
     const float inGap = origin + float(4.5 * beatUnits);
-    EXPECT_FALSE(world->physics().Raycast({0, 10, inGap}, {0, -1, 0}, 50, gm().groundLayerMask, lb::QueryTriggers::Ignore));
+    EXPECT_FALSE(
+        world->physics().Raycast({0, 10, inGap}, {0, -1, 0}, 50, gm().groundLayerMask, lb::QueryTriggers::Ignore));
     world->DestroyImmediate(seg);
   }
 }
@@ -192,7 +197,10 @@ TEST_F(BeatCourseTest, QuietPartsOfTheSongAheadReadAsQuiet) {
   Run(2);
   music().position = 6.0;
   const float pz = gm().playerController->transform()->position().z;
-  struct Case { double secondsAhead; double intensity; };
+  struct Case {
+    double secondsAhead;
+    double intensity;
+  };
   // 6 s in: the intro; 2 s later the full part; then the breakdown; past the end it loops.
   for (const Case c : {Case{0.5, 0.0}, Case{3.0, 1.0}, Case{20.0, 0.3}, Case{30.0, 1.0}, Case{34.5, 0.0}}) {
     SCOPED_TRACE(c.secondsAhead);
@@ -252,7 +260,9 @@ TEST(SongIndex, ReadsTheGridAndSkipsEntriesItCannotUse) {
 
   const SongGrid& a = songs[0];  // a bar is 240/124 s
   const double bar = 240.0 / 124.0;
-  struct Case { double t, since; };
+  struct Case {
+    double t, since;
+  };
   for (const Case c : {Case{0.25, 0.0}, Case{0.25 + bar * 3.5, bar * 0.5}, Case{0.1, bar - 0.15},
                        Case{100.25 + bar * 0.25, bar * 0.25}}) {
     SCOPED_TRACE(c.t);

@@ -17,8 +17,8 @@ namespace {
 /// A clock: a nominal rate, and how far each frame time may stray from it.
 struct Rate {
   double fps;
-  double jitter = 0.0;  ///< each frame lasts (1 + jitter * u) / fps, u uniform in [-1, 1]
-  bool hitches = false; ///< and every 37th frame stalls for 0.1 s more
+  double jitter = 0.0;   ///< each frame lasts (1 + jitter * u) / fps, u uniform in [-1, 1]
+  bool hitches = false;  ///< and every 37th frame stalls for 0.1 s more
 };
 
 std::string Name(const Rate& r) {
@@ -51,9 +51,9 @@ private:
 
 /// What a run did, in seconds since play began.
 struct RunResult {
-  bool landed = false;     ///< stood on the first segment's left lane after the first jump
+  bool landed = false;              ///< stood on the first segment's left lane after the first jump
   double lowestAfterLanding = 1e9;  ///< lowest height between landing and the end (or 6 s)
-  double end = -1.0;       ///< when the run ended; -1 when it did not within the run's time
+  double end = -1.0;                ///< when the run ended; -1 when it did not within the run's time
   std::string cause;
   float endZ = 0.0f;
 };
@@ -118,9 +118,22 @@ protected:
   glm::vec3 PlayerPos() { return gm().playerController->transform()->position(); }
 };
 
-const Rate kRates[] = {{10}, {15}, {20}, {24}, {30}, {31}, {45}, {60}, {90}, {120}, {144}, {240},
+const Rate kRates[] = {{10},
+                       {15},
+                       {20},
+                       {24},
+                       {30},
+                       {31},
+                       {45},
+                       {60},
+                       {90},
+                       {120},
+                       {144},
+                       {240},
                        // A window: capped at 30 with a busy machine, and uncapped.
-                       {30, 0.4, true}, {60, 0.5}, {200, 0.6, true}};
+                       {30, 0.4, true},
+                       {60, 0.5},
+                       {200, 0.6, true}};
 
 struct Course {
   const char* segment;

@@ -30,7 +30,7 @@ TEST_F(Player, FirstJumpArcsToTheLeftLaneInJumpTimeRollingTwiceAndSnaps) {
   }
   ASSERT_NE(rpc, nullptr);
   EXPECT_NEAR(PlayerPos().x, -15.0f, 1e-3f);  // on the lane (the physics steps since may nudge it)
-  EXPECT_NEAR(framesInAir, 30, 2);  // one second at 30 fps, give or take the frames of spawn and snap
+  EXPECT_NEAR(framesInAir, 30, 2);            // one second at 30 fps, give or take the frames of spawn and snap
   EXPECT_NEAR(peak, startY + 50.0f, 1.0f);
   EXPECT_GT(maxRoll, 300.0f);  // turned through 720 degrees (read back in [0, 360))
   EXPECT_EQ(rpc->lastdir, -1);
@@ -81,7 +81,8 @@ TEST_F(Player, HoldingTheSpaceKeyJumpsFromLaneToLane) {
   std::vector<float> lanes;
   for (int i = 0; i < 140; ++i) {
     world->RunFrame(input, 1.0 / 30.0);
-    if (lanes.empty() || (std::abs(PlayerPos().x) == 15.0f && PlayerPos().x != lanes.back())) lanes.push_back(PlayerPos().x);
+    if (lanes.empty() || (std::abs(PlayerPos().x) == 15.0f && PlayerPos().x != lanes.back()))
+      lanes.push_back(PlayerPos().x);
   }
   ASSERT_GE(lanes.size(), 3u);
   EXPECT_EQ(lanes[1], -lanes[2]);

@@ -133,7 +133,8 @@ TEST_F(Feedback, ACoinTouchedOnTheCoursePopsTheCounterThatShowsTheNewBalance) {
   auto& rpc = StartByTap();
   Frame(40);  // landed in the left lane
   const glm::vec3 p = rpc.transform()->position();
-  lb::GameObject* coin = world->Instantiate(gm().coinTemplate.Get(), p + glm::vec3(0, 0, 20), gm().coinTemplate->transform()->rotation());
+  lb::GameObject* coin = world->Instantiate(gm().coinTemplate.Get(), p + glm::vec3(0, 0, 20),
+                                            gm().coinTemplate->transform()->rotation());
   ASSERT_NE(coin, nullptr);
   const int balance = CoinManager::Instance()->Coins();
   bool popped = false;

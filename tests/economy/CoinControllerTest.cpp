@@ -44,7 +44,7 @@ protected:
 
 TEST_F(CoinOnCourse, GrowsInForAboutASecondThenBouncesHalfAUnitOnceASecondAndSpinsTwoDegreesAFrame) {
   EXPECT_EQ(ScaleZ(), normalScale.z);  // not started yet
-  Frame();                              // its first frame starts the growth from zero
+  Frame();                             // its first frame starts the growth from zero
   EXPECT_GT(ScaleZ(), 0.0f);
   EXPECT_LT(ScaleZ(), normalScale.z * 0.1f);
   int grown = 1;
@@ -105,8 +105,8 @@ TEST_F(CoinOnCourse, CollectingPaysExactlyOnceThenShrinksOutOfViewAndIsDestroyed
     ++frames;
   }
   EXPECT_NEAR(biggest / normalScale.z, 2.0f, 0.05f);  // swells to twice its size first
-  EXPECT_NEAR(hiddenFrom, 19, 1);                      // gone from view at about 0.6 s
-  EXPECT_NEAR(frames, 31, 1);                          // destroyed after one second
+  EXPECT_NEAR(hiddenFrom, 19, 1);                     // gone from view at about 0.6 s
+  EXPECT_NEAR(frames, 31, 1);                         // destroyed after one second
   EXPECT_FALSE(coinObject);
 }
 
@@ -133,8 +133,8 @@ TEST_F(CoinOnCourse, OnlyAGrownCoinSpinsAndBounces) {
   const Case cases[] = {{1, false}, {10, false}, {20, false}, {27, false}, {40, true}, {-1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("collected after " + std::to_string(c.collectAfter) + " frames");
-    lb::Ref<lb::GameObject> o =
-        world->Instantiate(world->Template("coin"), {-15.0f, 10.0f, 400.0f}, glm::quat(1, 0, 0, 0));
+    lb::Ref<lb::GameObject> o = world->Instantiate(world->Template("coin"), {-15.0f, 10.0f, 400.0f},
+                                                   glm::quat(1, 0, 0, 0));
     auto* controller = o->GetComponent<CoinController>();
     Frame(c.collectAfter < 0 ? 40 : c.collectAfter);
     const float takenAt = o->transform()->localScale().z;

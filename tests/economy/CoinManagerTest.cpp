@@ -22,9 +22,9 @@ class Coins : public GameFixture {
 protected:
   // A scene holding only a coin manager with the given initial balance.
   void LoadManager(int initialCoins) {
-    nlohmann::json scene = {{"objects",
-                             {{{"name", "CoinManager"},
-                               {"components", {{{"type", "CoinManager"}, {"initialCoins", initialCoins}}}}}}}};
+    nlohmann::json scene = {
+        {"objects",
+         {{{"name", "CoinManager"}, {"components", {{{"type", "CoinManager"}, {"initialCoins", initialCoins}}}}}}}};
     ASSERT_TRUE(world->LoadSceneData("Coins", scene));
     Frame();
   }

@@ -74,8 +74,8 @@ TEST_F(DailyRewardTest, ResetWaitsSixHoursThenFrees) {
   EXPECT_EQ(d.TimeUntilReward().ticks, 6 * kTicksPerHour);
   EXPECT_FALSE(d.CanRewardNow());
   // Saved at once, in the packed form.
-  EXPECT_EQ(prefs.GetString(kKey), std::to_string(DailyRewardController::Pack(kNoonUtc + 8 * kTicksPerHour,
-                                                                                2 * kTicksPerHour)));
+  EXPECT_EQ(prefs.GetString(kKey),
+            std::to_string(DailyRewardController::Pack(kNoonUtc + 8 * kTicksPerHour, 2 * kTicksPerHour)));
   clock.Advance(6 * kTicksPerHour - 1);
   EXPECT_FALSE(d.CanRewardNow());
   EXPECT_EQ(d.TimeUntilReward().ticks, 1);
@@ -122,8 +122,8 @@ TEST_F(DailyRewardTest, UnreadableValueCountsAsEmptyAndIsLoggedOncePerValue) {
 }
 
 TEST_F(DailyRewardTest, IntervalFieldsAddUp) {
-  DailyRewardController& d =
-      Build({{"rewardIntervalHours", 0}, {"rewardIntervalMinutes", 1}, {"rewardIntervalSeconds", 30}});
+  DailyRewardController& d = Build(
+      {{"rewardIntervalHours", 0}, {"rewardIntervalMinutes", 1}, {"rewardIntervalSeconds", 30}});
   EXPECT_EQ(d.IntervalTicks(), 90 * kTicksPerSecond);
   d.ResetNextRewardTime();
   EXPECT_EQ(d.TimeUntilReward().TotalSeconds(), 90.0);

@@ -54,44 +54,126 @@ protected:
 
 struct SampleCase {
   const char* name;
-  const char* clips;      // JSON array of clips
-  const char* play;       // state played after the first frame
-  int frames;             // frames of 1/32 s after Play
+  const char* clips;  // JSON array of clips
+  const char* play;   // state played after the first frame
+  int frames;         // frames of 1/32 s after Play
   float timeScale;
-  const char* state;      // expected current state
-  glm::vec3 scale;        // expected local scale ((3,3,3) when no clip writes it)
-  glm::vec3 position;     // expected local position ((1,2,3) when untouched)
-  float rotZ;             // expected degrees about z
+  const char* state;   // expected current state
+  glm::vec3 scale;     // expected local scale ((3,3,3) when no clip writes it)
+  glm::vec3 position;  // expected local position ((1,2,3) when untouched)
+  float rotZ;          // expected degrees about z
 };
 
 const SampleCase kSampleCases[] = {
-    {"LinearBetweenKeys", R"([{"state":"Pop","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Pop", 16, 1, "Pop",
-     {1, 1, 1}, {1, 2, 3}, 0},
-    {"SmoothBetweenKeys", R"([{"state":"Pop","ease":"smooth","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Pop", 8, 1,
-     "Pop", {0.3125f, 0.3125f, 0.3125f}, {1, 2, 3}, 0},
-    {"ClampedBeforeFirstKey", R"([{"state":"Pop","scale":[[0.5,[1,1,1]],[1,[3,3,3]]]}])", "Pop", 8, 1, "Pop",
-     {1, 1, 1}, {1, 2, 3}, 0},
-    {"ClampedAfterLastKey", R"([{"state":"Pop","length":2,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Pop", 48, 1,
-     "Pop", {2, 2, 2}, {1, 2, 3}, 0},
-    {"LoopWraps", R"([{"state":"Pop","loop":true,"length":1,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Pop", 40, 1,
-     "Pop", {0.5f, 0.5f, 0.5f}, {1, 2, 3}, 0},
+    {"LinearBetweenKeys",
+     R"([{"state":"Pop","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Pop",
+     16,
+     1,
+     "Pop",
+     {1, 1, 1},
+     {1, 2, 3},
+     0},
+    {"SmoothBetweenKeys",
+     R"([{"state":"Pop","ease":"smooth","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Pop",
+     8,
+     1,
+     "Pop",
+     {0.3125f, 0.3125f, 0.3125f},
+     {1, 2, 3},
+     0},
+    {"ClampedBeforeFirstKey",
+     R"([{"state":"Pop","scale":[[0.5,[1,1,1]],[1,[3,3,3]]]}])",
+     "Pop",
+     8,
+     1,
+     "Pop",
+     {1, 1, 1},
+     {1, 2, 3},
+     0},
+    {"ClampedAfterLastKey",
+     R"([{"state":"Pop","length":2,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Pop",
+     48,
+     1,
+     "Pop",
+     {2, 2, 2},
+     {1, 2, 3},
+     0},
+    {"LoopWraps",
+     R"([{"state":"Pop","loop":true,"length":1,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Pop",
+     40,
+     1,
+     "Pop",
+     {0.5f, 0.5f, 0.5f},
+     {1, 2, 3},
+     0},
     {"NextStartsWhenTheClipEnded",
      R"([{"state":"Pop","length":0.5,"next":"Idle","scale":[[0,[0,0,0]],[0.5,[1,1,1]]]},
          {"state":"Idle","loop":true,"length":1,"scale":[[0,[5,5,5]],[1,[6,6,6]]]}])",
-     "Pop", 24, 1, "Idle", {5.25f, 5.25f, 5.25f}, {1, 2, 3}, 0},
+     "Pop",
+     24,
+     1,
+     "Idle",
+     {5.25f, 5.25f, 5.25f},
+     {1, 2, 3},
+     0},
     {"NextWithoutClipKeepsTheLastPose",
-     R"([{"state":"Pop","length":0.5,"next":"Idle","scale":[[0,[0,0,0]],[0.5,[1,1,1]]]}])", "Pop", 19, 1, "Idle",
-     {1, 1, 1}, {1, 2, 3}, 0},
-    {"PositionIsAnOffsetFromWake", R"([{"state":"Pop","position":[[0,[0,0,0]],[1,[0,4,0]]]}])", "Pop", 16, 1, "Pop",
-     {3, 3, 3}, {1, 4, 3}, 0},
-    {"RotationZOnTopOfTheWakeRotation", R"([{"state":"Pop","rotationZ":[[0,0],[1,90]]}])", "Pop", 16, 1, "Pop",
-     {3, 3, 3}, {1, 2, 3}, 45},
-    {"GameTimeStopsWithTheTimeScale", R"([{"state":"Pop","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Pop", 16, 0, "Pop",
-     {0, 0, 0}, {1, 2, 3}, 0},
-    {"UnscaledRunsOnRealTime", R"([{"state":"Pop","unscaled":true,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Pop", 16,
-     0, "Pop", {1, 1, 1}, {1, 2, 3}, 0},
-    {"StateWithoutClipLeavesTheObject", R"([{"state":"Pop","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])", "Idle", 16, 1,
-     "Idle", {3, 3, 3}, {1, 2, 3}, 0},
+     R"([{"state":"Pop","length":0.5,"next":"Idle","scale":[[0,[0,0,0]],[0.5,[1,1,1]]]}])",
+     "Pop",
+     19,
+     1,
+     "Idle",
+     {1, 1, 1},
+     {1, 2, 3},
+     0},
+    {"PositionIsAnOffsetFromWake",
+     R"([{"state":"Pop","position":[[0,[0,0,0]],[1,[0,4,0]]]}])",
+     "Pop",
+     16,
+     1,
+     "Pop",
+     {3, 3, 3},
+     {1, 4, 3},
+     0},
+    {"RotationZOnTopOfTheWakeRotation",
+     R"([{"state":"Pop","rotationZ":[[0,0],[1,90]]}])",
+     "Pop",
+     16,
+     1,
+     "Pop",
+     {3, 3, 3},
+     {1, 2, 3},
+     45},
+    {"GameTimeStopsWithTheTimeScale",
+     R"([{"state":"Pop","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Pop",
+     16,
+     0,
+     "Pop",
+     {0, 0, 0},
+     {1, 2, 3},
+     0},
+    {"UnscaledRunsOnRealTime",
+     R"([{"state":"Pop","unscaled":true,"scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Pop",
+     16,
+     0,
+     "Pop",
+     {1, 1, 1},
+     {1, 2, 3},
+     0},
+    {"StateWithoutClipLeavesTheObject",
+     R"([{"state":"Pop","scale":[[0,[0,0,0]],[1,[2,2,2]]]}])",
+     "Idle",
+     16,
+     1,
+     "Idle",
+     {3, 3, 3},
+     {1, 2, 3},
+     0},
 };
 
 class AnimatorSampling : public AnimatorClips, public ::testing::WithParamInterface<SampleCase> {};
@@ -195,8 +277,9 @@ TEST_F(AnimatorClips, KeysOutOfOrderAreSortedAndAMalformedKeyFailsTheLoad) {
   EXPECT_NEAR(T()->localScale().x, 1.0f, 1e-4f);
 
   test::LogCapture log;
-  const json bad = {{"name", "Other"},
-                    {"components", {{{"type", "Animator"}, {"clips", json::parse(R"([{"state":"Pop","rotationZ":[[0,"x"]]}])")}}}}};
+  const json bad = {
+      {"name", "Other"},
+      {"components", {{{"type", "Animator"}, {"clips", json::parse(R"([{"state":"Pop","rotationZ":[[0,"x"]]}])")}}}}};
   EXPECT_FALSE(world.LoadSceneData("Bad", {{"objects", {bad}}}));
   EXPECT_EQ(log.Count(LogLevel::Error), 1);
   EXPECT_TRUE(log.Contains("scenes/Bad.json: Other: Animator.clips: expected a key [time, value]")) << log.lines[0];

@@ -18,8 +18,8 @@ TEST_F(Lifecycle, SceneLoadWakesParentsBeforeChildrenAndStartsBeforeFirstUpdate)
   ASSERT_TRUE(world.LoadSceneData("S", scene));
   EXPECT_EQ(Take(), (Strings{"A.Awake", "A.OnEnable", "A1.Awake", "A1.OnEnable", "B.Awake", "B.OnEnable"}));
   world.RunFrame(input, 0.01);  // short frame: no physics step yet
-  EXPECT_EQ(Take(), (Strings{"A.Start", "A1.Start", "B.Start", "A.Update", "A1.Update", "B.Update",
-                             "A.LateUpdate", "A1.LateUpdate", "B.LateUpdate"}));
+  EXPECT_EQ(Take(), (Strings{"A.Start", "A1.Start", "B.Start", "A.Update", "A1.Update", "B.Update", "A.LateUpdate",
+                             "A1.LateUpdate", "B.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, ObjectMadeDuringUpdateWakesAtOnceAndStartsNextFrame) {
@@ -96,7 +96,7 @@ TEST_F(Lifecycle, DestroyAfterDelayWaitsForGameTime) {
   world.Destroy(o, 0.5f);
   Frame(15);  // frames 0-14: time reaches 14/30 < 0.5
   EXPECT_TRUE(ref);
-  Frame(1);   // time 15/30 = 0.5
+  Frame(1);  // time 15/30 = 0.5
   EXPECT_FALSE(ref);
 }
 

@@ -61,8 +61,8 @@ TEST_F(Events, UnsubscribeNeedsTheSameMemberAndReceiver) {
   Listener b{&out, "b"};
   Changed.Subscribe(&a, &Listener::On);
   Changed.Subscribe(&a, &Listener::Other);
-  Changed.Unsubscribe(&b, &Listener::On);      // other receiver: no effect
-  Changed.Unsubscribe(&a, &Listener::Other);   // same receiver, this member only
+  Changed.Unsubscribe(&b, &Listener::On);     // other receiver: no effect
+  Changed.Unsubscribe(&a, &Listener::Other);  // same receiver, this member only
   Changed.Raise(3);
   EXPECT_EQ(out, (std::vector<std::string>{"a3"}));
   Changed.Unsubscribe(&a, &Listener::On);

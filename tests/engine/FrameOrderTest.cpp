@@ -209,17 +209,16 @@ TEST_P(FrameOrder, OneFrameRunsEveryPhaseInItsPlace) {
 
   std::vector<std::string> expected;
   for (int step = 0; step < GetParam().physicsSteps; ++step)
-    expected.insert(expected.end(), {"fixed update", "physics step", "trigger enter", "collision enter",
-                                     "routine: fixed step"});
-  expected.insert(expected.end(), {"update", "routine: next frame", "routine: seconds", "routine: real time",
-                                   "routine: condition", "delayed call", "late update", "render",
-                                   "routine: end of frame", "Victim: destroyed", "scene loaded: Next",
-                                   "Loaded: awake", "end-of-frame hook", "prefs commit"});
+    expected.insert(expected.end(),
+                    {"fixed update", "physics step", "trigger enter", "collision enter", "routine: fixed step"});
+  expected.insert(expected.end(),
+                  {"update", "routine: next frame", "routine: seconds", "routine: real time", "routine: condition",
+                   "delayed call", "late update", "render", "routine: end of frame", "Victim: destroyed",
+                   "scene loaded: Next", "Loaded: awake", "end-of-frame hook", "prefs commit"});
   EXPECT_EQ(Log(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhysicsSteps, FrameOrder,
-                         ::testing::Values(Case{0.01, 0}, Case{0.02, 1}, Case{0.04, 2}),
+INSTANTIATE_TEST_SUITE_P(PhysicsSteps, FrameOrder, ::testing::Values(Case{0.01, 0}, Case{0.02, 1}, Case{0.04, 2}),
                          [](const auto& test) { return std::to_string(test.param.physicsSteps) + "Steps"; });
 
 }  // namespace

@@ -27,7 +27,9 @@ std::vector<std::string>& Clicks() {
 class ClickLog final : public Component {
   LB_COMPONENT(ClickLog)
 public:
-  static void Methods(MethodList<ClickLog>& m) { m("Top", &ClickLog::Top)("Play", &ClickLog::Play)("Locked", &ClickLog::Locked); }
+  static void Methods(MethodList<ClickLog>& m) {
+    m("Top", &ClickLog::Top)("Play", &ClickLog::Play)("Locked", &ClickLog::Locked);
+  }
   void Top() { Clicks().push_back("Top"); }
   void Play() { Clicks().push_back("Play"); }
   void Locked() { Clicks().push_back("Locked"); }
@@ -60,7 +62,9 @@ public:
   std::vector<glm::ivec2> textures;  // sizes, index = id - 1
 
   MeshId CreateBuiltinMesh(BuiltinMesh) override { return 1; }
-  MeshId CreateMesh(std::span<const glm::vec3>, std::span<const glm::vec3>, std::span<const uint32_t>) override { return 1; }
+  MeshId CreateMesh(std::span<const glm::vec3>, std::span<const glm::vec3>, std::span<const uint32_t>) override {
+    return 1;
+  }
   void DestroyMesh(MeshId) override {}
   MaterialId CreateMaterial(Shading) override { return 1; }
   void DestroyMaterial(MaterialId) override {}
@@ -157,7 +161,7 @@ struct LayoutCase {
   const char* name;
   glm::ivec2 screen;
   float match;
-  const char* parent;  // RectTransform fields of a parent element, or nullptr: the element sits in the canvas
+  const char* parent;   // RectTransform fields of a parent element, or nullptr: the element sits in the canvas
   const char* element;  // RectTransform fields, or nullptr: no RectTransform at all
   glm::vec2 position;
   glm::vec2 topLeft, size;
@@ -165,23 +169,64 @@ struct LayoutCase {
 
 const LayoutCase kLayoutCases[] = {
     {"centred default at 540x960 (scale 0.5)", {540, 960}, 0.5f, nullptr, "{}", {0, 0}, {245, 455}, {50, 50}},
-    {"bottom-left anchor and pivot, moved", {540, 960}, 0.5f, nullptr,
-     R"({"anchorMin":[0,0],"anchorMax":[0,0],"pivot":[0,0],"sizeDelta":[200,100]})", {10, 20}, {5, 900}, {100, 50}},
-    {"top-right anchor and pivot, moved in", {540, 960}, 0.5f, nullptr,
-     R"({"anchorMin":[1,1],"anchorMax":[1,1],"pivot":[1,1],"sizeDelta":[300,150]})", {-20, -40}, {380, 20}, {150, 75}},
-    {"stretched with margins", {540, 960}, 0.5f, nullptr,
-     R"({"anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[-100,-200]})", {0, 0}, {25, 50}, {490, 860}},
-    {"stretched across, pivot at its left", {540, 960}, 0.5f, nullptr,
-     R"({"anchorMin":[0,0.5],"anchorMax":[1,0.5],"pivot":[0,0],"sizeDelta":[-40,100]})", {0, 0}, {0, 430}, {520, 50}},
+    {"bottom-left anchor and pivot, moved",
+     {540, 960},
+     0.5f,
+     nullptr,
+     R"({"anchorMin":[0,0],"anchorMax":[0,0],"pivot":[0,0],"sizeDelta":[200,100]})",
+     {10, 20},
+     {5, 900},
+     {100, 50}},
+    {"top-right anchor and pivot, moved in",
+     {540, 960},
+     0.5f,
+     nullptr,
+     R"({"anchorMin":[1,1],"anchorMax":[1,1],"pivot":[1,1],"sizeDelta":[300,150]})",
+     {-20, -40},
+     {380, 20},
+     {150, 75}},
+    {"stretched with margins",
+     {540, 960},
+     0.5f,
+     nullptr,
+     R"({"anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[-100,-200]})",
+     {0, 0},
+     {25, 50},
+     {490, 860}},
+    {"stretched across, pivot at its left",
+     {540, 960},
+     0.5f,
+     nullptr,
+     R"({"anchorMin":[0,0.5],"anchorMax":[1,0.5],"pivot":[0,0],"sizeDelta":[-40,100]})",
+     {0, 0},
+     {0, 430},
+     {520, 50}},
     {"no RectTransform stretches over the parent", {540, 960}, 0.5f, nullptr, nullptr, {0, 0}, {0, 0}, {540, 960}},
     {"wide window, match 0.5 gives scale 1", {1920, 1080}, 0.5f, nullptr, "{}", {0, 0}, {910, 490}, {100, 100}},
-    {"wide window matching the width", {1920, 1080}, 0.0f, nullptr, "{}", {0, 0},
-     {960.0f - 800.0f / 9.0f, 540.0f - 800.0f / 9.0f}, {1600.0f / 9.0f, 1600.0f / 9.0f}},
-    {"wide window matching the height, anchored at the bottom", {1920, 1080}, 1.0f, nullptr,
-     R"({"anchorMin":[0.5,0],"anchorMax":[0.5,0],"pivot":[0.5,0],"sizeDelta":[400,200]})", {0, 50}, {847.5f, 939.375f},
+    {"wide window matching the width",
+     {1920, 1080},
+     0.0f,
+     nullptr,
+     "{}",
+     {0, 0},
+     {960.0f - 800.0f / 9.0f, 540.0f - 800.0f / 9.0f},
+     {1600.0f / 9.0f, 1600.0f / 9.0f}},
+    {"wide window matching the height, anchored at the bottom",
+     {1920, 1080},
+     1.0f,
+     nullptr,
+     R"({"anchorMin":[0.5,0],"anchorMax":[0.5,0],"pivot":[0.5,0],"sizeDelta":[400,200]})",
+     {0, 50},
+     {847.5f, 939.375f},
      {225, 112.5f}},
-    {"inside a top bar", {540, 960}, 0.5f, R"({"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"sizeDelta":[0,200]})",
-     R"({"anchorMin":[0,0.5],"anchorMax":[0,0.5],"pivot":[0,0.5],"sizeDelta":[100,100]})", {30, 0}, {15, 25}, {50, 50}},
+    {"inside a top bar",
+     {540, 960},
+     0.5f,
+     R"({"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"sizeDelta":[0,200]})",
+     R"({"anchorMin":[0,0.5],"anchorMax":[0,0.5],"pivot":[0,0.5],"sizeDelta":[100,100]})",
+     {30, 0},
+     {15, 25},
+     {50, 50}},
 };
 
 class Layout : public Interface, public ::testing::WithParamInterface<LayoutCase> {};
@@ -202,9 +247,8 @@ TEST_P(Layout, PlacesTheElement) {
     top = {{"name", "P"}, {"components", {rt}}, {"children", {element}}};
     path = "C/P/E";
   }
-  json canvas = {{"name", "C"},
-                 {"components", {{{"type", "Canvas"}, {"matchWidthOrHeight", c.match}}}},
-                 {"children", {top}}};
+  json canvas = {
+      {"name", "C"}, {"components", {{{"type", "Canvas"}, {"matchWidthOrHeight", c.match}}}}, {"children", {top}}};
   world.SetScreenSize(c.screen);
   ASSERT_TRUE(world.LoadSceneData("Ui", {{"objects", {canvas}}}));
   const PixelRect r = Rect(path);

@@ -103,7 +103,7 @@ TEST_F(Routines, RunsAtOnceToItsFirstWaitThenOncePerFrameAfterUpdate) {
   Frame();  // frame 0
   w->StartRoutine(w->Frames());
   EXPECT_EQ(w->log.back(), "start@1");  // started between frames: frameCount already 1
-  Frame(2);                              // frames 1 and 2
+  Frame(2);                             // frames 1 and 2
   EXPECT_EQ(w->log, (Strings{"update@0", "start@1", "update@1", "next@1", "update@2", "next@2"}));
 }
 
@@ -152,7 +152,13 @@ TEST_F(Routines, EachWaitBegunInUpdateWakesOnItsFrame) {
       {"seconds", [](Waiter& x) { return x.Seconds(0.5f); }, 20, {"start@1", "woke@16"}},
       {"zero seconds", [](Waiter& x) { return x.Seconds(0.0f); }, 4, {"start@1", "woke@2"}},
       {"realtime", [](Waiter& x) { return x.Realtime(0.1f); }, 10, {"start@1", "woke@4"}},
-      {"until, already true", [](Waiter& x) { x.flag = true; return x.Until(); }, 4, {"until@2"}},
+      {"until, already true",
+       [](Waiter& x) {
+         x.flag = true;
+         return x.Until();
+       },
+       4,
+       {"until@2"}},
       {"end of frame", [](Waiter& x) { return x.EndFrame(); }, 3, {"end@1"}},
       {"fixed step", [](Waiter& x) { return x.Fixed(); }, 3, {"fixed@2"}},
       {"nested", [](Waiter& x) { return x.Outer(); }, 4, {"outer@1", "inner@1", "inner-done@2", "outer-done@2"}},

@@ -41,12 +41,12 @@ protected:
 
 TEST_P(NewestInstance, LeavesOneInstanceAndNeverFreesTheObjectItRunsOn) {
   const NewestCase& c = GetParam();
-  const char* objects = c.older == Older::SameObject
-                            ? R"([{"name": "M", "components": [{"type": "Newest"}, {"type": "Newest"}, {"type": "Recorder"}]}])"
-                        : c.older == Older::Parent
-                            ? R"([{"name": "M", "components": [{"type": "Newest"}],
+  const char* objects =
+      c.older == Older::SameObject
+          ? R"([{"name": "M", "components": [{"type": "Newest"}, {"type": "Newest"}, {"type": "Recorder"}]}])"
+      : c.older == Older::Parent ? R"([{"name": "M", "components": [{"type": "Newest"}],
                                    "children": [{"name": "Child", "components": [{"type": "Newest"}]}]}])"
-                            : R"([{"name": "M", "components": [{"type": "Newest"}]},
+                                 : R"([{"name": "M", "components": [{"type": "Newest"}]},
                                   {"name": "Other", "components": [{"type": "Newest"}]}])";
   ASSERT_TRUE(world.LoadSceneData("S", {{"objects", nlohmann::json::parse(objects)}}));
   Newest* newest = Newest::instance.Get();

@@ -13,10 +13,10 @@ using namespace lb;
 namespace {
 
 struct Coverage {
-  double area = 0;        // summed alpha, as a fraction of the square
-  double cx = 0, cy = 0;  // alpha-weighted centre, as a fraction of the side
+  double area = 0;            // summed alpha, as a fraction of the square
+  double cx = 0, cy = 0;      // alpha-weighted centre, as a fraction of the side
   double boxX = 0, boxY = 0;  // centre of the box around pixels at least half covered
-  double border = 0;      // largest alpha on the outermost 4 % ring of pixels
+  double border = 0;          // largest alpha on the outermost 4 % ring of pixels
   bool whiteWhereDrawn = true;
 };
 
@@ -48,9 +48,9 @@ Coverage Measure(const SpriteImage& s) {
   return c;
 }
 
-const std::set<std::string> kColoured{"coin",    "gift",    "star",    "cup",     "cup_silver", "cup_bronze", "badge",
-                                      "avatar0", "avatar1", "avatar2", "avatar3", "avatar4",    "avatar5",    "avatar6",
-                                      "avatar7", "app_icon"};
+const std::set<std::string> kColoured{"coin",    "gift",    "star",    "cup",     "cup_silver", "cup_bronze",
+                                      "badge",   "avatar0", "avatar1", "avatar2", "avatar3",    "avatar4",
+                                      "avatar5", "avatar6", "avatar7", "app_icon"};
 // Soft fields reach the edge by design.
 const std::set<std::string> kUnpadded{"glow", "sunburst"};
 
@@ -93,10 +93,17 @@ INSTANTIATE_TEST_SUITE_P(Names, EverySprite, ::testing::ValuesIn(SpriteNames()),
                          [](const auto& test) { return std::string(test.param); });
 
 TEST(Sprites, TheInterfaceFindsEveryNameItUses) {
-  const char* used[] = {"icon_sound_on", "icon_sound_off", "icon_music_on", "icon_music_off", "icon_settings",
-                        "icon_leaderboard", "icon_share", "icon_rate", "icon_more", "icon_play", "icon_restart",
-                        "icon_close", "icon_back", "icon_lock", "coin", "gift", "star", "cup", "sunburst", "circle",
-                        "rounded", "glow"};
+  const char* used[] = {"icon_sound_on", "icon_sound_off",
+                        "icon_music_on", "icon_music_off",
+                        "icon_settings", "icon_leaderboard",
+                        "icon_share",    "icon_rate",
+                        "icon_more",     "icon_play",
+                        "icon_restart",  "icon_close",
+                        "icon_back",     "icon_lock",
+                        "coin",          "gift",
+                        "star",          "cup",
+                        "sunburst",      "circle",
+                        "rounded",       "glow"};
   for (const char* name : used) EXPECT_TRUE(HasSprite(name)) << name;
   auto names = SpriteNames();
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size()) << "duplicate names";

@@ -21,8 +21,10 @@ nlohmann::json RigTemplate() {
   // Root's Recorder points at its own child and at the child's Recorder; the child points at
   // an object outside the template (filled in after loading).
   return {{"name", "Rig"},
-          {"components", {{{"type", "Recorder"}, {"value", 7}, {"other", {{"ref", "Rig/Arm"}}}, {"peer", {{"ref", "Rig/Arm"}}}}}},
-          {"children", {{{"name", "Arm"}, {"position", {1, 2, 3}}, {"components", {{{"type", "Recorder"}, {"value", 8}}}}}}}};
+          {"components",
+           {{{"type", "Recorder"}, {"value", 7}, {"other", {{"ref", "Rig/Arm"}}}, {"peer", {{"ref", "Rig/Arm"}}}}}},
+          {"children",
+           {{{"name", "Arm"}, {"position", {1, 2, 3}}, {"components", {{{"type", "Recorder"}, {"value", 8}}}}}}}};
 }
 
 TEST_F(Templates, ClonesRemapInnerReferencesAndKeepOuterOnes) {
@@ -87,13 +89,13 @@ TEST_F(Templates, APathToATemplatesOwnRootReachesEveryCopyWhileTheTemplateByName
   // (as a segment names its successor): the button must act on the copy it sits in, or it
   // acts on the master, which never wakes.
   RegisterEngineComponents();
-  GameObject* tpl = world.AddTemplate(
-      "dialog", nlohmann::json::parse(R"({"name":"Dialog",
+  GameObject* tpl = world.AddTemplate("dialog", nlohmann::json::parse(R"({"name":"Dialog",
         "components":[{"type":"Recorder","other":{"template":"dialog"},"peer":{"ref":"Dialog"}}],
         "children":[{"name":"Close","components":[{"type":"Recorder","other":{"ref":"Dialog"}},
           {"type":"Button","onClick":[{"target":{"ref":"Dialog"},"component":"Recorder","method":"Poke"}]}]}]})"));
   ASSERT_NE(tpl, nullptr);
-  ASSERT_TRUE(world.LoadSceneData("S", nlohmann::json::parse(R"({"objects":[{"instance":"dialog","name":"Placed"}]})")));
+  ASSERT_TRUE(
+      world.LoadSceneData("S", nlohmann::json::parse(R"({"objects":[{"instance":"dialog","name":"Placed"}]})")));
   GameObject* placed = world.Find("Placed");
   GameObject* first = world.Instantiate(tpl);
   GameObject* ofCopy = world.Instantiate(first);
@@ -210,9 +212,9 @@ std::string NestedChildren(int depth) {
 
 struct DamagedCase {
   const char* name;
-  std::string scene;                                        // scenes/Case.json
+  std::string scene;                                           // scenes/Case.json
   std::vector<std::pair<std::string, std::string>> templates;  // templates/NAME.json
-  std::string line;                                         // part of the one error line
+  std::string line;                                            // part of the one error line
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
@@ -257,66 +259,105 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamagedCase{"NotJson", R"({"objects": [)", {}, "scenes/Case.json is not valid JSON"},
         DamagedCase{"NoObjects", R"({"object": []})", {}, "scenes/Case.json: no \"objects\" array"},
-        DamagedCase{"WrongFieldType", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "value": "seven"}]}]})",
-                    {}, "scenes/Case.json: A: Recorder.value: expected a number, got \"seven\""},
-        DamagedCase{"NumberOutOfRange", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "value": 1e300}]}]})",
-                    {}, "A: Recorder.value: expected a number in range"},
-        DamagedCase{"PositionOutOfFloatRange", R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})", {},
+        DamagedCase{"WrongFieldType",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "value": "seven"}]}]})",
+                    {},
+                    "scenes/Case.json: A: Recorder.value: expected a number, got \"seven\""},
+        DamagedCase{"NumberOutOfRange",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "value": 1e300}]}]})",
+                    {},
+                    "A: Recorder.value: expected a number in range"},
+        DamagedCase{"PositionOutOfFloatRange",
+                    R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+                    {},
                     "scenes/Case.json: A: expected an array of numbers, got [1e+39,0,0]"},
-        DamagedCase{"LayerOutOfRange", R"({"objects": [{"name": "A", "layer": 4294967296}]})", {}, "A: unknown layer 4294967296"},
-        DamagedCase{"EnabledNotABoolean", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "enabled": 1}]}]})",
-                    {}, "A: Recorder.enabled must be true or false"},
-        DamagedCase{"RefToNothing",
-                    R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Recorder", "other": {"ref": "A/Gone"}}]}]}]})",
-                    {}, "scenes/Case.json: A/B: Recorder.other: no object at path A/Gone"},
-        DamagedCase{"RefToTheWrongKind",
-                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"ref": "B"}}]}, {"name": "B"}]})",
-                    {}, "A: Recorder.peer: {\"ref\": \"B\"}: it refers to an object with no Recorder"},
-        DamagedCase{"RefOfTheWrongShape", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "other": 5}]}]})", {},
+        DamagedCase{"LayerOutOfRange",
+                    R"({"objects": [{"name": "A", "layer": 4294967296}]})",
+                    {},
+                    "A: unknown layer 4294967296"},
+        DamagedCase{"EnabledNotABoolean",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "enabled": 1}]}]})",
+                    {},
+                    "A: Recorder.enabled must be true or false"},
+        DamagedCase{
+            "RefToNothing",
+            R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Recorder", "other": {"ref": "A/Gone"}}]}]}]})",
+            {},
+            "scenes/Case.json: A/B: Recorder.other: no object at path A/Gone"},
+        DamagedCase{
+            "RefToTheWrongKind",
+            R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"ref": "B"}}]}, {"name": "B"}]})",
+            {},
+            "A: Recorder.peer: {\"ref\": \"B\"}: it refers to an object with no Recorder"},
+        DamagedCase{"RefOfTheWrongShape",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "other": 5}]}]})",
+                    {},
                     "A: Recorder.other: expected {\"ref\": path}"},
-        DamagedCase{"UnknownComponent", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", {},
+        DamagedCase{"UnknownComponent",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                    {},
                     "A: unknown component type 'Nope'"},
-        DamagedCase{"ComponentsNotAList", R"({"objects": [{"name": "A", "components": {"type": "Recorder"}}]})", {},
+        DamagedCase{"ComponentsNotAList",
+                    R"({"objects": [{"name": "A", "components": {"type": "Recorder"}}]})",
+                    {},
                     "A: components must be an array"},
         DamagedCase{"NameNotAString", R"({"objects": [{"name": ["A"]}]})", {}, "GameObject: name must be a string"},
-        DamagedCase{"ChildrenNotAList", R"({"objects": [{"name": "A", "children": {"name": "B"}}]})", {},
+        DamagedCase{"ChildrenNotAList",
+                    R"({"objects": [{"name": "A", "children": {"name": "B"}}]})",
+                    {},
                     "A: children must be an array"},
-        DamagedCase{"ChildrenTooDeepForTheParser", R"({"objects": [)" + NestedChildren(100000) + "]}", {},
+        DamagedCase{"ChildrenTooDeepForTheParser",
+                    R"({"objects": [)" + NestedChildren(100000) + "]}",
+                    {},
                     "scenes/Case.json is nested deeper than 256 levels"},
-        DamagedCase{"ChildrenTooDeep", R"({"objects": [)" + NestedChildren(110) + "]}", {},
+        DamagedCase{"ChildrenTooDeep",
+                    R"({"objects": [)" + NestedChildren(110) + "]}",
+                    {},
                     "objects are nested deeper than 100 levels"},
-        DamagedCase{"TooDeepWhereATemplateIsFirstPlaced", R"({"objects": [{"name": "A", "children": [{"instance": "deep"}]}]})",
+        DamagedCase{"TooDeepWhereATemplateIsFirstPlaced",
+                    R"({"objects": [{"name": "A", "children": [{"instance": "deep"}]}]})",
                     {{"deep", NestedChildren(99)}},
                     "levels where this template is placed (needed by scenes/Case.json: A)"},
         DamagedCase{"TooDeepWhereATemplateIsPlacedAgain",
                     R"({"objects": [{"instance": "deep"}, {"name": "A", "children": [{"instance": "deep"}]}]})",
-                    {{"deep", NestedChildren(99)}}, "scenes/Case.json: A: objects are nested deeper than 100 levels with template 'deep'"},
+                    {{"deep", NestedChildren(99)}},
+                    "scenes/Case.json: A: objects are nested deeper than 100 levels with template 'deep'"},
         DamagedCase{"TemplatesNestedAcrossFilesTooDeep",
                     R"({"objects": [{"name": "A", "children": [{"instance": "t1"}]}]})",
                     {{"t1", R"({"name": "T1", "children": [{"instance": "t2"}]})"}, {"t2", NestedChildren(98)}},
                     "where this template is placed (needed by templates/t1.json: T1) (needed by scenes/Case.json: A)"},
-        DamagedCase{"TemplateContainsItself", R"({"objects": [{"name": "A", "children": [{"instance": "loop"}]}]})", {{"loop", kLoop}},
+        DamagedCase{"TemplateContainsItself",
+                    R"({"objects": [{"name": "A", "children": [{"instance": "loop"}]}]})",
+                    {{"loop", kLoop}},
                     "templates/loop.json: Loop: template 'loop' contains itself (needed by scenes/Case.json: A)"},
-        DamagedCase{"TemplatesContainEachOther", R"({"objects": [{"instance": "a"}]})",
-                    {{"a", R"({"name": "TA", "children": [{"instance": "b"}]})"}, {"b", R"({"name": "TB", "children": [{"instance": "a"}]})"}},
+        DamagedCase{"TemplatesContainEachOther",
+                    R"({"objects": [{"instance": "a"}]})",
+                    {{"a", R"({"name": "TA", "children": [{"instance": "b"}]})"},
+                     {"b", R"({"name": "TB", "children": [{"instance": "a"}]})"}},
                     "templates/b.json: TB: templates 'a' > 'b' > 'a' contain each other"},
-        DamagedCase{"InstanceOfAMissingTemplate", R"({"objects": [{"name": "A", "children": [{"instance": "gone"}]}]})", {},
+        DamagedCase{"InstanceOfAMissingTemplate",
+                    R"({"objects": [{"name": "A", "children": [{"instance": "gone"}]}]})",
+                    {},
                     "scenes/Case.json: A: no template 'gone' (no templates/gone.json in the assets folders)"},
-        DamagedCase{"FieldNamesADamagedTemplate",
-                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "other": {"template": "bad"}}]}]})",
-                    {{"bad", R"({"name": "Bad", "components": [{"type": "Recorder", "value": [1]}]})"}},
-                    "templates/bad.json: Bad: Recorder.value: expected a number, got [1] (needed by scenes/Case.json: A: Recorder.other)"},
-        DamagedCase{"TemplateOfTheWrongKind",
-                    R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"template": "plain"}}]}]})",
-                    {{"plain", R"({"name": "Plain"})"}},
-                    "A: Recorder.peer: {\"template\": \"plain\"}: it refers to an object with no Recorder"}),
+        DamagedCase{
+            "FieldNamesADamagedTemplate",
+            R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "other": {"template": "bad"}}]}]})",
+            {{"bad", R"({"name": "Bad", "components": [{"type": "Recorder", "value": [1]}]})"}},
+            "templates/bad.json: Bad: Recorder.value: expected a number, got [1] (needed by scenes/Case.json: A: Recorder.other)"},
+        DamagedCase{
+            "TemplateOfTheWrongKind",
+            R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "peer": {"template": "plain"}}]}]})",
+            {{"plain", R"({"name": "Plain"})"}},
+            "A: Recorder.peer: {\"template\": \"plain\"}: it refers to an object with no Recorder"}),
     [](const ::testing::TestParamInfo<DamagedCase>& test) { return std::string(test.param.name); });
 
 TEST_F(Templates, TemplatesThatNameEachOtherByFieldLoad) {
   test::TempDir dir;
   std::filesystem::create_directories(dir / "templates");
-  std::ofstream(dir / "templates/a.json") << R"({"name": "A", "components": [{"type": "Recorder", "other": {"template": "b"}}]})";
-  std::ofstream(dir / "templates/b.json") << R"({"name": "B", "components": [{"type": "Recorder", "other": {"template": "a"}}]})";
+  std::ofstream(dir / "templates/a.json")
+      << R"({"name": "A", "components": [{"type": "Recorder", "other": {"template": "b"}}]})";
+  std::ofstream(dir / "templates/b.json")
+      << R"({"name": "B", "components": [{"type": "Recorder", "other": {"template": "a"}}]})";
   WorldConfig cfg;
   cfg.assetRoots = {dir.Path()};
   World w(cfg);

@@ -26,7 +26,9 @@ public:
   std::function<void(Recorder&)> onUpdate;
   std::function<void(Recorder&)> onStart;
   std::function<void(Recorder&)> onAwake;
-  static void Fields(lb::FieldList<Recorder>& f) { f("value", &Recorder::value)("other", &Recorder::other)("peer", &Recorder::peer); }
+  static void Fields(lb::FieldList<Recorder>& f) {
+    f("value", &Recorder::value)("other", &Recorder::other)("peer", &Recorder::peer);
+  }
   static void Methods(lb::MethodList<Recorder>& m) { m("Poke", &Recorder::Poke)("SetValue", &Recorder::SetValue); }
   void Poke() { Note("Poke"); }
   void SetValue(int v) { value = v; }

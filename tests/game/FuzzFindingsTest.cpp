@@ -39,9 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, FuzzFoundScenes,
     ::testing::Values(
         // A segment that lays out its coins in its first frame, with no game manager to hold them.
-        DamagedScene{"SegmentWithoutGameManager",
-                     R"({"objects": [{"name": "Segment", "components": [{"type": "PlaneScript", "planeHolderSize": [0, 0, 300]}]}]})",
-                     "the game scene has no GameManager"},
+        DamagedScene{
+            "SegmentWithoutGameManager",
+            R"({"objects": [{"name": "Segment", "components": [{"type": "PlaneScript", "planeHolderSize": [0, 0, 300]}]}]})",
+            "the game scene has no GameManager"},
         // A song player whose list of songs is empty (a misspelt field), beside a sound manager.
         DamagedScene{"SongPlayerWithoutSongs",
                      R"({"objects": [{"name": "Sound", "components": [{"type": "AudioSource"}, {"type": "SoundManager"},

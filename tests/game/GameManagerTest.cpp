@@ -200,7 +200,7 @@ TEST_F(GameFlow, RestartReloadsTheSceneAndStartsPlayingOrWaits) {
     Frame(15);  // time 0.5 reached in the last of these frames; the load happens at its end
     ASSERT_NE(GameManager::Instance(), nullptr);
     EXPECT_FALSE(first);  // the old manager went with its scene
-    Frame();  // the new manager's first frame
+    Frame();              // the new manager's first frame
     EXPECT_EQ(gm().gameState(), characterSelection ? GameState::Prepare : GameState::Playing);
     EXPECT_FALSE(GameManager::isRestart);
     Frame();

@@ -45,7 +45,8 @@ TEST_F(NotificationManagerTest, TwoStartsLeaveOneReminderDueAfterTheSecond) {
   EXPECT_EQ(pending[0].alertBody, "Enjoy Time");
   EXPECT_EQ(pending[0].userInfo, (std::map<std::string, std::string>{{"data", "custom data"}}));
   EXPECT_EQ(pending[0].soundName, "Notification.mp3");
-  EXPECT_EQ(world->FindObjectOfType<NotificationManager>()->m_scheduledNotificationIDList, (std::vector<std::string>{pending[0].id}));
+  EXPECT_EQ(world->FindObjectOfType<NotificationManager>()->m_scheduledNotificationIDList,
+            (std::vector<std::string>{pending[0].id}));
   const auto ops = events.Named("notification");
   ASSERT_FALSE(ops.empty());
   EXPECT_EQ(ops.back()["op"], "schedule");

@@ -59,7 +59,8 @@ TEST_P(OfferedScores, KeepTheBestAndUploadItOnlyWithConsent) {
   Frame(3);
   EXPECT_EQ(prefs.GetInt("SubmittedScore"), c.best);
   std::vector<std::string> want;
-  if (c.upload) want.push_back(kBase + "/crossleaderboard/uploadscore.php?name=Ann&region=eu&score=" + std::to_string(c.best));
+  if (c.upload)
+    want.push_back(kBase + "/crossleaderboard/uploadscore.php?name=Ann&region=eu&score=" + std::to_string(c.best));
   EXPECT_EQ(http.requested(), want);
 }
 
@@ -67,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfferedScores,
                          ::testing::Values(ScoreCase{12, 1, 5, 12, true},    // a lower score uploads the stored best
                                            ScoreCase{12, 0, 20, 20, false},  // no consent: raised, not sent
                                            ScoreCase{0, 1, 7, 7, true},
-                                           ScoreCase{30, 1, 0, 30, true},    // the first upload after consent
-                                           ScoreCase{3, 1, -4, 3, true},     // signed comparison
+                                           ScoreCase{30, 1, 0, 30, true},  // the first upload after consent
+                                           ScoreCase{3, 1, -4, 3, true},   // signed comparison
                                            ScoreCase{-9, 0, -4, -4, false},
-                                           ScoreCase{5, 2, 9, 9, true}));    // any non-zero consent sends
+                                           ScoreCase{5, 2, 9, 9, true}));  // any non-zero consent sends
 
 TEST_F(LeaderboardClient, EachUploadKeepsTheAddressItStartedWith) {
   prefs.SetInt("AcceptedPrivacy", 1);
@@ -100,10 +101,11 @@ TEST_F(LeaderboardClient, QueryValuesArePercentEncoded) {
   lb.SubmitScore(3);
   lb.GetRankingFromServer(MakeScreen(2), nullptr, me);
   Frame(70);
-  EXPECT_EQ(http.requested(),
-            (std::vector<std::string>{
-                kBase + "/crossleaderboard/uploadscore.php?name=Ann%20%26%20Bob%20Smith&region=eu%2Fwest%3D1%3F&score=3",
-                kBase + "/crossleaderboard/ranking.php?name=Ann%20%26%20Bob%20Smith&region=eu%2Fwest%3D1%3F"}));
+  EXPECT_EQ(
+      http.requested(),
+      (std::vector<std::string>{
+          kBase + "/crossleaderboard/uploadscore.php?name=Ann%20%26%20Bob%20Smith&region=eu%2Fwest%3D1%3F&score=3",
+          kBase + "/crossleaderboard/ranking.php?name=Ann%20%26%20Bob%20Smith&region=eu%2Fwest%3D1%3F"}));
 }
 
 struct PageCase {
@@ -137,7 +139,8 @@ TEST_F(LeaderboardClient, TheRankingIsAskedTwoSecondsAfterTheFetchStartsAndFills
   LeaderboardManagerCS& lb = MakeClient({{"leaderboard", {{"baseUrl", "http://127.0.0.1:9/"}, {"region", "eu"}}}});
   Transform* panel = MakeScreen(3);
   int finished = 0;
-  lb.GetRankingFromServer(panel, [&] { ++finished; }, me);
+  lb.GetRankingFromServer(
+      panel, [&] { ++finished; }, me);
   EXPECT_EQ(lb.urlGetRanking(), "http://127.0.0.1:9/crossleaderboard/ranking.php?name=Ann&region=eu");
   // 30 frames a second: frame 59 is 1.97 s after the start, frame 60 is 2.0 s.
   Frame(59);
@@ -167,7 +170,8 @@ TEST_F(LeaderboardClient, AnAnswerForAClosedScreenIsDropped) {
   LeaderboardManagerCS& lb = MakeClient();
   Transform* panel = MakeScreen(3);
   int finished = 0;
-  lb.GetRankingFromServer(panel, [&] { ++finished; }, me);
+  lb.GetRankingFromServer(
+      panel, [&] { ++finished; }, me);
   Frame(61);
   world->DestroyImmediate(panel->gameObject());
   world->DestroyImmediate(me);
@@ -182,10 +186,12 @@ TEST_F(LeaderboardClient, BothAnswersOfTwoFetchesGoToTheLatestScreen) {
   LeaderboardManagerCS& lb = MakeClient();
   Transform* old = MakeScreen(2);
   int oldCalls = 0, newCalls = 0;
-  lb.GetRankingFromServer(old, [&] { ++oldCalls; }, me);
+  lb.GetRankingFromServer(
+      old, [&] { ++oldCalls; }, me);
   Frame(30);
   Transform* latest = MakeScreen(2);
-  lb.GetRankingFromServer(latest, [&] { ++newCalls; }, me);
+  lb.GetRankingFromServer(
+      latest, [&] { ++newCalls; }, me);
   Frame(70);
   ASSERT_EQ(http.requested().size(), 2u);
   http.Respond("", {200, R"([{"rank":1,"name":"Bo","score":5}])", {}});
@@ -201,7 +207,8 @@ TEST_F(LeaderboardClient, AFailedRankingFillsNothingAndLeavesTheLoadingState) {
   LeaderboardManagerCS& lb = MakeClient();
   Transform* panel = MakeScreen(2);
   int finished = 0;
-  lb.GetRankingFromServer(panel, [&] { ++finished; }, me);
+  lb.GetRankingFromServer(
+      panel, [&] { ++finished; }, me);
   Frame(61);
   http.Respond("", {0, {}, "connection refused"});
   Frame();
@@ -278,7 +285,12 @@ TEST(PlayerName, IsTrimmedAndTakenOnlyWhenTheServerWouldTakeIt) {
       {"   ", "", "A name needs 1 to 32 characters."},
       {"", "", "A name needs 1 to 32 characters."},
       // 32 characters of two bytes each are 64 bytes and still a name.
-      {[] { std::string s; for (int i = 0; i < 32; ++i) s += "\xc3\xa9"; return s; }(), "", ""},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 32; ++i) s += "\xc3\xa9";
+         return s;
+       }(),
+       "", ""},
       {"Ann\nBo", "", "That name holds characters the leaderboard cannot show."},
       {"Ann\xc3", "", "That name holds characters the leaderboard cannot show."},
       {"\xc0\xa0x", "", "That name holds characters the leaderboard cannot show."},

@@ -27,9 +27,7 @@ protected:
     GameFixture::SetUp();
     world->SetHttp(&http);
   }
-  void TearDown() override {
-    GameFixture::TearDown();
-  }
+  void TearDown() override { GameFixture::TearDown(); }
   /// The client on a top-level object, after its first frame; `settings` as the app would set them.
   Marvolt::LeaderboardManagerCS& MakeClient(nlohmann::json settings = nlohmann::json::object()) {
     world->SetSettings(std::move(settings));
@@ -41,12 +39,15 @@ protected:
   /// A panel with `n` rows (all active) and an own-player row.
   lb::Transform* MakeScreen(int n) {
     lb::GameObject* panel = world->CreateGameObject("Panel");
-    for (int i = 0; i < n; ++i) world->CreateGameObject("Row" + std::to_string(i), panel->transform())->AddComponent<RecordingRow>();
+    for (int i = 0; i < n; ++i)
+      world->CreateGameObject("Row" + std::to_string(i), panel->transform())->AddComponent<RecordingRow>();
     me = world->CreateGameObject("Me");
     me->AddComponent<RecordingRow>();
     return panel->transform();
   }
-  RecordingRow& Row(lb::Transform* panel, int i) { return *panel->GetChild(i)->gameObject()->GetComponent<RecordingRow>(); }
+  RecordingRow& Row(lb::Transform* panel, int i) {
+    return *panel->GetChild(i)->gameObject()->GetComponent<RecordingRow>();
+  }
 
   lb::ScriptedHttpClient http;
   lb::GameObject* me = nullptr;

@@ -54,7 +54,8 @@ protected:
     l.maxTextBytes = 32 * 1024;
     curl = std::make_unique<CurlHttpClient>(l);
     world->SetHttp(curl.get());
-    client = &MakeClient({{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(server.port())}, {"region", "eu west"}}}});
+    client = &MakeClient(
+        {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(server.port())}, {"region", "eu west"}}}});
   }
   void TearDown() override {
     world->SetHttp(nullptr);
@@ -93,13 +94,15 @@ TEST_F(LeaderboardNetwork, ANameWithSpacesAndAmpersandReachesTheServerAndTheRank
   client->SubmitScore(12);
   Transform* panel = MakeScreen(10);
   int finished = 0;
-  client->GetRankingFromServer(panel, [&] { ++finished; }, me);
+  client->GetRankingFromServer(
+      panel, [&] { ++finished; }, me);
   RunUntil([&] { return finished > 0; }, 10.0);
   ASSERT_EQ(finished, 1);
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].first, "/crossleaderboard/uploadscore.php");
-  EXPECT_EQ(seen[0].second, (std::map<std::string, std::string>{{"name", "Ann & Bob Smith"}, {"region", "eu west"}, {"score", "12"}}));
+  EXPECT_EQ(seen[0].second,
+            (std::map<std::string, std::string>{{"name", "Ann & Bob Smith"}, {"region", "eu west"}, {"score", "12"}}));
   EXPECT_EQ(seen[1].first, "/crossleaderboard/ranking.php");
   EXPECT_EQ(seen[1].second, (std::map<std::string, std::string>{{"name", "Ann & Bob Smith"}, {"region", "eu west"}}));
   EXPECT_EQ(Row(panel, 1).shown, (RankingEntry{7, "Ann & Bob Smith", 12, false}));
@@ -143,8 +146,10 @@ const Hostile kHostile[] = {
        }
      }},
     {"Malformed", [](const auto& c) { c.Send(LoopbackServer::Answer(200, R"([{"rank":1,"name":"X","score":)")); }},
-    {"DeeplyNested", [](const auto& c) { c.Send(LoopbackServer::Answer(200, std::string(20000, '[') + std::string(20000, ']'))); }},
-    {"RedirectToFile", [](const auto& c) { c.Send(LoopbackServer::Answer(302, "", "Location: file:///etc/passwd\r\n")); }},
+    {"DeeplyNested",
+     [](const auto& c) { c.Send(LoopbackServer::Answer(200, std::string(20000, '[') + std::string(20000, ']'))); }},
+    {"RedirectToFile",
+     [](const auto& c) { c.Send(LoopbackServer::Answer(302, "", "Location: file:///etc/passwd\r\n")); }},
     {"ConnectionReset", [](const auto& c) { c.Reset(); }},
 };
 
@@ -157,7 +162,8 @@ TEST_P(HostileRankingServer, EndsWithinItsBoundsFillsNoRowAndStoresNothingWrong)
   Connect(server);
   Transform* panel = MakeScreen(4);
   int finished = 0;
-  client->GetRankingFromServer(panel, [&] { ++finished; }, me);
+  client->GetRankingFromServer(
+      panel, [&] { ++finished; }, me);
   // The 2-second wait is game time; the request then has its 2-second total bound, plus slack.
   const double took = RunUntil([&] { return !events.Named("http").empty(); }, 10.0);
   const auto sent = events.Named("http");

@@ -90,8 +90,8 @@ TEST_F(PrivacyPage, CopiesTheLocalPageInOrderAndOpensTheCopy) {
   Spawn("pages/privacy.html");
   Frame(4);
   EXPECT_EQ(http.requested(), (std::vector<std::string>{"http://package.invalid/assets/pages/privacy.jpg",
-                                                         "http://package.invalid/assets/pages/privacy.js",
-                                                         "http://package.invalid/assets/pages/privacy.html"}));
+                                                        "http://package.invalid/assets/pages/privacy.js",
+                                                        "http://package.invalid/assets/pages/privacy.html"}));
   EXPECT_EQ(ReadFile(data.Path() / "pages/privacy.jpg"), "bytes of privacy.jpg");
   EXPECT_EQ(ReadFile(data.Path() / "pages/privacy.html"), "bytes of privacy.html");
   ASSERT_EQ(views.views().size(), 1u);
@@ -117,8 +117,8 @@ TEST_F(PrivacyPage, CopiesFromTheAssetsFolderOverOlderCopiesWithSpacesEscaped) {
 
 TEST_F(PrivacyPage, RefusesPathsThatLeaveTheAssetsFolder) {
   WriteFile(assets.Path().parent_path() / "secret.html", "secret");
-  for (const std::string url : {"../secret.html", "pages/../../secret.html", "/etc/secret.html",
-                                "pages/privacy.txt", "C:\\pages\\privacy.html", ""}) {
+  for (const std::string url : {"../secret.html", "pages/../../secret.html", "/etc/secret.html", "pages/privacy.txt",
+                                "C:\\pages\\privacy.html", ""}) {
     LogCapture log;
     SampleWebView& page = Spawn(url);
     EXPECT_TRUE(views.Open() && views.Open()->loads.empty()) << url;
@@ -202,9 +202,11 @@ TEST_F(PrivacyPage, AcceptStoresConsentUploadsTheBestAndOpensTheRanking) {
 }
 
 TEST_F(PrivacyPage, CloseLeavesNoConsentAndTheNextRequestShowsThePageAgain) {
-  world->AddTemplate("privacy", {{"name", "PopupPrivacy"},
-                                 {"children", {{{"name", "Screen"},
-                                                {"components", {{{"type", "SampleWebView"}, {"Url", "pages/privacy.html"}}}}}}}});
+  world->AddTemplate(
+      "privacy",
+      {{"name", "PopupPrivacy"},
+       {"children",
+        {{{"name", "Screen"}, {"components", {{{"type", "SampleWebView"}, {"Url", "pages/privacy.html"}}}}}}}});
   LeaderboardManagerCS& lb = MakeClient();
   lb.privacyTemplate = world->Template("privacy");
   lb.ShowRanking();

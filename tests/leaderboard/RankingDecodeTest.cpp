@@ -52,15 +52,28 @@ std::vector<DecodeCase> Cases() {
       {"OwnEntryInsideTheList", Ranks(1, 12, 4), 10, O::Complete, Upto(9), 4},
       {"FewerEntriesThanRows", Ranks(1, 3), 10, O::Complete, Upto(3), -1},
       {"EmptyList", "[]", 10, O::Complete, {}, -1},
-      {"NumbersAsDigitStrings", R"([{"rank":"1","name":"A","score":"70"},{"rank":"2","name":"Me","score":"-3"}])", 10,
-       O::Complete, {1, 2}, 2},
+      {"NumbersAsDigitStrings",
+       R"([{"rank":"1","name":"A","score":"70"},{"rank":"2","name":"Me","score":"-3"}])",
+       10,
+       O::Complete,
+       {1, 2},
+       2},
       {"OtherMembersAreIgnored", R"([{"rank":1,"name":"A","score":7,"avatar":{"x":[1,2]}}])", 10, O::Complete, {1}, -1},
       // Ranks that repeat would otherwise write past the last row.
-      {"RepeatedRanksStopAtTheLastRow", R"([{"rank":1,"name":"A","score":1},{"rank":1,"name":"B","score":1},
-          {"rank":1,"name":"C","score":1}])", 2, O::Complete, {1, 1}, -1},
+      {"RepeatedRanksStopAtTheLastRow",
+       R"([{"rank":1,"name":"A","score":1},{"rank":1,"name":"B","score":1},
+          {"rank":1,"name":"C","score":1}])",
+       2,
+       O::Complete,
+       {1, 1},
+       -1},
       {"NoRowsListsNothing", Ranks(1, 3, 1), 0, O::Complete, {}, 1},
-      {"MissingScoreStopsThere", R"([{"rank":1,"name":"A","score":1},{"rank":2,"name":"Me"},{"rank":3,"name":"C","score":1}])",
-       10, O::BadEntry, {1}, -1},
+      {"MissingScoreStopsThere",
+       R"([{"rank":1,"name":"A","score":1},{"rank":2,"name":"Me"},{"rank":3,"name":"C","score":1}])",
+       10,
+       O::BadEntry,
+       {1},
+       -1},
       {"FractionalRankStopsThere", R"([{"rank":1.5,"name":"A","score":1}])", 10, O::BadEntry, {}, -1},
       {"RankPast32BitsStopsThere", R"([{"rank":"99999999999","name":"A","score":1}])", 10, O::BadEntry, {}, -1},
       {"SignOnlyStopsThere", R"([{"rank":"-","name":"A","score":1}])", 10, O::BadEntry, {}, -1},
@@ -71,8 +84,12 @@ std::vector<DecodeCase> Cases() {
       {"TruncatedJson", R"([{"rank":1,"name":"A")", 10, O::NotRanking, {}, -1},
       {"ObjectInsteadOfList", R"({"rank":1,"name":"A","score":1})", 10, O::NotRanking, {}, -1},
       {"DeeplyNested", std::string(200000, '[') + std::string(200000, ']'), 10, O::NotRanking, {}, -1},
-      {"NestedJustPastTheCapInAnEntry", R"([{"rank":1,"name":"A","score":1,"x":[[[[[[[[1]]]]]]]]}])", 10, O::NotRanking,
-       {}, -1},
+      {"NestedJustPastTheCapInAnEntry",
+       R"([{"rank":1,"name":"A","score":1,"x":[[[[[[[[1]]]]]]]]}])",
+       10,
+       O::NotRanking,
+       {},
+       -1},
   };
 }
 
@@ -105,7 +122,8 @@ protected:
     prefs.SetString("PlayerName", "Me");
     client = &MakeClient();
     panel = MakeScreen(10);
-    client->GetRankingFromServer(panel, [this] { ++finished; }, me);
+    client->GetRankingFromServer(
+        panel, [this] { ++finished; }, me);
   }
   void Answer(const std::string& body) {
     Frame(61);
@@ -126,7 +144,8 @@ TEST_F(RankingRows, TwelveRanksFillNineRowsAndHideTheTenth) {
   panel->GetChild(9)->gameObject()->SetActive(true);
   Answer(Ranks(1, 12, 11));
   EXPECT_EQ(finished, 1);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(Row(panel, i).shown, (RankingEntry{i + 1, "P" + std::to_string(i + 1), 999 - i, false}));
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(Row(panel, i).shown, (RankingEntry{i + 1, "P" + std::to_string(i + 1), 999 - i, false}));
   EXPECT_EQ(Active(), (std::vector<bool>{true, true, true, true, true, true, true, true, true, false}));
   // The own entry came after the entry that ended the list: its row stays hidden.
   EXPECT_FALSE(me->activeSelf());

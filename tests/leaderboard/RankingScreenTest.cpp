@@ -17,8 +17,12 @@ protected:
   RankingItem& MakeRow(bool you = false) {
     GameObject* row = world->CreateGameObject("Row");
     auto* item = row->AddComponent<RankingItem>();
-    auto label = [&](const char* name) { return world->CreateGameObject(name, row->transform())->AddComponent<Text>(); };
-    auto picture = [&](const char* name) { return world->CreateGameObject(name, row->transform())->AddComponent<Image>(); };
+    auto label = [&](const char* name) {
+      return world->CreateGameObject(name, row->transform())->AddComponent<Text>();
+    };
+    auto picture = [&](const char* name) {
+      return world->CreateGameObject(name, row->transform())->AddComponent<Image>();
+    };
     item->pname = label("Name");
     item->ScoreTxt = label("Score");
     item->RankText = label("Rank");
@@ -47,10 +51,10 @@ protected:
   }
   static std::string Answer(int from, int to, const std::string& ownName = "", int ownRank = 0) {
     std::string s = "[";
-    for (int r = from; r <= to; ++r) s += (r > from ? "," : "") + std::string(R"({"rank":)") + std::to_string(r) +
-                                          R"(,"name":"P)" + std::to_string(r) + R"(","score":)" + std::to_string(1000 - r) + "}";
-    if (!ownName.empty())
-      s += R"(,{"rank":)" + std::to_string(ownRank) + R"(,"name":")" + ownName + R"(","score":7})";
+    for (int r = from; r <= to; ++r)
+      s += (r > from ? "," : "") + std::string(R"({"rank":)") + std::to_string(r) + R"(,"name":"P)" +
+           std::to_string(r) + R"(","score":)" + std::to_string(1000 - r) + "}";
+    if (!ownName.empty()) s += R"(,{"rank":)" + std::to_string(ownRank) + R"(,"name":")" + ownName + R"(","score":7})";
     return s + "]";
   }
   static bool Shown(const GameObject* o) { return o && o->activeInHierarchy(); }
@@ -62,8 +66,8 @@ TEST_F(RankingScreen, ARowShowsCupOrBadgeAndTheRankNumberOnlyPastTheTopThree) {
     int rank;
     const char* cup;
     const char* rankText;
-  } cases[] = {{1, "gold", ""}, {2, "silver", ""}, {3, "bronze", ""}, {4, "badge", "4"}, {137, "badge", "137"},
-               {0, "badge", ""}, {-5, "badge", ""}};
+  } cases[] = {{1, "gold", ""},       {2, "silver", ""}, {3, "bronze", ""}, {4, "badge", "4"},
+               {137, "badge", "137"}, {0, "badge", ""},  {-5, "badge", ""}};
   for (const auto& c : cases) {
     row.SetRankItem(c.rank, "Bo", 55);
     EXPECT_EQ(row.cupImage->sprite, c.cup) << "rank " << c.rank;
@@ -79,12 +83,12 @@ TEST_F(RankingScreen, TheAvatarFollowsTheNamesLastCharacter) {
     int count;
     int index;
   } cases[] = {
-      {"Player42", 8, 2},            // '2' is 50; 50 mod 8
-      {"", 8, 0},                    // no last character: the first avatar
-      {"Zoë", 8, 0xEB % 8},          // a two-byte character counts by its code, not its last byte
+      {"Player42", 8, 2},                      // '2' is 50; 50 mod 8
+      {"", 8, 0},                              // no last character: the first avatar
+      {"Zoë", 8, 0xEB % 8},                    // a two-byte character counts by its code, not its last byte
       {"Ann\xF0\x9F\x98\x80", 7, 0xDE00 % 7},  // past U+FFFF: the low surrogate, as a UTF-16 name has it
-      {"Bad\xC3", 8, 0xC3 % 8},      // a cut-off character counts as its byte
-      {"Player42", 0, 0},            // no pictures at all
+      {"Bad\xC3", 8, 0xC3 % 8},                // a cut-off character counts as its byte
+      {"Player42", 0, 0},                      // no pictures at all
   };
   for (const auto& c : cases) EXPECT_EQ(RankingItem::AvatarIndex(c.name, c.count), c.index) << c.name;
 

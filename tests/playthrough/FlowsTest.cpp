@@ -32,9 +32,9 @@ namespace lbtest {
 namespace {
 
 // The main canvas's top-level elements, in the order arrangements are compared.
-const std::vector<std::string> kScreen = {"PlayBtn", "Header", "Title", "Score", "NewBestScore", "GameOverPanel",
-                                          "RestartBtn", "WatchAdBtn", "DailyRewardBtn", "MenuButtons", "SettingsUI", "RewardUI",
-                                          "PauseBtn", "Countdown"};
+const std::vector<std::string> kScreen = {"PlayBtn",       "Header",     "Title",      "Score",          "NewBestScore",
+                                          "GameOverPanel", "RestartBtn", "WatchAdBtn", "DailyRewardBtn", "MenuButtons",
+                                          "SettingsUI",    "RewardUI",   "PauseBtn",   "Countdown"};
 const char* const kSelection = "CharacterSelection";
 
 std::string Shown(const Playthrough& p) { return p.ShownOf(kScreen); }
@@ -157,13 +157,17 @@ const char* const kStartScreen = "PlayBtn Header Title DailyRewardBtn MenuButton
 
 const std::vector<Flow>& FlowTable() {
   static const std::vector<Flow> flows = {
-      {"StartScreenAtLaunch", {}, [](Playthrough& p) {
+      {"StartScreenAtLaunch",
+       {},
+       [](Playthrough& p) {
          EXPECT_EQ(Shown(p), kStartScreen);
          EXPECT_TRUE(p.Shown(kSelection));
          EXPECT_EQ(p.State(), "Prepare");
          EXPECT_EQ(p.TextOf("Canvas/DailyRewardBtn/Caption"), "GRAB YOUR REWARD!");
        }},
-      {"PlayStartsARunAndTheRunEndsInTheGameOverScreen", {}, [](Playthrough& p) {
+      {"PlayStartsARunAndTheRunEndsInTheGameOverScreen",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          p.Frames(2);
          EXPECT_EQ(Shown(p), "Header Score PauseBtn");
@@ -178,7 +182,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 1);
          EXPECT_EQ(p.TextOf("Canvas/GameOverPanel/GameOverScore"), p.TextOf("Canvas/Score"));
        }},
-      {"TheDeathMomentSlowsTheGameAndThePanelsRestStillComesASecondLater", {}, [](Playthrough& p) {
+      {"TheDeathMomentSlowsTheGameAndThePanelsRestStillComesASecondLater",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
          p.Frames(3);
@@ -193,7 +199,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown("Canvas/RestartBtn")) << "the slow-down moved the game-over arrangement";
          EXPECT_EQ(p.world().time().timeScale, 1.0f);
        }},
-      {"RestartReturnsToTheCharacterSelection", {}, [](Playthrough& p) {
+      {"RestartReturnsToTheCharacterSelection",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          LoseRun(p);
          const std::size_t mark = p.EventCount();
@@ -205,7 +213,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown(kSelection));
          StartRun(p);
        }},
-      {"ThirteenthGameOverOpensRateUsAndItsCloseButtonFreesRestart", {{"GAMEOVER_COUNT", 12}}, [](Playthrough& p) {
+      {"ThirteenthGameOverOpensRateUsAndItsCloseButtonFreesRestart",
+       {{"GAMEOVER_COUNT", 12}},
+       [](Playthrough& p) {
          StartRun(p);
          LoseRun(p);
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 13);
@@ -215,7 +225,9 @@ const std::vector<Flow>& FlowTable() {
          ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
          EXPECT_EQ(p.State(), "Prepare");
        }},
-      {"SettingsSwitchesFlipAndTheCloseButtonHidesThePanel", {}, [](Playthrough& p) {
+      {"SettingsSwitchesFlipAndTheCloseButtonHidesThePanel",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
          ASSERT_TRUE(p.Shown("Canvas/SettingsUI"));
          EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/SoundOnBtn"));
@@ -234,7 +246,9 @@ const std::vector<Flow>& FlowTable() {
          TapAndSettle(p, "Canvas/SettingsUI/Panel/CloseBtn");
          EXPECT_EQ(Shown(p), kStartScreen);
        }},
-      {"SettingsBackdropClosesThePanelAndAPanelTapStartsNoRun", {}, [](Playthrough& p) {
+      {"SettingsBackdropClosesThePanelAndAPanelTapStartsNoRun",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
          TapAndSettle(p, "Canvas/SettingsUI/Panel");
          EXPECT_TRUE(p.Shown("Canvas/SettingsUI")) << "a tap on the panel itself closed it";
@@ -245,7 +259,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/SettingsUI"));
          EXPECT_EQ(p.State(), "Prepare");
        }},
-      {"SwitchedOffSoundAndMusicStayOffAfterARelaunch", {}, [](Playthrough& p) {
+      {"SwitchedOffSoundAndMusicStayOffAfterARelaunch",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
          TapAndSettle(p, "Canvas/SettingsUI/Panel/SoundOnBtn");
          TapAndSettle(p, "Canvas/SettingsUI/Panel/MusicOnBtn");
@@ -256,7 +272,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/SoundOffBtn"));
          EXPECT_TRUE(p.Shown("Canvas/SettingsUI/Panel/MusicOffBtn"));
        }},
-      {"DailyRewardPaysAndItsScreenClosesOnlyWhenDone", {}, [](Playthrough& p) {
+      {"DailyRewardPaysAndItsScreenClosesOnlyWhenDone",
+       {},
+       [](Playthrough& p) {
          const int before = p.prefs().GetInt("KORVA_COINS", 0);
          TapAndSettle(p, "Canvas/DailyRewardBtn");
          ASSERT_TRUE(p.Shown("Canvas/RewardUI"));
@@ -277,32 +295,42 @@ const std::vector<Flow>& FlowTable() {
          TapAndSettle(p, "Canvas/DailyRewardBtn");
          EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
        }},
-      {"SongsPopupOpensAndItsCloseButtonClosesIt", {}, [](Playthrough& p) {
+      {"SongsPopupOpensAndItsCloseButtonClosesIt",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          EXPECT_EQ(p.OpenPopups(), "PopupSongs");
          TapAndSettle(p, "Popups/PopupSongs/Panel/CloseBtn");
          EXPECT_EQ(p.OpenPopups(), "");
          EXPECT_EQ(p.State(), "Prepare");
        }},
-      {"SongsPopupBackdropClosesIt", {}, [](Playthrough& p) {
+      {"SongsPopupBackdropClosesIt",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          p.TapAt({10.0f, 10.0f});
          p.Seconds(0.7);
          EXPECT_EQ(p.OpenPopups(), "");
          EXPECT_EQ(p.State(), "Prepare") << "the tap on the backdrop reached the play area";
        }},
-      {"RateUsPopupClosesByItsCloseButton", {}, [](Playthrough& p) {
+      {"RateUsPopupClosesByItsCloseButton",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
          EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
          TapAndSettle(p, "Popups/PopupRateUs/Panel/CloseBtn");
          EXPECT_EQ(p.OpenPopups(), "");
        }},
-      {"RateUsPopupClosesByLater", {}, [](Playthrough& p) {
+      {"RateUsPopupClosesByLater",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
          TapAndSettle(p, "Popups/PopupRateUs/Panel/Later");
          EXPECT_EQ(p.OpenPopups(), "");
        }},
-      {"RateUsPopupRateNowOpensTheStoreAndCloses", {}, [](Playthrough& p) {
+      {"RateUsPopupRateNowOpensTheStoreAndCloses",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
          const std::size_t mark = p.EventCount();
          TapAndSettle(p, "Popups/PopupRateUs/Panel/RateNow");
@@ -310,26 +338,34 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.OpenPopups(), "");
        }},
       // The desktop takes the Android path of the services, so each of these buttons reaches one.
-      {"RateNowOpensTheStorePageInTheBrowser", {}, [](Playthrough& p) {
+      {"RateNowOpensTheStorePageInTheBrowser",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
          TapAndSettle(p, "Popups/PopupRateUs/Panel/RateNow");
          ASSERT_EQ(p.native().Opened().size(), 1u);
          EXPECT_EQ(p.native().Opened()[0], Marvolt::BriskoMaster::Instance()->MarketAndroidURL);
          EXPECT_EQ(p.events().Named("native").back()["url"], p.native().Opened()[0]);
        }},
-      {"MoreGamesOpensTheCataloguePage", {}, [](Playthrough& p) {
+      {"MoreGamesOpensTheCataloguePage",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/MoreBtn");
          ASSERT_EQ(p.native().Opened().size(), 1u);
          EXPECT_EQ(p.native().Opened()[0], Marvolt::BriskoMaster::Instance()->MoreGamesAndroidURL);
        }},
-      {"RateUsPopupClosesByItsBackdrop", {}, [](Playthrough& p) {
+      {"RateUsPopupClosesByItsBackdrop",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/RateBtn");
          p.TapAt({10.0f, 10.0f});
          p.Seconds(0.7);
          EXPECT_EQ(p.OpenPopups(), "");
          EXPECT_EQ(p.State(), "Prepare");
        }},
-      {"LeaderboardShareAndMoreButtonsCallTheirServices", {}, [](Playthrough& p) {
+      {"LeaderboardShareAndMoreButtonsCallTheirServices",
+       {},
+       [](Playthrough& p) {
          const std::size_t mark = p.EventCount();
          TapAndSettle(p, "Canvas/MenuButtons/LeaderboardBtn");
          // Without consent that is the privacy page (PrivacyFlowsTest follows it further).
@@ -350,7 +386,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown("PopupPrivacy/Screen/AcceptBtn"));
          EXPECT_EQ(p.State(), "GameOver");
        }},
-      {"ALockedCharacterIsNotBoughtWithTooFewCoins", {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 40}}, [](Playthrough& p) {
+      {"ALockedCharacterIsNotBoughtWithTooFewCoins",
+       {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 40}},
+       [](Playthrough& p) {
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/LockButton"));
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
          p.Frames(2);
@@ -359,7 +397,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.prefs().GetInt("NINJA", 0), 0);
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/NotEnoughCoins"));
        }},
-      {"ALockedCharacterIsBoughtWithEnoughCoinsThenPlayed", {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 140}}, [](Playthrough& p) {
+      {"ALockedCharacterIsBoughtWithEnoughCoinsThenPlayed",
+       {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 140}},
+       [](Playthrough& p) {
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/UnlockButton"));
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/TapToUnlock"));
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
@@ -373,7 +413,9 @@ const std::vector<Flow>& FlowTable() {
        }},
 
       // ---- The carousel ----
-      {"TheCarouselFollowsTheFinger", {{"KORVA_CURRENT_CHARACTER", 2}}, [](Playthrough& p) {
+      {"TheCarouselFollowsTheFinger",
+       {{"KORVA_CURRENT_CHARACTER", 2}},
+       [](Playthrough& p) {
          for (float dx : {300.0f, -300.0f}) {
            SCOPED_TRACE(dx > 0 ? "drag right" : "drag left");
            const std::vector<float> before = CarouselXs(p);
@@ -381,7 +423,8 @@ const std::vector<Flow>& FlowTable() {
            ASSERT_GE(was, 0);
            p.Drag({270.0f - dx / 2, 480.0f}, {270.0f + dx / 2, 480.0f}, 5);
            const std::vector<float> after = CarouselXs(p);
-           EXPECT_EQ(dx > 0, after[std::size_t(was)] > before[std::size_t(was)]) << "the copy under the finger went the other way";
+           EXPECT_EQ(dx > 0, after[std::size_t(was)] > before[std::size_t(was)])
+               << "the copy under the finger went the other way";
            p.Seconds(1.5);
            const int now = CurrentCopy();
            EXPECT_NE(now, was);
@@ -390,7 +433,9 @@ const std::vector<Flow>& FlowTable() {
            EXPECT_EQ(p.State(), "Prepare") << "the swipe started a run";
          }
        }},
-      {"ADragOnTheSettingsPanelLeavesTheCarouselAlone", {{"KORVA_CURRENT_CHARACTER", 2}}, [](Playthrough& p) {
+      {"ADragOnTheSettingsPanelLeavesTheCarouselAlone",
+       {{"KORVA_CURRENT_CHARACTER", 2}},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
          const std::vector<float> before = CarouselXs(p);
          const auto panel = p.world().interface().ScreenRect(*p.Find("Canvas/SettingsUI/Panel"));
@@ -405,7 +450,8 @@ const std::vector<Flow>& FlowTable() {
 
       // ---- Songs ----
       {"EachSongIsChosenAndStaysChosenThroughARunARestartAndARelaunch",
-       {{"Unlockedhangersong1", 1}, {"Unlockedhangersong2", 1}}, [](Playthrough& p) {
+       {{"Unlockedhangersong1", 1}, {"Unlockedhangersong2", 1}},
+       [](Playthrough& p) {
          for (int song : {1, 2, 0}) {
            SCOPED_TRACE("song " + std::to_string(song));
            TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
@@ -424,7 +470,9 @@ const std::vector<Flow>& FlowTable() {
            EXPECT_EQ(p.prefs().GetInt("Selectedsong", -1), song);
          }
        }},
-      {"ALockedSongIsBoughtOnlyWithEnoughCoins", {{"KORVA_COINS", 300}}, [](Playthrough& p) {
+      {"ALockedSongIsBoughtOnlyWithEnoughCoins",
+       {{"KORVA_COINS", 300}},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          const std::string rows = "Popups/PopupSongs/Panel/Song";
          EXPECT_FALSE(p.Shown(rows + "1/Choose"));
@@ -439,7 +487,9 @@ const std::vector<Flow>& FlowTable() {
          TapAndSettle(p, rows + "1/Choose");
          EXPECT_EQ(p.prefs().GetInt("Selectedsong", 0), 1);
        }},
-      {"APreviewPlaysWithoutChangingTheChosenSong", {{"Unlockedhangersong1", 1}}, [](Playthrough& p) {
+      {"APreviewPlaysWithoutChangingTheChosenSong",
+       {{"Unlockedhangersong1", 1}},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          const std::size_t mark = p.EventCount();
          TapAndSettle(p, "Popups/PopupSongs/Panel/Song1/Preview");
@@ -449,7 +499,9 @@ const std::vector<Flow>& FlowTable() {
        }},
 
       // ---- The back key ----
-      {"EscapeClosesEachPopupAndPanelTopmostFirst", {}, [](Playthrough& p) {
+      {"EscapeClosesEachPopupAndPanelTopmostFirst",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          p.Press(lb::Key::Escape);
          p.Seconds(0.7);
@@ -465,7 +517,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(Shown(p), kStartScreen) << "one press closed more than the panel";
          EXPECT_FALSE(p.Quit());
        }},
-      {"EscapeOnTheRewardScreenClosesItOnlyOnceItIsDone", {}, [](Playthrough& p) {
+      {"EscapeOnTheRewardScreenClosesItOnlyOnceItIsDone",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/DailyRewardBtn");
          p.Press(lb::Key::Escape);
          EXPECT_TRUE(p.Shown("Canvas/RewardUI"));
@@ -475,7 +529,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/RewardUI"));
          EXPECT_EQ(p.OpenPopups(), "");
        }},
-      {"EscapeOnTheBareStartScreenAsksAndNoKeepsTheGame", {}, [](Playthrough& p) {
+      {"EscapeOnTheBareStartScreenAsksAndNoKeepsTheGame",
+       {},
+       [](Playthrough& p) {
          p.Press(lb::Key::Escape);
          p.Seconds(0.7);
          EXPECT_EQ(p.OpenPopups(), "PopupQuit");
@@ -497,7 +553,9 @@ const std::vector<Flow>& FlowTable() {
          }
          EXPECT_FALSE(p.Quit());
        }},
-      {"YesQuitsWithEverythingSaved", {}, [](Playthrough& p) {
+      {"YesQuitsWithEverythingSaved",
+       {},
+       [](Playthrough& p) {
          TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
          TapAndSettle(p, "Canvas/SettingsUI/Panel/MusicOnBtn");
          p.Press(lb::Key::Escape);
@@ -510,7 +568,9 @@ const std::vector<Flow>& FlowTable() {
          auto stored = lb::SqlitePreferences::Open(p.dir() / "prefs.sqlite3");
          EXPECT_EQ(stored->GetInt("MusicPreference", 1), 0);
        }},
-      {"EscapeOnTheGameOverScreenGoesWhereRestartGoes", {}, [](Playthrough& p) {
+      {"EscapeOnTheGameOverScreenGoesWhereRestartGoes",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          LoseRun(p);
          p.Press(lb::Key::Escape);
@@ -520,7 +580,9 @@ const std::vector<Flow>& FlowTable() {
        }},
 
       // ---- Pause ----
-      {"EscapeDuringARunPausesAndResumeCountsDown", {}, [](Playthrough& p) {
+      {"EscapeDuringARunPausesAndResumeCountsDown",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          p.Frames(3);
          const std::size_t mark = p.EventCount();
@@ -547,9 +609,12 @@ const std::vector<Flow>& FlowTable() {
          const auto ops = p.UiOps(mark);
          EXPECT_TRUE(Has(ops, "Pause"));
          EXPECT_TRUE(Has(ops, "Resume"));
-         for (const auto& line : p.events().Named("pause")) ADD_FAILURE() << "the game's pause raised the window's event: " << line.dump();
+         for (const auto& line : p.events().Named("pause"))
+           ADD_FAILURE() << "the game's pause raised the window's event: " << line.dump();
        }},
-      {"ThePauseButtonPausesAndTheBackdropCloseButtonAndEscapeResume", {}, [](Playthrough& p) {
+      {"ThePauseButtonPausesAndTheBackdropCloseButtonAndEscapeResume",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          p.Frames(3);
          for (const char* way : {"Popups/PopupPause/Panel/CloseBtn", "backdrop", "escape"}) {
@@ -566,7 +631,9 @@ const std::vector<Flow>& FlowTable() {
            EXPECT_EQ(p.State(), "Playing");
          }
        }},
-      {"LosingTheWindowsFocusPausesTheRun", {}, [](Playthrough& p) {
+      {"LosingTheWindowsFocusPausesTheRun",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          p.Frames(3);
          p.LoseFocus();
@@ -577,7 +644,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.world().time().timeScale, 0.0f);
          EXPECT_EQ(p.State(), "Playing");
        }},
-      {"PauseRestartStartsANewRunWithoutAGameOver", {}, [](Playthrough& p) {
+      {"PauseRestartStartsANewRunWithoutAGameOver",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          p.Frames(3);
          ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
@@ -592,13 +661,14 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 0);
          const auto ops = p.UiOps(mark);
          EXPECT_TRUE(Has(ops, "PauseRestart"));
-         for (const auto& line : p.events().Named("state"))
-           EXPECT_NE(line.value("new", ""), "GameOver") << line.dump();
+         for (const auto& line : p.events().Named("state")) EXPECT_NE(line.value("new", ""), "GameOver") << line.dump();
          // The new run is a real one: it ends in a game over of its own.
          LoseRun(p);
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 1);
        }},
-      {"PauseHomeGoesBackToTheStartScreenWithoutAGameOver", {}, [](Playthrough& p) {
+      {"PauseHomeGoesBackToTheStartScreenWithoutAGameOver",
+       {},
+       [](Playthrough& p) {
          StartRun(p);
          p.Frames(3);
          ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
@@ -615,7 +685,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(Has(p.UiOps(mark), "PauseHome"));
          StartRun(p);
        }},
-      {"RewardedVideoWatchedToItsEndPaysItsCoinsOnce", {}, [](Playthrough& p) {
+      {"RewardedVideoWatchedToItsEndPaysItsCoinsOnce",
+       {},
+       [](Playthrough& p) {
          lb::test::LogCapture log;
          WatchAdAfterARun(p);
          const int before = Coins(p);
@@ -640,8 +712,11 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(Coins(p), before + 50) << "the reward was paid twice";
          ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
          EXPECT_EQ(p.State(), "Prepare");
-       }, true},
-      {"RewardedVideoSkippedAfterFiveSecondsPaysNothing", {}, [](Playthrough& p) {
+       },
+       true},
+      {"RewardedVideoSkippedAfterFiveSecondsPaysNothing",
+       {},
+       [](Playthrough& p) {
          WatchAdAfterARun(p);
          const int before = Coins(p);
          // The card's own button opens the maker's other games and leaves the ad up.
@@ -661,8 +736,11 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(Coins(p), before);
          EXPECT_TRUE(p.Shown("Canvas/WatchAdBtn")) << "a skipped video may be tried again";
          EXPECT_EQ(p.State(), "GameOver");
-       }, true},
-      {"TheSkipButtonIsNotThereForTheFirstFiveSeconds", {}, [](Playthrough& p) {
+       },
+       true},
+      {"TheSkipButtonIsNotThereForTheFirstFiveSeconds",
+       {},
+       [](Playthrough& p) {
          WatchAdAfterARun(p);
          EXPECT_FALSE(p.Shown("HouseAd/SkipBtn"));
          ASSERT_TRUE(p.Shown("HouseAd/SkipWait"));
@@ -686,8 +764,11 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Skipped"}));
          EXPECT_EQ(p.State(), "GameOver") << "the back key also restarted under the ad";
          EXPECT_TRUE(p.Shown("Canvas/RestartBtn"));
-       }, true},
-      {"PromotionalVideoServesTheRewardedAdOnceDownloaded", {}, [](Playthrough& p) {
+       },
+       true},
+      {"PromotionalVideoServesTheRewardedAdOnceDownloaded",
+       {},
+       [](Playthrough& p) {
          // What the download leaves: a real video (the intro's, which the window's decoder
          // reads), with its length beside it for the headless player that only keeps time.
          std::filesystem::path intro;
@@ -707,8 +788,11 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Finished"}));
          CollectReward(p);
          EXPECT_EQ(Coins(p), before + 50);
-       }, true},
-      {"FailedRewardedVideoPaysNothingAndGivesTheMusicBack", {}, [](Playthrough& p) {
+       },
+       true},
+      {"FailedRewardedVideoPaysNothingAndGivesTheMusicBack",
+       {},
+       [](Playthrough& p) {
          lb::test::LogCapture log;
          ScriptedAds ads({"rewardedVideo"});
          StartRun(p);
@@ -727,7 +811,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(Coins(p), before);
          EXPECT_TRUE(p.Shown("Canvas/WatchAdBtn"));
        }},
-      {"FourthGameOverPutsUpAPlainHouseAdThatClosesAtOnce", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
+      {"FourthGameOverPutsUpAPlainHouseAdThatClosesAtOnce",
+       {{"GAMEOVER_COUNT", 3}},
+       [](Playthrough& p) {
          StartRun(p);
          ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
          ASSERT_TRUE(p.Shown("HouseAd")) << "no ad at the fourth game over";
@@ -746,8 +832,11 @@ const std::vector<Flow>& FlowTable() {
          LoseRun(p);
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 5);
          EXPECT_FALSE(p.Shown("HouseAd"));
-       }, true},
-      {"FourthGameOverPutsUpNoHouseAdWithAdsRemoved", {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}}, [](Playthrough& p) {
+       },
+       true},
+      {"FourthGameOverPutsUpNoHouseAdWithAdsRemoved",
+       {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}},
+       [](Playthrough& p) {
          lb::test::LogCapture log;
          StartRun(p);
          LoseRun(p);
@@ -755,25 +844,33 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("HouseAd"));
          EXPECT_EQ(log.Count("Removed Ads"), 1);
          // The flag is about game-over ads: the video the player asks for is still there.
-         EXPECT_EQ(Shown(p), "Header Score NewBestScore GameOverPanel RestartBtn WatchAdBtn DailyRewardBtn MenuButtons");
+         EXPECT_EQ(Shown(p),
+                   "Header Score NewBestScore GameOverPanel RestartBtn WatchAdBtn DailyRewardBtn MenuButtons");
          ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
          EXPECT_TRUE(p.Shown("HouseAd"));
-       }, true},
-      {"FourthGameOverShowsTheGameOverAd", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
+       },
+       true},
+      {"FourthGameOverShowsTheGameOverAd",
+       {{"GAMEOVER_COUNT", 3}},
+       [](Playthrough& p) {
          ScriptedAds ads({"video", "rewardedVideo"});
          StartRun(p);
          LoseRun(p);
          EXPECT_EQ(ads.service.shown(), (std::vector<std::string>{"video"}));
          EXPECT_FALSE(MusicMuted()) << "a plain video leaves the music alone";
        }},
-      {"FourthGameOverShowsNoAdWithAdsRemoved", {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}}, [](Playthrough& p) {
+      {"FourthGameOverShowsNoAdWithAdsRemoved",
+       {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}},
+       [](Playthrough& p) {
          ScriptedAds ads({"video", "rewardedVideo"});
          StartRun(p);
          LoseRun(p);
          EXPECT_TRUE(ads.service.shown().empty());
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT"), 4);
        }},
-      {"GameOverAdFallsBackToTheRewardedVideoWithTheMusicMutedUntilItEnds", {{"GAMEOVER_COUNT", 3}}, [](Playthrough& p) {
+      {"GameOverAdFallsBackToTheRewardedVideoWithTheMusicMutedUntilItEnds",
+       {{"GAMEOVER_COUNT", 3}},
+       [](Playthrough& p) {
          ScriptedAds ads({"rewardedVideo"});
          StartRun(p);
          LoseRun(p);
@@ -787,7 +884,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Tap("Canvas/RestartBtn"));
        }},
       // ---- The share panel of the game-over screen ----
-      {"ShareFromGameOverSendsTheDeathPictureWithTheShareMessage", {}, [](Playthrough& p) {
+      {"ShareFromGameOverSendsTheDeathPictureWithTheShareMessage",
+       {},
+       [](Playthrough& p) {
          OpenSharePanel(p);
          EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
          EXPECT_FALSE(p.Shown(kShare + "Container/NoImageMsg")) << "the death picture did not reach the panel";
@@ -812,7 +911,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
          EXPECT_TRUE(p.Tap("Canvas/RestartBtn")) << "the closed panel still covers the restart button";
        }},
-      {"ShareFormatSwitchShowsTheClipStateAndBack", {}, [](Playthrough& p) {
+      {"ShareFormatSwitchShowsTheClipStateAndBack",
+       {},
+       [](Playthrough& p) {
          OpenSharePanel(p);
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
          p.Frames(2);
@@ -826,7 +927,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
          EXPECT_FALSE(p.Shown(kShare + "Container/ClipPlayer"));
        }},
-      {"WithoutThePremiumFeaturesTheGameOverOffersNoShare", {}, [](Playthrough& p) {
+      {"WithoutThePremiumFeaturesTheGameOverOffersNoShare",
+       {},
+       [](Playthrough& p) {
          Marvolt::PremiumFeaturesManager::Instance()->enablePremiumFeatures = false;
          StartRun(p);
          LoseRun(p);
@@ -834,7 +937,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/GameOverPanel/ShareScoreBtn"));
          EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
        }},
-      {"SharePanelBackdropClosesIt", {}, [](Playthrough& p) {
+      {"SharePanelBackdropClosesIt",
+       {},
+       [](Playthrough& p) {
          OpenSharePanel(p);
          if (const char* shot = std::getenv("LB_GAMEOVER_SHOT"); shot && *shot) {
            ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
@@ -848,7 +953,9 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
          EXPECT_EQ(p.State(), "GameOver");
        }},
-      {"SharePanelLinksOpenTheStoreSocialPagesAndMail", {}, [](Playthrough& p) {
+      {"SharePanelLinksOpenTheStoreSocialPagesAndMail",
+       {},
+       [](Playthrough& p) {
          OpenSharePanel(p);
          const auto* info = Marvolt::AppInfo::Instance();
          const auto* brisko = Marvolt::BriskoMaster::Instance();
@@ -863,15 +970,19 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(info->FACEBOOK_LINK.starts_with("https://"));
          EXPECT_TRUE(Marvolt::Utilities::ContactUsAddress().starts_with("mailto:"));
        }},
-      {"OnAnIPhoneTheStoreButtonOpensTheIPhoneStore", {}, [](Playthrough& p) {
+      {"OnAnIPhoneTheStoreButtonOpensTheIPhoneStore",
+       {},
+       [](Playthrough& p) {
          OpenSharePanel(p);
          const std::size_t mark = p.native().Opened().size();
          ASSERT_TRUE(p.Tap(kShare + "Links/StoreBtn"));
          EXPECT_EQ(OpenedSince(p, mark),
-                   (std::vector<std::string>{"https://apps.apple.com/app/id" +
-                                             Marvolt::Utilities::EscapeURL(
-                                                 Marvolt::BriskoMaster::Instance()->storeApplicationId)}));
-       }, false, {{"platform", "ios"}}},
+                   (std::vector<std::string>{
+                       "https://apps.apple.com/app/id" +
+                       Marvolt::Utilities::EscapeURL(Marvolt::BriskoMaster::Instance()->storeApplicationId)}));
+       },
+       false,
+       {{"platform", "ios"}}},
   };
   return flows;
 }

@@ -37,7 +37,8 @@ struct KeyFlow {
 
 const std::vector<KeyFlow>& KeyFlows() {
   static const std::vector<KeyFlow> flows = {
-      {"ArrowsWalkTheMenuRowAndStopAtItsEnds", [](Playthrough& p) {
+      {"ArrowsWalkTheMenuRowAndStopAtItsEnds",
+       [](Playthrough& p) {
          p.Press(Key::Down);
          EXPECT_NE(Focused(p), "") << "the first arrow focused nothing";
          ASSERT_TRUE(FocusBy(p, Key::Down, "LeaderboardBtn"));
@@ -47,7 +48,8 @@ const std::vector<KeyFlow>& KeyFlows() {
          ASSERT_TRUE(FocusBy(p, Key::Right, "MoreBtn"));
          EXPECT_EQ(p.State(), "Prepare") << "moving the focus pressed something";
        }},
-      {"AHeldArrowWalksOnAfterAPauseAndStopsWhenLetGo", [](Playthrough& p) {
+      {"AHeldArrowWalksOnAfterAPauseAndStopsWhenLetGo",
+       [](Playthrough& p) {
          ASSERT_TRUE(FocusBy(p, Key::Down, "LeaderboardBtn"));
          ASSERT_TRUE(FocusBy(p, Key::Left, "SettingsBtn"));
          // Held for 0.3 s: one step, no repeat yet.
@@ -64,7 +66,8 @@ const std::vector<KeyFlow>& KeyFlows() {
          p.Seconds(1.0);
          EXPECT_EQ(Focused(p), "MoreBtn");
        }},
-      {"EnterOpensSettingsFlipsASwitchAndClosesThePanel", [](Playthrough& p) {
+      {"EnterOpensSettingsFlipsASwitchAndClosesThePanel",
+       [](Playthrough& p) {
          ASSERT_TRUE(FocusBy(p, Key::Down, "LeaderboardBtn"));
          ASSERT_TRUE(FocusBy(p, Key::Left, "SettingsBtn"));
          PressAndSettle(p, Key::Enter);
@@ -79,20 +82,23 @@ const std::vector<KeyFlow>& KeyFlows() {
          EXPECT_FALSE(p.Shown("Canvas/SettingsUI"));
          EXPECT_EQ(p.State(), "Prepare");
        }},
-      {"EnterOnAFocusedButtonPressesOnlyThatButton", [](Playthrough& p) {
+      {"EnterOnAFocusedButtonPressesOnlyThatButton",
+       [](Playthrough& p) {
          ASSERT_TRUE(FocusBy(p, Key::Down, "DailyRewardBtn"));
          PressAndSettle(p, Key::Enter);
          EXPECT_TRUE(p.Shown("Canvas/RewardUI")) << "Enter did not press the daily reward button";
          EXPECT_EQ(p.State(), "Prepare") << "the play area under the menu took the Enter as well";
        }},
-      {"EnterStartsARunAndInTheRunArrowsTakeNoFocus", [](Playthrough& p) {
+      {"EnterStartsARunAndInTheRunArrowsTakeNoFocus",
+       [](Playthrough& p) {
          p.Press(Key::Enter);
          ASSERT_EQ(p.State(), "Playing");
          p.Frames(2);
          p.Press(Key::Down);
          EXPECT_EQ(Focused(p), "") << "an arrow in the run focused a button, so Space would no longer jump";
        }},
-      {"EscapePausesAndTheKeysResume", [](Playthrough& p) {
+      {"EscapePausesAndTheKeysResume",
+       [](Playthrough& p) {
          p.Press(Key::Enter);
          ASSERT_EQ(p.State(), "Playing");
          p.Seconds(1);
@@ -104,7 +110,8 @@ const std::vector<KeyFlow>& KeyFlows() {
          const auto ops = p.UiOps(before);
          EXPECT_TRUE(std::find(ops.begin(), ops.end(), "Resume") != ops.end());
        }},
-      {"AfterTheGameOverArrowsAndEnterRestart", [](Playthrough& p) {
+      {"AfterTheGameOverArrowsAndEnterRestart",
+       [](Playthrough& p) {
          p.Press(Key::Enter);
          ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240)) << "the run never ended";
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 3));
@@ -114,7 +121,8 @@ const std::vector<KeyFlow>& KeyFlows() {
          PressAndSettle(p, Key::Enter);
          EXPECT_NE(p.State(), "GameOver");
        }},
-      {"ThePadsAStartsARunItsStartPausesAndBInTheRunPausesNothing", [](Playthrough& p) {
+      {"ThePadsAStartsARunItsStartPausesAndBInTheRunPausesNothing",
+       [](Playthrough& p) {
          p.Press(Key::PadA);
          ASSERT_EQ(p.State(), "Playing") << "A on the start screen started no run";
          p.Seconds(1);
@@ -127,9 +135,11 @@ const std::vector<KeyFlow>& KeyFlows() {
          const std::size_t before = p.EventCount();
          PressAndSettle(p, Key::PadA);
          const auto ops = p.UiOps(before);
-         EXPECT_TRUE(std::find(ops.begin(), ops.end(), "PauseRestart") != ops.end()) << "A on the pause popup pressed nothing";
+         EXPECT_TRUE(std::find(ops.begin(), ops.end(), "PauseRestart") != ops.end())
+             << "A on the pause popup pressed nothing";
        }},
-      {"APointerPressDropsTheFocus", [](Playthrough& p) {
+      {"APointerPressDropsTheFocus",
+       [](Playthrough& p) {
          ASSERT_TRUE(FocusBy(p, Key::Down, "LeaderboardBtn"));
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SettingsBtn"));
          EXPECT_EQ(Focused(p), "");

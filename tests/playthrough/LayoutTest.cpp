@@ -23,9 +23,9 @@ struct Arrangement {
   bool houseAds = false;
 };
 
-const std::vector<std::string> kMenuRow = {"Canvas/MenuButtons/SettingsBtn", "Canvas/MenuButtons/SongsBtn",
+const std::vector<std::string> kMenuRow = {"Canvas/MenuButtons/SettingsBtn",    "Canvas/MenuButtons/SongsBtn",
                                            "Canvas/MenuButtons/LeaderboardBtn", "Canvas/MenuButtons/ShareBtn",
-                                           "Canvas/MenuButtons/RateBtn", "Canvas/MenuButtons/MoreBtn"};
+                                           "Canvas/MenuButtons/RateBtn",        "Canvas/MenuButtons/MoreBtn"};
 
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -50,77 +50,120 @@ const std::vector<Arrangement>& Arrangements() {
   static const std::vector<Arrangement> table = {
       {"Start", {}, [](Playthrough& p) { Settle(p); }, start},
       {"StartWithALockedCharacter", {{"KORVA_CURRENT_CHARACTER", 1}}, [](Playthrough& p) { Settle(p); }, start},
-      {"Header", {}, [](Playthrough& p) { Settle(p); },
+      {"Header",
+       {},
+       [](Playthrough& p) { Settle(p); },
        {"Canvas/Header/BestIcon", "Canvas/Header/BestScore", "Canvas/Header/CoinIcon", "Canvas/Header/CoinText"}},
-      {"Run", {}, [](Playthrough& p) {
+      {"Run",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
          p.Frames(2);
-       }, {"Canvas/Header", "Canvas/Score", "Canvas/PauseBtn"}},
-      {"GameOver", {}, LoseRun,
+       },
+       {"Canvas/Header", "Canvas/Score", "Canvas/PauseBtn"}},
+      {"GameOver",
+       {},
+       LoseRun,
        With({"Canvas/Header", "Canvas/Score", "Canvas/NewBestScore", "Canvas/GameOverPanel", "Canvas/RestartBtn",
-             "Canvas/WatchAdBtn", "Canvas/DailyRewardBtn"}, kMenuRow), true},
-      {"RewardedHouseAd", {}, [](Playthrough& p) {
+             "Canvas/WatchAdBtn", "Canvas/DailyRewardBtn"},
+            kMenuRow),
+       true},
+      {"RewardedHouseAd",
+       {},
+       [](Playthrough& p) {
          LoseRun(p);
          ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
          p.Seconds(5.5);
-       }, {"HouseAd/AdBadge", "HouseAd/Time", "HouseAd/SkipBtn", "HouseAd/Card/Title", "HouseAd/Card/Tagline",
-           "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"}, true},
-      {"PlainHouseAd", {{"GAMEOVER_COUNT", 3}}, LoseRun,
+       },
+       {"HouseAd/AdBadge", "HouseAd/Time", "HouseAd/SkipBtn", "HouseAd/Card/Title", "HouseAd/Card/Tagline",
+        "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"},
+       true},
+      {"PlainHouseAd",
+       {{"GAMEOVER_COUNT", 3}},
+       LoseRun,
        {"HouseAd/AdBadge", "HouseAd/Time", "HouseAd/CloseBtn", "HouseAd/Card/Title", "HouseAd/Card/Tagline",
-        "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"}, true},
-      {"GameOverPanel", {}, LoseRun,
+        "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"},
+       true},
+      {"GameOverPanel",
+       {},
+       LoseRun,
        {"Canvas/GameOverPanel/Heading", "Canvas/GameOverPanel/ScoreCaption", "Canvas/GameOverPanel/GameOverScore",
         "Canvas/GameOverPanel/BestCaption", "Canvas/GameOverPanel/GameOverBest", "Canvas/GameOverPanel/ShareScoreBtn"}},
-      {"Share", {}, [](Playthrough& p) {
+      {"Share",
+       {},
+       [](Playthrough& p) {
          LoseRun(p);
          ASSERT_TRUE(p.Tap("Canvas/GameOverPanel/ShareScoreBtn"));
          p.Frames(2);
-       }, [] {
+       },
+       [] {
          std::vector<std::string> v;
          for (const char* e : {"Heading", "Container", "Links/StoreBtn", "Links/FacebookBtn", "Links/TwitterBtn",
                                "Links/MailBtn", "Toolbar/FormatBtn", "Toolbar/ShareNowBtn", "Toolbar/CloseShareBtn"})
            v.push_back(std::string("Canvas/ShareUI/Panel/") + e);
          return v;
        }()},
-      {"Settings", {}, [](Playthrough& p) {
+      {"Settings",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SettingsBtn"));
          Settle(p);
-       }, {"Canvas/SettingsUI/Panel/Heading", "Canvas/SettingsUI/Panel/SoundLabel", "Canvas/SettingsUI/Panel/SoundOnBtn",
-           "Canvas/SettingsUI/Panel/MusicLabel", "Canvas/SettingsUI/Panel/MusicOnBtn", "Canvas/SettingsUI/Panel/CloseBtn"}},
-      {"Songs", {}, [](Playthrough& p) {
+       },
+       {"Canvas/SettingsUI/Panel/Heading", "Canvas/SettingsUI/Panel/SoundLabel", "Canvas/SettingsUI/Panel/SoundOnBtn",
+        "Canvas/SettingsUI/Panel/MusicLabel", "Canvas/SettingsUI/Panel/MusicOnBtn",
+        "Canvas/SettingsUI/Panel/CloseBtn"}},
+      {"Songs",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SongsBtn"));
          Settle(p);
-       }, {"Popups/PopupSongs/Panel/Heading", "Popups/PopupSongs/Panel/CloseBtn", "Popups/PopupSongs/Panel/Song0",
-           "Popups/PopupSongs/Panel/Song1", "Popups/PopupSongs/Panel/Song2"}},
-      {"RateUs", {}, [](Playthrough& p) {
+       },
+       {"Popups/PopupSongs/Panel/Heading", "Popups/PopupSongs/Panel/CloseBtn", "Popups/PopupSongs/Panel/Song0",
+        "Popups/PopupSongs/Panel/Song1", "Popups/PopupSongs/Panel/Song2"}},
+      {"RateUs",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/RateBtn"));
          Settle(p);
-       }, {"Popups/PopupRateUs/Panel/Heading", "Popups/PopupRateUs/Panel/Body", "Popups/PopupRateUs/Panel/CloseBtn",
-           "Popups/PopupRateUs/Panel/Star0", "Popups/PopupRateUs/Panel/Star4", "Popups/PopupRateUs/Panel/RateNow",
-           "Popups/PopupRateUs/Panel/Later"}},
-      {"Pause", {}, [](Playthrough& p) {
+       },
+       {"Popups/PopupRateUs/Panel/Heading", "Popups/PopupRateUs/Panel/Body", "Popups/PopupRateUs/Panel/CloseBtn",
+        "Popups/PopupRateUs/Panel/Star0", "Popups/PopupRateUs/Panel/Star4", "Popups/PopupRateUs/Panel/RateNow",
+        "Popups/PopupRateUs/Panel/Later"}},
+      {"Pause",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
          p.Frames(2);
          p.Press(lb::Key::Escape);
          Settle(p);
-       }, {"Popups/PopupPause/Panel/Heading", "Popups/PopupPause/Panel/CloseBtn", "Popups/PopupPause/Panel/Resume",
-           "Popups/PopupPause/Panel/Restart", "Popups/PopupPause/Panel/Home"}},
-      {"Quit", {}, [](Playthrough& p) {
+       },
+       {"Popups/PopupPause/Panel/Heading", "Popups/PopupPause/Panel/CloseBtn", "Popups/PopupPause/Panel/Resume",
+        "Popups/PopupPause/Panel/Restart", "Popups/PopupPause/Panel/Home"}},
+      {"Quit",
+       {},
+       [](Playthrough& p) {
          p.Press(lb::Key::Escape);
          Settle(p);
-       }, {"Popups/PopupQuit/Panel/Heading", "Popups/PopupQuit/Panel/CloseBtn", "Popups/PopupQuit/Panel/Yes",
-           "Popups/PopupQuit/Panel/No"}},
-      {"Reward", {}, [](Playthrough& p) {
+       },
+       {"Popups/PopupQuit/Panel/Heading", "Popups/PopupQuit/Panel/CloseBtn", "Popups/PopupQuit/Panel/Yes",
+        "Popups/PopupQuit/Panel/No"}},
+      {"Reward",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/DailyRewardBtn"));
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
-       }, {"Canvas/RewardUI/Congrats", "Canvas/RewardUI/Reward", "Canvas/RewardUI/Hint"}},
+       },
+       {"Canvas/RewardUI/Congrats", "Canvas/RewardUI/Reward", "Canvas/RewardUI/Hint"}},
       // No server is started: the screen settles on its no-answer state (or on the rows, should
       // one answer at the default address); the elements of whichever is hidden are skipped.
-      {"Ranking", {{"AcceptedPrivacy", 1}}, [](Playthrough& p) {
+      {"Ranking",
+       {{"AcceptedPrivacy", 1}},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
          const std::string panel = "PopupRanking/Screen/Panel/";
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(panel + "NoAnswer") || p.Shown(panel + "List"); }, 20));
-       }, [] {
+       },
+       [] {
          std::vector<std::string> v;
          for (const char* e : {"Heading", "PlayerName", "EditNameBtn", "CloseBtn", "Me", "NoAnswer/Message",
                                "NoAnswer/Body", "NoAnswer/RetryBtn"})
@@ -131,24 +174,31 @@ const std::vector<Arrangement>& Arrangements() {
          return v;
        }()},
       // The name dialog over the ranking screen: a login prompt's two fields take the same places.
-      {"Dialog", {{"AcceptedPrivacy", 1}}, [](Playthrough& p) {
+      {"Dialog",
+       {{"AcceptedPrivacy", 1}},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
          p.Frames(2);
          ASSERT_TRUE(p.Tap("PopupRanking/Screen/Panel/EditNameBtn"));
          p.Frames(1);
-       }, [] {
+       },
+       [] {
          std::vector<std::string> v;
          for (const char* e : {"Title", "Message", "Field0", "Buttons/Button0", "Buttons/Button1"})
            v.push_back(std::string("NativeDialogs/Dialog/Panel/") + e);
          return v;
        }()},
       // The privacy page's own elements; the web view over it is the platform's, not laid out here.
-      {"Privacy", {}, [](Playthrough& p) {
+      {"Privacy",
+       {},
+       [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
          p.Frames(3);
-       }, {"PopupPrivacy/Screen/Heading", "PopupPrivacy/Screen/CloseBtn", "PopupPrivacy/Screen/DeclineBtn",
-           "PopupPrivacy/Screen/AcceptBtn", "PopupPrivacy/Screen/Fallback/Line0", "PopupPrivacy/Screen/Fallback/Line2",
-           "PopupPrivacy/Screen/Fallback/Line3", "PopupPrivacy/Screen/Fallback/Line4", "PopupPrivacy/Screen/Fallback/Line6"}},
+       },
+       {"PopupPrivacy/Screen/Heading", "PopupPrivacy/Screen/CloseBtn", "PopupPrivacy/Screen/DeclineBtn",
+        "PopupPrivacy/Screen/AcceptBtn", "PopupPrivacy/Screen/Fallback/Line0", "PopupPrivacy/Screen/Fallback/Line2",
+        "PopupPrivacy/Screen/Fallback/Line3", "PopupPrivacy/Screen/Fallback/Line4",
+        "PopupPrivacy/Screen/Fallback/Line6"}},
   };
   return table;
 }
@@ -169,7 +219,8 @@ bool Overlap(const lb::PixelRect& a, const lb::PixelRect& b) {
 
 std::string Describe(const lb::PixelRect& r) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "(%d,%d %dx%d)", int(r.topLeft.x), int(r.topLeft.y), int(r.size.x), int(r.size.y));
+  std::snprintf(buffer, sizeof buffer, "(%d,%d %dx%d)", int(r.topLeft.x), int(r.topLeft.y), int(r.size.x),
+                int(r.size.y));
   return buffer;
 }
 

@@ -337,7 +337,8 @@ std::string Playthrough::State() const {
 bool Playthrough::Pixel(glm::ivec2 at, glm::ivec3& rgb) {
   std::vector<uint8_t> pixels;
   int w = 0, h = 0;
-  if (!renderer_ || !renderer_->ReadPixels(pixels, w, h) || at.x < 0 || at.y < 0 || at.x >= w || at.y >= h) return false;
+  if (!renderer_ || !renderer_->ReadPixels(pixels, w, h) || at.x < 0 || at.y < 0 || at.x >= w || at.y >= h)
+    return false;
   const std::size_t i = (std::size_t(at.y) * std::size_t(w) + std::size_t(at.x)) * 4;
   rgb = {pixels[i], pixels[i + 1], pixels[i + 2]};
   return true;

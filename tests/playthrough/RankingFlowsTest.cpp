@@ -309,7 +309,8 @@ TEST_P(RankingFlows, DialogsTakeTurnsAndAToastFades) {
   p.Launch();
   std::vector<std::string> answers;
   lb::Native().Alert("FIRST", "one", {"Ok"}, [&](const std::string& b) { answers.push_back("first " + b); });
-  lb::Native().Alert("SECOND", "two", {"No", "Maybe", "Yes"}, [&](const std::string& b) { answers.push_back("second " + b); });
+  lb::Native().Alert("SECOND", "two", {"No", "Maybe", "Yes"},
+                     [&](const std::string& b) { answers.push_back("second " + b); });
   p.Frames(1);
   EXPECT_EQ(p.TextOf(kDialog + "Title"), "FIRST");
   EXPECT_FALSE(p.Shown(kDialog + "Buttons/Button1"));

@@ -65,10 +65,11 @@ TEST_P(UtilityRouting, RateAndMoreGamesFollowThePlatformAndSocialPagesDoNot) {
   EXPECT_EQ(withAddress, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, UtilityRouting,
-                         ::testing::Values(LinkCase{"ios", "itms-apps://itunes.apple.com/app/idid77", "https://pub.test/ios"},
-                                           LinkCase{"android", "market://details?id=com.vev.ade", "https://pub.test/android"},
-                                           LinkCase{"other", "market://details?id=com.vev.ade", "https://pub.test/android"}));
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, UtilityRouting,
+    ::testing::Values(LinkCase{"ios", "itms-apps://itunes.apple.com/app/idid77", "https://pub.test/ios"},
+                      LinkCase{"android", "market://details?id=com.vev.ade", "https://pub.test/android"},
+                      LinkCase{"other", "market://details?id=com.vev.ade", "https://pub.test/android"}));
 
 TEST_F(ServicesFixture, ContactUsMailsSupportWithTheEscapedSubjectAndAnEmptyBody) {
   MakeServices(Info("other"));
@@ -78,12 +79,8 @@ TEST_F(ServicesFixture, ContactUsMailsSupportWithTheEscapedSubjectAndAnEmptyBody
 
 TEST(EscapeURL, SpacesBecomePercentTwentyAndALiteralPlusStaysDistinct) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a b", "a%20b"},
-      {"1+1", "1%2B1"},  // never "%20"
-      {"a+ b", "a%2B%20b"},
-      {"", ""},
-      {"A-z_0.9~", "A-z_0.9~"},
-      {"x&y=z?", "x%26y%3Dz%3F"},
+      {"a b", "a%20b"},       {"1+1", "1%2B1"},  // never "%20"
+      {"a+ b", "a%2B%20b"},   {"", ""},         {"A-z_0.9~", "A-z_0.9~"}, {"x&y=z?", "x%26y%3Dz%3F"},
       {"\xC3\xA9", "%C3%A9"},  // UTF-8 bytes, upper-case hex
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Utilities::EscapeURL(in), out) << in;

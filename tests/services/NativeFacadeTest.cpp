@@ -56,14 +56,14 @@ TEST_P(PlatformRouting, RateMoreGamesAndTheCatalogueShareFollowThePlatform) {
   EXPECT_EQ(events.Named("share").at(0)["url"], c.moreGames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Platforms, PlatformRouting,
-    ::testing::Values(RouteCase{"ios", "https://s.test/ios", "https://m.test/ios"},
-                      RouteCase{"android", "https://s.test/android", "https://m.test/android"},
-                      // The desktop takes the Android path rather than doing nothing.
-                      RouteCase{"other", "https://s.test/android", "https://m.test/android"},
-                      RouteCase{nullptr, "https://s.test/android", "https://m.test/android"},
-                      RouteCase{"windows phone", "https://s.test/android", "https://m.test/android"}));
+INSTANTIATE_TEST_SUITE_P(Platforms, PlatformRouting,
+                         ::testing::Values(RouteCase{"ios", "https://s.test/ios", "https://m.test/ios"},
+                                           RouteCase{"android", "https://s.test/android", "https://m.test/android"},
+                                           // The desktop takes the Android path rather than doing nothing.
+                                           RouteCase{"other", "https://s.test/android", "https://m.test/android"},
+                                           RouteCase{nullptr, "https://s.test/android", "https://m.test/android"},
+                                           RouteCase{"windows phone", "https://s.test/android",
+                                                     "https://m.test/android"}));
 
 TEST_F(ServicesFixture, EachShareCarriesWhatItsComposerTakes) {
   BriskoMaster& b = MakeServices(Links("android"));
@@ -96,7 +96,8 @@ TEST_F(ServicesFixture, TheStoreLinkEscapesTheApplicationId) {
   s["links"]["storeId"] = "com.x&ref=evil/../y";
   BriskoMaster& b = MakeServices(s);
   b.OpenStoreURL();
-  EXPECT_THAT(native.Opened(), ElementsAre("https://play.google.com/store/apps/details?id=com.x%26ref%3Devil%2F..%2Fy"));
+  EXPECT_THAT(native.Opened(),
+              ElementsAre("https://play.google.com/store/apps/details?id=com.x%26ref%3Devil%2F..%2Fy"));
 }
 
 TEST_F(ServicesFixture, OpenRateUsShowsThePopupEachTimeOnEveryPlatform) {

@@ -15,7 +15,8 @@ using Marvolt::ShareUIController;
 TEST(ShareMessage, FillsScoreNameAndTagEverywhere) {
   EXPECT_EQ(ShareUIController::ConstructShareMessage(Marvolt::ScreenshotSharer::kDefaultShareMessage, 42, "Vev Ade"),
             "Awesome! I've just scored 42 in Vev Ade! #VevAde");
-  EXPECT_EQ(ShareUIController::ConstructShareMessage("[score]/[score] [#AppName][AppName]", 7, " A b "), "7/7 #Ab A b ");
+  EXPECT_EQ(ShareUIController::ConstructShareMessage("[score]/[score] [#AppName][AppName]", 7, " A b "),
+            "7/7 #Ab A b ");
   EXPECT_EQ(ShareUIController::ConstructShareMessage("[AppName]", 0, "[AppName]"), "[AppName]");  // no endless loop
 }
 
@@ -25,8 +26,11 @@ protected:
     lb::GameObject* panel = world->CreateGameObject("Share");
     panel->SetActive(false);
     auto* c = panel->AddComponent<ShareUIController>();
-    for (auto [name, ref] : {std::pair{"NoImage", &c->noImageMsg}, {"Still", &c->staticImage}, {"Clip", &c->clipPlayer},
-                             {"NoClip", &c->noClipMsg}, {"Toolbar", &c->toolbar}})
+    for (auto [name, ref] : {std::pair{"NoImage", &c->noImageMsg},
+                             {"Still", &c->staticImage},
+                             {"Clip", &c->clipPlayer},
+                             {"NoClip", &c->noClipMsg},
+                             {"Toolbar", &c->toolbar}})
       *ref = world->CreateGameObject(name, panel->transform());
     return *c;
   }

@@ -14,21 +14,23 @@ namespace lbtest {
 
 class CarouselFixture : public GameFixture {
 protected:
-  static constexpr const char* kHints[] = {"TapToPlay", "TapToUnlock", "NotEnoughCoins", "LockImage", "Price",
-                                           "SelectButton", "UnlockButton", "LockButton"};
+  static constexpr const char* kHints[] = {"TapToPlay", "TapToUnlock",  "NotEnoughCoins", "LockImage",
+                                           "Price",     "SelectButton", "UnlockButton",   "LockButton"};
 
   /// Builds the scene with `n` characters; `scroller` adds or overrides CharacterScroller fields.
   void BuildCarousel(int n, const nlohmann::json& scroller = nlohmann::json::object()) {
     nlohmann::json roster = nlohmann::json::array();
     for (int i = 0; i < n; ++i) {
       const std::string name = "Ch" + std::to_string(i);
-      world->AddTemplate("t" + name, {{"name", name},
-                                       {"components", {{{"type", "Character"}, {"characterName", name},
-                                                        {"price", 10 * i}, {"isFree", i == 0}}}},
-                                       {"children", {{{"name", "Body"}, {"components", {{{"type", "MeshRenderer"}}}}}}}});
+      world->AddTemplate(
+          "t" + name,
+          {{"name", name},
+           {"components", {{{"type", "Character"}, {"characterName", name}, {"price", 10 * i}, {"isFree", i == 0}}}},
+           {"children", {{{"name", "Body"}, {"components", {{{"type", "MeshRenderer"}}}}}}}});
       roster.push_back({{"template", "t" + name}});
     }
-    nlohmann::json fields = {{"type", "CharacterScroller"}, {"usingDefaultPosition", false},
+    nlohmann::json fields = {{"type", "CharacterScroller"},
+                             {"usingDefaultPosition", false},
                              {"totalCoins", {{"ref", "Carousel/TotalCoins"}}},
                              {"priceText", {{"ref", "Carousel/PriceText"}}},
                              {"priceImg", {{"ref", "Carousel/PriceImg"}}},

@@ -136,7 +136,8 @@ TEST_F(Carousel, LineLayoutScalesAndStepsForwardByDistanceFromTheCentre) {
   BuildCarousel(2);
   struct Case {
     float x, scale, z;
-  } cases[] = {{0.0f, 1.5f, 2.0f}, {0.75f, 1.25f, 1.0f}, {-0.75f, 1.25f, 1.0f}, {1.5f, 1.0f, 0.0f}, {-4.0f, 1.0f, 0.0f}};
+  } cases[] = {
+      {0.0f, 1.5f, 2.0f}, {0.75f, 1.25f, 1.0f}, {-0.75f, 1.25f, 1.0f}, {1.5f, 1.0f, 0.0f}, {-4.0f, 1.0f, 0.0f}};
   lb::Transform* tf = Copy(1)->transform();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);

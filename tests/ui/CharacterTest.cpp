@@ -88,8 +88,8 @@ TEST_F(CharacterUnlock, NamesThatDifferOnlyInCaseShareOneFlag) {
 }
 
 TEST_F(CharacterUnlock, TheNameIsUpperCasedWhenTheComponentWakes) {
-  world->AddTemplate("tKnight", {{"name", "Knight"},
-                                 {"components", {{{"type", "Character"}, {"characterName", "Sir Knight"}}}}});
+  world->AddTemplate("tKnight",
+                     {{"name", "Knight"}, {"components", {{{"type", "Character"}, {"characterName", "Sir Knight"}}}}});
   lb::GameObject* copy = world->Instantiate(world->Template("tKnight"));
   EXPECT_EQ(copy->GetComponent<Character>()->characterName, "SIR KNIGHT");
   EXPECT_EQ(world->Template("tKnight")->GetComponent<Character>()->UnlockKey(), "SIR KNIGHT");

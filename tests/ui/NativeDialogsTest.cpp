@@ -22,12 +22,18 @@ TEST(DialogField, KeepsWhatATextFieldShouldOfWhatIsTyped) {
       {"", "Ann", 64, "Ann"},
       {"An", "n & Bo", 64, "Ann & Bo"},
       {"abc", "defg", 5, "abcde"},
-      {"", e + e + e, 2, e + e},             // the limit counts characters
-      {"", "a\tb\nc\x7f" "d", 64, "abcd"},   // control characters are dropped
-      {"", "a\xc2\x85" "b", 64, "ab"},       // so is a C1 control character
-      {"", "a\xc3(b\xff", 64, "a(b"},        // broken bytes go, what follows stays
+      {"", e + e + e, 2, e + e},  // the limit counts characters
+      {"",
+       "a\tb\nc\x7f"
+       "d",
+       64, "abcd"},  // control characters are dropped
+      {"",
+       "a\xc2\x85"
+       "b",
+       64, "ab"},                                       // so is a C1 control character
+      {"", "a\xc3(b\xff", 64, "a(b"},                   // broken bytes go, what follows stays
       {"", "\xf0\x9f\x8e\xb5", 1, "\xf0\x9f\x8e\xb5"},  // four bytes, one character
-      {"", "x\xe2\x82", 64, "x"},            // a sequence cut short at the end
+      {"", "x\xe2\x82", 64, "x"},                       // a sequence cut short at the end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

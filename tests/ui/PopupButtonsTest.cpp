@@ -86,16 +86,18 @@ TEST_P(PopupCloses, EachOfItsButtonsClosesItAndTheMenuWorksAgain) {
   EXPECT_NE(OpenPopup(), handle.Get());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, PopupCloses,
-    ::testing::Values(CloseCase{"RateBtn", "PopupRateUs", "Panel/CloseBtn"}, CloseCase{"RateBtn", "PopupRateUs", "Panel/Later"},
-                      CloseCase{"RateBtn", "PopupRateUs", "Panel/RateNow"}, CloseCase{"RateBtn", "PopupRateUs", "Backdrop"},
-                      CloseCase{"SongsBtn", "PopupSongs", "Panel/CloseBtn"}, CloseCase{"SongsBtn", "PopupSongs", "Backdrop"}),
-    [](const auto& test) {
-      std::string name = std::string(test.param.popup) + "_" + test.param.closeButton;
-      std::erase(name, '/');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Menu, PopupCloses,
+                         ::testing::Values(CloseCase{"RateBtn", "PopupRateUs", "Panel/CloseBtn"},
+                                           CloseCase{"RateBtn", "PopupRateUs", "Panel/Later"},
+                                           CloseCase{"RateBtn", "PopupRateUs", "Panel/RateNow"},
+                                           CloseCase{"RateBtn", "PopupRateUs", "Backdrop"},
+                                           CloseCase{"SongsBtn", "PopupSongs", "Panel/CloseBtn"},
+                                           CloseCase{"SongsBtn", "PopupSongs", "Backdrop"}),
+                         [](const auto& test) {
+                           std::string name = std::string(test.param.popup) + "_" + test.param.closeButton;
+                           std::erase(name, '/');
+                           return name;
+                         });
 
 TEST_F(PopupButtons, TheThirteenthGameOverOpensRateUsAndRestartIsReachedOnceItIsClosed) {
   prefs.SetInt("GAMEOVER_COUNT", 12);
@@ -129,7 +131,8 @@ TEST_F(PopupButtons, EveryButtonOfEveryPopupTemplateActsOnItsOwnCopy) {
       for (const ButtonCall& call : button->onClick) {
         ++calls;
         ASSERT_TRUE(call.target) << name << ": " << button->gameObject()->name();
-        EXPECT_FALSE(call.target->isTemplate()) << name << ": " << button->gameObject()->name() << " acts on the template";
+        EXPECT_FALSE(call.target->isTemplate())
+            << name << ": " << button->gameObject()->name() << " acts on the template";
       }
     world->DestroyImmediate(copy);
   }

@@ -40,14 +40,18 @@ protected:
                                       {{"type", "Animator"}, {"states", {"Idle", "Open", "Close"}}}}}});
     nlohmann::json scene = {
         {"objects",
-         {{{"name", "Popups"}, {"components", {{{"type", "PopupManager"},
-                                                 {"RateUsTemplate", {{"template", "rateus"}}},
-                                                 {"GameOverTemplate", {{"template", "gameover"}}}}}}},
+         {{{"name", "Popups"},
+           {"components",
+            {{{"type", "PopupManager"},
+              {"RateUsTemplate", {{"template", "rateus"}}},
+              {"GameOverTemplate", {{"template", "gameover"}}}}}}},
           {{"name", "Services"},
-           {"components", {{{"type", "BriskoMaster"}}, {{"type", "Brisko_Ads_Manager"}}, {{"type", "LeaderboardManagerCS"}}}}},
+           {"components",
+            {{{"type", "BriskoMaster"}}, {{"type", "Brisko_Ads_Manager"}}, {{"type", "LeaderboardManagerCS"}}}}},
           {{"name", "Panel"},
            {"components",
-            {{{"type", "Brisko_GameOverPanel"}, {"BestScoreLabel", {{"ref", "Panel/Best"}}},
+            {{{"type", "Brisko_GameOverPanel"},
+              {"BestScoreLabel", {{"ref", "Panel/Best"}}},
               {"ScoreLabel", {{"ref", "Panel/Score"}}}}}},
            {"children",
             {{{"name", "Best"}, {"components", {{{"type", "Text"}}}}},
@@ -120,7 +124,10 @@ TEST_P(PopupClose, PlaysCloseOnlyWhenOpenAndAlwaysGoesAfterDestroyTime) {
     EXPECT_FLOAT_EQ(animator->StateTime(), stateTime);
   }
   int frames = 0;
-  while (handle && frames < 100) { Frame(); ++frames; }
+  while (handle && frames < 100) {
+    Frame();
+    ++frames;
+  }
   EXPECT_EQ(frames, 15);
 }
 
@@ -186,7 +193,8 @@ TEST(PulsingPlayButton, ScaleAlongTheCycle) {
 TEST_F(PopupsTest, PulsingPlayButtonScalesItsTarget) {
   ASSERT_TRUE(world->LoadSceneData(
       "First", {{"objects",
-                 {{{"name", "Menu"}, {"components", {{{"type", "Brisko_FirstMenu"}, {"btnPlay", {{"ref", "Menu/Play"}}}}}},
+                 {{{"name", "Menu"},
+                   {"components", {{{"type", "Brisko_FirstMenu"}, {"btnPlay", {{"ref", "Menu/Play"}}}}}},
                    {"children", {{{"name", "Play"}}}}}}}}));
   while (world->time().time < 0.5 - 1e-9) Frame();  // up to the frame that starts at 0.5 s
   EXPECT_NEAR(world->Find("Menu/Play")->transform()->localScale().x, 1.2f, 1e-4f);

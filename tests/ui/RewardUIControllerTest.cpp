@@ -31,7 +31,8 @@ protected:
           {{"name", "Sunburst"}},
           {{"name", "Reward"},
            {"components",
-            {{{"type", "Animator"}, {"states", {"Idle", "Shown"}},
+            {{{"type", "Animator"},
+              {"states", {"Idle", "Shown"}},
               {"transitions", {{{"from", "Any"}, {"trigger", "Reward"}, {"to", "Shown"}}}}}}},
            {"children", {{{"name", "Amount"}, {"components", {{{"type", "Text"}, {"text", "keep"}}}}}}}}}}};
     nlohmann::json sound = {{"type", "SoundManager"},

@@ -103,8 +103,7 @@ TEST_P(GiftButtonRule, ComparesDaysOfTheMonthOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Days, GiftButtonRule,
                          ::testing::Values(GiftCase{0, 1, false}, GiftCase{0, 31, false}, GiftCase{15, 1, true},
-                                           GiftCase{15, 15, true}, GiftCase{15, 16, false},
-                                           GiftCase{15, 31, false}));
+                                           GiftCase{15, 15, true}, GiftCase{15, 16, false}, GiftCase{15, 31, false}));
 
 TEST_F(TweenEffectsTest, GiftRuleReachedDuringTheWaitStopsTheSlide) {
   SetDay(10);

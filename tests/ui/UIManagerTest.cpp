@@ -14,10 +14,9 @@ namespace {
 
 using Marvolt::UIManager;
 
-constexpr const char* kElements[] = {"Header",      "Title",       "Score",       "NewBest",    "Play",
-                                     "Restart",     "Menu",        "Daily",       "Leaderboard", "Share",
-                                     "Settings",    "GameOver",    "Selection",   "SoundOn",    "SoundOff",
-                                     "MusicOn",     "MusicOff"};
+constexpr const char* kElements[] = {"Header",    "Title",   "Score",       "NewBest", "Play",     "Restart",
+                                     "Menu",      "Daily",   "Leaderboard", "Share",   "Settings", "GameOver",
+                                     "Selection", "SoundOn", "SoundOff",    "MusicOn", "MusicOff"};
 
 class UIManagerTest : public GameFixture {
 protected:
@@ -31,18 +30,30 @@ protected:
     children.push_back({{"name", "OverBest"}, {"components", {{{"type", "Text"}}}}});
     children.push_back({{"name", "DailyText"}, {"components", {{{"type", "Text"}}}}});
     auto ref = [](const std::string& name) { return nlohmann::json{{"ref", "UI/" + name}}; };
-    nlohmann::json ui = {{"type", "UIManager"},          {"mainCanvas", {{"ref", "UI"}}},
-                         {"header", ref("Header")},       {"title", ref("Title")},
-                         {"score", ref("Score")},         {"bestScore", ref("BestText")},
-                         {"coinText", ref("CoinText")},   {"gameover_score", ref("OverScore")},
-                         {"gameover_bestScore", ref("OverBest")}, {"newBestScore", ref("NewBest")},
-                         {"playBtn", ref("Play")},        {"restartBtn", ref("Restart")},
-                         {"menuButtons", ref("Menu")},    {"dailyRewardBtn", ref("Daily")},
-                         {"dailyRewardBtnText", ref("DailyText")}, {"leaderboardBtn", ref("Leaderboard")},
-                         {"shareBtn", ref("Share")},      {"settingsUI", ref("Settings")},
-                         {"GameoverUI", ref("GameOver")}, {"characterSelectionUI", ref("Selection")},
-                         {"soundOnBtn", ref("SoundOn")},  {"soundOffBtn", ref("SoundOff")},
-                         {"musicOnBtn", ref("MusicOn")},  {"musicOffBtn", ref("MusicOff")}};
+    nlohmann::json ui = {{"type", "UIManager"},
+                         {"mainCanvas", {{"ref", "UI"}}},
+                         {"header", ref("Header")},
+                         {"title", ref("Title")},
+                         {"score", ref("Score")},
+                         {"bestScore", ref("BestText")},
+                         {"coinText", ref("CoinText")},
+                         {"gameover_score", ref("OverScore")},
+                         {"gameover_bestScore", ref("OverBest")},
+                         {"newBestScore", ref("NewBest")},
+                         {"playBtn", ref("Play")},
+                         {"restartBtn", ref("Restart")},
+                         {"menuButtons", ref("Menu")},
+                         {"dailyRewardBtn", ref("Daily")},
+                         {"dailyRewardBtnText", ref("DailyText")},
+                         {"leaderboardBtn", ref("Leaderboard")},
+                         {"shareBtn", ref("Share")},
+                         {"settingsUI", ref("Settings")},
+                         {"GameoverUI", ref("GameOver")},
+                         {"characterSelectionUI", ref("Selection")},
+                         {"soundOnBtn", ref("SoundOn")},
+                         {"soundOffBtn", ref("SoundOff")},
+                         {"musicOnBtn", ref("MusicOn")},
+                         {"musicOffBtn", ref("MusicOff")}};
     nlohmann::json scene = {
         {"objects",
          {{{"name", "ScoreManager"}, {"components", {{{"type", "ScoreManager"}}}}},
@@ -83,7 +94,8 @@ TEST_F(UIManagerTest, ArrangementsSetExactlyTheirElements) {
   };
   const Case cases[] = {
       {&UIManager::ShowGameUI, "Header Score Leaderboard GameOver SoundOn SoundOff MusicOn MusicOff"},
-      {&UIManager::ShowGameOverUI, "Header Score Restart Menu Daily Leaderboard GameOver SoundOn SoundOff MusicOn MusicOff"},
+      {&UIManager::ShowGameOverUI,
+       "Header Score Restart Menu Daily Leaderboard GameOver SoundOn SoundOff MusicOn MusicOff"},
       {&UIManager::Reset, "Restart Leaderboard Share GameOver SoundOn SoundOff MusicOn MusicOff"},
       {&UIManager::ShowStartUI, "Header Title Play Menu Daily Leaderboard GameOver SoundOn SoundOff MusicOn MusicOff"},
   };

@@ -68,7 +68,8 @@ protected:
   }
   std::vector<std::string> VideoOps() const {
     std::vector<std::string> ops;
-    for (const auto& e : events.Named("video")) ops.push_back(e["op"].get<std::string>() + " " + e["source"].get<std::string>());
+    for (const auto& e : events.Named("video"))
+      ops.push_back(e["op"].get<std::string>() + " " + e["source"].get<std::string>());
     return ops;
   }
   bool NothingStored() const {
@@ -93,7 +94,8 @@ TEST_F(AdVideoDownload, FirstStartDownloadsAndPlaysSecondStartPlaysTheCopyWithou
     ASSERT_EQ(log.Count("Downloading!"), 1);
     ASSERT_EQ(log.Count("File Saved!"), 1);
     const auto at = [&](std::string_view part) {
-      return std::find_if(log.lines.begin(), log.lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+      return std::find_if(log.lines.begin(), log.lines.end(),
+                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
     };
     EXPECT_LT(at("Downloading!"), at("File Saved!"));
     EXPECT_EQ(ReadFile(path), kVideo);
@@ -125,21 +127,26 @@ TEST_F(AdVideoDownload, AnswersThatAreNotAWholeVideoLeaveNoFileAndTheNextStartTr
   };
   const std::vector<Case> cases = {
       {"refused", [](const LoopbackServer::Connection& c) { c.Reset(); }},
-      {"error status", [](const LoopbackServer::Connection& c) {
+      {"error status",
+       [](const LoopbackServer::Connection& c) {
          c.Send(LoopbackServer::Answer(404, kVideo, "Content-Type: video/mp4\r\n"));
        }},
-      {"wrong content type", [](const LoopbackServer::Connection& c) {
+      {"wrong content type",
+       [](const LoopbackServer::Connection& c) {
          c.Send(LoopbackServer::Answer(200, "<html>log in first</html>", "Content-Type: text/html\r\n"));
        }},
       {"no content type", [](const LoopbackServer::Connection& c) { c.Send(LoopbackServer::Answer(200, kVideo)); }},
-      {"empty", [](const LoopbackServer::Connection& c) {
+      {"empty",
+       [](const LoopbackServer::Connection& c) {
          c.Send(LoopbackServer::Answer(200, "", "Content-Type: video/mp4\r\n"));
        }},
-      {"cut short", [](const LoopbackServer::Connection& c) {
+      {"cut short",
+       [](const LoopbackServer::Connection& c) {
          c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 3000\r\nConnection: close\r\n\r\n" +
                 kVideo.substr(0, 1000));
        }},
-      {"cut short by a reset", [](const LoopbackServer::Connection& c) {
+      {"cut short by a reset",
+       [](const LoopbackServer::Connection& c) {
          c.Send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 3000\r\n\r\n" + kVideo.substr(0, 1000));
          c.Sleep(50);
          c.Reset();
@@ -169,7 +176,8 @@ TEST_F(AdVideoDownload, AnswersThatAreNotAWholeVideoLeaveNoFileAndTheNextStartTr
 // announced (a proxy that closes early and says nothing) must not leave a video behind.
 TEST_F(AdVideoDownload, FewerBytesThanAnnouncedAreRejectedEvenWhenTheTransportSaysOk) {
   scripted.responder = [](const std::string&) {
-    return ScriptedHttpClient::Answer{200, kVideo.substr(0, 10), {}, {{"content-type", "video/mp4"}, {"content-length", "3000"}}};
+    return ScriptedHttpClient::Answer{
+        200, kVideo.substr(0, 10), {}, {{"content-type", "video/mp4"}, {"content-length", "3000"}}};
   };
   Start(scripted, "http://127.0.0.1:1/promo.mp4");
   Frame(3);

@@ -90,7 +90,8 @@ TEST_F(FfmpegVideo, PicturesFollowTheTimeAskedForAndARewindStartsAgain) {
   const int x = intro::kWidth / 2, y = intro::kHeight / 20;
   const auto sky = intro::SkyColour((y + 0.5f) / intro::kHeight);
   for (int k = 0; k < 3; ++k)
-    EXPECT_NEAR(int(first->rgba[(std::size_t(y) * intro::kWidth + x) * 4 + std::size_t(k)]), int(sky[std::size_t(k)]), 12)
+    EXPECT_NEAR(int(first->rgba[(std::size_t(y) * intro::kWidth + x) * 4 + std::size_t(k)]), int(sky[std::size_t(k)]),
+                12)
         << "channel " << k;
 
   // Never a picture ahead of the time asked for, and the one for 1 s once decoded.
@@ -109,9 +110,8 @@ TEST_F(FfmpegVideo, PicturesFollowTheTimeAskedForAndARewindStartsAgain) {
 
 TEST_F(FfmpegVideo, OnlyLocalFilesOpenNeverAddressesOrFFmpegsOwnProtocols) {
   const std::string local = kIntro.string();
-  for (const std::string& address :
-       {std::string("http://127.0.0.1:9/intro.mp4"), "concat:" + local + "|" + local,
-        "subfile:,start,0,end,0,:" + local, "file:" + local, std::string("pipe:0")}) {
+  for (const std::string& address : {std::string("http://127.0.0.1:9/intro.mp4"), "concat:" + local + "|" + local,
+                                     "subfile:,start,0,end,0,:" + local, "file:" + local, std::string("pipe:0")}) {
     SCOPED_TRACE(address);
     std::string error;
     EXPECT_FALSE(Open(address, error));

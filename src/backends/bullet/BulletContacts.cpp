@@ -28,8 +28,8 @@ bool InsideBox(const btCollisionObject* inner, const btCollisionObject* outer) {
   const btVector3 half = static_cast<const btBoxShape*>(outer->getCollisionShape())->getHalfExtentsWithMargin();
   const btTransform toBox = outer->getWorldTransform().inverse();
   for (int corner = 0; corner < 8; ++corner) {
-    const btVector3 p = toBox(btVector3(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(),
-                                        corner & 4 ? hi.z() : lo.z()));
+    const btVector3 p = toBox(
+        btVector3(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(), corner & 4 ? hi.z() : lo.z()));
     if (std::abs(p.x()) > half.x() || std::abs(p.y()) > half.y() || std::abs(p.z()) > half.z()) return false;
   }
   return true;
@@ -115,9 +115,10 @@ void BulletWorld::ScanContacts() {
   }
   AddContainedTouches(now);
   std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return PairLess(x, y); });
-  now.erase(std::unique(now.begin(), now.end(),
-                        [](const Touch& x, const Touch& y) { return x.serialA == y.serialA && x.serialB == y.serialB; }),
-            now.end());
+  now.erase(
+      std::unique(now.begin(), now.end(),
+                  [](const Touch& x, const Touch& y) { return x.serialA == y.serialA && x.serialB == y.serialB; }),
+      now.end());
 
   auto exit = [&](const Touch& t) {
     contacts_.push_back({t.userA, t.userB, t.trigger ? ContactKind::TriggerExit : ContactKind::CollisionExit});

@@ -206,7 +206,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(glm::vec3 origin, glm::vec3 direc
 }
 
 std::vector<BulletWorld::Overlap> BulletWorld::SphereOverlaps(glm::vec3 center, float radius, LayerBits mask,
-                                                             bool includeTriggers) {
+                                                              bool includeTriggers) {
   btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
@@ -228,7 +228,8 @@ std::optional<RaycastHit> BulletWorld::SphereCast(glm::vec3 origin, float radius
   Flush();
   // Bullet's sweep misses what the sphere already overlaps; the ground check counts it.
   const std::vector<Overlap> start = SphereOverlaps(origin, radius, mask, includeTriggers);
-  if (!start.empty()) return RaycastHit{start.front().collider->userId, start.front().point, start.front().normal, 0.0f};
+  if (!start.empty())
+    return RaycastHit{start.front().collider->userId, start.front().point, start.front().normal, 0.0f};
   if (cast->second <= 0.0f) return std::nullopt;
   btSphereShape sphere(radius);
   const btTransform from(btQuaternion::getIdentity(), ToBt(origin));

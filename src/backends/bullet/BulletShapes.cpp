@@ -68,8 +68,8 @@ bool BuildMesh(const ColliderShape& shape, ColliderRecord& record) {
   record.meshIndices.assign(shape.indices.begin(), shape.indices.end());
   // The vertex array only points into the record's own copies, which outlive it.
   record.mesh = std::make_unique<btTriangleIndexVertexArray>(
-      int(record.meshIndices.size() / 3), record.meshIndices.data(), int(3 * sizeof(int)),
-      int(shape.vertices.size()), record.meshVertices.data(), int(3 * sizeof(btScalar)));
+      int(record.meshIndices.size() / 3), record.meshIndices.data(), int(3 * sizeof(int)), int(shape.vertices.size()),
+      record.meshVertices.data(), int(3 * sizeof(btScalar)));
   record.shape = std::make_unique<btBvhTriangleMeshShape>(record.mesh.get(), true);
   return true;
 }
@@ -78,15 +78,9 @@ bool BuildMesh(const ColliderShape& shape, ColliderRecord& record) {
 
 bool BuildShape(const ColliderShape& shape, bool onBody, ColliderRecord& record) {
   switch (shape.kind) {
-    case ShapeKind::Box:
-      record.shape = MakeBox(shape.halfExtents);
-      break;
-    case ShapeKind::Sphere:
-      record.shape = std::make_unique<btSphereShape>(CheckedSize(shape.radius, "radius"));
-      break;
-    case ShapeKind::Capsule:
-      record.shape = MakeCapsule(shape.radius, shape.height);
-      break;
+    case ShapeKind::Box: record.shape = MakeBox(shape.halfExtents); break;
+    case ShapeKind::Sphere: record.shape = std::make_unique<btSphereShape>(CheckedSize(shape.radius, "radius")); break;
+    case ShapeKind::Capsule: record.shape = MakeCapsule(shape.radius, shape.height); break;
     case ShapeKind::Mesh:
       if (onBody) {
         Log::Error("physics: mesh colliders are static only and cannot belong to a rigid body");

@@ -60,7 +60,8 @@ BulletWorld::BulletWorld() {
   dispatcher_ = std::make_unique<TriggerDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                     config_.get());
   world_->setGravity(ToBt(gravity_));
   // Only objects that are awake (moved or simulated) recompute their bounds each step.
   world_->setForceUpdateAllAabbs(false);
@@ -100,7 +101,8 @@ ColliderRecord* BulletWorld::FindCollider(ColliderId id, const char* operation) 
 
 void BulletWorld::ApplyBodyState(BodyRecord& b) {
   btRigidBody& rigid = *b.rigid;
-  int flags = rigid.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags = rigid.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   rigid.setCollisionFlags(flags);
   btCollisionShape* shape = b.solids.empty() ? static_cast<btCollisionShape*>(placeholder_.get()) : b.compound.get();
@@ -273,8 +275,7 @@ void BulletWorld::ApplyPendingForces() {
 void BulletWorld::SettleAfterStep() {
   bodies_.ForEach([&](BodyRecord& b) {
     if (b.isKinematic) {
-      if (!b.moved && b.rigid->getActivationState() != ISLAND_SLEEPING)
-        b.rigid->forceActivationState(ISLAND_SLEEPING);
+      if (!b.moved && b.rigid->getActivationState() != ISLAND_SLEEPING) b.rigid->forceActivationState(ISLAND_SLEEPING);
     } else {
       // The simulation moved it: its bounds and its triggers follow before the next query.
       MarkDirty(b);

@@ -58,7 +58,8 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
   headers.emplace_back(std::move(name), std::string(value));
   return n;
 }
@@ -150,7 +151,8 @@ void CurlHttpClient::Poll() {
     long status = 0;
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     std::string error;
-    if (t->overCap || result == CURLE_FILESIZE_EXCEEDED) error = "answer larger than " + std::to_string(t->cap) + " bytes";
+    if (t->overCap || result == CURLE_FILESIZE_EXCEEDED)
+      error = "answer larger than " + std::to_string(t->cap) + " bytes";
     else if (result != CURLE_OK) error = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
     Finish(*t, int(status), std::move(error));
     Release(index);

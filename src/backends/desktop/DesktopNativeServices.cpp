@@ -71,7 +71,8 @@ std::optional<std::vector<std::string>> BrowserCommand(const std::string& addres
 
 std::filesystem::path SharePicturesFolder() {
   if (const char* p = std::getenv("XDG_PICTURES_DIR"); p && *p) return std::filesystem::path(p) / "Lanebeat";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / "Pictures" / "Lanebeat";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / "Pictures" / "Lanebeat";
   return {};
 }
 
@@ -125,8 +126,8 @@ void DesktopNativeServices::Alert(const std::string& title, const std::string& m
 }
 
 void DesktopNativeServices::Prompt(PromptKind kind, const std::string& title, const std::string& message,
-                                   const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
-                                   PromptClosed closed) {
+                                   const std::vector<std::string>& placeholders,
+                                   const std::vector<std::string>& buttons, PromptClosed closed) {
   // Only the title is logged: what the player types goes to the completion alone.
   if (DialogPresenter* dialogs = InGameDialogs()) {
     Log::Info("native: prompt \"", title, "\"");
@@ -162,7 +163,8 @@ void DesktopNativeServices::SignIn(std::function<void(bool, const std::string&)>
 
 std::string DesktopNativeServices::DeviceId() {
   if (!deviceId_.empty()) return deviceId_;
-  const std::filesystem::path file = options_.dataFolder.empty() ? std::filesystem::path() : options_.dataFolder / "device-id";
+  const std::filesystem::path file = options_.dataFolder.empty() ? std::filesystem::path()
+                                                                 : options_.dataFolder / "device-id";
   if (!file.empty()) {
     std::ifstream f(file);
     std::string stored;
@@ -213,7 +215,8 @@ void DesktopNativeServices::Share(const ShareRequest& request, std::function<voi
     }
     lastShare_.push_back(png);
   } else if (!request.imagePath.empty()) {
-    const std::filesystem::path copy = options_.picturesFolder / (base + std::filesystem::path(request.imagePath).extension().string());
+    const std::filesystem::path copy = options_.picturesFolder /
+                                       (base + std::filesystem::path(request.imagePath).extension().string());
     std::filesystem::copy_file(request.imagePath, copy, ec);
     if (ec) {
       Log::Warning("native: cannot share the image ", request.imagePath, ": ", ec.message());

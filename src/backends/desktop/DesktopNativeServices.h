@@ -30,10 +30,10 @@ public:
   /// Starts a program with its argument vector; false when it could not be started.
   using Spawner = std::function<bool(const std::vector<std::string>& argv)>;
   struct Options {
-    std::filesystem::path dataFolder;      ///< DATA/device-id lives here; empty: kept in memory
-    std::filesystem::path picturesFolder;  ///< where shares go; empty: SharePicturesFolder()
-    std::string profileName;               ///< the local profile's alias; empty: the user's login
-    Spawner spawn;                         ///< empty: posix_spawnp
+    std::filesystem::path dataFolder;                      ///< DATA/device-id lives here; empty: kept in memory
+    std::filesystem::path picturesFolder;                  ///< where shares go; empty: SharePicturesFolder()
+    std::string profileName;                               ///< the local profile's alias; empty: the user's login
+    Spawner spawn;                                         ///< empty: posix_spawnp
     std::function<void(const std::string&)> setClipboard;  ///< empty: the clipboard is left alone
   };
   explicit DesktopNativeServices(Options options);

@@ -227,8 +227,8 @@ private:
       problem = "the picture size changes inside the clip";
       return false;
     }
-    sws_ = sws_getCachedContext(sws_, width_, height_, AVPixelFormat(frame_->format), width_, height_,
-                                AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    sws_ = sws_getCachedContext(sws_, width_, height_, AVPixelFormat(frame_->format), width_, height_, AV_PIX_FMT_RGBA,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) {
       av_frame_unref(frame_);
       problem = "cannot convert its pictures";

@@ -23,7 +23,8 @@ std::filesystem::path DefaultVideoModule() {
     if (std::filesystem::is_regular_file(beside, ec)) return beside;
 #ifdef LB_INSTALLED_MODULE_DIR
     // Installed: bin/lanebeat finds lib/lanebeat/ (relative, so a moved prefix still works).
-    const std::filesystem::path installed = (self.parent_path() / LB_INSTALLED_MODULE_DIR / kModuleName).lexically_normal();
+    const std::filesystem::path installed =
+        (self.parent_path() / LB_INSTALLED_MODULE_DIR / kModuleName).lexically_normal();
     if (std::filesystem::is_regular_file(installed, ec)) return installed;
 #endif
   }

@@ -107,7 +107,12 @@ void DemoScene::DrawInterface(glm::ivec2 drawable, float time) {
   small.shadowOffset = {2 * u, 2 * u};
   r_.DrawText("BEST 1250", {20 * u, 45 * u}, small);
   small.align = TextAlign::Right;
-  r_.DrawRect({w - 150 * u, 25 * u, }, {130 * u, 40 * u}, RectStyle{{1.0f, 0.8f, 0.15f, 1.0f}, 20 * u, 3 * u, {0.55f, 0.35f, 0.0f, 1.0f}});
+  r_.DrawRect(
+      {
+          w - 150 * u,
+          25 * u,
+      },
+      {130 * u, 40 * u}, RectStyle{{1.0f, 0.8f, 0.15f, 1.0f}, 20 * u, 3 * u, {0.55f, 0.35f, 0.0f, 1.0f}});
   r_.DrawText("320", {w - 35 * u, 45 * u}, small);
   RectStyle button{{0.2f, 0.8f, 0.4f, 1.0f}, 36 * u, 5 * u, {1.0f, 1.0f, 1.0f, 1.0f}};
   glm::vec2 size(280 * u, 90 * u);

@@ -27,9 +27,9 @@ struct GlyphQuad {
 class Font {
 public:
   static constexpr int kAtlasSize = 1024;
-  static constexpr float kBasePixels = 48.0f;  // glyphs are baked at this height
-  static constexpr int kPadding = 8;           // distance field reach, in base pixels
-  static constexpr float kOnEdge = 128.0f;     // field value on the outline
+  static constexpr float kBasePixels = 48.0f;              // glyphs are baked at this height
+  static constexpr int kPadding = 8;                       // distance field reach, in base pixels
+  static constexpr float kOnEdge = 128.0f;                 // field value on the outline
   static constexpr float kDistScale = kOnEdge / kPadding;  // field units per base pixel
 
   Font();
@@ -52,11 +52,11 @@ public:
 
 private:
   struct Glyph {
-    float advance = 0.0f;     // base pixels
-    glm::vec2 offset{0.0f};   // bitmap top-left from the pen on the baseline, base pixels
-    glm::vec2 size{0.0f};     // bitmap size, base pixels
+    float advance = 0.0f;    // base pixels
+    glm::vec2 offset{0.0f};  // bitmap top-left from the pen on the baseline, base pixels
+    glm::vec2 size{0.0f};    // bitmap size, base pixels
     glm::vec4 uv{0.0f};
-    bool baked = false;       // has a bitmap in the atlas (space and the like do not)
+    bool baked = false;  // has a bitmap in the atlas (space and the like do not)
   };
   struct Impl;
 

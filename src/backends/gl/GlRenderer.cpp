@@ -8,15 +8,18 @@
 namespace lb {
 
 namespace {
-template <class T> T* Slot(std::vector<std::optional<T>>& slots, int id) {
+template <class T>
+T* Slot(std::vector<std::optional<T>>& slots, int id) {
   if (id <= 0 || size_t(id) > slots.size() || !slots[size_t(id) - 1]) return nullptr;
   return &*slots[size_t(id) - 1];
 }
-template <class T> const T* Slot(const std::vector<std::optional<T>>& slots, int id) {
+template <class T>
+const T* Slot(const std::vector<std::optional<T>>& slots, int id) {
   if (id <= 0 || size_t(id) > slots.size() || !slots[size_t(id) - 1]) return nullptr;
   return &*slots[size_t(id) - 1];
 }
-template <class T> int Add(std::vector<std::optional<T>>& slots, T value) {
+template <class T>
+int Add(std::vector<std::optional<T>>& slots, T value) {
   slots.emplace_back(std::move(value));
   return int(slots.size());
 }

@@ -120,11 +120,11 @@ private:
   UiProgram ui_;
   SkyProgram sky_;
   bool programFailed_[3] = {false, false, false}, skyFailed_ = false;
-  GLuint skyVao_ = 0;  // attribute-less: the sky's grid comes from gl_VertexID
-  int viewportHeight_ = 1;  // the current camera's, in pixels (the sky's grid follows it)
+  GLuint skyVao_ = 0;                // attribute-less: the sky's grid comes from gl_VertexID
+  int viewportHeight_ = 1;           // the current camera's, in pixels (the sky's grid follows it)
   bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it
-  bool skyPending_ = false;  // the current camera's sky is still to be drawn
-  bool skyCamera_ = false;   // the current camera has a sky (its course fogs into it)
+  bool skyPending_ = false;          // the current camera's sky is still to be drawn
+  bool skyCamera_ = false;           // the current camera has a sky (its course fogs into it)
   glm::vec4 skyHorizon_{0.0f};
   GLuint instanceBuffer_ = 0;
   GLsizeiptr instanceCapacity_ = 0;
@@ -135,9 +135,9 @@ private:
   InstanceBatcher batcher_;
   UiBatcher uiBatcher_;
 
-  GlTarget screen_;          // the kept copy of the frame (frames kept readable only)
-  GlTarget window_;          // the window's own framebuffer (object 0), sized each frame
-  GlTarget scaled_;          // the screen cameras' target below full render scale
+  GlTarget screen_;  // the kept copy of the frame (frames kept readable only)
+  GlTarget window_;  // the window's own framebuffer (object 0), sized each frame
+  GlTarget scaled_;  // the screen cameras' target below full render scale
   bool keepFrames_ = true;
   float renderScale_ = 1.0f;
   glm::ivec2 drawable_{0, 0};

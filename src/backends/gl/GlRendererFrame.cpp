@@ -293,8 +293,7 @@ void GlRenderer::EndFrame() {
   if (frame != &window_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame->fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, drawable_.x, drawable_.y, 0, 0, drawable_.x, drawable_.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, drawable_.x, drawable_.y, 0, 0, drawable_.x, drawable_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   inFrame_ = false;
@@ -304,4 +303,3 @@ void GlRenderer::EndFrame() {
 }
 
 }  // namespace lb
-

@@ -112,8 +112,7 @@ void GlRenderer::EnsureUiIndices(int quads) {
   indices.reserve(size_t(uiIndexQuads_) * 6);
   for (uint32_t q = 0; q < uint32_t(uiIndexQuads_); ++q)
     indices.insert(indices.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3});
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
 }
 
 void GlRenderer::DrawUi() {

@@ -22,14 +22,14 @@ struct GlMesh {
 struct GlTexture {
   GLuint id = 0;
   int width = 0, height = 0;
-  bool owned = true;        // false for a render target's colour (freed with the target)
-  bool bottomUp = false;    // rendered images store their first row at the bottom
+  bool owned = true;      // false for a render target's colour (freed with the target)
+  bool bottomUp = false;  // rendered images store their first row at the bottom
 };
 
 struct GlTarget {
   GLuint fbo = 0, color = 0, depth = 0;
   int width = 0, height = 0;
-  int textureId = 0;        // the colour as a TextureId, 0 for the screen's own target
+  int textureId = 0;  // the colour as a TextureId, 0 for the screen's own target
 };
 
 /// Uploads positions and normals (interleaved) and indices into a new vertex array.

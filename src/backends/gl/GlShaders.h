@@ -17,7 +17,7 @@ struct SceneProgram {
   GLuint id = 0;
   GLint viewProj = -1, camPos = -1, curvature = -1, fogColor = -1, fogRange = -1;
   GLint lightDir = -1, lightColor = -1, ambient = -1;
-  GLint edges = -1;  ///< course only: 1 draws the glowing edges of a box
+  GLint edges = -1;                                    ///< course only: 1 draws the glowing edges of a box
   GLint skyTop = -1, skyHorizon = -1, horizonUp = -1;  ///< course only: fog into the sky
 };
 

@@ -126,8 +126,8 @@ MeshData Capsule() {
 // A coin: a sunken face inside a raised rim with a bevelled edge, built along y, then turned
 // so its faces look along -z and +z.
 MeshData Coin() {
-  const glm::vec2 pts[] = {{0, -0.04f},     {0.36f, -0.04f}, {0.40f, -0.06f}, {0.46f, -0.06f}, {0.5f, -0.03f},
-                           {0.5f, 0.03f},   {0.46f, 0.06f},  {0.40f, 0.06f},  {0.36f, 0.04f},  {0, 0.04f}};
+  const glm::vec2 pts[] = {{0, -0.04f},   {0.36f, -0.04f}, {0.40f, -0.06f}, {0.46f, -0.06f}, {0.5f, -0.03f},
+                           {0.5f, 0.03f}, {0.46f, 0.06f},  {0.40f, 0.06f},  {0.36f, 0.04f},  {0, 0.04f}};
   Profile p;
   for (size_t i = 0; i + 1 < std::size(pts); ++i) p.push_back(Flat(pts[i], pts[i + 1]));
   MeshData mesh = Lathe(p, 32);
@@ -220,7 +220,8 @@ bool BuildCustomMesh(std::span<const glm::vec3> vertices, std::span<const glm::v
   }
   out.positions.assign(vertices.begin(), vertices.end());
   out.indices.assign(indices.begin(), indices.end());
-  out.normals = normals.empty() ? SmoothNormals(vertices, indices) : std::vector<glm::vec3>(normals.begin(), normals.end());
+  out.normals = normals.empty() ? SmoothNormals(vertices, indices)
+                                : std::vector<glm::vec3>(normals.begin(), normals.end());
   return true;
 }
 

@@ -20,7 +20,7 @@ enum class UiMode { Rect = 0, Image = 1, Glyph = 2 };
 
 /// One corner of a 2D quad (52 bytes).
 struct UiVertex {
-  glm::vec2 pos;     // drawable pixels, origin top left
+  glm::vec2 pos;  // drawable pixels, origin top left
   glm::vec2 uv;
   glm::vec2 local;   // pixels from the rectangle's centre (rect and image corners)
   glm::vec4 params;  // rect/image: half size, radius, outline; glyph: field scale, outline, edge

@@ -29,7 +29,9 @@ public:
   void SetLinearVelocity(BodyId body, glm::vec3 v) override {
     if (NullBody* b = Find(body)) b->linear = v;
   }
-  glm::vec3 GetAngularVelocity(BodyId body) const override { return Find(body) ? Find(body)->angular : glm::vec3(0.0f); }
+  glm::vec3 GetAngularVelocity(BodyId body) const override {
+    return Find(body) ? Find(body)->angular : glm::vec3(0.0f);
+  }
   void SetAngularVelocity(BodyId body, glm::vec3 v) override {
     if (NullBody* b = Find(body)) b->angular = v;
   }

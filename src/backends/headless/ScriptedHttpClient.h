@@ -22,7 +22,7 @@ public:
     int status = 200;
     std::string body;
     std::string error;  ///< non-empty: the request fails without an answer
-    Headers headers;  ///< lower-case names
+    Headers headers;    ///< lower-case names
   };
   /// Answers a request by its address; nullopt leaves it waiting for Respond.
   std::function<std::optional<Answer>(const std::string& url)> responder;

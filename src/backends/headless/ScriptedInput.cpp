@@ -119,9 +119,7 @@ void ScriptedInput::Sample(long frame, InputState& state) {
         state.pointerHeld = false;
         break;
       case Change::Kind::Move: state.pointerPosition = {c.x, c.y}; break;
-      case Change::Kind::KeyDown:
-        state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true;
-        break;
+      case Change::Kind::KeyDown: state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true; break;
       case Change::Kind::KeyUp: state.keysHeld[int(c.key)] = false; break;
       case Change::Kind::Text: state.text += c.text; break;
     }

@@ -1,8 +1,9 @@
 // Headless input from a script (--input FILE), one change a line:
 //   FRAME down X Y | FRAME up | FRAME move X Y | FRAME key NAME down|up | FRAME text WHAT
 // where WHAT, typed into a text field in that frame, is the rest of the line after one space
-// (taken as it stands: '#' is no comment there). Elsewhere '#' starts a comment (a whole line or the end of one); blank lines are skipped; a malformed
-// line is logged and skipped. Changes apply in frame order, lines of one frame in file order.
+// (taken as it stands: '#' is no comment there). Elsewhere '#' starts a comment (a whole line or the end of one); blank
+// lines are skipped; a malformed line is logged and skipped. Changes apply in frame order, lines of one frame in file
+// order.
 #pragma once
 
 #include "platform/Input.h"

@@ -25,8 +25,8 @@ std::string ScriptedNativeServices::Pressed(const std::vector<std::string>& butt
   return buttons.empty() ? std::string() : buttons.back();
 }
 
-void ScriptedNativeServices::Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                                   AlertClosed closed) {
+void ScriptedNativeServices::Alert(const std::string& title, const std::string& message,
+                                   const std::vector<std::string>& buttons, AlertClosed closed) {
   Call c;
   c.op = "alert";
   c.title = title;
@@ -38,8 +38,8 @@ void ScriptedNativeServices::Alert(const std::string& title, const std::string& 
 }
 
 void ScriptedNativeServices::Prompt(PromptKind kind, const std::string& title, const std::string& message,
-                                    const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
-                                    PromptClosed closed) {
+                                    const std::vector<std::string>& placeholders,
+                                    const std::vector<std::string>& buttons, PromptClosed closed) {
   Call c;
   c.op = "prompt";
   c.kind = kind;

@@ -14,14 +14,14 @@ class ScriptedNativeServices final : public NativeServices {
 public:
   /// One request as the game made it.
   struct Call {
-    std::string op;        ///< "alert", "prompt", "toast", "open", "signin", "signout", "share", "review"
-    std::string address;   ///< open: the address
-    std::string title;     ///< alert and prompt: the title; toast: the message
+    std::string op;       ///< "alert", "prompt", "toast", "open", "signin", "signout", "share", "review"
+    std::string address;  ///< open: the address
+    std::string title;    ///< alert and prompt: the title; toast: the message
     std::vector<std::string> buttons;
     std::vector<std::string> placeholders;
     PromptKind kind = PromptKind::PlainText;
     bool longToast = false;
-    ShareRequest share;    ///< share: the request (its picture pointer cleared)
+    ShareRequest share;  ///< share: the request (its picture pointer cleared)
     bool hadPicture = false;
     bool refused = false;  ///< open: the address was refused
   };
@@ -32,7 +32,7 @@ public:
   /// so a scripted player presses their buttons and types into them; otherwise, or when off,
   /// they are answered from the script below.
   bool drawDialogs = false;
-  std::string pressButton;            ///< empty: the last button
+  std::string pressButton;  ///< empty: the last button
   std::vector<std::string> enterTexts;
   bool signInSucceeds = true;
   std::string alias = "Player";

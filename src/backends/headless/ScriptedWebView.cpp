@@ -9,7 +9,8 @@ namespace lb {
 class ScriptedWebViewService::View final : public WebView {
 public:
   View(ScriptedWebViewService& service, std::shared_ptr<Record> record, WebViewCallbacks callbacks)
-      : service_(service), record_(std::move(record)),
+      : service_(service),
+        record_(std::move(record)),
         callbacks_(std::make_shared<WebViewCallbacks>(std::move(callbacks))) {}
   ~View() override {
     record_->destroyed = true;

@@ -19,13 +19,13 @@ public:
   /// What one view did, kept after the view is destroyed.
   struct Record {
     WebViewOptions options;
-    std::vector<std::string> loads;    ///< every LoadURL, in order
-    std::vector<std::string> scripts;  ///< every EvaluateJS, in order
-    std::vector<std::string> messages; ///< every message delivered from the page
+    std::vector<std::string> loads;     ///< every LoadURL, in order
+    std::vector<std::string> scripts;   ///< every EvaluateJS, in order
+    std::vector<std::string> messages;  ///< every message delivered from the page
     int left = 0, top = 0, right = 0, bottom = 0;
     bool visible = false;
     bool destroyed = false;
-    std::string currentUrl;            ///< the page shown (after its load finished)
+    std::string currentUrl;  ///< the page shown (after its load finished)
   };
 
   /// The user agent the scripted page reports to `navigator.userAgent`.

@@ -46,8 +46,8 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
     return nullptr;
   }
   if (info.samplerate < kMinRate || info.samplerate > kMaxRate || info.channels < 1) {
-    Log::Warning("audio: '", path.string(), "' has an unsupported format (", info.samplerate, " Hz, ",
-                 info.channels, " channels)");
+    Log::Warning("audio: '", path.string(), "' has an unsupported format (", info.samplerate, " Hz, ", info.channels,
+                 " channels)");
     sf_close(file);
     return nullptr;
   }
@@ -55,7 +55,8 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
   const auto maxFrames = static_cast<sf_count_t>(kMaxClipSeconds * info.samplerate);
   format.lengthKnown = info.frames >= 0 && info.frames <= maxFrames;
   if (!format.lengthKnown && FirstTimeFor(path))
-    Log::Warning("audio: '", path.string(), "' does not tell its length (damaged or cut off?); it plays until its data ends");
+    Log::Warning("audio: '", path.string(),
+                 "' does not tell its length (damaged or cut off?); it plays until its data ends");
   format.sourceFrames = format.lengthKnown ? info.frames : maxFrames;
   format.sourceRate = info.samplerate;
   format.sourceChannels = info.channels;
@@ -74,7 +75,9 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
 }
 
 ClipDecoder::ClipDecoder(std::filesystem::path filePath, SNDFILE* openFile, ClipFormat clipFormat)
-    : path(std::move(filePath)), file(openFile), format(clipFormat),
+    : path(std::move(filePath)),
+      file(openFile),
+      format(clipFormat),
       ratio(static_cast<double>(kAudioOutputRate) / clipFormat.sourceRate),
       fileBuffer(kChunkFrames * clipFormat.sourceChannels),
       sourceBuffer(kChunkFrames * clipFormat.channels),

@@ -18,8 +18,8 @@ struct ClipFormat {
   std::int64_t sourceFrames = 0;
   int sourceRate = 0;
   int sourceChannels = 0;
-  int channels = 0;                ///< channels handed out: 1, or 2 (the first two of the file)
-  std::int64_t outputFrames = 0;   ///< length at the output rate (a cap when not lengthKnown)
+  int channels = 0;               ///< channels handed out: 1, or 2 (the first two of the file)
+  std::int64_t outputFrames = 0;  ///< length at the output rate (a cap when not lengthKnown)
   /// False when the file's header gave no believable length (a truncated or damaged stream):
   /// the clip then lasts as long as the decoder hands out frames.
   bool lengthKnown = true;
@@ -58,17 +58,17 @@ private:
   SRC_STATE_tag* resampler = nullptr;
   ClipFormat format;
   double ratio = 1.0;
-  std::vector<float> fileBuffer;     // one chunk as the file stores it
-  std::vector<float> sourceBuffer;   // the same chunk narrowed to `channels`
-  std::vector<float> pending;        // output of the latest chunk not yet handed out
-  std::size_t sourceUsed = 0, sourceLength = 0;   // frames of sourceBuffer
-  std::size_t pendingUsed = 0, pendingLength = 0; // frames of pending
-  std::int64_t passFrames = 0;       // output frames handed out since the clip's start
-  std::int64_t passDecoded = 0;      // of those, frames that came from the file (not padding)
-  bool sourceDone = false;           // the file has nothing more for this pass
+  std::vector<float> fileBuffer;                   // one chunk as the file stores it
+  std::vector<float> sourceBuffer;                 // the same chunk narrowed to `channels`
+  std::vector<float> pending;                      // output of the latest chunk not yet handed out
+  std::size_t sourceUsed = 0, sourceLength = 0;    // frames of sourceBuffer
+  std::size_t pendingUsed = 0, pendingLength = 0;  // frames of pending
+  std::int64_t passFrames = 0;                     // output frames handed out since the clip's start
+  std::int64_t passDecoded = 0;                    // of those, frames that came from the file (not padding)
+  bool sourceDone = false;                         // the file has nothing more for this pass
   bool failedOnce = false;
   bool finished = false;
-  bool passFromStart = true;         // this pass began at the clip's first frame
+  bool passFromStart = true;  // this pass began at the clip's first frame
 };
 
 }  // namespace lb

@@ -14,7 +14,10 @@ std::shared_ptr<ClipStream> ClipStream::Create(const MixerClip& clip, std::int64
 }
 
 ClipStream::ClipStream(std::filesystem::path filePath, std::int64_t start, int channelCount)
-    : path(std::move(filePath)), startFrame(start), channels(channelCount), ring(kBufferFrames * channelCount),
+    : path(std::move(filePath)),
+      startFrame(start),
+      channels(channelCount),
+      ring(kBufferFrames * channelCount),
       scratch(kScratchFrames * channelCount) {}
 
 bool ClipStream::OpenDecoder() {
@@ -47,8 +50,6 @@ std::size_t ClipStream::Fill(std::size_t minRoom, std::size_t maxFrames) {
   return decoded;
 }
 
-std::size_t ClipStream::BufferBytes() const {
-  return (ring.Capacity() + scratch.capacity()) * sizeof(float);
-}
+std::size_t ClipStream::BufferBytes() const { return (ring.Capacity() + scratch.capacity()) * sizeof(float); }
 
 }  // namespace lb

@@ -42,8 +42,8 @@ AudioClipPtr Mixer::LoadResource(std::string_view path, ClipLoadMode mode) {
   }
   auto file = FindResource(config.resourceRoots, path);
   if (!file) {
-    Log::Warning("audio: no resource '", path, "' (.ogg, .wav or .flac) under the ",
-                 config.resourceRoots.size(), " resource roots");
+    Log::Warning("audio: no resource '", path, "' (.ogg, .wav or .flac) under the ", config.resourceRoots.size(),
+                 " resource roots");
     return nullptr;
   }
   return Load(*file, mode);
@@ -109,8 +109,8 @@ int Mixer::FindFreeSlot() {
   return -1;
 }
 
-VoiceId Mixer::StartVoice(int channel, const std::shared_ptr<const MixerClip>& clip, std::int64_t startPos,
-                          bool loop, float scale, bool paused) {
+VoiceId Mixer::StartVoice(int channel, const std::shared_ptr<const MixerClip>& clip, std::int64_t startPos, bool loop,
+                          float scale, bool paused) {
   int index = FindFreeSlot();
   if (index < 0) {
     if (!warnedVoices) Log::Warning("audio: all ", MixerCore::kMaxVoices, " voices busy; sounds are dropped");

@@ -86,8 +86,8 @@ private:
   };
 
   AudioClipPtr Load(const std::filesystem::path& path, ClipLoadMode mode);
-  VoiceId StartVoice(int channel, const std::shared_ptr<const MixerClip>& clip, std::int64_t startPos,
-                     bool loop, float scale, bool paused);
+  VoiceId StartVoice(int channel, const std::shared_ptr<const MixerClip>& clip, std::int64_t startPos, bool loop,
+                     float scale, bool paused);
   bool VoiceAlive(VoiceId voice) const;
   std::int64_t VoicePosition(VoiceId voice) const;
   bool Send(const MixerCommand& command);
@@ -120,8 +120,8 @@ private:
   std::vector<std::shared_ptr<ClipStream>> awaitList;    // only the main thread touches it
   std::thread streamer;
   std::mutex streamerLock;
-  std::condition_variable streamerWake;   // the streamer waits here for work
-  std::condition_variable streamFilled;   // a headless pull waits here for the streamer
+  std::condition_variable streamerWake;  // the streamer waits here for work
+  std::condition_variable streamFilled;  // a headless pull waits here for the streamer
   bool streamerStop = false;
   bool streamerWork = false;
 };

@@ -17,9 +17,7 @@ std::shared_ptr<const MixerClip> AsMixerClip(const AudioClipPtr& clip) {
 }
 }  // namespace
 
-MixerChannel::MixerChannel(Mixer& owner, int channelIndex) : mixer(&owner), index(channelIndex) {
-  SendGain();
-}
+MixerChannel::MixerChannel(Mixer& owner, int channelIndex) : mixer(&owner), index(channelIndex) { SendGain(); }
 
 MixerChannel::~MixerChannel() {
   if (!mixer) return;

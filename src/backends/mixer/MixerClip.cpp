@@ -55,8 +55,7 @@ std::shared_ptr<const MixerClip> MixerClip::Load(const std::filesystem::path& pa
     clip->samples = {};
     mode = ClipLoadMode::Stream;
   }
-  bool stream = mode == ClipLoadMode::Stream ||
-                (mode == ClipLoadMode::Auto && clip->Length() > streamAboveSeconds);
+  bool stream = mode == ClipLoadMode::Stream || (mode == ClipLoadMode::Auto && clip->Length() > streamAboveSeconds);
   clip->streamed = stream;
   if (!stream) {
     const auto& f = clip->format;

@@ -57,8 +57,8 @@ void MixerCore::Apply(const MixerCommand& c) {
   }
   Voice& v = voices[c.voice.slot];
   if (c.kind == Kind::Start) {
-    v = Voice{true, c.flag, c.loop, c.channel, c.voice.gen, c.gain, c.position, c.frames,
-              c.channels, c.samples, c.stream, false};
+    v = Voice{true,       c.flag,   c.loop,     c.channel, c.voice.gen, c.gain,
+              c.position, c.frames, c.channels, c.samples, c.stream,    false};
     Publish(c.voice.slot, false);
     return;
   }

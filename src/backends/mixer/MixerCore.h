@@ -27,16 +27,16 @@ struct VoiceId {
 struct MixerCommand {
   enum class Kind : std::uint8_t { Start, Stop, Pause, Resume, SetLoop, ChannelGain, StopChannel };
   Kind kind = Kind::Stop;
-  bool flag = false;              // Start: paused; SetLoop: loop; ChannelGain: mute
+  bool flag = false;  // Start: paused; SetLoop: loop; ChannelGain: mute
   std::uint16_t channel = 0;
   VoiceId voice;
-  float gain = 1.0f;              // Start: volume scale; ChannelGain: volume
-  bool loop = false;              // Start
-  std::int64_t position = 0;      // Start: first frame
-  std::int64_t frames = 0;        // Start: clip length at the output rate
-  int channels = 1;               // Start: 1 or 2
-  const float* samples = nullptr; // Start: decoded clip, or null when streamed
-  ClipStream* stream = nullptr;   // Start: streamed clip
+  float gain = 1.0f;               // Start: volume scale; ChannelGain: volume
+  bool loop = false;               // Start
+  std::int64_t position = 0;       // Start: first frame
+  std::int64_t frames = 0;         // Start: clip length at the output rate
+  int channels = 1;                // Start: 1 or 2
+  const float* samples = nullptr;  // Start: decoded clip, or null when streamed
+  ClipStream* stream = nullptr;    // Start: streamed clip
 
   static MixerCommand ForVoice(Kind kind, VoiceId voice, bool flag = false) {
     MixerCommand c;

@@ -26,7 +26,9 @@ std::unique_ptr<Recorder> Recorder::Open(const std::filesystem::path& path) {
 }
 
 Recorder::Recorder(std::filesystem::path filePath, SNDFILE* openFile)
-    : path(std::move(filePath)), file(openFile), ring(kRingFrames * kAudioOutputChannels),
+    : path(std::move(filePath)),
+      file(openFile),
+      ring(kRingFrames * kAudioOutputChannels),
       chunk(8192 * kAudioOutputChannels) {}
 
 Recorder::~Recorder() { Close(); }

@@ -204,7 +204,8 @@ void DesktopNotificationService::DeliverWithLibnotify(const LocalNotification& n
   if (!notifyTried_) {
     notifyTried_ = true;
     notifyReady_ = notify_init("Lanebeat");
-    if (!notifyReady_) Log::Info("no desktop notifications (libnotify could not start); reminders are kept but not shown");
+    if (!notifyReady_)
+      Log::Info("no desktop notifications (libnotify could not start); reminders are kept but not shown");
   }
   if (!notifyReady_) return;
   NotifyNotification* shown = notify_notification_new("Lanebeat", n.alertBody.c_str(), nullptr);

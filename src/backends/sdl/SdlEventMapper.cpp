@@ -49,8 +49,8 @@ constexpr Key kPadKeys[] = {Key::PadA, Key::PadB, Key::PadX, Key::PadY, Key::Pad
 // The left stick as arrows: pushed past kStickOn of its travel it holds the arrow of that
 // side, and lets go only back inside kStickOff, so a stick resting near the edge of the dead
 // zone does not chatter. The engine repeats a held arrow on menus, as for a key.
-constexpr int kStickOn = 16384;   // half way
-constexpr int kStickOff = 9830;   // 30 %
+constexpr int kStickOn = 16384;  // half way
+constexpr int kStickOff = 9830;  // 30 %
 
 }  // namespace
 
@@ -126,13 +126,10 @@ void SdlEventMapper::ReleaseStick(InputState& state) {
 
 void SdlEventMapper::SetSizes(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
   drawable_ = glm::vec2(drawablePixels);
-  if (windowPoints.x > 0 && windowPoints.y > 0)
-    pointsToPixels_ = glm::vec2(drawablePixels) / glm::vec2(windowPoints);
+  if (windowPoints.x > 0 && windowPoints.y > 0) pointsToPixels_ = glm::vec2(drawablePixels) / glm::vec2(windowPoints);
 }
 
-glm::vec2 SdlEventMapper::FromPoints(int x, int y) const {
-  return glm::vec2(float(x), float(y)) * pointsToPixels_;
-}
+glm::vec2 SdlEventMapper::FromPoints(int x, int y) const { return glm::vec2(float(x), float(y)) * pointsToPixels_; }
 
 void SdlEventMapper::PointerPress(glm::vec2 at, InputState& state) {
   state.pointerPosition = at;

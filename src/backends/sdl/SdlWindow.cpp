@@ -96,8 +96,8 @@ bool SdlWindow::Open(const WindowConfig& config) {
     Log::Error("window: the OpenGL context is version ", major, ".", minor, ", 3.3 core is needed");
     return false;
   }
-  Log::Info("window: ", size.x, "x", size.y, " on SDL's ", SDL_GetCurrentVideoDriver(), " video driver, OpenGL ",
-            major, ".", minor);
+  Log::Info("window: ", size.x, "x", size.y, " on SDL's ", SDL_GetCurrentVideoDriver(), " video driver, OpenGL ", major,
+            ".", minor);
   SetVsync(config.vsync);
   mapper_.SetInitialFocus((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
   UpdateSizes();
@@ -146,7 +146,8 @@ const char* SdlWindow::VideoDriver() const {
 bool SdlWindow::SetVsync(bool on) {
   if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) return true;
   // Without swap control (software GL on a virtual X server) frames are not synced anyway.
-  Log::Print(on ? LogLevel::Warning : LogLevel::Debug, "window: cannot turn vsync ", on ? "on" : "off", ": ", SDL_GetError());
+  Log::Print(on ? LogLevel::Warning : LogLevel::Debug, "window: cannot turn vsync ", on ? "on" : "off", ": ",
+             SDL_GetError());
   return false;
 }
 

@@ -103,8 +103,7 @@ PrefValue ReadValue(sqlite3_stmt* st) {
     v.s.assign(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(st, 2)));
   } else {
     static const char* const typeNames[] = {"?", "an integer", "a real", "a text", "a blob", "NULL"};
-    v.s = std::string(typeNames[type >= 1 && type <= 5 ? type : 0]) + " stored as kind '" +
-          Printable(kind) + "'";
+    v.s = std::string(typeNames[type >= 1 && type <= 5 ? type : 0]) + " stored as kind '" + Printable(kind) + "'";
   }
   return v;
 }
@@ -116,16 +115,14 @@ bool FindPrefs(sqlite3* db, PrefsObject& found, OpenFailure& failure) {
   int code = SQLITE_OK;
   // A view named prefs is read like the table (its rows are the player's values) but cannot be
   // written.
-  if (Prepare(db, "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = 'prefs'",
-              st, code)) {
+  if (Prepare(db, "SELECT type FROM sqlite_schema WHERE type IN ('table', 'view') AND name = 'prefs'", st, code)) {
     code = sqlite3_step(st.get());
   }
   found = PrefsObject::None;
   if (code == SQLITE_ROW) {
     const unsigned char* type = sqlite3_column_text(st.get(), 0);
-    found = type && std::string_view(reinterpret_cast<const char*>(type)) == "view"
-                ? PrefsObject::View
-                : PrefsObject::Table;
+    found = type && std::string_view(reinterpret_cast<const char*>(type)) == "view" ? PrefsObject::View
+                                                                                    : PrefsObject::Table;
     return true;
   }
   if (code == SQLITE_DONE) return true;
@@ -148,8 +145,7 @@ bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure, PrefsObject&
   while ((code = sqlite3_step(st.get())) == SQLITE_ROW) {
     const unsigned char* key = sqlite3_column_text(st.get(), 0);
     if (!key) continue;  // SQLite allows a NULL primary key; such a row has no name to read by
-    std::string name(reinterpret_cast<const char*>(key),
-                     std::size_t(sqlite3_column_bytes(st.get(), 0)));
+    std::string name(reinterpret_cast<const char*>(key), std::size_t(sqlite3_column_bytes(st.get(), 0)));
     table.Load(std::move(name), ReadValue(st.get()));
   }
   if (code != SQLITE_DONE) {
@@ -189,9 +185,7 @@ bool PrepareCommit(sqlite3* db, CommitStatements& s, OpenFailure& failure) {
   return true;
 }
 
-const char* VfsName(const PrefsOpenOptions& options) {
-  return options.vfs.empty() ? nullptr : options.vfs.c_str();
-}
+const char* VfsName(const PrefsOpenOptions& options) { return options.vfs.empty() ? nullptr : options.vfs.c_str(); }
 
 // A store file is someone else's until proven ours: no writable schema or shadow-table tricks,
 // and nothing in its schema (views, triggers, defaults) may call functions with side effects.
@@ -199,8 +193,8 @@ bool Harden(sqlite3* db, OpenFailure& failure) {
   sqlite3_extended_result_codes(db, 1);
   int defensive = 0, trusted = 1;
   if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK ||
-      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted) != SQLITE_OK ||
-      defensive != 1 || trusted != 0) {
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted) != SQLITE_OK || defensive != 1 ||
+      trusted != 0) {
     failure = {"this SQLite cannot be set to defensive mode", false};
     return false;
   }
@@ -230,8 +224,7 @@ std::string FileUri(const std::filesystem::path& file, const char* parameter) {
 }
 
 // Opens `uri` read-only and loads its rows; never creates or writes anything.
-bool ReadRowsFrom(const std::string& uri, const PrefsOpenOptions& options, PrefsTable& table,
-                  OpenFailure& failure) {
+bool ReadRowsFrom(const std::string& uri, const PrefsOpenOptions& options, PrefsTable& table, OpenFailure& failure) {
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   int code = sqlite3_open_v2(uri.c_str(), &raw, flags, VfsName(options));
@@ -240,8 +233,7 @@ bool ReadRowsFrom(const std::string& uri, const PrefsOpenOptions& options, Prefs
     failure = Fail(raw, "open read-only", code);
     return false;
   }
-  return Harden(db.get(), failure) && QuickCheck(db.get(), failure) &&
-         LoadRows(db.get(), table, failure);
+  return Harden(db.get(), failure) && QuickCheck(db.get(), failure) && LoadRows(db.get(), table, failure);
 }
 
 }  // namespace
@@ -253,8 +245,8 @@ int StepToDone(sqlite3_stmt* st) {
   return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
-bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table,
-                       OpenFailure& failure, const PrefsOpenOptions& options) {
+bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table, OpenFailure& failure,
+                       const PrefsOpenOptions& options) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   bool existed = std::filesystem::exists(file, ec);
@@ -327,8 +319,7 @@ bool ReadPrefsImage(std::span<const unsigned char> bytes, PrefsTable& table, Ope
     return false;
   }
   if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-  code = sqlite3_deserialize(db.get(), "main", copy, sqlite3_int64(bytes.size()),
-                             sqlite3_int64(bytes.size()),
+  code = sqlite3_deserialize(db.get(), "main", copy, sqlite3_int64(bytes.size()), sqlite3_int64(bytes.size()),
                              SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
   if (code != SQLITE_OK) {
     failure = Fail(db.get(), "open", code);

@@ -55,8 +55,8 @@ struct PrefsOpenOptions {
 /// Opens `file` (creating it and its folder when absent), runs quick_check, switches to WAL with
 /// synchronous=NORMAL and loads every row into `table`. On failure fills `failure`, returns false;
 /// rows loaded before a failure stay in `table` (a file that reads but cannot be written).
-bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table,
-                       OpenFailure& failure, const PrefsOpenOptions& options = {});
+bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, PrefsTable& table, OpenFailure& failure,
+                       const PrefsOpenOptions& options = {});
 
 /// Loads every row of `file` into `table` without writing anything and without creating the
 /// file: read-only first, then immutable (no locks and no companion files) for a file that is

@@ -99,9 +99,7 @@ void PrefsTable::MarkChanged(Map::value_type& item) {
 
 void PrefsTable::SetInt(std::string_view key, int value) { Write(key, PrefKind::Int).i = value; }
 
-void PrefsTable::SetFloat(std::string_view key, float value) {
-  Write(key, PrefKind::Float).f = double(value);
-}
+void PrefsTable::SetFloat(std::string_view key, float value) { Write(key, PrefKind::Float).f = double(value); }
 
 void PrefsTable::SetString(std::string_view key, std::string_view value) {
   Write(key, PrefKind::String).s.assign(value);

@@ -27,9 +27,7 @@ struct PrefValue {
 /// Hashes std::string and std::string_view alike so lookups by view allocate nothing.
 struct PrefKeyHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view key) const noexcept {
-    return std::hash<std::string_view>{}(key);
-  }
+  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
 
 /// `text` cut to 64 bytes with control bytes replaced, for log lines about stored keys.
@@ -39,8 +37,8 @@ class PrefsTable {
 public:
   struct Entry {
     PrefValue value;
-    bool present = false;  // false: deleted, kept until the deletion is committed
-    bool dirty = false;    // listed in changes
+    bool present = false;           // false: deleted, kept until the deletion is committed
+    bool dirty = false;             // listed in changes
     mutable bool reported = false;  // a read that could not use the value was logged
   };
   using Map = std::unordered_map<std::string, Entry, PrefKeyHash, std::equal_to<>>;

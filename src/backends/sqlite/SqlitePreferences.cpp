@@ -13,8 +13,8 @@ namespace {
 
 // The writable store in `file`, moving a damaged file aside and starting a new one. Null when
 // it cannot be had; `failure` then says why, and holds the rows when they could all be read.
-bool OpenWritable(const std::filesystem::path& file, const SqlitePreferences::Options& options,
-                  OpenedStore& store, PrefsTable& table, OpenFailure& failure) {
+bool OpenWritable(const std::filesystem::path& file, const SqlitePreferences::Options& options, OpenedStore& store,
+                  PrefsTable& table, OpenFailure& failure) {
   if (options.mayWrite && !options.mayWrite()) {
     failure = {"the data folder cannot be locked for writing", false};
     return false;
@@ -24,8 +24,8 @@ bool OpenWritable(const std::filesystem::path& file, const SqlitePreferences::Op
   table = PrefsTable(true);
   std::filesystem::path aside = MoveDamagedStoreAside(file);
   if (aside.empty()) return false;
-  Log::Warning("prefs: ", file.string(), " is damaged (", failure.what, "); moved it to ",
-               aside.string(), " and started a new store");
+  Log::Warning("prefs: ", file.string(), " is damaged (", failure.what, "); moved it to ", aside.string(),
+               " and started a new store");
   failure = {};
   return OpenPrefsDatabase(file, store, table, failure, options.open);
 }
@@ -41,12 +41,10 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::OpenFile(const std::filesy
     Log::Error("prefs: cannot open ", file.string(), ": ", failure.what);
     return nullptr;
   }
-  return std::unique_ptr<SqlitePreferences>(
-      new SqlitePreferences(file, std::move(store), std::move(table), options));
+  return std::unique_ptr<SqlitePreferences>(new SqlitePreferences(file, std::move(store), std::move(table), options));
 }
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem::path& file,
-                                                           const Options& options) {
+std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem::path& file, const Options& options) {
   PrefsTable table(true);
   std::string why;
   try {
@@ -70,25 +68,21 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem
     why = e.what();
   }
   if (table.Size() > 0) {
-    Log::Error("prefs: cannot write ", file.string(), " (", why, "); running on its ",
-               table.Size(), " stored values in memory and trying to write again as it goes");
+    Log::Error("prefs: cannot write ", file.string(), " (", why, "); running on its ", table.Size(),
+               " stored values in memory and trying to write again as it goes");
   } else {
     Log::Error("prefs: cannot open ", file.string(), " (", why,
                "); keeping preferences in memory only and trying to write again as it goes");
   }
-  return std::unique_ptr<SqlitePreferences>(
-      new SqlitePreferences(file, OpenedStore{}, std::move(table), options));
+  return std::unique_ptr<SqlitePreferences>(new SqlitePreferences(file, OpenedStore{}, std::move(table), options));
 }
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::InMemory() {
-  return std::unique_ptr<SqlitePreferences>(
-      new SqlitePreferences({}, OpenedStore{}, PrefsTable(true), Options{}));
+  return std::unique_ptr<SqlitePreferences>(new SqlitePreferences({}, OpenedStore{}, PrefsTable(true), Options{}));
 }
 
-SqlitePreferences::SqlitePreferences(std::filesystem::path path, OpenedStore opened,
-                                     PrefsTable loaded, Options opts)
-    : file(std::move(path)), store(std::move(opened)), table(std::move(loaded)),
-      options(std::move(opts)) {}
+SqlitePreferences::SqlitePreferences(std::filesystem::path path, OpenedStore opened, PrefsTable loaded, Options opts)
+    : file(std::move(path)), store(std::move(opened)), table(std::move(loaded)), options(std::move(opts)) {}
 
 bool SqlitePreferences::Reconnect() {
   if (file.empty()) return false;
@@ -112,22 +106,14 @@ bool SqlitePreferences::Reconnect() {
 
 SqlitePreferences::~SqlitePreferences() { Save(); }
 
-int SqlitePreferences::GetInt(std::string_view key, int def) const {
-  return table.GetInt(key, def);
-}
-float SqlitePreferences::GetFloat(std::string_view key, float def) const {
-  return table.GetFloat(key, def);
-}
+int SqlitePreferences::GetInt(std::string_view key, int def) const { return table.GetInt(key, def); }
+float SqlitePreferences::GetFloat(std::string_view key, float def) const { return table.GetFloat(key, def); }
 std::string SqlitePreferences::GetString(std::string_view key, std::string_view def) const {
   return table.GetString(key, def);
 }
 void SqlitePreferences::SetInt(std::string_view key, int value) { table.SetInt(key, value); }
-void SqlitePreferences::SetFloat(std::string_view key, float value) {
-  table.SetFloat(key, value);
-}
-void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
-  table.SetString(key, value);
-}
+void SqlitePreferences::SetFloat(std::string_view key, float value) { table.SetFloat(key, value); }
+void SqlitePreferences::SetString(std::string_view key, std::string_view value) { table.SetString(key, value); }
 bool SqlitePreferences::HasKey(std::string_view key) const { return table.Has(key); }
 void SqlitePreferences::DeleteKey(std::string_view key) { table.Delete(key); }
 void SqlitePreferences::DeleteAll() { table.Clear(); }
@@ -229,10 +215,8 @@ void SqlitePreferences::Checkpoint() {
     unsynced = false;
     return;
   }
-  const char* reason =
-      code == SQLITE_ROW ? "another reader holds the file" : sqlite3_errmsg(store.db.get());
-  Log::Warning("prefs: could not sync ", file.string(), " (", reason,
-               "); trying again at the next save");
+  const char* reason = code == SQLITE_ROW ? "another reader holds the file" : sqlite3_errmsg(store.db.get());
+  Log::Warning("prefs: could not sync ", file.string(), " (", reason, "); trying again at the next save");
 }
 
 }  // namespace lb

@@ -35,12 +35,10 @@ public:
   /// gives its values in memory, and with nothing readable the store starts empty in memory;
   /// either way one log line says so and later commits try to open the file for writing
   /// (spaced as kMaxRetrySpacing says; an open costs a check of the whole file).
-  static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file,
-                                                 const Options& options = {});
+  static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file, const Options& options = {});
   /// The store in `file`, moving a damaged file aside first; null (logged) when it cannot be
   /// opened for writing.
-  static std::unique_ptr<SqlitePreferences> OpenFile(const std::filesystem::path& file,
-                                                     const Options& options = {});
+  static std::unique_ptr<SqlitePreferences> OpenFile(const std::filesystem::path& file, const Options& options = {});
   /// A store that lives in memory only and never touches a file; every change stays unsaved.
   static std::unique_ptr<SqlitePreferences> InMemory();
 
@@ -70,8 +68,7 @@ public:
   sqlite3* Connection() const { return store.db.get(); }
 
 private:
-  SqlitePreferences(std::filesystem::path file, OpenedStore store, PrefsTable table,
-                    Options options);
+  SqlitePreferences(std::filesystem::path file, OpenedStore store, PrefsTable table, Options options);
   // Opens the file for writing again; false (quietly) while it still cannot be.
   bool Reconnect();
   int WriteChanges();

@@ -84,7 +84,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(nav));
   const std::string uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
   const bool allowed = uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("file://") ||
                        uri == "about:blank";
@@ -180,7 +181,8 @@ public:
 
   void Pump() override {
     // Careful: a view may be destroyed by a callback below; the list is read again for each.
-    views_.erase(std::remove_if(views_.begin(), views_.end(), [](WebKitView* v) { return v == nullptr; }), views_.end());
+    views_.erase(std::remove_if(views_.begin(), views_.end(), [](WebKitView* v) { return v == nullptr; }),
+                 views_.end());
     for (WebKitView* v : views_)
       if (v && v->state().visible) Place(v->state());
     for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
@@ -200,10 +202,18 @@ public:
 private:
   static void Deliver(const WebViewCallbacks& cb, const Report& r) {
     switch (r.kind) {
-      case Report::Kind::Message: if (cb.fromScript) cb.fromScript(r.text, r.url); break;
-      case Report::Kind::Error: if (cb.error) cb.error(r.text); break;
-      case Report::Kind::Started: if (cb.started) cb.started(r.text); break;
-      case Report::Kind::Loaded: if (cb.loaded) cb.loaded(r.text); break;
+      case Report::Kind::Message:
+        if (cb.fromScript) cb.fromScript(r.text, r.url);
+        break;
+      case Report::Kind::Error:
+        if (cb.error) cb.error(r.text);
+        break;
+      case Report::Kind::Started:
+        if (cb.started) cb.started(r.text);
+        break;
+      case Report::Kind::Loaded:
+        if (cb.loaded) cb.loaded(r.text);
+        break;
     }
   }
 
@@ -229,7 +239,8 @@ private:
 }  // namespace
 }  // namespace lb
 
-extern "C" __attribute__((visibility("default"))) lb::WebViewService* LanebeatCreateWebKitService(const lb::WebViewHost* host) {
+extern "C" __attribute__((visibility("default"))) lb::WebViewService* LanebeatCreateWebKitService(
+    const lb::WebViewHost* host) {
   // The game's own window is SDL's on X11; the page's window must be on the same server.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -40,13 +40,13 @@ TEST_P(GlancingHitTest, FreezeRotationKeepsTheOrientation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BulletBodies, GlancingHitTest,
-                         ::testing::Values(GlancingCase{"Free", BodyConstraints::None, true},
-                                           GlancingCase{"FreezeRotation", BodyConstraints::FreezeRotation, false},
-                                           GlancingCase{"FreezeRotationAndHeight",
-                                                        BodyConstraints::FreezeRotation | BodyConstraints::FreezePositionY,
-                                                        false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BulletBodies, GlancingHitTest,
+    ::testing::Values(GlancingCase{"Free", BodyConstraints::None, true},
+                      GlancingCase{"FreezeRotation", BodyConstraints::FreezeRotation, false},
+                      GlancingCase{"FreezeRotationAndHeight",
+                                   BodyConstraints::FreezeRotation | BodyConstraints::FreezePositionY, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BulletBodies, FreezePositionYHoldsHeightUnderGravityAndAddedAcceleration) {
   const BodyId body = Body(1, {0, 3, 0}, ColliderShape::Capsule(0.5f, 2.0f),
@@ -70,7 +70,8 @@ TEST_F(BulletBodies, AddedAccelerationIsTheSameForEveryMassAndLastsOneStep) {
   const float masses[] = {0.1f, 1.0f, 70.0f};
   std::vector<BodyId> bodies;
   for (int i = 0; i < 3; ++i)
-    bodies.push_back(Body(i + 1, {10.0f * i, 0, 0}, ColliderShape::Sphere(0.5f), {.mass = masses[i], .useGravity = false}));
+    bodies.push_back(
+        Body(i + 1, {10.0f * i, 0, 0}, ColliderShape::Sphere(0.5f), {.mass = masses[i], .useGravity = false}));
   for (BodyId b : bodies) world->AddAcceleration(b, {0, -500, 0});
   StepOnce();
   for (BodyId b : bodies) EXPECT_NEAR(world->GetLinearVelocity(b).y, -500.0f * kStep, 1e-3f);

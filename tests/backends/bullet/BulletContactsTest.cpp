@@ -65,8 +65,8 @@ TEST_F(BulletContacts, ABodyWhollyInsideALargeTriggerOverlapsOnlyWithTheChildren
   constexpr int kVolumeLayer = 5, kSeenLayer = 6, kUnseenLayer = 7;
   world->SetLayerCollision(kVolumeLayer, kUnseenLayer, false);
   StaticBox(kTrigger, {0, 0, 20}, {10, 10, 10}, kVolumeLayer, true);
-  const BodyId body =
-      Body(kMover, {0, 0, 0}, ColliderShape::Capsule(0.5f, 2.0f), {.useGravity = false, .layer = kSeenLayer});
+  const BodyId body = Body(kMover, {0, 0, 0}, ColliderShape::Capsule(0.5f, 2.0f),
+                           {.useGravity = false, .layer = kSeenLayer});
   ColliderDef hidden;
   hidden.shape = ColliderShape::Box({0.5f, 0.5f, 0.5f});
   hidden.body = body;

@@ -56,15 +56,15 @@ TEST_P(MaskTest, RayAndSphereCastFindTheFirstColliderThatCounts) {
 
 constexpr LayerBits Bit(int layer) { return 1u << layer; }
 
-INSTANTIATE_TEST_SUITE_P(
-    BulletQueries, MaskTest,
-    ::testing::Values(MaskCase{"Everything", kAllLayers, true, kCrate, 7},
-                      MaskCase{"CrateMaskedOut", ~Bit(kCrateLayer), true, kTrigger, 4},
-                      MaskCase{"TriggersSkipped", ~Bit(kCrateLayer), false, kGround, 0},
-                      MaskCase{"TriggerLayerOnlyWithoutTriggers", Bit(kTriggerLayer), false, std::nullopt, 0},
-                      MaskCase{"GroundOnly", Bit(kGroundLayer), true, kGround, 0},
-                      MaskCase{"EmptyLayer", Bit(20), true, std::nullopt, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(BulletQueries, MaskTest,
+                         ::testing::Values(MaskCase{"Everything", kAllLayers, true, kCrate, 7},
+                                           MaskCase{"CrateMaskedOut", ~Bit(kCrateLayer), true, kTrigger, 4},
+                                           MaskCase{"TriggersSkipped", ~Bit(kCrateLayer), false, kGround, 0},
+                                           MaskCase{"TriggerLayerOnlyWithoutTriggers", Bit(kTriggerLayer), false,
+                                                    std::nullopt, 0},
+                                           MaskCase{"GroundOnly", Bit(kGroundLayer), true, kGround, 0},
+                                           MaskCase{"EmptyLayer", Bit(20), true, std::nullopt, 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 using BulletQueries = QueryScene;
 
@@ -199,11 +199,29 @@ INSTANTIATE_TEST_SUITE_P(
     BulletQueries, BoxRayTest,
     ::testing::Values(
         BoxRayCase{"StraightDownOnTheTop", Pose{{0, 0, 0}}, {2, 1, 2}, {0, 10, 0}, {0, -1, 0}, 50, 9.0f, {0, 1, 0}},
-        BoxRayCase{"SlantedIntoTheSide", Pose{{0, 0, 0}}, {1, 1, 1}, {-10, 1, 0.5f}, {1, -0.1f, 0}, 50,
-                   9.0f * std::sqrt(1.01f), {-1, 0, 0}},
-        BoxRayCase{"OntoATiltedTop", Pose{{0, 0, 0}, kTilt30}, {2, 1, 2}, {0, 10, 0}, {0, -1, 0}, 50,
-                   10.0f - 1.0f / std::cos(glm::radians(30.0f)), {-0.5f, std::cos(glm::radians(30.0f)), 0}},
-        BoxRayCase{"TurnedBoxShowsItsLongSide", Pose{{0, 0, 0}, kTurn90}, {4, 1, 1}, {0, 0, -10}, {0, 0, 1}, 50, 6.0f,
+        BoxRayCase{"SlantedIntoTheSide",
+                   Pose{{0, 0, 0}},
+                   {1, 1, 1},
+                   {-10, 1, 0.5f},
+                   {1, -0.1f, 0},
+                   50,
+                   9.0f * std::sqrt(1.01f),
+                   {-1, 0, 0}},
+        BoxRayCase{"OntoATiltedTop",
+                   Pose{{0, 0, 0}, kTilt30},
+                   {2, 1, 2},
+                   {0, 10, 0},
+                   {0, -1, 0},
+                   50,
+                   10.0f - 1.0f / std::cos(glm::radians(30.0f)),
+                   {-0.5f, std::cos(glm::radians(30.0f)), 0}},
+        BoxRayCase{"TurnedBoxShowsItsLongSide",
+                   Pose{{0, 0, 0}, kTurn90},
+                   {4, 1, 1},
+                   {0, 0, -10},
+                   {0, 0, 1},
+                   50,
+                   6.0f,
                    {0, 0, -1}},
         BoxRayCase{"UpFromBelow", Pose{{3, 5, 0}}, {1, 1, 1}, {3, -5, 0}, {0, 1, 0}, 50, 9.0f, {0, -1, 0}},
         BoxRayCase{"JustPastTheEdge", Pose{{0, 0, 0}}, {1, 1, 1}, {-10, 1.01f, 0}, {1, 0, 0}, 50, std::nullopt, {}},

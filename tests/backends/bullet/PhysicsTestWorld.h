@@ -27,7 +27,8 @@ protected:
   std::unique_ptr<PhysicsWorld> world = CreateBulletPhysicsWorld();
   std::vector<ContactEvent> events;
 
-  ColliderId StaticBox(uint64_t userId, glm::vec3 position, glm::vec3 halfExtents, int layer = 0, bool trigger = false) {
+  ColliderId StaticBox(uint64_t userId, glm::vec3 position, glm::vec3 halfExtents, int layer = 0,
+                       bool trigger = false) {
     ColliderDef def;
     def.shape = ColliderShape::Box(halfExtents);
     def.ownerPose.position = position;

@@ -54,9 +54,9 @@ struct Case {
   HttpBody kind;
   bool ok;
   int status;
-  const char* body;          // expected text (failures keep none)
-  const char* errorHas;      // part of the error text; "" for an answer
-  double withinSeconds;      // the request ends by then
+  const char* body;      // expected text (failures keep none)
+  const char* errorHas;  // part of the error text; "" for an answer
+  double withinSeconds;  // the request ends by then
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -19,7 +19,8 @@ using ::testing::ElementsAre;
 struct Recorder {
   std::vector<std::vector<std::string>> started;
   std::string clipboard;
-  DesktopNativeServices::Options Options(const std::filesystem::path& data = {}, const std::filesystem::path& pictures = {}) {
+  DesktopNativeServices::Options Options(const std::filesystem::path& data = {},
+                                         const std::filesystem::path& pictures = {}) {
     DesktopNativeServices::Options o;
     o.dataFolder = data;
     o.picturesFolder = pictures.empty() ? std::filesystem::path("/nonexistent-pictures") : pictures;

@@ -17,7 +17,8 @@ TEST(InstanceBatcher, GroupsByMeshAndMaterialOpaqueFirstWithMaterialColours) {
   b.Add(8, 2, I, {0.1f, 0.2f, 0.3f, 1.0f}, true);
   b.Add(7, 2, I, {}, false);
   b.Pack([](MaterialId m) {
-    return m == 1 ? BatchMaterial{{1, 1, 1, 0.5f}, int(Shading::Lit)} : BatchMaterial{{0, 1, 0, 1}, int(Shading::Course)};
+    return m == 1 ? BatchMaterial{{1, 1, 1, 0.5f}, int(Shading::Lit)}
+                  : BatchMaterial{{0, 1, 0, 1}, int(Shading::Course)};
   });
   const auto& batches = b.Batches();
   ASSERT_EQ(batches.size(), 3u);
@@ -64,8 +65,9 @@ TEST_P(UiBatchTest, ANewDrawStartsOnlyForADifferentImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiBatchTest,
-                         ::testing::Values(UiCase{"RectanglesOnly", "rrrr", 1}, UiCase{"OneImageAmongRects", "rarra", 1},
-                                           UiCase{"TwoImages", "rarb", 2}, UiCase{"BackAndForth", "abab", 4}),
+                         ::testing::Values(UiCase{"RectanglesOnly", "rrrr", 1},
+                                           UiCase{"OneImageAmongRects", "rarra", 1}, UiCase{"TwoImages", "rarb", 2},
+                                           UiCase{"BackAndForth", "abab", 4}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(UiBatcher, DegenerateRectanglesAddNothing) {

@@ -51,9 +51,8 @@ protected:
     const glm::vec3 eye = t.position();
     const glm::vec3 forward = t.rotation() * glm::vec3(0, 0, 1), up = t.rotation() * glm::vec3(0, 1, 0);
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
-    const glm::mat4 proj =
-        glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), float(size_.x) / float(size_.y), camera.nearClip,
-                              camera.farClip);
+    const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), float(size_.x) / float(size_.y),
+                                                 camera.nearClip, camera.farClip);
     const glm::vec4 clip = proj * view * glm::vec4(p, 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
     return {(ndc.x * 0.5f + 0.5f) * float(size_.x), (0.5f - ndc.y * 0.5f) * float(size_.y)};
@@ -103,7 +102,8 @@ TEST_F(CharacterOnLane, TheCharacterIsDrawnStandingOnItsLaneThroughARun) {
     ASSERT_EQ(gm.gameState(), Marvolt::GameState::Playing);
     player->CheckOnGround();
     ASSERT_TRUE(player->onGround);
-    for (Transform* seg : Marvolt::PlaneManager::Instance()->transform()->children()) Paint(seg->gameObject(), {0, 1, 0, 1});
+    for (Transform* seg : Marvolt::PlaneManager::Instance()->transform()->children())
+      Paint(seg->gameObject(), {0, 1, 0, 1});
     Paint(gm.originalPlane.Get(), {0, 1, 0, 1});
     Paint(gm.playerController->transform()->parent()->gameObject(), {1, 0, 0, 1});
     draw = true;

@@ -52,11 +52,11 @@ TEST(Utf8, DecodesCodePointsAndReplacesBadBytes) {
     std::vector<uint32_t> expected;
   };
   const Case cases[] = {
-      {"A\xC3\xA9", {'A', 0xE9}},                 // é
-      {"\xE2\x82\xAC", {0x20AC}},                 // €
-      {"\xF0\x9F\x8E\xB5", {0x1F3B5}},            // a musical note
-      {"\x80Z", {0xFFFD, 'Z'}},                   // stray continuation byte
-      {"\xE2\x82", {0xFFFD}},                     // cut short
+      {"A\xC3\xA9", {'A', 0xE9}},       // é
+      {"\xE2\x82\xAC", {0x20AC}},       // €
+      {"\xF0\x9F\x8E\xB5", {0x1F3B5}},  // a musical note
+      {"\x80Z", {0xFFFD, 'Z'}},         // stray continuation byte
+      {"\xE2\x82", {0xFFFD}},           // cut short
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> got;

@@ -13,7 +13,8 @@ namespace {
 float SignedVolume(const MeshData& m) {
   float v = 0.0f;
   for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-    const glm::vec3 &a = m.positions[m.indices[t]], &b = m.positions[m.indices[t + 1]], &c = m.positions[m.indices[t + 2]];
+    const glm::vec3 &a = m.positions[m.indices[t]], &b = m.positions[m.indices[t + 1]],
+                    &c = m.positions[m.indices[t + 2]];
     v += glm::dot(a, glm::cross(b, c)) / 6.0f;
   }
   return v;
@@ -22,9 +23,9 @@ float SignedVolume(const MeshData& m) {
 struct Solid {
   const char* name;
   BuiltinMesh kind;
-  float volume;     // of the ideal shape
-  float tolerance;  // facets make the mesh a little smaller
-  glm::vec3 extent; // half size along each axis
+  float volume;      // of the ideal shape
+  float tolerance;   // facets make the mesh a little smaller
+  glm::vec3 extent;  // half size along each axis
 };
 void PrintTo(const Solid& s, std::ostream* os) { *os << s.name; }
 
@@ -65,7 +66,8 @@ TEST(BuiltinMesh, QuadIsOneSidedFacingMinusZ) {
   MeshData q = BuildBuiltinMesh(BuiltinMesh::Quad);
   ASSERT_EQ(q.indices.size(), 6u);
   for (size_t t = 0; t < 6; t += 3) {
-    const glm::vec3 &a = q.positions[q.indices[t]], &b = q.positions[q.indices[t + 1]], &c = q.positions[q.indices[t + 2]];
+    const glm::vec3 &a = q.positions[q.indices[t]], &b = q.positions[q.indices[t + 1]],
+                    &c = q.positions[q.indices[t + 2]];
     glm::vec3 n = glm::cross(b - a, c - a);
     EXPECT_LT(n.z, 0.0f);
     EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);  // two triangles of area 1/2

@@ -12,9 +12,7 @@
 namespace lb::test {
 namespace {
 
-glm::mat4 At(glm::vec3 p, glm::vec3 s = glm::vec3(1.0f)) {
-  return glm::scale(glm::translate(glm::mat4(1.0f), p), s);
-}
+glm::mat4 At(glm::vec3 p, glm::vec3 s = glm::vec3(1.0f)) { return glm::scale(glm::translate(glm::mat4(1.0f), p), s); }
 
 // ---- Front faces: the side facing the camera is drawn, for either handedness ----
 
@@ -122,7 +120,8 @@ TEST_P(InstancingTest, ObjectsOfOneMeshAndMaterialShareADraw) {
   std::vector<MaterialId> materials;
   std::vector<MeshId> meshes;
   for (int i = 0; i < c.materials; ++i) materials.push_back(renderer_->CreateMaterial(Shading::Course));
-  for (int i = 0; i < c.meshes; ++i) meshes.push_back(renderer_->CreateBuiltinMesh(i ? BuiltinMesh::Sphere : BuiltinMesh::Box));
+  for (int i = 0; i < c.meshes; ++i)
+    meshes.push_back(renderer_->CreateBuiltinMesh(i ? BuiltinMesh::Sphere : BuiltinMesh::Box));
   renderer_->BeginFrame(size_);
   for (int cam = 0; cam < c.cameras; ++cam) {
     renderer_->SetCamera(ForwardCamera());
@@ -143,14 +142,13 @@ TEST_P(InstancingTest, ObjectsOfOneMeshAndMaterialShareADraw) {
   EXPECT_EQ(s.rejected, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstancingTest,
-    ::testing::Values(BatchCase{"OneMeshOneMaterial", 1, 1, false, 1, 1},
-                      BatchCase{"PerInstanceColours", 1, 1, true, 1, 1},
-                      BatchCase{"TwoMaterials", 2, 1, false, 1, 2},
-                      BatchCase{"TwoMeshes", 1, 2, false, 1, 2},
-                      BatchCase{"TwoCameras", 1, 1, false, 2, 2}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InstancingTest,
+                         ::testing::Values(BatchCase{"OneMeshOneMaterial", 1, 1, false, 1, 1},
+                                           BatchCase{"PerInstanceColours", 1, 1, true, 1, 1},
+                                           BatchCase{"TwoMaterials", 2, 1, false, 1, 2},
+                                           BatchCase{"TwoMeshes", 1, 2, false, 1, 2},
+                                           BatchCase{"TwoCameras", 1, 1, false, 2, 2}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Off-screen cameras ----
 

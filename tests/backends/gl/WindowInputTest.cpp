@@ -191,18 +191,18 @@ TEST_F(EventMapperTest, TheLeftStickPastItsDeadZoneHoldsAnArrowAndLetsGoOnlyWell
     bool down;
   };
   const Step steps[] = {
-      {SDL_CONTROLLER_AXIS_LEFTX, 8000, Key::Count, false},     // inside the dead zone
-      {SDL_CONTROLLER_AXIS_LEFTX, 20000, Key::Right, true},     // pushed past half way
-      {SDL_CONTROLLER_AXIS_LEFTX, 32767, Key::Right, false},    // further: still held, no new press
-      {SDL_CONTROLLER_AXIS_LEFTX, 12000, Key::Right, false},    // back, but not inside 30 %
-      {SDL_CONTROLLER_AXIS_LEFTX, 5000, Key::Count, false},     // inside: let go
-      {SDL_CONTROLLER_AXIS_LEFTX, -30000, Key::Left, true},     // the other way
-      {SDL_CONTROLLER_AXIS_LEFTX, 30000, Key::Right, true},     // flicked across
+      {SDL_CONTROLLER_AXIS_LEFTX, 8000, Key::Count, false},   // inside the dead zone
+      {SDL_CONTROLLER_AXIS_LEFTX, 20000, Key::Right, true},   // pushed past half way
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, Key::Right, false},  // further: still held, no new press
+      {SDL_CONTROLLER_AXIS_LEFTX, 12000, Key::Right, false},  // back, but not inside 30 %
+      {SDL_CONTROLLER_AXIS_LEFTX, 5000, Key::Count, false},   // inside: let go
+      {SDL_CONTROLLER_AXIS_LEFTX, -30000, Key::Left, true},   // the other way
+      {SDL_CONTROLLER_AXIS_LEFTX, 30000, Key::Right, true},   // flicked across
       {SDL_CONTROLLER_AXIS_LEFTX, 0, Key::Count, false},
-      {SDL_CONTROLLER_AXIS_LEFTY, -20000, Key::Up, true},       // y: up is negative
+      {SDL_CONTROLLER_AXIS_LEFTY, -20000, Key::Up, true},  // y: up is negative
       {SDL_CONTROLLER_AXIS_LEFTY, 0, Key::Count, false},
       {SDL_CONTROLLER_AXIS_LEFTY, 25000, Key::Down, true},
-      {SDL_CONTROLLER_AXIS_RIGHTX, 30000, Key::Down, false},    // another stick changes nothing
+      {SDL_CONTROLLER_AXIS_RIGHTX, 30000, Key::Down, false},  // another stick changes nothing
   };
   const Key arrows[] = {Key::Left, Key::Right, Key::Up, Key::Down};
   int i = 0;

@@ -56,10 +56,10 @@ struct DamageCase {
   FileKind kind;
   int rate;
   int channels;
-  double keep;          // the part of the file's bytes kept
+  double keep;               // the part of the file's bytes kept
   std::uintmax_t keepBytes;  // or, when not 0, this many
-  bool lengthKnown;     // what the decoder makes of the header
-  bool hasAudio;        // some of the clip's sound survives
+  bool lengthKnown;          // what the decoder makes of the header
+  bool hasAudio;             // some of the clip's sound survives
 };
 
 class DamagedClipTest : public ::testing::TestWithParam<DamageCase> {
@@ -119,20 +119,19 @@ TEST_P(DamagedClipTest, PlaysWhatItHoldsAndNeverBlocks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damaged, DamagedClipTest,
-    ::testing::Values(
-        // A cut Ogg stream has no last page to tell its length: libsndfile reports the largest
-        // count, which at a rate to resample from overflowed the clip's length.
-        DamageCase{"OggCutResampled", FileKind::Ogg, 44100, 2, 0.8, 0, false, true},
-        DamageCase{"OggCut", FileKind::Ogg, 48000, 1, 0.8, 0, false, true},
-        // The headers and part of the first audio page: not one frame decodes.
-        DamageCase{"OggHeadersOnly", FileKind::Ogg, 44100, 2, 0.45, 0, false, false},
-        // A WAV cut off keeps the length its header claims; the rest is silence.
-        DamageCase{"WavCut", FileKind::Wav16, 22050, 1, 0.5, 0, true, true},
-        // The header alone: a length but not one frame of audio.
-        DamageCase{"WavHeaderOnly", FileKind::Wav16, 48000, 2, 0, kWavHeaderBytes, true, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damaged, DamagedClipTest,
+                         ::testing::Values(
+                             // A cut Ogg stream has no last page to tell its length: libsndfile reports the largest
+                             // count, which at a rate to resample from overflowed the clip's length.
+                             DamageCase{"OggCutResampled", FileKind::Ogg, 44100, 2, 0.8, 0, false, true},
+                             DamageCase{"OggCut", FileKind::Ogg, 48000, 1, 0.8, 0, false, true},
+                             // The headers and part of the first audio page: not one frame decodes.
+                             DamageCase{"OggHeadersOnly", FileKind::Ogg, 44100, 2, 0.45, 0, false, false},
+                             // A WAV cut off keeps the length its header claims; the rest is silence.
+                             DamageCase{"WavCut", FileKind::Wav16, 22050, 1, 0.5, 0, true, true},
+                             // The header alone: a length but not one frame of audio.
+                             DamageCase{"WavHeaderOnly", FileKind::Wav16, 48000, 2, 0, kWavHeaderBytes, true, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lb::test

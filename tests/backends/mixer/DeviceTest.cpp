@@ -43,10 +43,8 @@ TEST_P(NullDevicePaceTest, PullsOneFramesShareAndCarriesTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NullDevicePaceTest,
-                         ::testing::Values(PaceCase{30, 300, 1600, 1600, 480000},
-                                           PaceCase{60, 120, 800, 800, 96000},
-                                           PaceCase{144, 288, 333, 334, 96000},
-                                           PaceCase{7, 14, 6857, 6858, 96000}),
+                         ::testing::Values(PaceCase{30, 300, 1600, 1600, 480000}, PaceCase{60, 120, 800, 800, 96000},
+                                           PaceCase{144, 288, 333, 334, 96000}, PaceCase{7, 14, 6857, 6858, 96000}),
                          [](const auto& test) { return std::to_string(test.param.fps) + "fps"; });
 
 TEST(NullDeviceTest, BadFrameTimeIsLoggedAndPullsNothing) {

@@ -47,8 +47,8 @@ TEST_F(LoadingTest, MissingAndEscapingPathsGiveNoClip) {
   WriteClip(dir / "secret.wav", FileKind::Wav16, 48000, 1, Constant(0.1f, 100));
   WriteClip(dir / "first/Music/ok.wav", FileKind::Wav16, 48000, 1, Constant(0.1f, 100));
   LogCapture log;
-  for (const char* path : {"Music/Nothing", "", "../secret", "Music/../../secret", "/tmp/secret",
-                           "Music/../../../first/Music/ok"}) {
+  for (const char* path :
+       {"Music/Nothing", "", "../secret", "Music/../../secret", "/tmp/secret", "Music/../../../first/Music/ok"}) {
     EXPECT_FALSE(mixer->LoadResource(path)) << path;
   }
   EXPECT_EQ(log.lines.size(), 6u);
@@ -76,8 +76,7 @@ TEST_F(LoadingTest, FileThatIsNotAudioLogsAndGivesNoClip) {
 }
 
 TEST_F(LoadingTest, LongClipsStreamAndTheSameFileIsShared) {
-  WriteClip(dir / "first/Music/Song.ogg", FileKind::Ogg, 44100, 2,
-            std::vector<float>(44100 * 9 * 2, 0.0f));
+  WriteClip(dir / "first/Music/Song.ogg", FileKind::Ogg, 44100, 2, std::vector<float>(44100 * 9 * 2, 0.0f));
   WriteClip(dir / "first/Music/Short.wav", FileKind::Wav16, 44100, 2, std::vector<float>(44100 * 2, 0.0f));
   auto song = mixer->LoadResource("Music/Song");
   ASSERT_TRUE(song);

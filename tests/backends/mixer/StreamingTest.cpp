@@ -69,16 +69,14 @@ TEST_P(StreamingTest, StreamedClipPlaysTheSamplesOfTheDecodedClip) {
   EXPECT_LE(streamedMixer->StreamBufferBytes(), 2 * ClipStream::kBufferFrames * sizeof(float) * 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streaming, StreamingTest,
-                         ::testing::Values(StreamCase{FileKind::WavFloat, 48000, 2, 1600},
-                                           StreamCase{FileKind::Wav16, 44100, 1, 333},
-                                           StreamCase{FileKind::Ogg, 44100, 2, 4096},
-                                           StreamCase{FileKind::Ogg, 22050, 1, 1601}),
-                         [](const auto& test) {
-                           const char* kind = test.param.kind == FileKind::Ogg ? "Ogg" : "Wav";
-                           return kind + std::to_string(test.param.rate) + "Hz" +
-                                  std::to_string(test.param.channels) + "ch";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Streaming, StreamingTest,
+    ::testing::Values(StreamCase{FileKind::WavFloat, 48000, 2, 1600}, StreamCase{FileKind::Wav16, 44100, 1, 333},
+                      StreamCase{FileKind::Ogg, 44100, 2, 4096}, StreamCase{FileKind::Ogg, 22050, 1, 1601}),
+    [](const auto& test) {
+      const char* kind = test.param.kind == FileKind::Ogg ? "Ogg" : "Wav";
+      return kind + std::to_string(test.param.rate) + "Hz" + std::to_string(test.param.channels) + "ch";
+    });
 
 TEST(StreamedClipTest, HoldsNoSamplesAndEndsAtItsLength) {
   TempDir dir;

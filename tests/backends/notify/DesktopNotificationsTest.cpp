@@ -64,12 +64,12 @@ TEST_F(DesktopNotifications, ScheduleSurvivesARelaunchWithItsIdentifiers) {
 
 TEST_F(DesktopNotifications, DamagedScheduleIsLoggedAndReplaced) {
   const char* damaged[] = {
-      "{\"version\": 1, \"nextId\": 3, \"notifications\": [",                        // cut short
-      "[1, 2, 3]",                                                                   // not ours
-      "{\"version\": 1, \"nextId\": 3, \"notifications\": [{\"id\": \"a\"}]}",      // record lacks fields
+      "{\"version\": 1, \"nextId\": 3, \"notifications\": [",                   // cut short
+      "[1, 2, 3]",                                                              // not ours
+      "{\"version\": 1, \"nextId\": 3, \"notifications\": [{\"id\": \"a\"}]}",  // record lacks fields
       "{\"version\": 1, \"nextId\": 3, \"notifications\": [{\"id\": \"a\", \"alertBody\": \"x\", "
-      "\"fireAt\": 5, \"repeat\": 99}]}",                                            // unknown interval
-      "{\"version\": 7, \"nextId\": 3, \"notifications\": []}",                      // future version
+      "\"fireAt\": 5, \"repeat\": 99}]}",                        // unknown interval
+      "{\"version\": 7, \"nextId\": 3, \"notifications\": []}",  // future version
   };
   for (const char* text : damaged) {
     SCOPED_TRACE(text);

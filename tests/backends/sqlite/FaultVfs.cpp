@@ -24,9 +24,7 @@ sqlite3_file* Inner(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->i
 const sqlite3_io_methods* M(sqlite3_file* f) { return Inner(f)->pMethods; }
 
 int Close(sqlite3_file* f) { return M(f) ? M(f)->xClose(Inner(f)) : SQLITE_OK; }
-int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
-  return M(f)->xRead(Inner(f), buf, n, off);
-}
+int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) { return M(f)->xRead(Inner(f), buf, n, off); }
 int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
   if (current == Fault::DiskFull) return SQLITE_FULL;
   if (current == Fault::WriteError) return SQLITE_IOERR_WRITE;
@@ -71,22 +69,35 @@ void ShmBarrier(sqlite3_file* f) { M(f)->xShmBarrier(Inner(f)); }
 int ShmUnmap(sqlite3_file* f, int deleteFlag) { return M(f)->xShmUnmap(Inner(f), deleteFlag); }
 
 // Version 2: no memory-mapped reads, so every page goes through Read.
-const sqlite3_io_methods kMethods = {
-    2,          Close,      Read,     Write,     Truncate,          Sync,
-    FileSize,   Lock,       Unlock,   CheckReservedLock, FileControl, SectorSize,
-    DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, nullptr, nullptr};
+const sqlite3_io_methods kMethods = {2,
+                                     Close,
+                                     Read,
+                                     Write,
+                                     Truncate,
+                                     Sync,
+                                     FileSize,
+                                     Lock,
+                                     Unlock,
+                                     CheckReservedLock,
+                                     FileControl,
+                                     SectorSize,
+                                     DeviceCharacteristics,
+                                     ShmMap,
+                                     ShmLock,
+                                     ShmBarrier,
+                                     ShmUnmap,
+                                     nullptr,
+                                     nullptr};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   auto* f = reinterpret_cast<FaultFile*>(file);
   f->inner = reinterpret_cast<sqlite3_file*>(f + 1);
   f->inner->pMethods = nullptr;
   f->base.pMethods = nullptr;
-  if (current == Fault::ReadOnlyFolder && (flags & SQLITE_OPEN_CREATE) && name &&
-      ::access(name, F_OK) != 0) {
+  if (current == Fault::ReadOnlyFolder && (flags & SQLITE_OPEN_CREATE) && name && ::access(name, F_OK) != 0) {
     return SQLITE_CANTOPEN;
   }
-  if (current == Fault::ReadOnlyFile && (flags & SQLITE_OPEN_MAIN_DB) &&
-      (flags & SQLITE_OPEN_READWRITE)) {
+  if (current == Fault::ReadOnlyFile && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE)) {
     flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
   }
   int rc = real->xOpen(real, name, f->inner, flags, outFlags);

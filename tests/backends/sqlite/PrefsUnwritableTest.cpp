@@ -27,8 +27,9 @@ const char* const kRows =
 // A store as the game leaves it: WAL mode, checkpointed, companions removed at close.
 void GameStore(const std::filesystem::path& file) {
   RawDb raw(file);
-  raw.Exec("PRAGMA journal_mode=WAL;"
-           "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);");
+  raw.Exec(
+      "PRAGMA journal_mode=WAL;"
+      "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);");
   raw.Exec(kRows);
 }
 
@@ -41,10 +42,12 @@ void RollbackStore(const std::filesystem::path& file) {
 
 void ViewStore(const std::filesystem::path& file) {
   RawDb raw(file);
-  raw.Exec("CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
-           "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;");
-  raw.Exec("INSERT INTO kept VALUES ('HIGHSCORE', 'int', 42), ('KORVA_COINS', 'int', 100),"
-           " ('PlayerName', 'string', 'Ada')");
+  raw.Exec(
+      "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+      "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;");
+  raw.Exec(
+      "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 42), ('KORVA_COINS', 'int', 100),"
+      " ('PlayerName', 'string', 'Ada')");
 }
 
 struct UnwritableCase {
@@ -64,9 +67,7 @@ const UnwritableCase kCases[] = {
     {"LockedRollbackJournal", RollbackStore, Fault::Locked, nullptr},
     {"WriteErrors", RollbackStore, Fault::WriteError, nullptr},
     {"PrefsIsAView", ViewStore, Fault::None,
-     [](const auto& f) {
-       RawDb(f).Exec("DROP VIEW prefs; ALTER TABLE kept RENAME TO prefs;");
-     }},
+     [](const auto& f) { RawDb(f).Exec("DROP VIEW prefs; ALTER TABLE kept RENAME TO prefs;"); }},
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
@@ -176,8 +177,7 @@ void SideEffect(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_value(ctx, argv[0]);
 }
 int AddSideEffect(sqlite3* db, const char**, const sqlite3_api_routines*) {
-  return sqlite3_create_function(db, "lb_side_effect", 1, SQLITE_UTF8, nullptr, SideEffect,
-                                 nullptr, nullptr);
+  return sqlite3_create_function(db, "lb_side_effect", 1, SQLITE_UTF8, nullptr, SideEffect, nullptr, nullptr);
 }
 
 TEST(PrefsHostileFile, ItsSchemaCannotCallFunctionsAndTheConnectionIsDefensive) {
@@ -185,9 +185,10 @@ TEST(PrefsHostileFile, ItsSchemaCannotCallFunctionsAndTheConnectionIsDefensive) 
   const std::filesystem::path file = dir / "prefs.sqlite3";
   {
     RawDb raw(file);
-    raw.Exec("CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
-             "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 42);"
-             "CREATE VIEW prefs AS SELECT key, kind, lb_side_effect(value) AS value FROM kept;");
+    raw.Exec(
+        "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+        "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 42);"
+        "CREATE VIEW prefs AS SELECT key, kind, lb_side_effect(value) AS value FROM kept;");
   }
   using Entry = void (*)();
   sqlite3_auto_extension(reinterpret_cast<Entry>(AddSideEffect));

@@ -38,12 +38,10 @@ const KindCase kKindCases[] = {
     {"IntMin", "k", [](Preferences& p) { p.SetInt("k", INT_MIN); }, INT_MIN, -7.5f, "def", true},
     {"IntMax", "k", [](Preferences& p) { p.SetInt("k", INT_MAX); }, INT_MAX, -7.5f, "def", true},
     {"Float", "k", [](Preferences& p) { p.SetFloat("k", 0.1f); }, -7, 0.1f, "def", true},
-    {"String", "k", [](Preferences& p) { p.SetString("k", "h\xC3\xA9llo"); }, -7, -7.5f,
-     "h\xC3\xA9llo", true},
-    {"EmptyStringIsAValue", "k", [](Preferences& p) { p.SetString("k", ""); }, -7, -7.5f, "",
-     true},
-    {"StringWithNul", "k", [](Preferences& p) { p.SetString("k", std::string("a\0b", 3)); }, -7,
-     -7.5f, std::string("a\0b", 3), true},
+    {"String", "k", [](Preferences& p) { p.SetString("k", "h\xC3\xA9llo"); }, -7, -7.5f, "h\xC3\xA9llo", true},
+    {"EmptyStringIsAValue", "k", [](Preferences& p) { p.SetString("k", ""); }, -7, -7.5f, "", true},
+    {"StringWithNul", "k", [](Preferences& p) { p.SetString("k", std::string("a\0b", 3)); }, -7, -7.5f,
+     std::string("a\0b", 3), true},
     {"LaterKindReplaces", "k",
      [](Preferences& p) {
        p.SetInt("k", 1);
@@ -72,8 +70,7 @@ const KindCase kKindCases[] = {
      },
      3, -7.5f, "def", true},
     {"EmptyKey", "", [](Preferences& p) { p.SetInt("", 5); }, 5, -7.5f, "def", true},
-    {"KeyLooksLikeSql", kInjection, [](Preferences& p) { p.SetString(kInjection, "v"); }, -7,
-     -7.5f, "v", true},
+    {"KeyLooksLikeSql", kInjection, [](Preferences& p) { p.SetString(kInjection, "v"); }, -7, -7.5f, "v", true},
 };
 
 class PrefsKinds : public ::testing::TestWithParam<std::tuple<Store, KindCase>> {
@@ -106,11 +103,10 @@ std::string KindCaseName(const ::testing::TestParamInfo<PrefsKinds::ParamType>& 
   return std::string(stores[int(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, PrefsKinds,
-    ::testing::Combine(::testing::Values(Store::Memory, Store::Sqlite, Store::SqliteReopened),
-                       ::testing::ValuesIn(kKindCases)),
-    KindCaseName);
+INSTANTIATE_TEST_SUITE_P(All, PrefsKinds,
+                         ::testing::Combine(::testing::Values(Store::Memory, Store::Sqlite, Store::SqliteReopened),
+                                            ::testing::ValuesIn(kKindCases)),
+                         KindCaseName);
 
 
 class SqlitePrefsTest : public ::testing::Test {
@@ -148,11 +144,12 @@ TEST_F(SqlitePrefsTest, ValuesAreStoredAsTheirSqliteType) {
 TEST_F(SqlitePrefsTest, RowsFromOtherClientsReadByKindAndRange) {
   {
     RawDb raw(file);
-    raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
-             "INSERT INTO prefs VALUES ('big', 'int', 1099511627776),"
-             " ('small', 'int', -1099511627776), ('huge', 'float', 1e300), ('inf', 'float', 1e999), ('whole', 'float', 3),"
-             " ('textint', 'int', '12'), ('nullint', 'int', NULL), ('blob', 'blob', x'00'),"
-             " ('realint', 'int', 2.0), (NULL, 'int', 1)");
+    raw.Exec(
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+        "INSERT INTO prefs VALUES ('big', 'int', 1099511627776),"
+        " ('small', 'int', -1099511627776), ('huge', 'float', 1e300), ('inf', 'float', 1e999), ('whole', 'float', 3),"
+        " ('textint', 'int', '12'), ('nullint', 'int', NULL), ('blob', 'blob', x'00'),"
+        " ('realint', 'int', 2.0), (NULL, 'int', 1)");
   }
   struct Case {
     const char* key;
@@ -160,11 +157,9 @@ TEST_F(SqlitePrefsTest, RowsFromOtherClientsReadByKindAndRange) {
     float asFloat;
     bool has;
   } const cases[] = {
-      {"big", -7, -7.5f, true},        {"small", -7, -7.5f, true},
-      {"huge", -7, -7.5f, true},       {"inf", -7, INFINITY, true},
-      {"whole", -7, 3.0f, true},       {"textint", -7, -7.5f, true},
-      {"nullint", -7, -7.5f, true},    {"blob", -7, -7.5f, true},
-      {"realint", -7, -7.5f, true},
+      {"big", -7, -7.5f, true},     {"small", -7, -7.5f, true}, {"huge", -7, -7.5f, true},
+      {"inf", -7, INFINITY, true},  {"whole", -7, 3.0f, true},  {"textint", -7, -7.5f, true},
+      {"nullint", -7, -7.5f, true}, {"blob", -7, -7.5f, true},  {"realint", -7, -7.5f, true},
   };
   auto prefs = Open();
   ASSERT_TRUE(prefs);
@@ -177,8 +172,7 @@ TEST_F(SqlitePrefsTest, RowsFromOtherClientsReadByKindAndRange) {
   // Such a row is replaced like any other.
   prefs->SetInt("big", 1);
   prefs->Commit();
-  EXPECT_EQ(RawDb(file).Text("SELECT typeof(value) || value FROM prefs WHERE key = 'big'"),
-            "integer1");
+  EXPECT_EQ(RawDb(file).Text("SELECT typeof(value) || value FROM prefs WHERE key = 'big'"), "integer1");
 }
 
 TEST_F(SqlitePrefsTest, WritesReachTheFileAtCommitLastWritePerKey) {
@@ -256,8 +250,7 @@ TEST(PrefsUnusableValues, AreLoggedOncePerKey) {
   ASSERT_TRUE(prefs);
   test::LogCapture log;
   for (int read = 0; read < 3; ++read) {
-    for (const char* key : {"KORVA_COINS", "HIGHSCORE", "GAMEOVER_COUNT", "BestScore", "Score"})
-      prefs->GetInt(key, -1);
+    for (const char* key : {"KORVA_COINS", "HIGHSCORE", "GAMEOVER_COUNT", "BestScore", "Score"}) prefs->GetInt(key, -1);
   }
   EXPECT_EQ(prefs->GetInt("KORVA_COINS", -1), -1);
   EXPECT_EQ(prefs->GetInt("HIGHSCORE", -1), -1);

@@ -45,7 +45,10 @@ TEST(Catalog, OnlyAcceptsNamesPathsAndResourceAliases) {
       if (Matches(c, name)) hits.push_back(c.name);
     return hits;
   };
-  struct Case { const char* query; const char* clip; };
+  struct Case {
+    const char* query;
+    const char* clip;
+  };
   const Case cases[] = {{"coin", "coin"},
                         {"audio/sfx/coin.ogg", "coin"},
                         {"audio/sfx/coin", "coin"},
@@ -101,7 +104,10 @@ TEST(Catalog, SongIndexCarriesTheBeatGridAndTheSections) {
 }
 
 TEST(Catalog, SectionIntensityFollowsTheDrumsAndBass) {
-  struct Case { Section section; double intensity; };
+  struct Case {
+    Section section;
+    double intensity;
+  };
   const Case cases[] = {
       {{.pad = true}, 0.0},
       {{.hats = true, .bass = true, .roll = true}, 0.3},
@@ -115,9 +121,8 @@ TEST(Catalog, SectionIntensityFollowsTheDrumsAndBass) {
 class GenerateTest : public testing::Test {
 protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lb_assetgen_gen_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("lb_assetgen_gen_" + std::to_string(::getpid()) + "_" +
+                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -39,8 +39,7 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
       EXPECT_TRUE(drum.empty() || Is16Steps(drum, "Xxg.")) << drum;
     EXPECT_TRUE(Is16Steps(g.bass, "xo5-.")) << g.bass;
     EXPECT_TRUE(Is16Steps(g.arp, "01234567.")) << g.arp;
-    for (const std::string& phrase : s.phrases)
-      EXPECT_TRUE(Is16Steps(phrase, "0123456789ABCDEabcdefg-.")) << phrase;
+    for (const std::string& phrase : s.phrases) EXPECT_TRUE(Is16Steps(phrase, "0123456789ABCDEabcdefg-.")) << phrase;
     for (int chord : s.chords) EXPECT_TRUE(chord >= 0 && chord < 7);
     for (const Section& sec : s.sections) EXPECT_LT(sec.lead, int(s.phrases.size()));
   }
@@ -54,10 +53,12 @@ TEST(SongBook, ThreeDistinctSongsOfAMinuteOrMoreWithWellFormedPatterns) {
 }
 
 TEST(Scale, DegreesMapIntoTheKeyBothWays) {
-  struct Case { Scale scale; int degree, midi; };
-  const Case cases[] = {{Scale::Minor, 0, 57}, {Scale::Minor, 2, 60},  {Scale::Minor, 7, 69},
-                        {Scale::Minor, -1, 55}, {Scale::Minor, -7, 45}, {Scale::Major, 6, 68},
-                        {Scale::Major, -8, 44}, {Scale::Major, 11, 76}};
+  struct Case {
+    Scale scale;
+    int degree, midi;
+  };
+  const Case cases[] = {{Scale::Minor, 0, 57},  {Scale::Minor, 2, 60}, {Scale::Minor, 7, 69},  {Scale::Minor, -1, 55},
+                        {Scale::Minor, -7, 45}, {Scale::Major, 6, 68}, {Scale::Major, -8, 44}, {Scale::Major, 11, 76}};
   for (const Case& c : cases) EXPECT_EQ(DegreeToMidi(57, c.scale, c.degree), c.midi) << c.degree;
   int d = 0;
   EXPECT_TRUE(ParseDegree('C', d));
@@ -117,7 +118,10 @@ std::string CaseName(const testing::TestParamInfo<size_t>& info) {
   bool upper = true;
   const std::string id = SongBook()[info.param].id;
   for (char c : id) {
-    if (c == '-') { upper = true; continue; }
+    if (c == '-') {
+      upper = true;
+      continue;
+    }
     name += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
     upper = false;
   }

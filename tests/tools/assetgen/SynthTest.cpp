@@ -89,14 +89,10 @@ TEST_P(Effect, IsShortCleanAndRepeatable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEffects, Effect,
-                         testing::Values(EffectCase{"button", ButtonClick, 0.15},
-                                         EffectCase{"tick", Tick, 0.1},
-                                         EffectCase{"coin", Coin, 1.0},
-                                         EffectCase{"score", ScoreBlip, 0.3},
-                                         EffectCase{"jump", Jump, 0.5},
-                                         EffectCase{"gameOver", GameOverSting, 2.0},
-                                         EffectCase{"rewarded", Rewarded, 2.5},
-                                         EffectCase{"unlock", Unlock, 2.0},
+                         testing::Values(EffectCase{"button", ButtonClick, 0.15}, EffectCase{"tick", Tick, 0.1},
+                                         EffectCase{"coin", Coin, 1.0}, EffectCase{"score", ScoreBlip, 0.3},
+                                         EffectCase{"jump", Jump, 0.5}, EffectCase{"gameOver", GameOverSting, 2.0},
+                                         EffectCase{"rewarded", Rewarded, 2.5}, EffectCase{"unlock", Unlock, 2.0},
                                          EffectCase{"GameOverJingle", GameOverJingle, 5.0}),
                          [](const auto& test) { return std::string(test.param.name); });
 

@@ -1,11 +1,11 @@
 // The promotional-video download: checked, written beside its final name, renamed into place.
 #include "services/AdVideoScript.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Video.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace Marvolt {
 
@@ -65,24 +65,10 @@ Routine AdVideoScript::AdVideoDownload() {
   }
   // Written beside its final name and renamed in one step: a crash or a full disk halfway
   // leaves only the temporary file, which the next start overwrites.
-  const std::string temp = videoPath_ + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    const auto bytes = request->bytes();
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      Log::Warning("promo video: could not write ", temp);
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      co_return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, videoPath_, ec);
-  if (ec) {
-    Log::Warning("promo video: could not move ", temp, " to ", videoPath_, ": ", ec.message());
-    std::filesystem::remove(temp, ec);
+  const auto bytes = request->bytes();
+  const std::string_view whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (std::string error; !WriteFileWhole(videoPath_, whole, ".part", error)) {
+    Log::Warning("promo video: ", error);
     co_return;
   }
   Log::Info("File Saved!");

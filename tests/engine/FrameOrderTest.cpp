@@ -3,6 +3,7 @@
 // render and end-of-frame hooks, a destruction, a scene load and the preferences commit. Frames
 // long enough for 0, 1 and 2 physics steps each get their exact sequence.
 #include "backends/headless/NullPhysicsWorld.h"
+#include "backends/headless/NullPreferences.h"
 #include "platform/PhysicsComponents.h"
 #include "platform/Preferences.h"
 #include "platform/World.h"
@@ -83,18 +84,8 @@ private:
 };
 
 /// Keeps nothing; says when the frame commits.
-class CommitLog final : public Preferences {
+class CommitLog final : public NullPreferences {
 public:
-  int GetInt(std::string_view, int def) const override { return def; }
-  float GetFloat(std::string_view, float def) const override { return def; }
-  std::string GetString(std::string_view, std::string_view def) const override { return std::string(def); }
-  void SetInt(std::string_view, int) override {}
-  void SetFloat(std::string_view, float) override {}
-  void SetString(std::string_view, std::string_view) override {}
-  bool HasKey(std::string_view) const override { return false; }
-  void DeleteKey(std::string_view) override {}
-  void DeleteAll() override {}
-  void Save() override {}
   void Commit() override { Note("prefs commit"); }
 };
 

@@ -4,6 +4,7 @@
 
 #include "backends/gl/PngWriter.h"
 #include "platform/AddressCheck.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <spawn.h>
@@ -47,16 +48,8 @@ std::string NewDeviceId() {
 
 /// Writes `text` beside `path`, then renames it there, so the file is whole or absent.
 bool WriteWhole(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path tmp = path.string() + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << text;
-    if (!f.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
-  return !ec;
+  std::string error;
+  return WriteFileWhole(path, text, ".tmp", error);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its streams may outlive any one owner, and unloading buys nothing here.
 #include "backends/ffmpeg/VideoModule.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <chrono>
@@ -16,18 +17,7 @@ constexpr const char* kModuleName = "lanebeat-video-ffmpeg.so";
 }
 
 std::filesystem::path DefaultVideoModule() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path beside = self.parent_path() / kModuleName;
-    if (std::filesystem::is_regular_file(beside, ec)) return beside;
-#ifdef LB_INSTALLED_MODULE_DIR
-    // Installed: bin/lanebeat finds lib/lanebeat/ (relative, so a moved prefix still works).
-    const std::filesystem::path installed =
-        (self.parent_path() / LB_INSTALLED_MODULE_DIR / kModuleName).lexically_normal();
-    if (std::filesystem::is_regular_file(installed, ec)) return installed;
-#endif
-  }
+  if (std::filesystem::path found = FindModule(kModuleName); !found.empty()) return found;
 #ifdef LB_VIDEO_MODULE
   return LB_VIDEO_MODULE;
 #else

@@ -1,12 +1,12 @@
 // The preferences service before a real store is set: every read gives its default and writes
-// are dropped. Tests and the app always set a real store.
+// are dropped. Tests and the app always set a real store; a test may derive from it to watch a call.
 #pragma once
 
 #include "platform/Preferences.h"
 
 namespace lb {
 
-class NullPreferences final : public Preferences {
+class NullPreferences : public Preferences {
 public:
   int GetInt(std::string_view, int def) const override { return def; }
   float GetFloat(std::string_view, float def) const override { return def; }

@@ -3,12 +3,12 @@
 #include "backends/notify/DesktopNotifications.h"
 
 #include "platform/Json.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <libnotify/notify.h>
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace lb {
@@ -109,25 +109,9 @@ void DesktopNotificationService::Save() const {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& n : pending_) list.push_back(ToJson(n));
   const nlohmann::json doc = {{"version", kFileVersion}, {"nextId", nextId_}, {"notifications", list}};
-  std::filesystem::path temp = file_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(1) << '\n';
-    out.flush();
-    if (!out) {
-      Log::Error("cannot write the notification schedule ", temp.string());
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file_, ec);
-  if (ec) {
-    Log::Error("cannot replace the notification schedule ", file_.string(), ": ", ec.message());
-    std::filesystem::remove(temp, ec);
-  }
+  // Whole or not at all: a crash halfway never leaves a cut schedule under its name.
+  if (std::string error; !WriteFileWhole(file_, doc.dump(1) + "\n", ".tmp", error))
+    Log::Error("notification schedule: ", error);
 }
 
 void DesktopNotificationService::RegisterForRemoteNotifications() {

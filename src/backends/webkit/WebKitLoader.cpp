@@ -2,6 +2,7 @@
 // process (GTK cannot be unloaded safely); the service it made is destroyed with the loader.
 #include "backends/webkit/WebKitLoader.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <dlfcn.h>
@@ -19,18 +20,7 @@ WebKitLoader::~WebKitLoader() { service_.reset(); }
 
 std::string WebKitLoader::ModulePath() {
   if (const char* env = std::getenv("LANEBEAT_WEBKIT_MODULE"); env && *env) return env;
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path beside = self.parent_path() / "lanebeat_webkit.so";
-    if (std::filesystem::is_regular_file(beside, ec)) return beside.string();
-#ifdef LB_INSTALLED_MODULE_DIR
-    // Installed: bin/lanebeat finds lib/lanebeat/ (relative, so a moved prefix still works).
-    const std::filesystem::path installed =
-        (self.parent_path() / LB_INSTALLED_MODULE_DIR / "lanebeat_webkit.so").lexically_normal();
-    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
-#endif
-  }
+  if (std::filesystem::path found = FindModule("lanebeat_webkit.so"); !found.empty()) return found.string();
   return LB_WEBKIT_MODULE;
 }
 

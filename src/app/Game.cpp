@@ -325,7 +325,7 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
     const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
     quit["frameMedianMs"] = ms(s.frameTimes.Percentile(0.5));
     quit["frameP99Ms"] = ms(s.frameTimes.Percentile(0.99));
-    const int cap = o.uncapped ? 0 : world.targetFrameRate;
+    const int cap = s.window ? FrameCap(world, *s.window, o.uncapped) : 0;
     if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
   }
   world.Emit("quit", std::move(quit));
@@ -370,6 +370,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (!o.headless) {
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
+    s.houseAds->FetchPromoVideo();
   }
   const int code = RunLoop(o, settings, s, processStart);
   return Finish(o, code, data, s);

@@ -108,8 +108,8 @@ public:
       world_.Emit("firstframe", {{"ms", int(ms + 0.5)}});
     }
     // vsync paces the frames as well; the cap keeps a fast screen at the game's rate.
-    if (!options_.uncapped && world_.targetFrameRate > 0) {
-      const auto frameTime = std::chrono::duration<double>(1.0 / world_.targetFrameRate);
+    if (const int cap = FrameCap(world_, window_, options_.uncapped); cap > 0) {
+      const auto frameTime = std::chrono::duration<double>(1.0 / cap);
       std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(frameTime));
     }
   }
@@ -155,7 +155,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (",
             int(frame / std::max(seconds, 1e-6) + 0.5), " fps); last frame ", stats.drawCalls, " draw calls (",
             stats.batches3d, " 3D batches, ", stats.uiDrawCalls, " 2D), ", stats.instances, " instances");
-  LogFrameTimes(times, o.uncapped ? 0 : world.targetFrameRate);
+  LogFrameTimes(times, FrameCap(world, window, o.uncapped));
   LogHeap();
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;
   return 0;

@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 #include "platform/World.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace lb {
@@ -28,6 +29,18 @@ struct WindowedSettings {
 
 /// A frame later than the cap's period by more than this counts as late.
 inline constexpr double kLateFrameMs = 4.0;
+
+/// The pace of a scene that sets no frame rate, on a window without vsync.
+inline constexpr int kUnsyncedFrameRate = 60;
+
+/// The frame rate the loop holds the window to now; 0 when nothing but vsync paces it.
+inline int FrameCap(const World& world, const Window& window, bool uncapped) {
+  if (uncapped) return 0;
+  // A scene that sets no rate runs at the display's pace; where no vsync gives one (software
+  // GL, a virtual X server) a short scene like the intro would otherwise spin the processor.
+  if (world.targetFrameRate <= 0 && !window.VsyncOn()) return kUnsyncedFrameRate;
+  return std::max(world.targetFrameRate, 0);
+}
 
 /// Runs frames until the window closes or --frames/--seconds are used up. `input` is the window
 /// itself or the built-in player reading it. Logs the frame-time percentiles at the end. Returns

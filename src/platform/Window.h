@@ -50,6 +50,8 @@ public:
   virtual void SwapBuffers() = 0;
   /// Turns vsync on or off; false (one log line) when the driver refuses.
   virtual bool SetVsync(bool on) = 0;
+  /// True while each swap waits for the display's refresh.
+  virtual bool VsyncOn() const = 0;
   /// Desktop fullscreen on or off (F11 toggles it during Poll).
   virtual void SetFullscreen(bool on) = 0;
   virtual bool IsFullscreen() const = 0;

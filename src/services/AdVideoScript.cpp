@@ -39,6 +39,11 @@ void AdVideoScript::Start() {
     PlayLocal();
     return;
   }
+  // A game built without a promotional server sets the address empty: nothing is asked.
+  if (adVideoUrl.empty()) {
+    Log::Info("promo video: no address (promoVideo.url is empty); nothing is downloaded");
+    return;
+  }
   StartRoutine(AdVideoDownload());
 }
 
@@ -78,7 +83,8 @@ Routine AdVideoScript::AdVideoDownload() {
 void AdVideoScript::PlayLocal() {
   VideoPlayer* player = GetComponent<VideoPlayer>();
   if (!player) {
-    Log::Warning("promo video: no video player on ", gameObject()->name());
+    // The house ads' download: the ads find the file and play it themselves.
+    Log::Debug("promo video: ", videoPath_, " is there for the ads");
     return;
   }
   player->url = videoPath_;

@@ -158,4 +158,12 @@ void HouseAdService::Show(std::string_view placement, std::function<void(AdShowR
   overlay->Begin(rewarded, videoFile, std::move(done));
 }
 
+void HouseAdService::FetchPromoVideo() {
+  if (!world_ || promo_) return;
+  GameObject* object = world_->CreateGameObject("PromoVideo");
+  // No video player of its own: the video is shown only inside an ad.
+  promo_ = object->AddComponent<AdVideoScript>();
+  world_->DontDestroyOnLoad(object);
+}
+
 }  // namespace Marvolt

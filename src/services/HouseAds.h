@@ -7,6 +7,7 @@
 #include "platform/Ads.h"
 #include "platform/Presentation.h"
 #include "platform/World.h"
+#include "services/AdVideoScript.h"
 
 #include <filesystem>
 #include <functional>
@@ -86,10 +87,15 @@ public:
   bool Covering() const override { return current_.Get() != nullptr; }
   /// The ad up now (until the end of the frame in which it closed), or nullptr.
   HouseAdOverlay* Current() const { return current_.Get(); }
+  /// Puts the promotional video's download on an object that outlives every scene, so that
+  /// its transfer survives a restart of the run; from the file it leaves, the next ad plays
+  /// the video. Once per game; nothing without a game.
+  void FetchPromoVideo();
 
 private:
   lb::World* world_ = nullptr;
   lb::Ref<HouseAdOverlay> current_;
+  lb::Ref<AdVideoScript> promo_;
 };
 
 }  // namespace Marvolt

@@ -33,7 +33,12 @@ public:
   const WindowEvents& Events() const override { return events_; }
   bool InBackground() const override { return current_; }
   void SwapBuffers() override {}
-  bool SetVsync(bool) override { return true; }
+  bool SetVsync(bool on) override {
+    vsync = on;
+    return true;
+  }
+  bool VsyncOn() const override { return vsync; }
+  bool vsync = false;
   void SetFullscreen(bool) override {}
   bool IsFullscreen() const override { return false; }
 
@@ -73,10 +78,10 @@ private:
 class WindowedLoop : public ::testing::Test {
 protected:
   void SetUp() override { world.SetPreferences(&prefs); }
-  int Run(long frames, bool pauseInBackground = true) {
+  int Run(long frames, bool pauseInBackground = true, bool uncapped = true) {
     app::Options o;
     o.frames = frames;
-    o.uncapped = true;
+    o.uncapped = uncapped;
     app::WindowedSettings s;
     s.pauseInBackground = pauseInBackground;
     return app::RunWindowedLoop(world, window, renderer, window, audio, o, s, std::chrono::steady_clock::now());
@@ -103,6 +108,16 @@ TEST_F(WindowedLoop, TheSettingKeepsTheGameRunningInTheBackground) {
   ASSERT_EQ(Run(3, false), 0);
   EXPECT_TRUE(audio.pauses.empty());
   EXPECT_EQ(world.time().frameCount, 3u);
+}
+
+// A lower bound only: the loop must sleep, however fast the machine.
+TEST_F(WindowedLoop, ASceneWithoutARateIsPacedWhereVsyncIsMissing) {
+  ASSERT_LE(world.targetFrameRate, 0);
+  window.vsync = false;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(13, true, false), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 12.0 / 60.0) << "the frames were not paced without vsync";
 }
 
 TEST_F(WindowedLoop, ClosingTheWindowEndsTheLoop) {

@@ -21,11 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
+#include "support/LoopbackServer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace lbtest {
@@ -788,6 +790,41 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Finished"}));
          CollectReward(p);
          EXPECT_EQ(Coins(p), before + 50);
+       },
+       true},
+      {"PromotionalVideoIsFetchedAtStartAndPlaysInTheNextAd",
+       {},
+       [](Playthrough& p) {
+         std::filesystem::path intro;
+         for (const auto& root : lb::app::GameAssetRoots())
+           if (std::filesystem::is_regular_file(root / "video/intro.mp4")) intro = root / "video/intro.mp4";
+         ASSERT_FALSE(intro.empty()) << "the generated intro video is missing";
+         std::ifstream in(intro, std::ios::binary);
+         const std::string video((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         LoopbackServer server([&video](const LoopbackServer::Connection& c) {
+           c.Send(LoopbackServer::Answer(200, video, "Content-Type: video/mp4\r\n"));
+         });
+         // The maker's server configured, and the game started again: the download starts by
+         // itself while the player is on the start screen.
+         p.SetSettings({{"promoVideo", {{"url", server.Url("/promo/videoFile.mp4")}}}});
+         p.Relaunch();
+         const std::filesystem::path stored = p.dir() / "videoFile.mp4";
+         ASSERT_TRUE(p.WaitUntil([&] { return std::filesystem::is_regular_file(stored); }, 10.0))
+             << "the promotional video was not downloaded";
+         EXPECT_EQ(std::filesystem::file_size(stored), video.size());
+         EXPECT_FALSE(std::filesystem::exists(p.dir() / "videoFile.mp4.part"));
+         ASSERT_EQ(server.Requests().size(), 1u);
+         // Headless the player only keeps time: the length the window's decoder would read.
+         { std::ofstream(p.dir() / "videoFile.mp4.length") << "3"; }
+         WatchAdAfterARun(p);
+         EXPECT_TRUE(p.Shown("HouseAd/Video")) << "the ad after the download still shows the card";
+         EXPECT_FALSE(p.Shown("HouseAd/Card"));
+         ASSERT_TRUE(p.WaitUntil([&] { return !p.Shown("HouseAd"); }, 4.0)) << "the video's ad never ended";
+         EXPECT_EQ(AdResults(p), (std::vector<std::string>{"Finished"}));
+         // A later start plays the stored copy and asks the server nothing.
+         p.Relaunch();
+         p.Seconds(1.0);
+         EXPECT_EQ(server.Requests().size(), 1u);
        },
        true},
       {"FailedRewardedVideoPaysNothingAndGivesTheMusicBack",

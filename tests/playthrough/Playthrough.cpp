@@ -91,7 +91,11 @@ void Playthrough::Launch() {
   world_ = app::MakeGameWorld(app::GameAssetRoots(), options_.seed, *mixer_);
   world_->SetScreenSize(window_ ? window_->DrawableSize() : options_.screen);
   world_->SetPreferences(prefs_.get());
-  world_->SetSettings(options_.settings);
+  // Tests never leave the machine: the promotional video is fetched only from an address the
+  // test gives (a server it starts on loopback).
+  nlohmann::json settings = options_.settings;
+  if (!settings.contains("/promoVideo/url"_json_pointer)) settings["promoVideo"]["url"] = "";
+  world_->SetSettings(settings);
   world_->SetDataFolder(dir_.Path());
   // The real client, as the game has it: requests reach servers the test starts on loopback.
   if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
@@ -104,6 +108,7 @@ void Playthrough::Launch() {
   if (options_.houseAds) {
     houseAds_.Attach(world_.get());
     lb::SetAds(&houseAds_);
+    houseAds_.FetchPromoVideo();
   }
   // The death capture reads the window's last frame; headless a small flat picture stands in
   // for the renderer, so the share panel has a picture to show and share in both.

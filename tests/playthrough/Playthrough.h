@@ -68,6 +68,8 @@ public:
   void Launch();
   /// Quits (everything saved) and starts again on the same data folder.
   void Relaunch();
+  /// The settings of the next launch, as an edited settings.json would give them.
+  void SetSettings(nlohmann::json settings) { options_.settings = std::move(settings); }
 
   // ---- What the player does ----
   void Frames(int n = 1);

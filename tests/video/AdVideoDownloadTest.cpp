@@ -185,6 +185,20 @@ TEST_F(AdVideoDownload, FewerBytesThanAnnouncedAreRejectedEvenWhenTheTransportSa
   EXPECT_TRUE(VideoOps().empty());
 }
 
+// A game without a promotional server sets the address empty: nothing is asked, but a copy
+// that is already there still plays.
+TEST_F(AdVideoDownload, AnEmptyAddressAsksNothingAndStillPlaysAStoredCopy) {
+  Start(scripted, "");
+  Frame(3);
+  EXPECT_TRUE(scripted.requested().empty());
+  EXPECT_TRUE(NothingStored());
+  const std::string path = (data / "videoFile.mp4").string();
+  { std::ofstream(path) << kVideo; }
+  Start(scripted, "");
+  EXPECT_TRUE(scripted.requested().empty());
+  EXPECT_EQ(VideoOps(), std::vector<std::string>{"play " + path});
+}
+
 TEST_F(AdVideoDownload, WithoutADataFolderNothingIsAsked) {
   MakeWorld();
   world->SetHttp(&scripted);

@@ -144,7 +144,10 @@ const char* SdlWindow::VideoDriver() const {
 }
 
 bool SdlWindow::SetVsync(bool on) {
-  if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) return true;
+  if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) {
+    vsync_ = on;
+    return true;
+  }
   // Without swap control (software GL on a virtual X server) frames are not synced anyway.
   Log::Print(on ? LogLevel::Warning : LogLevel::Debug, "window: cannot turn vsync ", on ? "on" : "off", ": ",
              SDL_GetError());

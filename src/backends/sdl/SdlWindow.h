@@ -31,6 +31,7 @@ public:
   bool InBackground() const override { return mapper_.InBackground(); }
   void SwapBuffers() override;
   bool SetVsync(bool on) override;
+  bool VsyncOn() const override { return vsync_; }
   void SetFullscreen(bool on) override;
   bool IsFullscreen() const override;
 
@@ -51,6 +52,7 @@ private:
   bool videoInit_ = false;
   bool padInit_ = false;
   int glVersion_ = 0;
+  bool vsync_ = false;
   WindowEvents events_;
   SdlEventMapper mapper_;
 };

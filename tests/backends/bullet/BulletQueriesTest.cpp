@@ -249,7 +249,7 @@ TEST_F(BulletQueries, UnusableArgumentsMissWithoutHarm) {
 }
 
 // A stretch of course for rows of rays: platforms of one height that meet and overlap (equal
-// hits), a raised block, a gap, a trigger, a tilted slab, a body of boxes, a ball and a crate
+// hits), a raised block, a gap, a trigger, a tilted slab, a body of boxes, a ball and a box
 // moved since the last step. Every row must give what one Raycast per origin gives, to the bit.
 class RowScene : public PhysicsTest {
 protected:
@@ -279,9 +279,11 @@ protected:
     part.userId = 8;
     world->CreateCollider(part);
     Body(9, {0, 1, 26}, ColliderShape::Sphere(0.5f), {.useGravity = false, .isKinematic = true});
-    const ColliderId moved = StaticBox(10, {50, 0, 0}, {1, 1, 1}, kCrateLayer);
-    StepOnce();
-    world->SetColliderPose(moved, Pose{{0, 2, 38}});
+    const ColliderId moved = StaticBox(10, {50, 0, 0}, {1, 1, 1}, kGroundLayer);
+    // Steps let the broadphase file the unmoved colliders as fixed; the moved one leaves them
+    // and ends level with the last platform, so rays there meet two equal tops in two sets.
+    StepFor(4);
+    world->SetColliderPose(moved, Pose{{0, -1, 40}});
   }
 };
 

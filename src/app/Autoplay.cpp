@@ -136,7 +136,6 @@ void Autoplay::Sample(long frame, InputState& state) {
   if (script_) script_->Sample(frame, state);
   else state.BeginFrame();
   const GameManager* gm = GameManager::Instance();
-  const double now = world_.time().time;
   if (tapping_) {
     // Release a tap one frame after the press, as a quick finger does.
     state.pointerUp = true;
@@ -147,61 +146,69 @@ void Autoplay::Sample(long frame, InputState& state) {
   if (!gm) return;
   switch (gm->gameState()) {
     case GameState::Prepare:
-    case GameState::GameOver: {
-      // Whatever a person meant to do in the run is over with it.
-      actions_.clear();
-      seenWanted_ = humanHolding_ = false;
-      if (holding_) {
-        holding_ = false;
-        state.pointerUp = true;
-        state.pointerHeld = false;
-        return;
-      }
-      const GameObject* button = NextButton(gm->gameState());
-      if (!button) {
-        waitingSince_ = -1.0;
-        return;
-      }
-      if (waitingSince_ < 0.0) waitingSince_ = now;
-      // A short look at the screen first, then the tap.
-      if (now - waitingSince_ >= 0.5) Tap(state, button);
-      return;
-    }
-    case GameState::Playing: {
-      // A paused run (the window lost its focus, say) is resumed by its popup's button.
-      if (const GameObject* resume = PausedResumeButton()) {
-        // Game time stands still under the popup: the look at it is timed in real time.
-        const double real = world_.time().unscaledTime;
-        holding_ = humanHolding_ = false;
-        if (pausedSince_ < 0.0) pausedSince_ = real;
-        if (real - pausedSince_ >= 0.5) {
-          pausedSince_ = -1.0;
-          Tap(state, resume);
-        }
-        return;
-      }
-      waitingSince_ = -1.0;
-      const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now) : WantsJump(kPerfectSight);
-      if (hold && !holding_) state.pointerDown = true;
-      if (!hold && holding_) state.pointerUp = true;
-      state.pointerHeld = hold;
-      state.pointerPosition = glm::vec2(world_.ScreenSize()) * 0.5f;
-      holding_ = hold;
-      return;
-    }
+    case GameState::GameOver: SampleBetweenRuns(gm->gameState(), state); return;
+    case GameState::Playing: SampleRun(state); return;
     default: return;
   }
+}
+
+void Autoplay::SampleBetweenRuns(GameState gameState, InputState& state) {
+  // Whatever a person meant to do in the run is over with it.
+  actions_.clear();
+  seenWanted_ = humanHolding_ = false;
+  if (holding_) {
+    holding_ = false;
+    state.pointerUp = true;
+    state.pointerHeld = false;
+    return;
+  }
+  const GameObject* button = NextButton(gameState);
+  if (!button) {
+    waitingSince_ = -1.0;
+    return;
+  }
+  const double now = world_.time().time;
+  if (waitingSince_ < 0.0) waitingSince_ = now;
+  // A short look at the screen first, then the tap.
+  if (now - waitingSince_ >= 0.5) Tap(state, button);
+}
+
+void Autoplay::SampleRun(InputState& state) {
+  // A paused run (the window lost its focus, say) is resumed by its popup's button.
+  if (const GameObject* resume = PausedResumeButton()) {
+    // Game time stands still under the popup: the look at it is timed in real time.
+    const double real = world_.time().unscaledTime;
+    holding_ = humanHolding_ = false;
+    if (pausedSince_ < 0.0) pausedSince_ = real;
+    if (real - pausedSince_ >= 0.5) {
+      pausedSince_ = -1.0;
+      Tap(state, resume);
+    }
+    return;
+  }
+  waitingSince_ = -1.0;
+  const double now = world_.time().time;
+  const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now) : WantsJump(kPerfectSight);
+  if (hold && !holding_) state.pointerDown = true;
+  if (!hold && holding_) state.pointerUp = true;
+  state.pointerHeld = hold;
+  state.pointerPosition = glm::vec2(world_.ScreenSize()) * 0.5f;
+  holding_ = hold;
 }
 
 float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
   const LayerMask look = lookMask_;
   PhysicsScene& physics = world_.physics();
+  // The rays down, 3 m apart, are asked as one row: they share the search for what lies in the lane.
+  rowOrigins_.clear();
+  for (float z = z0; z <= z1; z += 3.0f) rowOrigins_.push_back({x, groundY + 40.0f, z});
+  const auto hits = physics.RaycastRow(rowOrigins_, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
   // Rays 3 m apart mostly hit the same platform: its look is read once (a component search up
   // its parents is what a ray costs most here).
   const Collider* lastCollider = nullptr;
   bool lastCracked = false;
-  for (float z = z0; z <= z1; z += 3.0f) {
-    auto hit = physics.Raycast({x, groundY + 40.0f, z}, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const auto& hit = hits[i];
     // Cracked platforms are known by their look: they drop under the player.
     bool cracked = false;
     if (hit && hit->collider == lastCollider) {
@@ -214,7 +221,7 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
     }
     const bool safe = hit && !cracked && !hit->collider->CompareTag("DeathPlane") &&
                       hit->collider->gameObject()->layer() == groundLayer_ && std::abs(hit->point.y - groundY) < 1.5f;
-    if (!safe) return z - z0;
+    if (!safe) return rowOrigins_[i].z - z0;
   }
   // Hazards that stand in the lane (a shuttling enemy) are seen along it too.
   auto ahead = physics.Raycast({x, groundY + 2.0f, z0}, {0.0f, 0.0f, 1.0f}, z1 - z0, look, QueryTriggers::Collide);

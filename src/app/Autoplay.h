@@ -16,6 +16,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace lb::app {
 
@@ -47,6 +48,10 @@ public:
   double NextDelay();
 
 private:
+  /// On the start and game-over screens: lets go of a hold, then taps the next button after a look.
+  void SampleBetweenRuns(Marvolt::GameState gameState, InputState& state);
+  /// During a run: resumes a paused one, else holds the pointer while a jump is wanted.
+  void SampleRun(InputState& state);
   /// Whether the perfect player would hold the pointer this frame of a run, looking `sight`
   /// seconds of running ahead.
   bool WantsJump(float sight);
@@ -82,6 +87,8 @@ private:
   std::deque<Action> actions_;
   bool seenWanted_ = false;
   bool humanHolding_ = false;
+  /// The origins of a look's row of rays, kept to spare an allocation a look.
+  std::vector<glm::vec3> rowOrigins_;
 };
 
 }  // namespace lb::app

@@ -54,8 +54,12 @@ bool HazardScore::Probing() const {
 }
 
 bool HazardScore::Safe(float x, float z, float groundY) const {
-  auto hit = world().physics().Raycast({x, groundY + 40.0f, z}, {0.0f, -1.0f, 0.0f}, 200.0f, lookMask,
-                                       QueryTriggers::Collide);
+  return SafeHit(
+      world().physics().Raycast({x, groundY + 40.0f, z}, {0.0f, -1.0f, 0.0f}, 200.0f, lookMask, QueryTriggers::Collide),
+      groundY);
+}
+
+bool HazardScore::SafeHit(const std::optional<RaycastInfo>& hit, float groundY) const {
   if (!hit || hit->collider->CompareTag("DeathPlane")) return false;
   if (std::abs(hit->point.y - groundY) > 1.5f) return false;
   // A cracked slab looks like ground but drops under the player.
@@ -113,8 +117,14 @@ void HazardScore::OnPlayerHaveJump() {
   const float x = runner.FindClosestLane() < 0 ? gm.lCenter->position().x : gm.rCenter->position().x;
   const float reach = gm.playerSpeed * 1.1f * neededWithin;
   const float groundY = gm.lCenter->position().y;
+  // The looks along the lane go as one row of rays: they share the search for what lies there.
+  std::vector<glm::vec3> origins;
   for (float z = p.z + 2.0f; z <= p.z + reach; z += std::max(probeSpacing, 0.5f))
-    if (!Safe(x, z, groundY)) return;
+    origins.push_back({x, groundY + 40.0f, z});
+  const auto hits = world().physics().RaycastRow(origins, {0.0f, -1.0f, 0.0f}, 200.0f, lookMask,
+                                                 QueryTriggers::Collide);
+  for (const auto& hit : hits)
+    if (!SafeHit(hit, groundY)) return;
   streak_ = 0;
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "game/GameState.h"
+#include "platform/PhysicsComponents.h"
 #include "platform/World.h"
 
+#include <optional>
 #include <vector>
 
 namespace Marvolt {
@@ -52,6 +54,8 @@ private:
   void StartRun();
   /// Whether the lane at x offers safe ground at z.
   bool Safe(float x, float z, float groundY) const;
+  /// Whether what a look straight down found is ground to stand on at `groundY`.
+  bool SafeHit(const std::optional<lb::RaycastInfo>& hit, float groundY) const;
   bool Probing() const;
 
   static inline lb::Ref<HazardScore> instance_;

@@ -328,6 +328,18 @@ std::optional<RaycastInfo> PhysicsScene::Raycast(const glm::vec3& origin, const 
   return ToInfo(backend_->Raycast(origin, direction, maxDistance, mask.value, triggers == QueryTriggers::Collide));
 }
 
+std::vector<std::optional<RaycastInfo>> PhysicsScene::RaycastRow(std::span<const glm::vec3> origins,
+                                                                 const glm::vec3& direction, float maxDistance,
+                                                                 const LayerMask& mask, QueryTriggers triggers) {
+  Sync();
+  const auto hits = backend_->RaycastRow(origins, direction, maxDistance, mask.value,
+                                         triggers == QueryTriggers::Collide);
+  std::vector<std::optional<RaycastInfo>> infos;
+  infos.reserve(hits.size());
+  for (const auto& hit : hits) infos.push_back(ToInfo(hit));
+  return infos;
+}
+
 std::optional<RaycastInfo> PhysicsScene::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
                                                     float maxDistance, const LayerMask& mask, QueryTriggers triggers) {
   Sync();

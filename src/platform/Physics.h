@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace lb {
@@ -231,6 +232,17 @@ public:
   /// The nearest collider on `mask` hit by the ray; rays that start inside a collider miss it.
   virtual std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, LayerBits mask,
                                             bool includeTriggers) = 0;
+  /// A row of rays of one direction and length, one from each origin: for each the hit that
+  /// Raycast gives. A backend may answer the row at once, sharing the search for what lies
+  /// near it; this one asks for each ray in turn.
+  virtual std::vector<std::optional<RaycastHit>> RaycastRow(std::span<const glm::vec3> origins, glm::vec3 direction,
+                                                            float maxDistance, LayerBits mask, bool includeTriggers) {
+    std::vector<std::optional<RaycastHit>> hits;
+    hits.reserve(origins.size());
+    for (const glm::vec3& origin : origins)
+      hits.push_back(Raycast(origin, direction, maxDistance, mask, includeTriggers));
+    return hits;
+  }
   /// The nearest collider on `mask` that a sphere swept along `direction` meets. A collider the
   /// sphere already overlaps at `origin` is a hit at distance 0.
   virtual std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,

@@ -152,6 +152,10 @@ public:
 
   std::optional<RaycastInfo> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                      const LayerMask& mask, QueryTriggers triggers = QueryTriggers::Ignore);
+  /// One ray from each origin, all of one direction and length: the hits in the origins' order.
+  std::vector<std::optional<RaycastInfo>> RaycastRow(std::span<const glm::vec3> origins, const glm::vec3& direction,
+                                                     float maxDistance, const LayerMask& mask,
+                                                     QueryTriggers triggers = QueryTriggers::Ignore);
   std::optional<RaycastInfo> SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
                                         float maxDistance, const LayerMask& mask,
                                         QueryTriggers triggers = QueryTriggers::Ignore);

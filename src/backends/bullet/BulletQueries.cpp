@@ -167,9 +167,36 @@ struct BoxFirstRay : btBroadphaseRayCallback {
     btCollisionWorld::LocalRayResult hit(object, part, normal, fraction);
     result.addSingleResult(hit, true);
   }
+  /// The ray against leaves found ahead of it, in the tree's order: each leaf whose bounds the
+  /// ray passes is taken as the tree's own ray walk takes it, so the hit (ties too) is the same.
+  void Visit(const std::vector<const btDbvtProxy*>& leaves) {
+    for (const btDbvtProxy* leaf : leaves) {
+      const btVector3 bounds[2] = {leaf->leaf->volume.Mins(), leaf->leaf->volume.Maxs()};
+      btScalar enter = 1;
+      if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, m_lambda_max)) continue;
+      if (!process(leaf)) return;
+    }
+  }
   btVector3 from, to;
   btCollisionWorld::RayResultCallback& result;
 };
+
+// A row's rays are searched for together: the tree's leaves in a box around all of them that
+// the row's filter lets through, in the order the tree walk meets them (the order a ray's walk
+// has too).
+struct LeavesNear : btBroadphaseAabbCallback {
+  LeavesNear(LayerBits layers, bool triggers) : mask(layers), includeTriggers(triggers) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (ObjectPasses(proxy, mask, includeTriggers)) leaves.push_back(static_cast<const btDbvtProxy*>(proxy));
+    return true;
+  }
+  LayerBits mask;
+  bool includeTriggers;
+  std::vector<const btDbvtProxy*> leaves;
+};
+
+// Widens a row's search box a little, so a ray along a leaf's very edge still finds it.
+constexpr btScalar kRowSlack = 0.01f;
 
 // The unit direction and the clamped length of a query; nullopt (with a log line) when unusable.
 std::optional<std::pair<glm::vec3, float>> CheckedCast(const char* what, glm::vec3 origin, glm::vec3 direction,
@@ -203,6 +230,39 @@ std::optional<RaycastHit> BulletWorld::Raycast(glm::vec3 origin, glm::vec3 direc
   if (!callback.hasHit() || !callback.collider) return std::nullopt;
   return RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
                     ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};
+}
+
+std::vector<std::optional<RaycastHit>> BulletWorld::RaycastRow(std::span<const glm::vec3> origins, glm::vec3 direction,
+                                                               float maxDistance, LayerBits mask,
+                                                               bool includeTriggers) {
+  // A row with an unusable origin is answered ray by ray, each as Raycast answers it.
+  if (!std::all_of(origins.begin(), origins.end(), [](const glm::vec3& o) { return IsFinite(o); }))
+    return PhysicsWorld::RaycastRow(origins, direction, maxDistance, mask, includeTriggers);
+  std::vector<std::optional<RaycastHit>> hits(origins.size());
+  if (origins.empty()) return hits;
+  const auto cast = CheckedCast("RaycastRow", origins.front(), direction, maxDistance);
+  if (!cast || cast->second <= 0.0f) return hits;
+  Flush();
+  const btVector3 reach = ToBt(cast->first * cast->second);
+  // One walk of the tree finds every leaf near the row; each ray then looks only at those.
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (const glm::vec3& o : origins) {
+    const btVector3 from = ToBt(o), to = from + reach;
+    lo.setMin(from), lo.setMin(to), hi.setMax(from), hi.setMax(to);
+  }
+  LeavesNear near(mask, includeTriggers);
+  const btVector3 slack(kRowSlack, kRowSlack, kRowSlack);
+  broadphase_->aabbTest(lo - slack, hi + slack, near);
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    const btVector3 from = ToBt(origins[i]), to = from + reach;
+    RayCallback callback(from, to, mask, includeTriggers);
+    BoxFirstRay walk(from, to, callback);
+    walk.Visit(near.leaves);
+    if (callback.hasHit() && callback.collider)
+      hits[i] = RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
+                           ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};
+  }
+  return hits;
 }
 
 std::vector<BulletWorld::Overlap> BulletWorld::SphereOverlaps(glm::vec3 center, float radius, LayerBits mask,

@@ -81,6 +81,8 @@ public:
 
   std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, LayerBits mask,
                                     bool includeTriggers) override;
+  std::vector<std::optional<RaycastHit>> RaycastRow(std::span<const glm::vec3> origins, glm::vec3 direction,
+                                                    float maxDistance, LayerBits mask, bool includeTriggers) override;
   std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                        LayerBits mask, bool includeTriggers) override;
   std::vector<uint64_t> OverlapSphere(glm::vec3 center, float radius, LayerBits mask, bool includeTriggers) override;

@@ -1,11 +1,13 @@
 // Ray casts, sphere casts and overlaps of the Bullet world: layer masks and triggers, a sphere
-// that starts in overlap, children of a compound, and poses seen without a step in between.
+// that starts in overlap, children of a compound, poses seen without a step in between, and rows
+// of rays answered together exactly as one ray at a time.
 #include "PhysicsTestWorld.h"
 
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace lb::test {
 namespace {
@@ -244,6 +246,95 @@ TEST_F(BulletQueries, UnusableArgumentsMissWithoutHarm) {
   const auto endless = world->Raycast({0, 20, 0}, {0, -2, 0}, INFINITY, Bit(kGroundLayer), true);
   ASSERT_TRUE(endless.has_value());
   EXPECT_NEAR(endless->distance, 20.0f, 1e-3f);
+}
+
+// A stretch of course for rows of rays: platforms of one height that meet and overlap (equal
+// hits), a raised block, a gap, a trigger, a tilted slab, a body of boxes, a ball and a box
+// moved since the last step. Every row must give what one Raycast per origin gives, to the bit.
+class RowScene : public PhysicsTest {
+protected:
+  void SetUp() override {
+    StaticBox(1, {0, -1, 10}, {1, 1, 10}, kGroundLayer);
+    StaticBox(2, {0, -1, 24}, {1, 1, 5}, kGroundLayer);  // overlaps the first from z 19 to 20
+    StaticBox(3, {0.5f, 1, 14}, {0.5f, 1, 1}, kCrateLayer);
+    StaticBox(4, {0, 1, 5}, {1, 1, 1}, kTriggerLayer, true);
+    StaticBox(5, {0, -1, 40}, {1, 1, 4}, kGroundLayer);  // after a gap from z 29 to 36
+    ColliderDef slab;
+    slab.shape = ColliderShape::Box({1, 0.2f, 2});
+    slab.ownerPose = Pose{{0, 0.5f, 32}, kTilt30};
+    slab.layer = kGroundLayer;
+    slab.userId = 6;
+    world->CreateCollider(slab);
+    BodyDef def;
+    def.pose.position = {0, 0.5f, 45};
+    def.useGravity = false;
+    def.isKinematic = true;
+    ColliderDef part;
+    part.body = world->CreateBody(def);
+    part.shape = ColliderShape::Box({1, 0.5f, 1});
+    part.layer = kGroundLayer;
+    part.userId = 7;
+    world->CreateCollider(part);
+    part.offset.position = {0, 1, 1.5f};
+    part.userId = 8;
+    world->CreateCollider(part);
+    Body(9, {0, 1, 26}, ColliderShape::Sphere(0.5f), {.useGravity = false, .isKinematic = true});
+    const ColliderId moved = StaticBox(10, {50, 0, 0}, {1, 1, 1}, kGroundLayer);
+    // Steps let the broadphase file the unmoved colliders as fixed; the moved one leaves them
+    // and ends level with the last platform, so rays there meet two equal tops in two sets.
+    StepFor(4);
+    world->SetColliderPose(moved, Pose{{0, -1, 40}});
+  }
+};
+
+TEST_F(RowScene, RowsGiveEveryRayTheHitOfItsOwnRaycast) {
+  struct Row {
+    glm::vec3 direction;
+    float length;
+    LayerBits mask;
+    bool triggers;
+  };
+  const Row rows[] = {
+      {{0, -1, 0}, 200, kAllLayers, true},         {{0, -1, 0}, 200, kAllLayers, false},
+      {{0, -1, 0}, 200, Bit(kGroundLayer), false}, {{0, -1, 0}, 42, kAllLayers, true},
+      {{0, -2, 0.3f}, 100, kAllLayers, true},      {{0, 0, 1}, 30, kAllLayers, true},
+  };
+  int hits = 0;
+  // Lanes down the middle, off it, and along the platforms' very edges.
+  for (float x : {0.0f, 0.5f, -0.99f, 1.0f, -1.0f, 1.01f}) {
+    std::vector<glm::vec3> origins;
+    for (float z = -2.0f; z <= 52.0f; z += 0.5f) origins.push_back({x, 40.0f, z});
+    for (const Row& row : rows) {
+      const auto together = world->RaycastRow(origins, row.direction, row.length, row.mask, row.triggers);
+      ASSERT_EQ(together.size(), origins.size());
+      for (std::size_t i = 0; i < origins.size(); ++i) {
+        const auto alone = world->Raycast(origins[i], row.direction, row.length, row.mask, row.triggers);
+        SCOPED_TRACE(testing::Message() << "x " << x << " z " << origins[i].z << " length " << row.length);
+        ASSERT_EQ(together[i].has_value(), alone.has_value());
+        if (!alone) continue;
+        ++hits;
+        EXPECT_EQ(together[i]->userId, alone->userId);
+        EXPECT_EQ(together[i]->distance, alone->distance);
+        EXPECT_EQ(together[i]->point, alone->point);
+        EXPECT_EQ(together[i]->normal, alone->normal);
+      }
+    }
+  }
+  EXPECT_GT(hits, 1000);
+}
+
+TEST_F(RowScene, RowsWithUnusableArgumentsMissAsSingleRaysDo) {
+  EXPECT_TRUE(world->RaycastRow({}, {0, -1, 0}, 50, kAllLayers, true).empty());
+  const std::vector<glm::vec3> origins{{0, 10, 10}, {0, 10, 24}};
+  for (const auto& hit : world->RaycastRow(origins, {0, 0, 0}, 50, kAllLayers, true)) EXPECT_FALSE(hit);
+  for (const auto& hit : world->RaycastRow(origins, {0, -1, 0}, 0, kAllLayers, true)) EXPECT_FALSE(hit);
+  // One bad origin spoils only its own ray.
+  const std::vector<glm::vec3> spoilt{{0, 10, 10}, {NAN, 10, 12}, {0, 10, 24}};
+  const auto hits = world->RaycastRow(spoilt, {0, -1, 0}, 50, Bit(kGroundLayer), false);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0]->userId, 1u);
+  EXPECT_FALSE(hits[1]);
+  EXPECT_EQ(hits[2]->userId, 2u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Filling a stream's ring from its decoder or from the clip's kept pass; see ClipStream.h.
+// Filling a stream's ring from its decoder until the clip's kept pass takes over; see ClipStream.h.
 #include "backends/mixer/ClipStream.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ bool ClipStream::OpenDecoder() {
 
 std::size_t ClipStream::Fill(std::size_t minRoom, std::size_t maxFrames) {
   std::lock_guard lock(fillLock);
-  if (ended.load(std::memory_order_relaxed)) return 0;
+  if (ended.load(std::memory_order_relaxed) || direct.load(std::memory_order_relaxed)) return 0;
   if (ring.WriteAvailable() / channels < minRoom) return 0;
   std::size_t done = 0;
   while (done < maxFrames && !ended.load(std::memory_order_relaxed)) {
@@ -60,17 +60,16 @@ std::size_t ClipStream::Fill(std::size_t minRoom, std::size_t maxFrames) {
       if (passPos == 0) BeginPass();
       room = std::min(room, static_cast<std::size_t>(passFrames - passPos));
     }
-    std::size_t got = kept ? CopyKept(room) : Decode(room);
+    if (kept) {
+      // At a pass's start, so the ring ends where the kept pass begins.
+      direct.store(kept->data(), std::memory_order_release);
+      break;
+    }
+    std::size_t got = Decode(room);
     done += got;
     if (got == 0) break;
   }
   return done;
-}
-
-std::size_t ClipStream::CopyKept(std::size_t frames) {
-  ring.Write(kept->data() + passPos * channels, frames * channels);
-  passPos += static_cast<std::int64_t>(frames);
-  return frames;
 }
 
 std::size_t ClipStream::Decode(std::size_t frames) {
@@ -122,11 +121,6 @@ void ClipStream::DropRecording() {
   recordingPass = false;
   recording = {};
   budget->Give(clip->PassBytes());
-}
-
-bool ClipStream::ReadsKeptPass() const {
-  std::lock_guard lock(fillLock);
-  return kept != nullptr;
 }
 
 std::size_t ClipStream::BufferBytes() const { return (ring.Capacity() + scratch.capacity()) * sizeof(float); }

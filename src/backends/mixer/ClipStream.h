@@ -3,9 +3,9 @@
 // decoder is opened and seeked by the first fill, so starting a song costs the caller nothing;
 // it wraps around at the end of the clip, so the ring always holds what a looping clip plays
 // next; the mixing side stops a clip that does not loop at its length. With a keep budget, a
-// whole pass decoded from the clip's start is handed to the clip, and from then on this play
-// and every later one copy from it instead of decoding (the samples are the same: each pass
-// decodes from a fresh start).
+// whole pass decoded from the clip's start is handed to the clip, and from then on the mixing
+// side of this play and of every later one reads it instead of the ring, and nothing is decoded
+// (the samples are the same: each pass decodes from a fresh start).
 #pragma once
 
 #include <atomic>
@@ -48,22 +48,23 @@ public:
   /// Mixing side: true once the decoder has nothing more to give; what the ring holds
   /// when this is first seen true is the clip's last audio.
   bool Ended() const { return ended.load(std::memory_order_acquire); }
+  /// Mixing side: the clip's kept pass once this play reads it; from then on the ring gets
+  /// nothing more, and what follows the ring's last frame is the kept pass's first. Read it
+  /// before the ring.
+  const float* KeptSamples() const { return direct.load(std::memory_order_acquire); }
   /// Mixing side: the next `frames` can be mixed without running short (or the clip has ended).
-  bool Holds(std::size_t frames) const { return Ended() || ring.ReadAvailable() >= frames * channels; }
+  bool Holds(std::size_t frames) const { return Ended() || KeptSamples() || ring.ReadAvailable() >= frames * channels; }
   /// Bytes held for decoding and buffering (not counting the codec's own state nor a kept pass).
   std::size_t BufferBytes() const;
-  /// True once this play reads the clip's kept pass rather than its file.
-  bool ReadsKeptPass() const;
 
 private:
   ClipStream(std::shared_ptr<const MixerClip> clip, std::int64_t startFrame, std::shared_ptr<KeepBudget> budget);
   bool OpenDecoder();
-  /// Copies from the kept pass; returns the frames copied.
-  std::size_t CopyKept(std::size_t frames);
   /// Decodes up to `frames` (within the current pass) into the ring, recording them when this
   /// pass is kept; returns the frames decoded.
   std::size_t Decode(std::size_t frames);
-  /// At a pass's first frame: picks up a kept pass, or starts recording this one.
+  /// At a pass's first frame: picks up a kept pass (the mixing side then reads it directly),
+  /// or starts recording this one.
   void BeginPass();
   void EndPass();
   void DropRecording();
@@ -72,11 +73,12 @@ private:
   std::filesystem::path path;
   std::int64_t startFrame;
   int channels;
-  mutable std::mutex fillLock;  // one producer at a time
+  std::mutex fillLock;  // one producer at a time
   std::unique_ptr<ClipDecoder> decoder;
   SpscRing<float> ring;
   std::vector<float> scratch;
   std::atomic<bool> ended{false};
+  std::atomic<const float*> direct{nullptr};  // kept->data() once the ring is left behind
   // Passes are followed only for clips of known length, the only ones whose pass is fixed.
   bool followPasses = false;
   std::int64_t passFrames = 0;  // the clip's length at the output rate

@@ -139,32 +139,52 @@ void MixerCore::MixDecoded(Voice& v, float gain, float* out, std::size_t frames)
   }
 }
 
+namespace {
+/// Adds `frames` of `src` (`channels` wide; a mono clip goes to both sides, a stereo one's
+/// channels to their sides) into the stereo `dst`, scaled by `gain`.
+void AddScaled(const float* __restrict src, int channels, float gain, float* __restrict dst, std::size_t frames) {
+  if (gain == 0.0f) return;
+  if (channels == 1) {
+    for (std::size_t f = 0; f < frames; ++f) {
+      dst[2 * f] += gain * src[f];
+      dst[2 * f + 1] += gain * src[f];
+    }
+  } else {
+    for (std::size_t s = 0; s < frames * 2; ++s) dst[s] += gain * src[s];
+  }
+}
+}  // namespace
+
 void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames) {
   std::size_t done = 0;
   while (done < frames && v.frames > 0) {
     if (!v.loop && v.pos >= v.frames) return;
     std::size_t want = frames - done;
     if (!v.loop) want = std::min(want, static_cast<std::size_t>(v.frames - v.pos));
-    // Read before the ring: a stream seen ended whose ring then runs short has played out.
+    // Both before the ring: a stream seen ended whose ring then runs short has played out, and
+    // one seen reading its kept pass has put its last frames into the ring already.
+    const float* kept = v.stream->KeptSamples();
     const bool ended = v.stream->Ended();
     std::size_t got = v.stream->Ring().Read(streamScratch.data(), want * v.channels) / v.channels;
-    float* dst = out + done * kAudioOutputChannels;
-    const float* src = streamScratch.data();
-    if (gain != 0.0f) {
-      for (std::size_t f = 0; f < got; ++f) {
-        dst[2 * f] += gain * src[f * v.channels];
-        dst[2 * f + 1] += gain * src[f * v.channels + v.channels - 1];
-      }
-    }
+    AddScaled(streamScratch.data(), v.channels, gain, out + done * kAudioOutputChannels, got);
     v.pos += static_cast<std::int64_t>(got);
     if (v.loop) v.pos %= v.frames;
     done += got;
+    if (got == want) continue;
+    if (kept) {
+      // The ring is drained: the rest comes straight from the kept pass, from where the ring
+      // left off, up to the pass's end at most (the loop goes round for the wrap).
+      std::size_t run = std::min(want - got, static_cast<std::size_t>(v.frames - v.pos));
+      AddScaled(kept + v.pos * v.channels, v.channels, gain, out + done * kAudioOutputChannels, run);
+      v.pos += static_cast<std::int64_t>(run);
+      if (v.loop) v.pos %= v.frames;
+      done += run;
+      continue;
+    }
     // The streamer is behind (only with a real device): the rest of this block is silent and
     // the clip goes on from where it stopped, rather than skipping what was never decoded.
-    if (got < want) {
-      v.drained = ended;
-      return;
-    }
+    v.drained = ended;
+    return;
   }
 }
 

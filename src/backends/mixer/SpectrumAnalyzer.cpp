@@ -29,6 +29,19 @@ void Butterflies(float* __restrict ar, float* __restrict ai, float* __restrict b
     ai[j] += ti;
   }
 }
+/// Z = E + i O for the transforms E, O of the even and odd samples; X[k] = E[k] + w^k O[k],
+/// of which the magnitude, scaled.
+void SplitMagnitudes(const float* __restrict zr, const float* __restrict zi, const float* __restrict mr,
+                     const float* __restrict mi, const float* __restrict wr, const float* __restrict wi, float scale,
+                     float* __restrict out) {
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    const float er = 0.5f * (zr[k] + mr[k]), ei = 0.5f * (zi[k] - mi[k]);
+    const float orr = 0.5f * (zi[k] + mi[k]), oi = 0.5f * (mr[k] - zr[k]);
+    const float xr = er + wr[k] * orr - wi[k] * oi;
+    const float xi = ei + wr[k] * oi + wi[k] * orr;
+    out[k] = std::sqrt(xr * xr + xi * xi) * scale;
+  }
+}
 }  // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer() {
@@ -82,16 +95,12 @@ void SpectrumAnalyzer::Analyze(const float* samples, float* out) {
     for (int base = 0; base < kPoints; base += 2 * h)
       Butterflies(&re[base], &im[base], &re[base + h], &im[base + h], &stageRe[h - 1], &stageIm[h - 1], h);
   }
-  // Z = E + i O for the transforms E, O of the even and odd samples; X[k] = E[k] + w^k O[k].
+  // Z[(512 - k) mod 512] beside Z[k], so that the split below runs straight through.
   for (int k = 0; k < kSpectrumBins; ++k) {
-    const int m = (kPoints - k) & (kPoints - 1);
-    const float a = re[k], b = im[k], c = re[m], d = im[m];
-    const float er = 0.5f * (a + c), ei = 0.5f * (b - d);
-    const float orr = 0.5f * (b + d), oi = 0.5f * (c - a);
-    const float xr = er + splitRe[k] * orr - splitIm[k] * oi;
-    const float xi = ei + splitRe[k] * oi + splitIm[k] * orr;
-    out[k] = std::sqrt(xr * xr + xi * xi) * scale;
+    mirrorRe[k] = re[(kPoints - k) & (kPoints - 1)];
+    mirrorIm[k] = im[(kPoints - k) & (kPoints - 1)];
   }
+  SplitMagnitudes(re.data(), im.data(), mirrorRe.data(), mirrorIm.data(), splitRe.data(), splitIm.data(), scale, out);
 }
 
 }  // namespace lb

@@ -33,6 +33,7 @@ private:
   // e^(-2 pi i k / 1024) for k = 0..511, to split the complex result into the real one.
   std::array<float, kComplexPoints> splitRe{}, splitIm{};
   std::array<float, kComplexPoints> re{}, im{};
+  std::array<float, kComplexPoints> mirrorRe{}, mirrorIm{};
   float scale = 0.0f;
 };
 

@@ -190,9 +190,14 @@ void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames
 
 void MixerCore::WriteHistory(const float* out, std::size_t frames) {
   std::lock_guard lock(historyLock);
-  for (std::size_t f = 0; f < frames; ++f) {
-    history[historyPos] = out[f * kAudioOutputChannels];
-    historyPos = (historyPos + 1) % history.size();
+  // Straight runs up to the end of the history, so the copy needs no index wrap per frame.
+  for (std::size_t f = 0; f < frames;) {
+    const std::size_t run = std::min(frames - f, history.size() - historyPos);
+    float* __restrict dst = history.data() + historyPos;
+    const float* __restrict src = out + f * kAudioOutputChannels;
+    for (std::size_t i = 0; i < run; ++i) dst[i] = src[i * kAudioOutputChannels];
+    historyPos = (historyPos + run) % history.size();
+    f += run;
   }
   framesOut.fetch_add(frames, std::memory_order_release);
 }

@@ -83,26 +83,36 @@ void MixerCore::Publish(int slot, bool ended) {
   published[slot].store(Pack(voices[slot].gen, ended, voices[slot].pos), std::memory_order_release);
 }
 
-void MixerCore::Render(float* out, std::size_t frames) {
+void MixerCore::Render(float* out, std::size_t frames, std::size_t unheard) {
   while (frames > 0) {
     std::size_t n = std::min(frames, kBlockFrames);
     ApplyCommands();
-    RenderBlock(out, n);
-    WriteHistory(out, n);
-    if (Recorder* recorder = recording.load(std::memory_order_acquire)) recorder->Push(out, n);
+    Recorder* recorder = recording.load(std::memory_order_acquire);
+    // A block nobody can hear (the caller drops it, later blocks of this call fill the whole
+    // spectrum window, nothing records) only moves the voices on, exactly as mixing would.
+    const bool heard = recorder || unheard < n;
+    RenderBlock(out, n, heard);
+    if (heard) {
+      WriteHistory(out, n);
+    } else {
+      std::lock_guard lock(historyLock);
+      framesOut.fetch_add(n, std::memory_order_release);
+    }
+    if (recorder) recorder->Push(out, n);
+    unheard = unheard > n ? unheard - n : 0;
     out += n * kAudioOutputChannels;
     frames -= n;
   }
 }
 
-void MixerCore::RenderBlock(float* out, std::size_t frames) {
-  std::fill_n(out, frames * kAudioOutputChannels, 0.0f);
+void MixerCore::RenderBlock(float* out, std::size_t frames, bool heard) {
+  if (heard) std::fill_n(out, frames * kAudioOutputChannels, 0.0f);
   for (int i = 0; i < kMaxVoices; ++i) {
     Voice& v = voices[i];
     if (!v.active || v.paused) continue;
     const ChannelGain& g = gains[v.channel];
     // A muted voice still advances, so unmuting picks it up where it would be.
-    float gain = g.mute ? 0.0f : g.volume * v.scale;
+    float gain = g.mute || !heard ? 0.0f : g.volume * v.scale;
     if (v.stream) {
       MixStreamed(v, gain, out, frames);
     } else {

@@ -1,5 +1,6 @@
 // Audio benchmarks: one spectrum pass (window, FFT, magnitudes); the mixer's cost per second
-// of output with a streamed song and seven overlapping effects, decoding included; and the
+// of output with a streamed song and seven overlapping effects, decoding included, with the
+// song decoded on every loop or its decoded pass kept (as headless runs do); and the
 // memory four streamed two-minute songs cost while they play. Fixtures are written to a
 // temporary folder at start.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -99,9 +101,19 @@ BENCHMARK(BM_SpectrumPass);
 // One second of output in thirty 1/30 s frames, as the headless game pulls it. The song is
 // streamed (Vorbis decoding and 44.1 -> 48 kHz resampling happen inside the timed loop); seven
 // 0.5 s effect one-shots start together every 0.5 s, so seven always overlap; one spectrum
-// pass per frame as the game reads it.
+// pass per frame as the game reads it. Argument 1 keeps the song's decoded pass (the 30 s song
+// is decoded once, in the first 30 iterations). The benchmark's own time is this thread's;
+// process_cpu_ms_per_s counts every thread, the streamer's decoding included.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_MixerSecondOfOutput(benchmark::State& state) {
-  lb::Mixer mixer(lb::MixerConfig{});
+  lb::MixerConfig config;
+  if (state.range(0) != 0) config.keepDecodedBytes = std::size_t{256} << 20;
+  lb::Mixer mixer(config);
   auto song = mixer.LoadFile(Files().song, lb::ClipLoadMode::Stream);
   auto effect = mixer.LoadFile(Files().effect, lb::ClipLoadMode::Decode);
   if (!song || !effect) {
@@ -114,6 +126,7 @@ void BM_MixerSecondOfOutput(benchmark::State& state) {
   music->SetLoop(true);
   music->Play();
   float spectrum[lb::kSpectrumBins];
+  const double cpuBefore = ProcessCpuSeconds();
   {
     lb::NullAudioDevice device(mixer);
     int frame = 0;
@@ -128,10 +141,14 @@ void BM_MixerSecondOfOutput(benchmark::State& state) {
       benchmark::DoNotOptimize(spectrum);
     }
   }
+  state.counters["process_cpu_ms_per_s"] = (ProcessCpuSeconds() - cpuBefore) * 1e3 /
+                                           static_cast<double>(
+                                               std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["kept_MB"] = static_cast<double>(mixer.KeptBytes()) / 1e6;
   state.counters["ms_per_s_of_output"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MixerSecondOfOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerSecondOfOutput)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");

@@ -181,7 +181,7 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
 /// a GL 3.3 context there is nothing to play on), then the audio device. False after an error line.
 bool OpenBackends(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
   // Recording starts before any output.
-  s.mixer = MakeGameMixer();
+  s.mixer = MakeGameMixer(o.headless ? kHeadlessKeptSongBytes : 0);
   if (settings.configFailed || !OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script)) return false;
   if (!o.headless && !OpenWindow(settings, o, s.window, s.renderer)) return false;
   if (s.window) Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");

@@ -44,8 +44,9 @@ std::vector<std::filesystem::path> GameAssetRoots() {
   return roots;
 }
 
-std::unique_ptr<Mixer> MakeGameMixer() {
+std::unique_ptr<Mixer> MakeGameMixer(std::size_t keepDecodedBytes) {
   MixerConfig config;
+  config.keepDecodedBytes = keepDecodedBytes;
   for (const std::filesystem::path& root : GameAssetRoots()) config.resourceRoots.push_back(root / "resources");
   return std::make_unique<Mixer>(config);
 }

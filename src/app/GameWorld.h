@@ -20,8 +20,12 @@ std::optional<std::filesystem::path> InstalledAssetDir(const std::filesystem::pa
 /// assets when the program runs from an install, else the build's generated assets and the
 /// source assets.
 std::vector<std::filesystem::path> GameAssetRoots();
-/// The game's mixer, loading built-in resources from the `resources` folder of each asset root.
-std::unique_ptr<Mixer> MakeGameMixer();
+/// Decoded song passes a headless run keeps, so a looping song is decoded once: decoding is
+/// most of a headless run's work, and three songs of ~100 s take about 110 MB as float.
+inline constexpr std::size_t kHeadlessKeptSongBytes = std::size_t{256} << 20;
+/// The game's mixer, loading built-in resources from the `resources` folder of each asset root,
+/// keeping up to `keepDecodedBytes` of decoded songs (see MixerConfig).
+std::unique_ptr<Mixer> MakeGameMixer(std::size_t keepDecodedBytes = 0);
 /// A world searching `assetRoots`, seeded with `seed`, with Bullet physics under gravity and
 /// `audio` as its audio service (not owned; it must outlive the world).
 std::unique_ptr<World> MakeGameWorld(std::vector<std::filesystem::path> assetRoots, uint64_t seed, Audio& audio);

@@ -54,9 +54,19 @@ void MovingWall::Update() {
   t->SetLocalScale(localScale);
   // The kick flash brightens the walls in view; the tint goes back to white as it fades.
   if (const SpectrumPeak* peak = SpectrumPeak::Instance(); peak && (peak->Flash() > 0.0f || flashed_)) {
-    if (MeshRenderer* mesh = GetComponent<MeshRenderer>()) mesh->SetTint(glm::vec4(1.0f + peak->Flash()));
+    if (MeshRenderer* mesh = Mesh()) mesh->SetTint(glm::vec4(1.0f + peak->Flash()));
     flashed_ = peak->Flash() > 0.0f;
   }
+}
+
+MeshRenderer* MovingWall::Mesh() {
+  MeshRenderer* mesh = mesh_.Get();
+  // Careful: a copied wall may carry the original's handle; it counts only on its own object.
+  if (!mesh || mesh->gameObject() != gameObject()) {
+    mesh = GetComponent<MeshRenderer>();
+    mesh_ = mesh;
+  }
+  return mesh;
 }
 
 }  // namespace Marvolt

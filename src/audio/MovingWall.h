@@ -3,6 +3,7 @@
 // x scale) toward the target the segment hands it: rises at once, falls with a time constant.
 #pragma once
 
+#include "platform/Presentation.h"
 #include "platform/World.h"
 
 namespace Marvolt {
@@ -45,7 +46,11 @@ public:
   void Update() override;
 
 private:
+  /// Its own mesh, looked up once rather than on every flashing frame.
+  lb::MeshRenderer* Mesh();
+
   bool flashed_ = false;  // its tint carries a kick flash that has to go back to white
+  lb::Ref<lb::MeshRenderer> mesh_;
 };
 
 }  // namespace Marvolt

@@ -4,11 +4,13 @@
 
 #include "audio/MovingWall.h"
 #include "audio/SoundManager.h"
+#include "audio/SpectrumPeak.h"
 #include "audio/Wall.h"
 #include "audio/WallManager.h"
 #include "course/CameraController.h"
 #include "game/GameManager.h"
 #include "platform/PhysicsComponents.h"
+#include "platform/Presentation.h"
 
 #include <cmath>
 #include <map>
@@ -183,6 +185,40 @@ TEST_F(WallTest, OnlyWallsStrictlyBetween100And400AheadMove) {
   EXPECT_FLOAT_EQ(world->Find("At400")->transform()->localScale().x, 10.0f);
   EXPECT_FLOAT_EQ(world->Find("In101")->transform()->localScale().x, 200.0f);
   EXPECT_FLOAT_EQ(world->Find("In399")->transform()->localScale().x, 200.0f);
+}
+
+TEST_F(WallTest, AKickFlashTintsTheWallsInViewEachOnItsOwnMesh) {
+  auto meshed = [](const std::string& name, float z) {
+    nlohmann::json wall = Standalone(name, z, 10);
+    wall["components"].push_back({{"type", "MeshRenderer"}});
+    return wall;
+  };
+  LoadWalls(
+      4, true,
+      {meshed("Near", 200), meshed("Far", 600), {{"name", "Peak"}, {"components", {{{"type", "SpectrumPeak"}}}}}});
+  Frame();
+  auto tint = [&](const std::string& name) { return world->Find(name)->GetComponent<lb::MeshRenderer>()->tint.r; };
+  auto kick = [&] {
+    // Quiet passes for longer than the gap between kicks, then a loud one.
+    for (int i = 0; i < 10; ++i) SpectrumPeak::Instance()->Feed(0.05f, 0.05f, 1.0f / 30, "song");
+    SpectrumPeak::Instance()->Feed(1.0f, 1.0f, 1.0f / 30, "song");
+    ASSERT_GT(SpectrumPeak::Instance()->Flash(), 0.0f);
+  };
+  kick();
+  Frame();
+  EXPECT_GT(tint("Near"), 1.0f);
+  EXPECT_FLOAT_EQ(tint("Far"), 1.0f);
+
+  // A copy of a wall that has flashed brightens its own mesh, never the original's.
+  lb::GameObject* copy = world->Instantiate(world->Find("Near"));
+  copy->SetName("Copy");
+  Frame(30);  // the flash fades and both go back to white
+  ASSERT_FLOAT_EQ(tint("Near"), 1.0f);
+  Moving("Near").pos.z = 600;  // out of view from now on
+  kick();
+  Frame();
+  EXPECT_GT(tint("Copy"), 1.0f);
+  EXPECT_FLOAT_EQ(tint("Near"), 1.0f);
 }
 
 TEST_F(WallTest, WithTheWallsSwitchedOffNothingMoves) {

@@ -33,13 +33,17 @@ void NullAudioDevice::EndFrame(double frameSeconds) {
   carry += frameSeconds * kAudioOutputRate;
   auto frames = static_cast<std::uint64_t>(std::floor(carry + kFrameEpsilon));
   carry -= static_cast<double>(frames);
+  // Nothing runs between the pulls of one frame, so only its last spectrum window of output
+  // can ever be read back (or all of it, when recording: the mixer sees to that).
+  const std::uint64_t heardFrom = frames > kSpectrumWindowSize ? frames - kSpectrumWindowSize : 0;
   for (std::uint64_t done = 0; done < frames;) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, kPullFrames));
     // The streamer decodes; this only waits for it when it is behind (the output is the same
     // either way, as the decoder works in fixed chunks).
     mixer.AwaitStreams(n);
     mixer.DrainRecording();
-    mixer.Render(buffer.data(), n);
+    const auto unheard = static_cast<std::size_t>(heardFrom > done ? std::min<std::uint64_t>(heardFrom - done, n) : 0);
+    mixer.Render(buffer.data(), n, unheard);
     done += n;
   }
   pulled += frames;

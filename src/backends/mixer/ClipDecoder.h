@@ -42,6 +42,10 @@ public:
   /// True once the clip cannot give anything more: it ended without wrap, or a pass from its
   /// start yielded no frames at all (logged once).
   bool Finished() const { return finished; }
+  /// True once a read or resampling error made part of the output silent.
+  bool Failed() const { return failedOnce; }
+  /// Frames of the current pass that came from the file rather than padding.
+  std::int64_t PassDecoded() const { return passDecoded; }
 
 private:
   ClipDecoder(std::filesystem::path path, sf_private_tag* file, ClipFormat format);

@@ -26,7 +26,9 @@ constexpr std::size_t kWakeBelowFrames = ClipStream::kBufferFrames / 4 * 3;
 constexpr auto kAwaitLimit = std::chrono::milliseconds(500);
 }  // namespace
 
-Mixer::Mixer(MixerConfig mixerConfig) : config(std::move(mixerConfig)) {}
+Mixer::Mixer(MixerConfig mixerConfig) : config(std::move(mixerConfig)) {
+  if (config.keepDecodedBytes > 0) keepBudget = std::make_shared<KeepBudget>(config.keepDecodedBytes);
+}
 
 Mixer::~Mixer() {
   Close();
@@ -122,7 +124,7 @@ VoiceId Mixer::StartVoice(int channel, const std::shared_ptr<const MixerClip>& c
   if (clip->IsStreamed()) {
     // The streamer opens and fills it; a headless pull waits for that, a device plays a few
     // milliseconds of silence at worst.
-    stream = ClipStream::Create(*clip, startPos);
+    stream = ClipStream::Create(clip, startPos, keepBudget);
     {
       std::lock_guard lock(streamLock);
       streams.push_back(stream);
@@ -318,6 +320,8 @@ void Mixer::Close() {
     recorder.reset();
   }
 }
+
+std::size_t Mixer::KeptBytes() const { return keepBudget ? keepBudget->Used() : 0; }
 
 std::size_t Mixer::StreamBufferBytes() {
   std::lock_guard lock(streamLock);

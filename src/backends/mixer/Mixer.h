@@ -25,6 +25,7 @@
 namespace lb {
 
 class ClipStream;
+class KeepBudget;
 class MixerChannel;
 class Recorder;
 
@@ -33,6 +34,10 @@ struct MixerConfig {
   std::vector<std::filesystem::path> resourceRoots;
   /// With ClipLoadMode::Auto, clips longer than this are streamed rather than decoded.
   double streamAboveSeconds = 8.0;
+  /// Bytes of decoded song passes kept for later loops and plays (0: songs are decoded on
+  /// every pass). Worth it where decoding is most of the work (headless runs far faster than
+  /// real time); a window plays in real time, where decoding costs little and memory counts.
+  std::size_t keepDecodedBytes = 0;
 };
 
 class Mixer final : public Audio {
@@ -52,6 +57,10 @@ public:
 
   /// Device thread: mixes `frames` interleaved stereo frames into `out`.
   void Render(float* out, std::size_t frames) { core.Render(out, frames); }
+  /// The same for a caller that discards the output (headless): of the first `unheard` frames
+  /// only what the spectrum or a recording can still read is mixed (the voices move on all the
+  /// same); `out` is left undefined there.
+  void Render(float* out, std::size_t frames, std::size_t unheard) { core.Render(out, frames, unheard); }
   /// Fills every stream to the brim on the calling thread and writes queued recording to its
   /// file: for callers that pull without a device.
   void Service();
@@ -74,6 +83,8 @@ public:
 
   /// Bytes held by live streams' buffers; a measure of what streaming costs.
   std::size_t StreamBufferBytes();
+  /// Bytes of decoded passes kept or being recorded (within MixerConfig::keepDecodedBytes).
+  std::size_t KeptBytes() const;
 
 private:
   friend class MixerChannel;
@@ -101,6 +112,7 @@ private:
   bool FillSlices();
 
   MixerConfig config;
+  std::shared_ptr<KeepBudget> keepBudget;  // null when nothing is kept
   MixerCore core;
   SpectrumAnalyzer analyzer;
   std::array<float, kSpectrumWindowSize> spectrumInput{};

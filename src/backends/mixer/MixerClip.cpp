@@ -7,6 +7,34 @@
 
 namespace lb {
 
+bool KeepBudget::TryTake(std::size_t bytes) {
+  std::size_t now = used.load(std::memory_order_relaxed);
+  do {
+    if (bytes > limit || now > limit - bytes) return false;
+  } while (!used.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+  return true;
+}
+
+MixerClip::~MixerClip() {
+  if (kept && keptBudget) keptBudget->Give(PassBytes());
+}
+
+std::shared_ptr<const std::vector<float>> MixerClip::KeptPass() const {
+  std::lock_guard lock(keptLock);
+  return kept;
+}
+
+void MixerClip::Keep(std::vector<float> pass, std::shared_ptr<KeepBudget> budget) const {
+  std::lock_guard lock(keptLock);
+  // Two plays may record the same pass at once; the first one kept is the one read.
+  if (kept || pass.size() != static_cast<std::size_t>(format.outputFrames) * format.channels) {
+    if (budget) budget->Give(PassBytes());
+    return;
+  }
+  kept = std::make_shared<const std::vector<float>>(std::move(pass));
+  keptBudget = std::move(budget);
+}
+
 double MixerClip::Length() const {
   // A streamed clip that does not tell its length reports none rather than the decoder's cap.
   if (!format.lengthKnown || format.sourceRate <= 0) return 0.0;

@@ -1,9 +1,13 @@
 // A clip as the mixer holds it: either its samples decoded at the output rate (effects), or
-// only the file and its format, so that each play streams it from disk (songs).
+// only the file and its format, so that each play streams it from disk (songs). A streamed
+// clip may also keep one whole decoded pass, which later loops and plays read instead of the
+// file, within a byte budget the mixer sets.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,22 @@
 #include "platform/Audio.h"
 
 namespace lb {
+
+/// Bytes that streamed clips may keep as decoded passes, shared by the mixer, its streams and
+/// the clips (a clip can outlive its mixer). Taken before a pass is recorded, so a recording
+/// never overshoots; given back when the recording is dropped or the clip goes.
+class KeepBudget {
+public:
+  explicit KeepBudget(std::size_t limitBytes) : limit(limitBytes) {}
+  bool TryTake(std::size_t bytes);
+  void Give(std::size_t bytes) { used.fetch_sub(bytes, std::memory_order_relaxed); }
+  std::size_t Used() const { return used.load(std::memory_order_relaxed); }
+  std::size_t Limit() const { return limit; }
+
+private:
+  const std::size_t limit;
+  std::atomic<std::size_t> used{0};
+};
 
 class MixerClip final : public AudioClip {
 public:
@@ -32,6 +52,21 @@ public:
   /// Bytes this clip holds for its samples (0 when streamed).
   std::size_t SampleBytes() const { return samples.capacity() * sizeof(float); }
 
+  /// A streamed clip's whole pass from its first frame, Format().outputFrames long, once a
+  /// stream has decoded one and the budget allowed keeping it; null before that.
+  std::shared_ptr<const std::vector<float>> KeptPass() const;
+  /// Keeps `pass` (whose bytes were taken from `budget`) unless one is kept already; the
+  /// bytes go back to the budget when it is not kept or when the clip goes.
+  void Keep(std::vector<float> pass, std::shared_ptr<KeepBudget> budget) const;
+  /// Bytes of one whole pass as float, what keeping it takes from a budget.
+  std::size_t PassBytes() const {
+    return static_cast<std::size_t>(format.outputFrames) * format.channels * sizeof(float);
+  }
+
+  ~MixerClip() override;
+  MixerClip(const MixerClip&) = delete;
+  MixerClip& operator=(const MixerClip&) = delete;
+
 private:
   MixerClip() = default;
   std::filesystem::path path;
@@ -39,6 +74,10 @@ private:
   ClipFormat format;
   bool streamed = false;
   std::vector<float> samples;
+  // Streams on the streamer and main threads share the clip, hence the lock.
+  mutable std::mutex keptLock;
+  mutable std::shared_ptr<const std::vector<float>> kept;
+  mutable std::shared_ptr<KeepBudget> keptBudget;
 };
 
 }  // namespace lb

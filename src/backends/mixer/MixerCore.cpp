@@ -83,26 +83,36 @@ void MixerCore::Publish(int slot, bool ended) {
   published[slot].store(Pack(voices[slot].gen, ended, voices[slot].pos), std::memory_order_release);
 }
 
-void MixerCore::Render(float* out, std::size_t frames) {
+void MixerCore::Render(float* out, std::size_t frames, std::size_t unheard) {
   while (frames > 0) {
     std::size_t n = std::min(frames, kBlockFrames);
     ApplyCommands();
-    RenderBlock(out, n);
-    WriteHistory(out, n);
-    if (Recorder* recorder = recording.load(std::memory_order_acquire)) recorder->Push(out, n);
+    Recorder* recorder = recording.load(std::memory_order_acquire);
+    // A block nobody can hear (the caller drops it, later blocks of this call fill the whole
+    // spectrum window, nothing records) only moves the voices on, exactly as mixing would.
+    const bool heard = recorder || unheard < n;
+    RenderBlock(out, n, heard);
+    if (heard) {
+      WriteHistory(out, n);
+    } else {
+      std::lock_guard lock(historyLock);
+      framesOut.fetch_add(n, std::memory_order_release);
+    }
+    if (recorder) recorder->Push(out, n);
+    unheard = unheard > n ? unheard - n : 0;
     out += n * kAudioOutputChannels;
     frames -= n;
   }
 }
 
-void MixerCore::RenderBlock(float* out, std::size_t frames) {
-  std::fill_n(out, frames * kAudioOutputChannels, 0.0f);
+void MixerCore::RenderBlock(float* out, std::size_t frames, bool heard) {
+  if (heard) std::fill_n(out, frames * kAudioOutputChannels, 0.0f);
   for (int i = 0; i < kMaxVoices; ++i) {
     Voice& v = voices[i];
     if (!v.active || v.paused) continue;
     const ChannelGain& g = gains[v.channel];
     // A muted voice still advances, so unmuting picks it up where it would be.
-    float gain = g.mute ? 0.0f : g.volume * v.scale;
+    float gain = g.mute || !heard ? 0.0f : g.volume * v.scale;
     if (v.stream) {
       MixStreamed(v, gain, out, frames);
     } else {
@@ -139,40 +149,65 @@ void MixerCore::MixDecoded(Voice& v, float gain, float* out, std::size_t frames)
   }
 }
 
+namespace {
+/// Adds `frames` of `src` (`channels` wide; a mono clip goes to both sides, a stereo one's
+/// channels to their sides) into the stereo `dst`, scaled by `gain`.
+void AddScaled(const float* __restrict src, int channels, float gain, float* __restrict dst, std::size_t frames) {
+  if (gain == 0.0f) return;
+  if (channels == 1) {
+    for (std::size_t f = 0; f < frames; ++f) {
+      dst[2 * f] += gain * src[f];
+      dst[2 * f + 1] += gain * src[f];
+    }
+  } else {
+    for (std::size_t s = 0; s < frames * 2; ++s) dst[s] += gain * src[s];
+  }
+}
+}  // namespace
+
 void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames) {
   std::size_t done = 0;
   while (done < frames && v.frames > 0) {
     if (!v.loop && v.pos >= v.frames) return;
     std::size_t want = frames - done;
     if (!v.loop) want = std::min(want, static_cast<std::size_t>(v.frames - v.pos));
-    // Read before the ring: a stream seen ended whose ring then runs short has played out.
+    // Both before the ring: a stream seen ended whose ring then runs short has played out, and
+    // one seen reading its kept pass has put its last frames into the ring already.
+    const float* kept = v.stream->KeptSamples();
     const bool ended = v.stream->Ended();
     std::size_t got = v.stream->Ring().Read(streamScratch.data(), want * v.channels) / v.channels;
-    float* dst = out + done * kAudioOutputChannels;
-    const float* src = streamScratch.data();
-    if (gain != 0.0f) {
-      for (std::size_t f = 0; f < got; ++f) {
-        dst[2 * f] += gain * src[f * v.channels];
-        dst[2 * f + 1] += gain * src[f * v.channels + v.channels - 1];
-      }
-    }
+    AddScaled(streamScratch.data(), v.channels, gain, out + done * kAudioOutputChannels, got);
     v.pos += static_cast<std::int64_t>(got);
     if (v.loop) v.pos %= v.frames;
     done += got;
+    if (got == want) continue;
+    if (kept) {
+      // The ring is drained: the rest comes straight from the kept pass, from where the ring
+      // left off, up to the pass's end at most (the loop goes round for the wrap).
+      std::size_t run = std::min(want - got, static_cast<std::size_t>(v.frames - v.pos));
+      AddScaled(kept + v.pos * v.channels, v.channels, gain, out + done * kAudioOutputChannels, run);
+      v.pos += static_cast<std::int64_t>(run);
+      if (v.loop) v.pos %= v.frames;
+      done += run;
+      continue;
+    }
     // The streamer is behind (only with a real device): the rest of this block is silent and
     // the clip goes on from where it stopped, rather than skipping what was never decoded.
-    if (got < want) {
-      v.drained = ended;
-      return;
-    }
+    v.drained = ended;
+    return;
   }
 }
 
 void MixerCore::WriteHistory(const float* out, std::size_t frames) {
   std::lock_guard lock(historyLock);
-  for (std::size_t f = 0; f < frames; ++f) {
-    history[historyPos] = out[f * kAudioOutputChannels];
-    historyPos = (historyPos + 1) % history.size();
+  // Straight runs up to the end of the history, so the copy needs no index wrap per frame.
+  for (std::size_t f = 0; f < frames;) {
+    const std::size_t run = std::min(frames - f, history.size() - historyPos);
+    float* __restrict dst = history.data() + historyPos;
+    const float* __restrict src = out + f * kAudioOutputChannels;
+    for (std::size_t i = 0; i < run; ++i) dst[i] = src[i * kAudioOutputChannels];
+    historyPos = (historyPos + run) % history.size();
+    f += run;
   }
   framesOut.fetch_add(frames, std::memory_order_release);
 }

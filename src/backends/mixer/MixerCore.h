@@ -77,8 +77,9 @@ public:
 
   /// Audio thread (or the main thread when no device thread runs): applies queued commands.
   void ApplyCommands();
-  /// Audio thread: mixes `frames` stereo frames into `out` (overwriting it).
-  void Render(float* out, std::size_t frames);
+  /// Audio thread: mixes `frames` stereo frames into `out` (overwriting it). Whole blocks within
+  /// the first `unheard` frames are not mixed while nothing records (see Mixer::Render).
+  void Render(float* out, std::size_t frames, std::size_t unheard = 0);
 
 private:
   struct Voice {
@@ -98,7 +99,7 @@ private:
   };
 
   void Apply(const MixerCommand& c);
-  void RenderBlock(float* out, std::size_t frames);
+  void RenderBlock(float* out, std::size_t frames, bool heard);
   void MixDecoded(Voice& v, float gain, float* out, std::size_t frames);
   void MixStreamed(Voice& v, float gain, float* out, std::size_t frames);
   void End(int slot);

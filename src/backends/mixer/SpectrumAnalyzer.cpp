@@ -1,32 +1,50 @@
 // The spectrum pass. Built with -fno-math-errno so the magnitude square roots compile to plain
-// instructions, and with restrict-qualified pointers so the window loop vectorises.
+// instructions, and with restrict-qualified pointers so the window and butterfly loops vectorise.
 #include "backends/mixer/SpectrumAnalyzer.h"
 
-#include <kiss_fftr.h>
-
-#include <cassert>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 namespace lb {
 
 namespace {
+constexpr int kPoints = SpectrumAnalyzer::kComplexPoints;
+constexpr int kStages = std::countr_zero(static_cast<unsigned>(kPoints));
+static_assert(std::has_single_bit(static_cast<unsigned>(kPoints)), "the transform is radix 2");
+
 void ApplyWindow(const float* __restrict in, const float* __restrict w, float* __restrict out) {
   for (int i = 0; i < kSpectrumWindowSize; ++i) out[i] = in[i] * w[i];
 }
 
-void Magnitudes(const float* __restrict bins, float scale, float* __restrict out) {
+/// One block of a stage: `h` butterflies between a and b, b turned by the twiddles first.
+void Butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                 const float* __restrict wr, const float* __restrict wi, int h) {
+  for (int j = 0; j < h; ++j) {
+    const float tr = br[j] * wr[j] - bi[j] * wi[j];
+    const float ti = br[j] * wi[j] + bi[j] * wr[j];
+    br[j] = ar[j] - tr;
+    bi[j] = ai[j] - ti;
+    ar[j] += tr;
+    ai[j] += ti;
+  }
+}
+/// Z = E + i O for the transforms E, O of the even and odd samples; X[k] = E[k] + w^k O[k],
+/// of which the magnitude, scaled.
+void SplitMagnitudes(const float* __restrict zr, const float* __restrict zi, const float* __restrict mr,
+                     const float* __restrict mi, const float* __restrict wr, const float* __restrict wi, float scale,
+                     float* __restrict out) {
   for (int k = 0; k < kSpectrumBins; ++k) {
-    float re = bins[2 * k], im = bins[2 * k + 1];
-    out[k] = std::sqrt(re * re + im * im) * scale;
+    const float er = 0.5f * (zr[k] + mr[k]), ei = 0.5f * (zi[k] - mi[k]);
+    const float orr = 0.5f * (zi[k] + mi[k]), oi = 0.5f * (mr[k] - zr[k]);
+    const float xr = er + wr[k] * orr - wi[k] * oi;
+    const float xi = ei + wr[k] * oi + wi[k] * orr;
+    out[k] = std::sqrt(xr * xr + xi * xi) * scale;
   }
 }
 }  // namespace
 
-static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float), "kissfft must be built for float");
-
-SpectrumAnalyzer::SpectrumAnalyzer() : fft(kiss_fftr_alloc(kSpectrumWindowSize, 0, nullptr, nullptr)) {
-  assert(fft && "kiss_fftr_alloc failed for a 1024-point real FFT");
+SpectrumAnalyzer::SpectrumAnalyzer() {
   constexpr double a0 = 0.35875, a1 = 0.48829, a2 = 0.14128, a3 = 0.01168;
   constexpr double twoPi = 2.0 * std::numbers::pi;
   constexpr double last = kSpectrumWindowSize - 1;
@@ -38,14 +56,51 @@ SpectrumAnalyzer::SpectrumAnalyzer() : fft(kiss_fftr_alloc(kSpectrumWindowSize, 
     sum += w;
   }
   scale = static_cast<float>(2.0 / sum);
+  for (int n = 0; n < kPoints; ++n) {
+    unsigned r = 0;
+    for (int b = 0; b < kStages; ++b) r |= ((static_cast<unsigned>(n) >> b) & 1u) << (kStages - 1 - b);
+    bitReversed[n] = static_cast<std::uint16_t>(r);
+  }
+  for (int h = 1; h < kPoints; h *= 2) {
+    for (int j = 0; j < h; ++j) {
+      stageRe[h - 1 + j] = static_cast<float>(std::cos(std::numbers::pi * j / h));
+      stageIm[h - 1 + j] = static_cast<float>(-std::sin(std::numbers::pi * j / h));
+    }
+  }
+  for (int k = 0; k < kPoints; ++k) {
+    splitRe[k] = static_cast<float>(std::cos(twoPi * k / kSpectrumWindowSize));
+    splitIm[k] = static_cast<float>(-std::sin(twoPi * k / kSpectrumWindowSize));
+  }
 }
-
-SpectrumAnalyzer::~SpectrumAnalyzer() { kiss_fftr_free(fft); }
 
 void SpectrumAnalyzer::Analyze(const float* samples, float* out) {
   ApplyWindow(samples, window.data(), windowed.data());
-  kiss_fftr(fft, windowed.data(), reinterpret_cast<kiss_fft_cpx*>(bins.data()));
-  Magnitudes(bins.data(), scale, out);
+  // Even samples as the real part, odd ones as the imaginary part, in bit-reversed order.
+  for (int n = 0; n < kPoints; ++n) {
+    re[bitReversed[n]] = windowed[2 * n];
+    im[bitReversed[n]] = windowed[2 * n + 1];
+  }
+  // The first two stages need no multiplications (twiddles 1 and -i): done four points at a time.
+  for (int q = 0; q < kPoints; q += 4) {
+    const float p0r = re[q] + re[q + 1], p0i = im[q] + im[q + 1];
+    const float p1r = re[q] - re[q + 1], p1i = im[q] - im[q + 1];
+    const float p2r = re[q + 2] + re[q + 3], p2i = im[q + 2] + im[q + 3];
+    const float p3r = re[q + 2] - re[q + 3], p3i = im[q + 2] - im[q + 3];
+    re[q] = p0r + p2r, im[q] = p0i + p2i;
+    re[q + 2] = p0r - p2r, im[q + 2] = p0i - p2i;
+    re[q + 1] = p1r + p3i, im[q + 1] = p1i - p3r;
+    re[q + 3] = p1r - p3i, im[q + 3] = p1i + p3r;
+  }
+  for (int h = 4; h < kPoints; h *= 2) {
+    for (int base = 0; base < kPoints; base += 2 * h)
+      Butterflies(&re[base], &im[base], &re[base + h], &im[base + h], &stageRe[h - 1], &stageIm[h - 1], h);
+  }
+  // Z[(512 - k) mod 512] beside Z[k], so that the split below runs straight through.
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    mirrorRe[k] = re[(kPoints - k) & (kPoints - 1)];
+    mirrorIm[k] = im[(kPoints - k) & (kPoints - 1)];
+  }
+  SplitMagnitudes(re.data(), im.data(), mirrorRe.data(), mirrorIm.data(), splitRe.data(), splitIm.data(), scale, out);
 }
 
 }  // namespace lb

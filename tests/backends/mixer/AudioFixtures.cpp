@@ -62,6 +62,8 @@ std::vector<float> Ramp(std::int64_t frames) {
 HeadlessMixer::HeadlessMixer(std::vector<std::filesystem::path> roots)
     : mixer(std::make_unique<Mixer>(MixerConfig{.resourceRoots = std::move(roots)})) {}
 
+HeadlessMixer::HeadlessMixer(MixerConfig config) : mixer(std::make_unique<Mixer>(std::move(config))) {}
+
 std::vector<float> HeadlessMixer::Pull(std::size_t frames) {
   std::vector<float> out(frames * kAudioOutputChannels);
   constexpr std::size_t kStep = 4096;

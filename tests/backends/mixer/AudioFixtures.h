@@ -35,6 +35,7 @@ std::vector<float> Ramp(std::int64_t frames);
 class HeadlessMixer {
 public:
   explicit HeadlessMixer(std::vector<std::filesystem::path> roots = {});
+  explicit HeadlessMixer(MixerConfig config);
   Mixer& operator*() { return *mixer; }
   Mixer* operator->() { return mixer.get(); }
   /// Pulls `frames` stereo frames the way the null device does (service, render, reclaim).

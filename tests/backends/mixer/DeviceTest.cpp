@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdlib.h>
 
@@ -104,6 +105,56 @@ TEST(NullDeviceTest, StreamedSongThroughTheStreamerIsTheDecodedClipSampleForSamp
   for (std::size_t i = 0; i < out[0].size(); ++i) differing += out[0][i] != out[1][i];
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(*std::max_element(out[1].begin(), out[1].end()), 0.9f);
+}
+
+// The null device mixes only the part of a frame's pull that the spectrum or a recording can
+// read back; the voices, the spectrum and the recording must be what mixing everything gives.
+TEST(NullDeviceTest, APullMixesOnlyWhatCanBeReadBackAndChangesNothingElse) {
+  TempDir dir;
+  WriteClip(dir / "song.wav", FileKind::Wav16, 44100, 2, Sine(300, 0.5f, 44100, 44100 * 2 * 3));
+  WriteClip(dir / "blip.wav", FileKind::WavFloat, 48000, 1, Sine(2000, 0.5f, 48000, 400));
+  for (int fps : {10, 30, 60}) {
+    for (bool record : {false, true}) {
+      SCOPED_TRACE(std::to_string(fps) + (record ? " fps, recording" : " fps"));
+      HeadlessMixer plain, device;
+      std::array<std::unique_ptr<AudioChannel>, 2> songs, blips;
+      for (int m = 0; m < 2; ++m) {
+        Mixer& mixer = m ? *device : *plain;
+        if (record) {
+          ASSERT_TRUE(mixer.StartRecording(dir / (std::to_string(m) + ".wav")));
+        }
+        songs[m] = mixer.CreateChannel();
+        songs[m]->SetClip(mixer.LoadFile(dir / "song.wav", ClipLoadMode::Stream));
+        songs[m]->SetLoop(true);
+        songs[m]->Play();
+        blips[m] = mixer.CreateChannel();
+      }
+      {
+        NullAudioDevice pulls(*device);
+        for (int frame = 0; frame < fps * 4; ++frame) {
+          // An effect that ends early in the frame, where nothing is mixed.
+          if (frame % 3 == 0) {
+            blips[0]->PlayOneShot(plain->LoadFile(dir / "blip.wav"));
+            blips[1]->PlayOneShot(device->LoadFile(dir / "blip.wav"));
+          }
+          plain.Pull(static_cast<std::size_t>(kAudioOutputRate / fps));
+          pulls.EndFrame(1.0 / fps);
+          std::array<float, kSpectrumBins> a{}, b{};
+          ASSERT_EQ(plain->GetSpectrum(a.data()), device->GetSpectrum(b.data()));
+          ASSERT_EQ(a, b) << "frame " << frame;
+          ASSERT_EQ(songs[0]->Time(), songs[1]->Time());
+          ASSERT_EQ(blips[0]->IsPlaying(), blips[1]->IsPlaying());
+        }
+      }
+      if (!record) continue;
+      plain->Close();
+      device->Close();
+      int r = 0, ch = 0, format = 0;
+      auto heardPlain = ReadClip(dir / "0.wav", r, ch, format), heardDevice = ReadClip(dir / "1.wav", r, ch, format);
+      EXPECT_EQ(heardPlain.size(), std::size_t(kAudioOutputRate) * 4 * 2);
+      EXPECT_TRUE(heardPlain == heardDevice);
+    }
+  }
 }
 
 std::unique_ptr<SdlAudioDevice> OpenWithDriver(Mixer& mixer, const char* driver) {

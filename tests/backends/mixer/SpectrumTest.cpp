@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <utility>
+#include <vector>
 
 #include "AudioFixtures.h"
 #include "backends/mixer/SpectrumAnalyzer.h"
@@ -125,6 +130,49 @@ TEST(SpectrumAnalyzerTest, WindowIsSymmetricBlackmanHarris) {
   for (int n = 0; n < kSpectrumWindowSize / 2; ++n) ASSERT_FLOAT_EQ(w[n], w[kSpectrumWindowSize - 1 - n]);
   EXPECT_LT(w[511], 1.0f);
   EXPECT_GT(w[511], 0.999f);
+}
+
+// Every bin against a plain DFT in double, for signals that stress different parts of the
+// transform: a DC offset, the highest bins, an off-bin tone, noise and a lone click.
+TEST(SpectrumAnalyzerTest, EveryBinMatchesAPlainTransform) {
+  SpectrumAnalyzer analyzer;
+  const auto& w = analyzer.Window();
+  double windowSum = 0.0;
+  for (float v : w) windowSum += v;
+  std::uint32_t noise = 12345;
+  auto next = [&] {
+    noise = noise * 1664525u + 1013904223u;
+    return static_cast<float>(noise >> 8) / static_cast<float>(1u << 24) - 0.5f;
+  };
+  std::vector<std::pair<const char*, std::function<float(int)>>> signals = {
+      {"dc", [](int) { return 0.5f; }},
+      {"nyquist", [](int n) { return n % 2 ? -0.7f : 0.7f; }},
+      {"bin 511", [](int n) { return 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 511 * n / 1024)); }},
+      {"off-bin",
+       [](int n) { return 0.8f * static_cast<float>(std::cos(2 * std::numbers::pi * 37.3 * n / 1024 + 1)); }},
+      {"noise", [&](int) { return next(); }},
+      {"click", [](int n) { return n == 300 ? 1.0f : 0.0f; }},
+  };
+  for (auto& [name, signal] : signals) {
+    SCOPED_TRACE(name);
+    std::array<float, kSpectrumWindowSize> in{};
+    for (int n = 0; n < kSpectrumWindowSize; ++n) in[n] = signal(n);
+    std::array<float, kSpectrumBins> out{};
+    analyzer.Analyze(in.data(), out.data());
+    double worst = 0.0, peak = 0.0;
+    for (int k = 0; k < kSpectrumBins; ++k) {
+      double sr = 0.0, si = 0.0;
+      for (int n = 0; n < kSpectrumWindowSize; ++n) {
+        const double x = static_cast<double>(in[n]) * w[n], phase = 2 * std::numbers::pi * k * n / kSpectrumWindowSize;
+        sr += x * std::cos(phase);
+        si -= x * std::sin(phase);
+      }
+      const double expected = std::hypot(sr, si) * 2.0 / windowSum;
+      worst = std::max(worst, std::abs(expected - out[k]));
+      peak = std::max(peak, expected);
+    }
+    EXPECT_LT(worst, 2e-6 * std::max(peak, 1e-3)) << "peak " << peak;
+  }
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace lb {
 
 namespace {
 
-Button* LiveButton(const GameObject& object) {
+Button* FocusableButton(const GameObject& object) {
   Button* b = object.GetComponent<Button>();
   return b && b->isActiveAndEnabled() ? b : nullptr;
 }
 
 bool Takes(const GameObject& object) {
-  if (LiveButton(object)) return true;
+  if (FocusableButton(object)) return true;
   for (const auto& c : object.components())
     if (dynamic_cast<const PointerReceiver*>(c.get()) && c->isActiveAndEnabled()) return true;
   const Image* image = object.GetComponent<Image>();
@@ -87,7 +87,7 @@ std::vector<GameObject*> InterfaceSystem::FocusCandidates() const {
   LayOut(false);
   std::vector<GameObject*> out;
   for (const Node& node : nodes_) {
-    const Button* b = LiveButton(*node.object);
+    const Button* b = FocusableButton(*node.object);
     if (!b || !b->interactable) continue;
     // Only what a tap at its centre would press: a popup or backdrop above it hides it.
     GameObject* top = TopmostAt(Bounds(node).Center());
@@ -133,7 +133,7 @@ void InterfaceSystem::RouteKeys(const InputState& input) {
   if (candidates.empty()) return;
 
   if (focused_ && press) {
-    if (Button* b = LiveButton(*focused_.Get())) b->Click();
+    if (Button* b = FocusableButton(*focused_.Get())) b->Click();
     return;
   }
   if (!arrow) return;

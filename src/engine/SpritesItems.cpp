@@ -5,8 +5,8 @@
 namespace lb::sprites {
 namespace {
 
-const Rgba kWhite{1.0f};
-constexpr Vec kCentre{50.0f, 50.0f};
+const Rgba kItemWhite{1.0f};
+constexpr Vec kItemCentre{50.0f, 50.0f};
 
 // Gold, from the light top to the deep bottom.
 const Rgba kGoldLight{1.00f, 0.88f, 0.36f, 1.0f};
@@ -20,16 +20,16 @@ auto Vertical(float y0, Rgba a, float y1, Rgba b) {
 }
 
 void Coin(Canvas& c) {
-  c.FillPaint(Circle(kCentre, 44), Vertical(6, kGoldMid, 94, kGoldDark));
-  c.FillPaint(Circle(kCentre, 36), Vertical(14, kGoldLight, 86, kGoldMid));
-  c.Fill(InnerStroke(Circle(kCentre, 36), 2.5f), kGoldDeep);
+  c.FillPaint(Circle(kItemCentre, 44), Vertical(6, kGoldMid, 94, kGoldDark));
+  c.FillPaint(Circle(kItemCentre, 36), Vertical(14, kGoldLight, 86, kGoldMid));
+  c.Fill(InnerStroke(Circle(kItemCentre, 36), 2.5f), kGoldDeep);
   // The embossed star: a dark edge below right, a light edge above left, the face between.
   auto mark = Grow(Star({50, 53}, 20, 8.5f), 1.5f);
   c.Fill(Offset(mark, {1.4f, 1.8f}), kGoldDeep);
   c.Fill(Offset(mark, {-1.0f, -1.2f}), Rgba(1.0f, 0.96f, 0.72f, 1.0f));
   c.FillPaint(mark, Vertical(32, kGoldMid, 74, Rgba(0.93f, 0.64f, 0.10f, 1.0f)));
   // A gloss along the upper left of the rim.
-  c.Fill(Arc(kCentre, 40.0f, 200, 55, 3.0f), Rgba(1.0f, 0.97f, 0.8f, 0.75f));
+  c.Fill(Arc(kItemCentre, 40.0f, 200, 55, 3.0f), Rgba(1.0f, 0.97f, 0.8f, 0.75f));
 }
 
 void Gift(Canvas& c) {
@@ -71,7 +71,7 @@ void Sunburst(Canvas& c) {
   const float pxPerUnit = float(c.pixels()) / 100.0f;
   c.FillField(
       [=](Vec p) {
-        Vec d = p - kCentre;
+        Vec d = p - kItemCentre;
         float r = glm::length(d);
         // Angular distance to the nearest ray's middle, turned into pixels along the arc.
         float period = 2.0f * kPi / float(rays);
@@ -84,21 +84,21 @@ void Sunburst(Canvas& c) {
         float fade = 1.0f - u * u * (3.0f - 2.0f * u);
         return ray * fade;
       },
-      kWhite);
+      kItemWhite);
 }
 
-void CircleShape(Canvas& c) { c.Fill(Circle(kCentre, 44), kWhite); }
+void CircleShape(Canvas& c) { c.Fill(Circle(kItemCentre, 44), kItemWhite); }
 
-void Rounded(Canvas& c) { c.Fill(BoxSpan(6, 6, 94, 94, 18), kWhite); }
+void Rounded(Canvas& c) { c.Fill(BoxSpan(6, 6, 94, 94, 18), kItemWhite); }
 
 void Glow(Canvas& c) {
   c.FillField(
       [](Vec p) {
-        float u = std::clamp(glm::length(p - kCentre) / 50.0f, 0.0f, 1.0f);
+        float u = std::clamp(glm::length(p - kItemCentre) / 50.0f, 0.0f, 1.0f);
         float s = 1.0f - u * u * (3.0f - 2.0f * u);
         return s * s;
       },
-      kWhite);
+      kItemWhite);
 }
 
 // The game's own icon for the desktop: two lanes running into the distance between walls of

@@ -6,10 +6,10 @@
 namespace lb::sprites {
 namespace {
 
-constexpr Vec kCentre{50.0f, 50.0f};
+constexpr Vec kRankCentre{50.0f, 50.0f};
 const Rgba kInk{0.08f, 0.06f, 0.16f, 1.0f};
 
-auto Vertical(float y0, Rgba a, float y1, Rgba b) {
+auto RankVertical(float y0, Rgba a, float y1, Rgba b) {
   return [=](Vec p) { return glm::mix(a, b, std::clamp((p.y - y0) / (y1 - y0), 0.0f, 1.0f)); };
 }
 
@@ -28,20 +28,21 @@ void MetalCup(Canvas& c) {
   const Metal& m = kMetals[M];
   c.Fill(Arc({23, 31}, 12, 90, 180, 6.5f), m.deep);
   c.Fill(Arc({77, 31}, 12, 270, 180, 6.5f), m.deep);
-  c.FillPaint(Polygon{{42, 74}, {58, 74}, {54, 56}, {46, 56}}, Vertical(56, m.mid, 74, m.deep));
+  c.FillPaint(Polygon{{42, 74}, {58, 74}, {54, 56}, {46, 56}}, RankVertical(56, m.mid, 74, m.deep));
   auto bowl = Intersect(Circle({50, 26}, 30), BoxSpan(10, 14, 90, 70));
-  c.FillPaint(bowl, Vertical(14, m.light, 56, m.deep));
+  c.FillPaint(bowl, RankVertical(14, m.light, 56, m.deep));
   c.Fill(BoxSpan(22, 14, 78, 19, 1.5f), m.light);
   c.Fill(Grow(Star({50, 35}, 11, 4.7f), 1.0f), m.light);
-  c.FillPaint(BoxSpan(32, 73, 68, 81, 2), Vertical(73, m.mid, 81, m.deep));
+  c.FillPaint(BoxSpan(32, 73, 68, 81, 2), RankVertical(73, m.mid, 81, m.deep));
   c.FillPaint(BoxSpan(25, 80, 75, 91, 3),
-              Vertical(80, Rgba(0.55f, 0.32f, 0.16f, 1.0f), 91, Rgba(0.38f, 0.21f, 0.10f, 1.0f)));
+              RankVertical(80, Rgba(0.55f, 0.32f, 0.16f, 1.0f), 91, Rgba(0.38f, 0.21f, 0.10f, 1.0f)));
 }
 
 // A round badge with a rim: the rank number is written over it by the row.
 void Badge(Canvas& c) {
-  c.FillPaint(Circle(kCentre, 42), Vertical(8, Rgba(0.42f, 0.40f, 0.70f, 1.0f), 92, Rgba(0.22f, 0.20f, 0.46f, 1.0f)));
-  c.Fill(InnerStroke(Circle(kCentre, 42), 4.0f), Rgba(0.62f, 0.60f, 0.92f, 1.0f));
+  c.FillPaint(Circle(kRankCentre, 42),
+              RankVertical(8, Rgba(0.42f, 0.40f, 0.70f, 1.0f), 92, Rgba(0.22f, 0.20f, 0.46f, 1.0f)));
+  c.Fill(InnerStroke(Circle(kRankCentre, 42), 4.0f), Rgba(0.62f, 0.60f, 0.92f, 1.0f));
 }
 
 constexpr Rgba kFaces[] = {
@@ -53,7 +54,8 @@ constexpr Rgba kFaces[] = {
 template <int I>
 void Avatar(Canvas& c) {
   const Rgba face = kFaces[I];
-  c.FillPaint(Circle(kCentre, 42), Vertical(8, glm::mix(face, Rgba(1.0f), 0.25f), 92, glm::mix(face, kInk, 0.25f)));
+  c.FillPaint(Circle(kRankCentre, 42),
+              RankVertical(8, glm::mix(face, Rgba(1.0f), 0.25f), 92, glm::mix(face, kInk, 0.25f)));
   switch (I % 4) {
     case 0:
       c.Fill(Union(Circle({36, 42}, 6), Circle({64, 42}, 6)), kInk);

@@ -18,7 +18,7 @@ namespace Log = lb::Log;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kAcceptedPrivacyKey = "AcceptedPrivacy";
+constexpr const char* kPageAcceptedKey = "AcceptedPrivacy";
 constexpr const char* kBestAllKey = "BestAll";
 // Sends the browser's user agent back through the script-to-app channel.
 constexpr const char* kUserAgentScript =
@@ -213,7 +213,7 @@ void SampleWebView::OnMessage(const std::string& message, const std::string& pag
 void SampleWebView::OnClickAccept() {
   if (closing_) return;
   lb::Preferences& prefs = world().prefs();
-  prefs.SetInt(kAcceptedPrivacyKey, 1);
+  prefs.SetInt(kPageAcceptedKey, 1);
   EmitEvent("ui", {{"op", "PrivacyAccept"}});
   if (LeaderboardManagerCS* client = LeaderboardManagerCS::Instance()) {
     client->SubmitScore(prefs.GetInt(kBestAllKey, 0));

@@ -32,7 +32,7 @@ const glm::vec4 kWhite{1.0f};
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
-void Show(const Ref<GameObject>& object, bool visible) {
+void ShowPart(const Ref<GameObject>& object, bool visible) {
   if (object) object->SetActive(visible);
 }
 
@@ -412,9 +412,9 @@ void CharacterScroller::UpdateLabels() {
   if (currentCharacter == lastCurrentCharacter) return;
   const bool unlocked = info->IsUnlocked();
   const bool affordable = Balance() >= info->price;
-  Show(selectButon, unlocked);
-  Show(unlockButton, !unlocked && affordable);
-  Show(lockButton, !unlocked && !affordable);
+  ShowPart(selectButon, unlocked);
+  ShowPart(unlockButton, !unlocked && affordable);
+  ShowPart(lockButton, !unlocked && !affordable);
 }
 
 void CharacterScroller::ChangePlayBtnState() {
@@ -422,11 +422,11 @@ void CharacterScroller::ChangePlayBtnState() {
   if (!info) return;
   const bool unlocked = info->IsUnlocked();
   const bool affordable = Balance() >= info->price;
-  Show(tapToPlayText, unlocked);
-  Show(tapToUnlockText, !unlocked && affordable);
-  Show(notEnoughCoins, !unlocked && !affordable);
-  Show(price, !unlocked);
-  Show(lockCharacterImage, !unlocked && !affordable);
+  ShowPart(tapToPlayText, unlocked);
+  ShowPart(tapToUnlockText, !unlocked && affordable);
+  ShowPart(notEnoughCoins, !unlocked && !affordable);
+  ShowPart(price, !unlocked);
+  ShowPart(lockCharacterImage, !unlocked && !affordable);
 }
 
 void CharacterScroller::StartGameOrUnlockCharacter() {
@@ -457,8 +457,8 @@ void CharacterScroller::UnlockCharacter() {
   Character* info = CurrentCharacterInfo();
   if (!info || !info->Unlock()) return;
   Tint(currentCharacter.Get(), kWhite);
-  Show(unlockButton, false);
-  Show(selectButon, true);
+  ShowPart(unlockButton, false);
+  ShowPart(selectButon, true);
   PlayEffect(true);
 }
 

@@ -14,7 +14,7 @@ namespace Marvolt {
 
 namespace {
 
-void Show(const lb::Ref<lb::GameObject>& o, bool shown) {
+void ShowDialogPart(const lb::Ref<lb::GameObject>& o, bool shown) {
   if (lb::GameObject* g = o.Get()) g->SetActive(shown);
 }
 
@@ -49,8 +49,8 @@ void NativeDialogs::Methods(lb::MethodList<NativeDialogs>& m) {
 
 void NativeDialogs::Awake() {
   if (!lb::KeepFirstInstance(instance_, this)) return;
-  Show(dialog, false);
-  Show(toast, false);
+  ShowDialogPart(dialog, false);
+  ShowDialogPart(toast, false);
   lb::SetDialogPresenter(this);
 }
 
@@ -113,12 +113,12 @@ void NativeDialogs::Open(Request request) {
   const lb::Ref<lb::Text>* labels[] = {&label0, &label1, &label2};
   for (std::size_t i = 0; i < 3; ++i) {
     const bool used = i < current_.buttons.size();
-    Show(*buttons[i], used);
+    ShowDialogPart(*buttons[i], used);
     if (used && *labels[i]) (*labels[i])->text = current_.buttons[i];
   }
-  Show(field0, inputs_.size() > 0);
-  Show(field1, inputs_.size() > 1);
-  Show(dialog, true);
+  ShowDialogPart(field0, inputs_.size() > 0);
+  ShowDialogPart(field1, inputs_.size() > 1);
+  ShowDialogPart(dialog, true);
   Refresh();
 }
 
@@ -156,7 +156,7 @@ void NativeDialogs::Update() {
   if (toastLeft_ > 0.0f) {
     toastLeft_ -= dt;
     if (toastLeft_ <= 0.0f) {
-      Show(toast, false);
+      ShowDialogPart(toast, false);
     } else if (lb::GameObject* g = toast.Get()) {
       // Fades in and out over kToastFade at each end.
       const float shown = toastLength_ - toastLeft_;
@@ -202,7 +202,7 @@ void NativeDialogs::Press(int index) {
   inputs_.clear();
   open_ = false;
   world().interface().ReleaseKeys();
-  Show(dialog, false);
+  ShowDialogPart(dialog, false);
   // What was shown of the typed text goes with the dialog.
   if (fieldText0) fieldText0->text.clear();
   if (fieldText1) fieldText1->text.clear();
@@ -228,7 +228,7 @@ void NativeDialogs::ShowToast(const std::string& text, bool longDuration) {
     toastText->color.a = 0.0f;
   }
   toastLength_ = toastLeft_ = longDuration ? kLongToast : kShortToast;
-  Show(toast, true);
+  ShowDialogPart(toast, true);
 }
 
 int NativeDialogs::CodePoints(const std::string& text) {

@@ -12,7 +12,7 @@ namespace Marvolt {
 using namespace lb;
 
 namespace {
-void Show(const Ref<GameObject>& o, bool on) {
+void ShowRewardPart(const Ref<GameObject>& o, bool on) {
   if (o) o->SetActive(on);
 }
 void Play(SoundManager::Sound SoundManager::*which) {
@@ -80,14 +80,14 @@ Routine RewardUIController::CRPlayRewardAnim(int rewardValue) {
   isRewarding = true;
   pendingCredit_ = rewardValue;
   creditPending_ = true;
-  Show(congratsText, false);
-  Show(reward, false);
-  Show(sunburst, false);
+  ShowRewardPart(congratsText, false);
+  ShowRewardPart(reward, false);
+  ShowRewardPart(sunburst, false);
   if (animatedGiftBox) animatedGiftBox->gameObject()->SetActive(true);
   co_await Shake();
   co_await Burst();
   if (animatedGiftBox) animatedGiftBox->gameObject()->SetActive(false);
-  Show(reward, true);
+  ShowRewardPart(reward, true);
   for (int i = 1; i <= rewardValue; ++i) {
     if (rewardText) rewardText->text = std::to_string(i);
     Play(&SoundManager::tick);
@@ -96,8 +96,8 @@ Routine RewardUIController::CRPlayRewardAnim(int rewardValue) {
   Credit();
   co_await WaitSeconds{0.2f};
   Play(&SoundManager::rewarded);
-  Show(congratsText, true);
-  Show(sunburst, true);
+  ShowRewardPart(congratsText, true);
+  ShowRewardPart(sunburst, true);
   if (reward)
     if (auto* animator = reward->GetComponent<Animator>()) animator->SetTrigger("Reward");
   co_await WaitSeconds{3.0f};

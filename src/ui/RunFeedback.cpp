@@ -20,7 +20,7 @@ void PlayOn(GameObject* o, const char* state) {
   if (!o) return;
   if (auto* a = o->GetComponent<Animator>()) a->Play(state);
 }
-bool Playing() { return GameManager::Instance() && GameManager::Instance()->gameState() == GameState::Playing; }
+bool RunPlaying() { return GameManager::Instance() && GameManager::Instance()->gameState() == GameState::Playing; }
 }  // namespace
 
 void RunFeedback::OnEnable() {
@@ -107,7 +107,7 @@ void RunFeedback::StopSlowing() {
 void RunFeedback::OnScoreUpdated(int score) {
   const int gained = score - lastScore_;
   lastScore_ = score;
-  if (gained <= 0 || !Playing() || !scorePop) return;
+  if (gained <= 0 || !RunPlaying() || !scorePop) return;
   // Appended, not "+" + ...: g++ 12 warns falsely about the concatenation of a literal.
   scorePop->text = std::to_string(gained);
   scorePop->text.insert(scorePop->text.begin(), '+');
@@ -123,7 +123,7 @@ void RunFeedback::OnCoinsUpdated(int coins) {
 }
 
 void RunFeedback::OnPlayerHaveJump() {
-  if (!Playing()) return;
+  if (!RunPlaying()) return;
   // The run's opening hop comes by itself; the hint waits for a jump the player asked for.
   const InputState& in = Input();
   if (!in.pointerHeld && !in.KeyHeld(Key::Space)) return;

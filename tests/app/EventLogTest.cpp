@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Lines final : lb::EventSink {
+struct LineSink final : lb::EventSink {
   std::vector<std::string> texts;
   void Write(const nlohmann::ordered_json& line) override {
     if (line.value("event", "") == "log") texts.push_back(line.value("text", ""));
@@ -19,7 +19,7 @@ struct Lines final : lb::EventSink {
 
 TEST(EventLogTest, OnlyTheGamesThreadWritesLogEvents) {
   lb::World world;
-  Lines lines;
+  LineSink lines;
   world.SetEventSink(&lines);
   lb::app::EventLog sink(world);
   const lb::LogLevel level = lb::Log::Level();

@@ -17,7 +17,7 @@ using namespace lb::app;
 
 namespace {
 
-std::string Read(const fs::path& p) {
+std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -75,7 +75,7 @@ TEST(EventFile, HoldsOnlyWholeLinesAtAnyMomentAndEachFrameOnceItEnds) {
   World world;
   world.SetEventSink(sink.get());
   auto wholeLines = [&] {
-    const std::string text = Read(path);
+    const std::string text = ReadText(path);
     if (!text.empty() && text.back() != '\n') return -1;
     std::istringstream in(text);
     int n = 0;

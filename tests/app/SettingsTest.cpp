@@ -15,7 +15,7 @@ using namespace lb;
 
 namespace {
 
-std::string Nested(int depth) {
+std::string NestedConfig(int depth) {
   std::string s = "{\"window\":";
   for (int i = 0; i < depth; ++i) s += "{\"a\":";
   s += "1";
@@ -62,10 +62,10 @@ TEST_P(DamagedSettings, AreOneErrorLineAndTheOtherFilesStillApply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedSettings,
-    ::testing::Values(BadSettings{"DeepConfig", Where::Config, Nested(100000), "nested deeper than 64 levels"},
-                      BadSettings{"DeepInData", Where::Data, Nested(100000), "nested deeper than 64 levels"},
-                      BadSettings{"DeepInAssets", Where::Assets, Nested(100000), "nested deeper than 64 levels"},
-                      BadSettings{"JustTooDeep", Where::Config, Nested(64), "nested deeper than 64 levels"},
+    ::testing::Values(BadSettings{"DeepConfig", Where::Config, NestedConfig(100000), "nested deeper than 64 levels"},
+                      BadSettings{"DeepInData", Where::Data, NestedConfig(100000), "nested deeper than 64 levels"},
+                      BadSettings{"DeepInAssets", Where::Assets, NestedConfig(100000), "nested deeper than 64 levels"},
+                      BadSettings{"JustTooDeep", Where::Config, NestedConfig(64), "nested deeper than 64 levels"},
                       BadSettings{"TooLarge", Where::Data,
                                   "{\"pad\": \"" + std::string(std::size_t(1) << 20, 'x') + "\"}",
                                   "larger than 1048576 bytes"},
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Settings, NestingUpToTheLimitMergesKeyByKey) {
   nlohmann::json all = nlohmann::json::object();
-  ASSERT_TRUE(app::MergeSettingsText(all, Nested(63), "a"));
+  ASSERT_TRUE(app::MergeSettingsText(all, NestedConfig(63), "a"));
   ASSERT_TRUE(app::MergeSettingsText(all, R"({"window": {"width": 700}})", "b"));
   EXPECT_EQ(all["window"]["width"], 700);
   EXPECT_TRUE(all["window"]["a"].is_object());

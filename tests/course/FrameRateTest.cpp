@@ -135,19 +135,20 @@ const Rate kRates[] = {{10},
                        {60, 0.5},
                        {200, 0.6, true}};
 
-struct Course {
+struct RateCourse {
   const char* segment;
   bool ends;  ///< whether a run that never jumps again ends on this course
   const char* cause;
 };
 // A spike on the left lane, a block that holds the player back, and a clear course.
-const Course kCourses[] = {{"seg_spikes", true, "deathplane"}, {"seg_blocks", true, "stuck"}, {"seg_open", false, ""}};
+const RateCourse kCourses[] = {
+    {"seg_spikes", true, "deathplane"}, {"seg_blocks", true, "stuck"}, {"seg_open", false, ""}};
 constexpr double kRunSeconds = 20.0;
 
 class FrameRates : public FrameRateRun, public ::testing::WithParamInterface<Rate> {
 protected:
   /// One run on a fresh game scene whose course is made of `c`'s segment.
-  RunResult RunOn(const Course& c, const Rate& rate) {
+  RunResult RunOn(const RateCourse& c, const Rate& rate) {
     ResetGameStatics();
     MakeWorld();
     events.lines.clear();
@@ -161,7 +162,7 @@ protected:
     GameManager::SetGameCount(0);
   }
   /// The run at the finest steady rate, once per course.
-  RunResult Reference(const Course& c) {
+  RunResult Reference(const RateCourse& c) {
     static std::map<std::string, RunResult> cache;
     auto it = cache.find(c.segment);
     if (it == cache.end()) it = cache.emplace(c.segment, RunOn(c, {240})).first;
@@ -171,7 +172,7 @@ protected:
 
 TEST_P(FrameRates, ARunOfOneTapLandsAndEndsAtTheSameMoment) {
   const Rate rate = GetParam();
-  for (const Course& c : kCourses) {
+  for (const RateCourse& c : kCourses) {
     SCOPED_TRACE(c.segment);
     const RunResult ref = Reference(c);
     ASSERT_EQ(ref.end >= 0.0, c.ends) << "the reference run ended (" << ref.cause << ") at " << ref.end << " s";

@@ -155,14 +155,14 @@ public:
   void OnDestroy() override { Note(gameObject()->name() + ": destroyed"); }
 };
 
-struct Case {
+struct StepCase {
   double frameSeconds;
   int physicsSteps;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.frameSeconds << " s"; }
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.frameSeconds << " s"; }
 
-class FrameOrder : public ::testing::TestWithParam<Case> {};
+class FrameOrder : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(FrameOrder, OneFrameRunsEveryPhaseInItsPlace) {
   ComponentRegistry::Global().Add<Witness>();
@@ -209,7 +209,8 @@ TEST_P(FrameOrder, OneFrameRunsEveryPhaseInItsPlace) {
   EXPECT_EQ(Log(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhysicsSteps, FrameOrder, ::testing::Values(Case{0.01, 0}, Case{0.02, 1}, Case{0.04, 2}),
+INSTANTIATE_TEST_SUITE_P(PhysicsSteps, FrameOrder,
+                         ::testing::Values(StepCase{0.01, 0}, StepCase{0.02, 1}, StepCase{0.04, 2}),
                          [](const auto& test) { return std::to_string(test.param.physicsSteps) + "Steps"; });
 
 }  // namespace

@@ -9,13 +9,13 @@
 namespace lbtest {
 namespace {
 
-struct Case {
+struct IntroCase {
   const char* name;
   bool window;
   bool tap;
 };
 
-class Intro : public ::testing::TestWithParam<Case> {};
+class Intro : public ::testing::TestWithParam<IntroCase> {};
 
 TEST_P(Intro, PlaysThenHandsOverToTheStartScreen) {
   PlayOptions o;
@@ -58,8 +58,9 @@ TEST_P(Intro, PlaysThenHandsOverToTheStartScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Intro, Intro,
-                         ::testing::Values(Case{"Headless_Waits", false, false}, Case{"Headless_Tap", false, true},
-                                           Case{"Window_Waits", true, false}, Case{"Window_Tap", true, true}),
+                         ::testing::Values(IntroCase{"Headless_Waits", false, false},
+                                           IntroCase{"Headless_Tap", false, true},
+                                           IntroCase{"Window_Waits", true, false}, IntroCase{"Window_Tap", true, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -34,7 +34,7 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
 
 void Settle(Playthrough& p) { p.Seconds(1.2); }
 
-void LoseRun(Playthrough& p) {
+void LoseLayoutRun(Playthrough& p) {
   ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
   ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240)) << "the run never ended";
   Settle(p);
@@ -63,7 +63,7 @@ const std::vector<Arrangement>& Arrangements() {
        {"Canvas/Header", "Canvas/Score", "Canvas/PauseBtn"}},
       {"GameOver",
        {},
-       LoseRun,
+       LoseLayoutRun,
        With({"Canvas/Header", "Canvas/Score", "Canvas/NewBestScore", "Canvas/GameOverPanel", "Canvas/RestartBtn",
              "Canvas/WatchAdBtn", "Canvas/DailyRewardBtn"},
             kMenuRow),
@@ -71,7 +71,7 @@ const std::vector<Arrangement>& Arrangements() {
       {"RewardedHouseAd",
        {},
        [](Playthrough& p) {
-         LoseRun(p);
+         LoseLayoutRun(p);
          ASSERT_TRUE(p.Tap("Canvas/WatchAdBtn"));
          p.Seconds(5.5);
        },
@@ -80,19 +80,19 @@ const std::vector<Arrangement>& Arrangements() {
        true},
       {"PlainHouseAd",
        {{"GAMEOVER_COUNT", 3}},
-       LoseRun,
+       LoseLayoutRun,
        {"HouseAd/AdBadge", "HouseAd/Time", "HouseAd/CloseBtn", "HouseAd/Card/Title", "HouseAd/Card/Tagline",
         "HouseAd/Card/Pitch", "HouseAd/Card/CtaBtn"},
        true},
       {"GameOverPanel",
        {},
-       LoseRun,
+       LoseLayoutRun,
        {"Canvas/GameOverPanel/Heading", "Canvas/GameOverPanel/ScoreCaption", "Canvas/GameOverPanel/GameOverScore",
         "Canvas/GameOverPanel/BestCaption", "Canvas/GameOverPanel/GameOverBest", "Canvas/GameOverPanel/ShareScoreBtn"}},
       {"Share",
        {},
        [](Playthrough& p) {
-         LoseRun(p);
+         LoseLayoutRun(p);
          ASSERT_TRUE(p.Tap("Canvas/GameOverPanel/ShareScoreBtn"));
          p.Frames(2);
        },
@@ -203,12 +203,12 @@ const std::vector<Arrangement>& Arrangements() {
   return table;
 }
 
-struct Case {
+struct LayoutCase {
   std::size_t arrangement;
   glm::ivec2 screen;
 };
 
-class Layout : public ::testing::TestWithParam<Case> {};
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
 bool Overlap(const lb::PixelRect& a, const lb::PixelRect& b) {
   const glm::vec2 lo = glm::max(a.topLeft, b.topLeft);
@@ -252,14 +252,14 @@ TEST_P(Layout, NothingOverlapsOrIsCutOff) {
           << Describe(shown[j].second);
 }
 
-std::vector<Case> AllCases() {
-  std::vector<Case> out;
+std::vector<LayoutCase> AllLayoutCases() {
+  std::vector<LayoutCase> out;
   for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(1080, 1920), glm::ivec2(960, 540), glm::ivec2(360, 800)})
     for (std::size_t i = 0; i < Arrangements().size(); ++i) out.push_back({i, screen});
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllCases()), [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout, ::testing::ValuesIn(AllLayoutCases()), [](const auto& test) {
   char size[32];
   std::snprintf(size, sizeof size, "_%dx%d", test.param.screen.x, test.param.screen.y);
   return Arrangements()[test.param.arrangement].name + std::string(size);

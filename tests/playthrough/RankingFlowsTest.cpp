@@ -17,7 +17,7 @@ namespace {
 
 using lb::test::ServerProcess;
 
-const std::string kScreen = "PopupRanking/Screen/Panel/";
+const std::string kRankingScreen = "PopupRanking/Screen/Panel/";
 
 class RankingFlows : public ::testing::TestWithParam<bool> {};
 
@@ -42,24 +42,24 @@ TEST_P(RankingFlows, TheLeaderboardButtonShowsTheServersRankingThenCloses) {
   p.Launch();
   ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
   p.Frames(2);
-  EXPECT_TRUE(p.Shown(kScreen + "Loading"));
-  EXPECT_FALSE(p.Shown(kScreen + "List"));
-  EXPECT_EQ(p.TextOf(kScreen + "PlayerName"), "Playing as Player42");
-  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kScreen + "List"); }, 10)) << "the rows never came";
-  EXPECT_FALSE(p.Shown(kScreen + "Loading"));
+  EXPECT_TRUE(p.Shown(kRankingScreen + "Loading"));
+  EXPECT_FALSE(p.Shown(kRankingScreen + "List"));
+  EXPECT_EQ(p.TextOf(kRankingScreen + "PlayerName"), "Playing as Player42");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kRankingScreen + "List"); }, 10)) << "the rows never came";
+  EXPECT_FALSE(p.Shown(kRankingScreen + "Loading"));
   // The server answers its top nine and the asker: nine rows, the tenth hidden, the own row.
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(p.Shown(kScreen + "List/Content/Row" + std::to_string(i)), i < 9) << i;
-  EXPECT_EQ(p.TextOf(kScreen + "List/Content/Row0/Name"), "Runner1");
-  EXPECT_EQ(p.TextOf(kScreen + "List/Content/Row0/Score"), "1990");
-  EXPECT_EQ(p.TextOf(kScreen + "List/Content/Row0/Rank"), "");
-  EXPECT_EQ(p.TextOf(kScreen + "List/Content/Row3/Rank"), "4");
-  ASSERT_TRUE(p.Shown(kScreen + "Me"));
-  EXPECT_EQ(p.TextOf(kScreen + "Me/Name"), "YOU");
-  EXPECT_EQ(p.TextOf(kScreen + "Me/Rank"), "13");
-  EXPECT_EQ(p.TextOf(kScreen + "Me/Score"), "5");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(p.Shown(kRankingScreen + "List/Content/Row" + std::to_string(i)), i < 9) << i;
+  EXPECT_EQ(p.TextOf(kRankingScreen + "List/Content/Row0/Name"), "Runner1");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "List/Content/Row0/Score"), "1990");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "List/Content/Row0/Rank"), "");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "List/Content/Row3/Rank"), "4");
+  ASSERT_TRUE(p.Shown(kRankingScreen + "Me"));
+  EXPECT_EQ(p.TextOf(kRankingScreen + "Me/Name"), "YOU");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "Me/Rank"), "13");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "Me/Score"), "5");
   if (const char* shot = std::getenv("LB_RANKING_SHOT"); shot && *shot) p.Screenshot(shot);
 
-  ASSERT_TRUE(p.Tap(kScreen + "CloseBtn"));
+  ASSERT_TRUE(p.Tap(kRankingScreen + "CloseBtn"));
   p.Frames(2);
   EXPECT_EQ(p.Find("PopupRanking"), nullptr);
   EXPECT_EQ(p.State(), "Prepare") << "the close press reached the play area";
@@ -83,20 +83,20 @@ TEST_P(RankingFlows, WithNoServerTheScreenSaysSoAndRetryAsksAgain) {
   if (!p.Ready(why)) GTEST_SKIP() << why;
   p.Launch();
   ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
-  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kScreen + "NoAnswer"); }, 10)) << "no word that nothing answered";
-  EXPECT_FALSE(p.Shown(kScreen + "Loading"));
-  EXPECT_FALSE(p.Shown(kScreen + "List"));
-  EXPECT_EQ(p.TextOf(kScreen + "NoAnswer/Message"), "NO ANSWER FROM THE LEADERBOARD");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kRankingScreen + "NoAnswer"); }, 10)) << "no word that nothing answered";
+  EXPECT_FALSE(p.Shown(kRankingScreen + "Loading"));
+  EXPECT_FALSE(p.Shown(kRankingScreen + "List"));
+  EXPECT_EQ(p.TextOf(kRankingScreen + "NoAnswer/Message"), "NO ANSWER FROM THE LEADERBOARD");
   if (const char* shot = std::getenv("LB_NOANSWER_SHOT"); shot && *shot) p.Screenshot(shot);
 
   const std::size_t before = p.events().Named("http").size();
-  ASSERT_TRUE(p.Tap(kScreen + "NoAnswer/RetryBtn"));
+  ASSERT_TRUE(p.Tap(kRankingScreen + "NoAnswer/RetryBtn"));
   p.Frames(2);
-  EXPECT_TRUE(p.Shown(kScreen + "Loading"));
-  EXPECT_FALSE(p.Shown(kScreen + "NoAnswer"));
-  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kScreen + "NoAnswer"); }, 10));
+  EXPECT_TRUE(p.Shown(kRankingScreen + "Loading"));
+  EXPECT_FALSE(p.Shown(kRankingScreen + "NoAnswer"));
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kRankingScreen + "NoAnswer"); }, 10));
   EXPECT_EQ(p.events().Named("http").size(), before + 1) << "the retry asked the server again";
-  ASSERT_TRUE(p.Tap(kScreen + "CloseBtn"));
+  ASSERT_TRUE(p.Tap(kRankingScreen + "CloseBtn"));
   p.Frames(2);
   EXPECT_EQ(p.Find("PopupRanking"), nullptr);
 }
@@ -130,9 +130,9 @@ TEST_P(RankingFlows, ATypedNameIsShownKeptAndUploaded) {
   if (!p.Ready(why)) GTEST_SKIP() << why;
   p.Launch();
   ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
-  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kScreen + "List"); }, 10));
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kRankingScreen + "List"); }, 10));
 
-  ASSERT_TRUE(p.Tap(kScreen + "EditNameBtn"));
+  ASSERT_TRUE(p.Tap(kRankingScreen + "EditNameBtn"));
   p.Frames(1);
   ASSERT_TRUE(p.Shown("NativeDialogs/Dialog")) << "the edit button opened no dialog";
   EXPECT_EQ(p.TextOf(kDialog + "Title"), "YOUR NAME");
@@ -149,7 +149,7 @@ TEST_P(RankingFlows, ATypedNameIsShownKeptAndUploaded) {
   ASSERT_TRUE(p.Tap(kDialog + "Buttons/Button1"));  // Ok
   p.Frames(1);
   EXPECT_FALSE(p.Shown("NativeDialogs/Dialog"));
-  EXPECT_EQ(p.TextOf(kScreen + "PlayerName"), "Playing as Ann & Bo");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "PlayerName"), "Playing as Ann & Bo");
   EXPECT_EQ(p.prefs().GetString("PlayerName"), "Ann & Bo");
   ASSERT_TRUE(p.WaitUntil([&] { return p.events().Named("http").size() > httpBefore; }, 10)) << "no upload";
   const auto upload = p.events().Named("http").back();
@@ -160,13 +160,13 @@ TEST_P(RankingFlows, ATypedNameIsShownKeptAndUploaded) {
     for (const auto& e : p.events().Named(kind)) EXPECT_EQ(e.dump().find("Ann"), std::string::npos) << e.dump();
 
   // The server now ranks the new name first, with the best score.
-  ASSERT_TRUE(p.Tap(kScreen + "CloseBtn"));
+  ASSERT_TRUE(p.Tap(kRankingScreen + "CloseBtn"));
   p.Frames(2);
   ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
-  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kScreen + "List"); }, 10));
-  EXPECT_EQ(p.TextOf(kScreen + "List/Content/Row0/Name"), "Ann & Bo");
-  EXPECT_EQ(p.TextOf(kScreen + "List/Content/Row0/Score"), "1500");
-  EXPECT_EQ(p.TextOf(kScreen + "PlayerName"), "Playing as Ann & Bo");
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Shown(kRankingScreen + "List"); }, 10));
+  EXPECT_EQ(p.TextOf(kRankingScreen + "List/Content/Row0/Name"), "Ann & Bo");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "List/Content/Row0/Score"), "1500");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "PlayerName"), "Playing as Ann & Bo");
   if (const char* shot = std::getenv("LB_NAME_SHOT"); shot && *shot) p.Screenshot(shot);
 }
 
@@ -182,7 +182,7 @@ TEST_P(RankingFlows, TheNameDialogsButtonsAndKeys) {
   ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
   p.Frames(2);
   auto open = [&] {
-    ASSERT_TRUE(p.Tap(kScreen + "EditNameBtn"));
+    ASSERT_TRUE(p.Tap(kRankingScreen + "EditNameBtn"));
     p.Frames(1);
     ASSERT_TRUE(p.Shown("NativeDialogs/Dialog"));
   };
@@ -197,7 +197,7 @@ TEST_P(RankingFlows, TheNameDialogsButtonsAndKeys) {
     p.Frames(1);
     EXPECT_FALSE(p.Shown("NativeDialogs/Dialog")) << what;
     EXPECT_EQ(p.prefs().GetString("PlayerName"), "Player42") << what;
-    EXPECT_EQ(p.TextOf(kScreen + "PlayerName"), "Playing as Player42") << what;
+    EXPECT_EQ(p.TextOf(kRankingScreen + "PlayerName"), "Playing as Player42") << what;
   };
 
   // Only spaces, confirmed with Enter.
@@ -259,7 +259,7 @@ TEST_P(RankingFlows, TheNameDialogsButtonsAndKeys) {
   p.Frames(1);
   EXPECT_FALSE(p.Shown("NativeDialogs/Dialog"));
   EXPECT_EQ(p.prefs().GetString("PlayerName"), "Mo Jo");
-  EXPECT_EQ(p.TextOf(kScreen + "PlayerName"), "Playing as Mo Jo");
+  EXPECT_EQ(p.TextOf(kRankingScreen + "PlayerName"), "Playing as Mo Jo");
 }
 
 // A secured field never shows what is typed; the completion alone gets it. No screen of the

@@ -102,12 +102,12 @@ TEST_F(PopupsTest, APopupFromAnInactiveTemplateIsShownAndCloses) {
   EXPECT_FALSE(live);
 }
 
-struct CloseCase {
+struct PopupCloseCase {
   const char* stateBefore;
   const char* stateAfter;
 };
 
-class PopupClose : public PopupsTest, public ::testing::WithParamInterface<CloseCase> {};
+class PopupClose : public PopupsTest, public ::testing::WithParamInterface<PopupCloseCase> {};
 
 TEST_P(PopupClose, PlaysCloseOnlyWhenOpenAndAlwaysGoesAfterDestroyTime) {
   GameObject* popup = OpenRateUs();
@@ -132,8 +132,8 @@ TEST_P(PopupClose, PlaysCloseOnlyWhenOpenAndAlwaysGoesAfterDestroyTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PopupClose,
-                         ::testing::Values(CloseCase{"Open", "Close"}, CloseCase{"Close", "Close"},
-                                           CloseCase{"Idle", "Idle"}));
+                         ::testing::Values(PopupCloseCase{"Open", "Close"}, PopupCloseCase{"Close", "Close"},
+                                           PopupCloseCase{"Idle", "Idle"}));
 
 TEST_F(PopupsTest, RateNowOpensTheStorePage) {
   OpenRateUs()->GetComponent<RateUsManager>()->OnClickRatenow();

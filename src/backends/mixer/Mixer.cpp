@@ -14,7 +14,7 @@
 namespace lb {
 
 namespace {
-constexpr std::uint32_t kGenMask = 0x7FFFFF;  // the width MixerCore publishes
+constexpr std::uint32_t kSlotGenMask = 0x7FFFFF;  // the width MixerCore publishes
 constexpr auto kStreamerPeriod = std::chrono::milliseconds(5);
 // The streamer decodes in slices and goes round the streams between them, so a pull waiting
 // for one stream never waits for a whole ring of another.
@@ -132,7 +132,7 @@ VoiceId Mixer::StartVoice(int channel, const std::shared_ptr<const MixerClip>& c
     WakeStreamer();
   }
   Slot& slot = slots[index];
-  slot.gen = (slot.gen + 1) & kGenMask;
+  slot.gen = (slot.gen + 1) & kSlotGenMask;
   if (slot.gen == 0) slot.gen = 1;  // 0 is what an unused slot publishes
   slot.busy = true;
   slot.startPos = startPos;

@@ -12,8 +12,8 @@
 namespace lb::test {
 namespace {
 
-constexpr uint64_t kGround = 1;
-constexpr uint64_t kTrigger = 2;
+constexpr uint64_t kQueryGround = 1;
+constexpr uint64_t kQueryTrigger = 2;
 constexpr uint64_t kCrate = 3;
 constexpr int kGroundLayer = 9;
 constexpr int kTriggerLayer = 10;
@@ -24,8 +24,8 @@ constexpr int kCrateLayer = 11;
 class QueryScene : public PhysicsTest {
 protected:
   void SetUp() override {
-    StaticBox(kGround, {0, -1, 0}, {10, 1, 10}, kGroundLayer);
-    StaticBox(kTrigger, {0, 3, 0}, {2, 1, 2}, kTriggerLayer, true);
+    StaticBox(kQueryGround, {0, -1, 0}, {10, 1, 10}, kGroundLayer);
+    StaticBox(kQueryTrigger, {0, 3, 0}, {2, 1, 2}, kTriggerLayer, true);
     StaticBox(kCrate, {0, 6, 0}, {1, 1, 1}, kCrateLayer);
   }
 };
@@ -60,11 +60,11 @@ constexpr LayerBits Bit(int layer) { return 1u << layer; }
 
 INSTANTIATE_TEST_SUITE_P(BulletQueries, MaskTest,
                          ::testing::Values(MaskCase{"Everything", kAllLayers, true, kCrate, 7},
-                                           MaskCase{"CrateMaskedOut", ~Bit(kCrateLayer), true, kTrigger, 4},
-                                           MaskCase{"TriggersSkipped", ~Bit(kCrateLayer), false, kGround, 0},
+                                           MaskCase{"CrateMaskedOut", ~Bit(kCrateLayer), true, kQueryTrigger, 4},
+                                           MaskCase{"TriggersSkipped", ~Bit(kCrateLayer), false, kQueryGround, 0},
                                            MaskCase{"TriggerLayerOnlyWithoutTriggers", Bit(kTriggerLayer), false,
                                                     std::nullopt, 0},
-                                           MaskCase{"GroundOnly", Bit(kGroundLayer), true, kGround, 0},
+                                           MaskCase{"GroundOnly", Bit(kGroundLayer), true, kQueryGround, 0},
                                            MaskCase{"EmptyLayer", Bit(20), true, std::nullopt, 0}),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -74,18 +74,18 @@ TEST_F(BulletQueries, SphereStartingInOverlapHitsAtDistanceZero) {
   // The ground check: a big sphere around the player already reaches into the ground.
   const auto hit = world->SphereCast({0, 0.5f, 5}, 1.0f, {0, -1, 0}, 10, Bit(kGroundLayer), true);
   ASSERT_TRUE(hit.has_value());
-  EXPECT_EQ(hit->userId, kGround);
+  EXPECT_EQ(hit->userId, kQueryGround);
   EXPECT_EQ(hit->distance, 0.0f);
   EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
 
   // Starting inside the trigger volume: counts only with triggers; without, the ground below.
   const auto inTrigger = world->SphereCast({0, 3, 0}, 0.5f, {0, -1, 0}, 10, ~Bit(kCrateLayer), true);
   ASSERT_TRUE(inTrigger.has_value());
-  EXPECT_EQ(inTrigger->userId, kTrigger);
+  EXPECT_EQ(inTrigger->userId, kQueryTrigger);
   EXPECT_EQ(inTrigger->distance, 0.0f);
   const auto pastTrigger = world->SphereCast({0, 3, 0}, 0.5f, {0, -1, 0}, 10, ~Bit(kCrateLayer), false);
   ASSERT_TRUE(pastTrigger.has_value());
-  EXPECT_EQ(pastTrigger->userId, kGround);
+  EXPECT_EQ(pastTrigger->userId, kQueryGround);
   EXPECT_NEAR(pastTrigger->distance, 2.5f, 0.02f);
 
   // An overlap with a zero-length cast still counts; a ray from inside a solid does not.
@@ -233,8 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BulletQueries, OverlapSphereListsEachColliderOnceInCreationOrder) {
-  EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 2.5f, kAllLayers, true), (std::vector<uint64_t>{kGround, kTrigger}));
-  EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 5.0f, kAllLayers, false), (std::vector<uint64_t>{kGround, kCrate}));
+  EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 2.5f, kAllLayers, true),
+            (std::vector<uint64_t>{kQueryGround, kQueryTrigger}));
+  EXPECT_EQ(world->OverlapSphere({0, 2, 0}, 5.0f, kAllLayers, false), (std::vector<uint64_t>{kQueryGround, kCrate}));
   EXPECT_TRUE(world->OverlapSphere({0, 50, 0}, 1.0f, kAllLayers, true).empty());
 }
 

@@ -104,7 +104,6 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
   glViewport(r.x, r.y, r.z, r.w);
-  viewportHeight_ = r.w;
   if (camera.clear == CameraClear::Nothing) return;
   // The scissor keeps the clear inside this camera's viewport.
   glEnable(GL_SCISSOR_TEST);
@@ -141,11 +140,8 @@ void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
   glUniform4fv(sky_.top, 1, glm::value_ptr(camera.clearColor));
   glUniform4fv(sky_.horizon, 1, glm::value_ptr(horizon));
   glUniform1f(sky_.horizonUp, SkyHorizonUp(camera));
-  // Rows of about four pixels; columns only follow the slight sideways change of elevation.
-  const int columns = 8, rows = std::clamp(viewportHeight_ / 4, 16, 512);
-  glUniform2i(sky_.grid, columns, rows);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, columns * rows * 6);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }

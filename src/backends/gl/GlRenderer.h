@@ -103,6 +103,7 @@ private:
   void SetSceneUniforms(const SceneProgram& program) const;
   void DrawSky(const CameraSetup& camera, const glm::vec4& horizon);
   void ClearScreenIfPending();
+  void ClearDepthIfPending();
   float SkyHorizonUp(const CameraSetup& camera) const;
   void BindInstances(GLintptr firstByte);
   void DrawUi();
@@ -125,7 +126,10 @@ private:
   GLuint skyVao_ = 0;                // attribute-less: the sky's corners come from gl_VertexID
   bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it
   bool skyPending_ = false;          // the current camera's sky is still to be drawn
-  bool skyCamera_ = false;           // the current camera has a sky (its course fogs into it)
+  bool depthClearPending_ = false;   // a camera's depth clear not yet done, and where:
+  RenderTargetId depthClearTarget_ = 0;
+  glm::ivec4 depthClearRect_{0};
+  bool skyCamera_ = false;  // the current camera has a sky (its course fogs into it)
   glm::vec4 skyHorizon_{0.0f};
   GLuint instanceBuffer_ = 0;
   GLsizeiptr instanceCapacity_ = 0;

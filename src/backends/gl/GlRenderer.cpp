@@ -46,8 +46,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  // Only the 2D program is built here: the first frames (the intro) draw nothing else, and on a
-  // software driver each program is start-up time. The 3D and sky programs come on first use.
+  // Only the plain 2D program is built here: on a software driver each program is start-up
+  // time. The other 2D kinds, the 3D and the sky programs come on first use.
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   globals_["_Curvature"] = glm::vec4(0.0015f, 0.0f, 0.0f, 0.0f);
@@ -76,6 +76,11 @@ bool GlRenderer::EnsureSkyProgram() {
   return EnsureProgram(sky_.id, skyFailed_, [&](std::string& error) { return BuildSkyProgram(sky_, error); });
 }
 
+bool GlRenderer::EnsureUiProgram(int kind) {
+  return EnsureProgram(ui_[kind].id, uiFailed_[kind],
+                       [&](std::string& error) { return BuildUiProgram(kind, ui_[kind], error); });
+}
+
 GlRenderer::~GlRenderer() {
   for (auto& m : meshes_)
     if (m) FreeMesh(*m);
@@ -87,7 +92,7 @@ GlRenderer::~GlRenderer() {
   if (scaled_.fbo) FreeTarget(scaled_);
   for (SceneProgram& p : programs_)
     if (p.id) glDeleteProgram(p.id);
-  glDeleteProgram(ui_.id);
+  for (const UiProgram& p : ui_) glDeleteProgram(p.id);
   if (sky_.id) glDeleteProgram(sky_.id);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &instanceBuffer_);

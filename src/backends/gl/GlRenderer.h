@@ -26,7 +26,7 @@ class GlRenderer final : public Renderer {
 public:
   /// Needs a current OpenGL 3.3 core context (SdlWindow makes one). Loads the bold DejaVu font;
   /// without it text is not drawn (one log line). Null, with a log line, when GL is too old
-  /// or the 2D shader does not build; the 3D and sky shaders are built when first drawn.
+  /// or the plain 2D shader does not build; the other shaders are built when first drawn.
   static std::unique_ptr<GlRenderer> Create();
   /// Frees every GL object; the context must still be current.
   ~GlRenderer() override;
@@ -99,9 +99,11 @@ private:
   bool EnsureProgram(GLuint id, bool& failed, const std::function<bool(std::string&)>& build);
   bool EnsureSceneProgram(int shading);
   bool EnsureSkyProgram();
+  bool EnsureUiProgram(int kind);
   void SetSceneUniforms(const SceneProgram& program) const;
   void DrawSky(const CameraSetup& camera, const glm::vec4& horizon);
   void ClearScreenIfPending();
+  void ClearDepthIfPending();
   float SkyHorizonUp(const CameraSetup& camera) const;
   void BindInstances(GLintptr firstByte);
   void DrawUi();
@@ -117,14 +119,17 @@ private:
   DirectionalLight light_;
 
   SceneProgram programs_[3];
-  UiProgram ui_;
+  UiProgram ui_[kUiKinds];  // by UiKind
   SkyProgram sky_;
   bool programFailed_[3] = {false, false, false}, skyFailed_ = false;
-  GLuint skyVao_ = 0;                // attribute-less: the sky's grid comes from gl_VertexID
-  int viewportHeight_ = 1;           // the current camera's, in pixels (the sky's grid follows it)
+  bool uiFailed_[kUiKinds] = {false, false, false, false};
+  GLuint skyVao_ = 0;                // attribute-less: the sky's corners come from gl_VertexID
   bool screenClearPending_ = false;  // the frame's black clear, skipped if a camera covers it
   bool skyPending_ = false;          // the current camera's sky is still to be drawn
-  bool skyCamera_ = false;           // the current camera has a sky (its course fogs into it)
+  bool depthClearPending_ = false;   // a camera's depth clear not yet done, and where:
+  RenderTargetId depthClearTarget_ = 0;
+  glm::ivec4 depthClearRect_{0};
+  bool skyCamera_ = false;  // the current camera has a sky (its course fogs into it)
   glm::vec4 skyHorizon_{0.0f};
   GLuint instanceBuffer_ = 0;
   GLsizeiptr instanceCapacity_ = 0;

@@ -63,6 +63,7 @@ void GlRenderer::BeginFrame(glm::ivec2 drawableSize) {
   batcher_.Clear();
   uiBatcher_.Clear();
   hasCamera_ = false;
+  depthClearPending_ = false;
   inFrame_ = true;
   // A frame no camera clears starts black rather than showing the previous one. The clear
   // waits: a first camera that clears the whole screen itself makes it unnecessary, and on a
@@ -102,36 +103,58 @@ void GlRenderer::SetCamera(const CameraSetup& camera) {
     if (camera.clear == CameraClear::ColorAndDepth && coversScreen) screenClearPending_ = false;
     else ClearScreenIfPending();
   }
+  // A depth clear waits for the camera's first batch: a camera that draws nothing (the
+  // carousel's while a run is on) costs no full-screen clear. It is kept, not dropped, when
+  // the next camera might draw on that depth without clearing it.
+  const bool clearsDepth = camera.clear != CameraClear::Nothing;
+  if (depthClearPending_ && !(clearsDepth && depthClearTarget_ == camera.target && depthClearRect_ == r))
+    ClearDepthIfPending();
+  depthClearPending_ = false;
   glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
   glViewport(r.x, r.y, r.z, r.w);
-  viewportHeight_ = r.w;
-  if (camera.clear == CameraClear::Nothing) return;
-  // The scissor keeps the clear inside this camera's viewport.
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(r.x, r.y, r.z, r.w);
-  glDepthMask(GL_TRUE);
-  GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+  if (!clearsDepth) return;
   const glm::vec4 horizon = GetGlobalVector("_SkyHorizon", glm::vec4(0.0f));
-  // The sky covers every pixel the opaque batches leave, so it stands in for the colour clear;
-  // it is drawn after them so that the depth test skips the pixels they cover.
+  // The sky covers the whole viewport, so it stands in for the colour clear.
   skyHorizon_ = horizon;
   skyPending_ = camera.clear == CameraClear::ColorAndDepth && horizon.a > 0.0f;
   skyCamera_ = skyPending_;
+  depthClearPending_ = true;
+  depthClearTarget_ = camera.target;
+  depthClearRect_ = r;
   if (camera.clear == CameraClear::ColorAndDepth && !skyPending_) {
+    // The scissor keeps the clear inside this camera's viewport.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.x, r.y, r.z, r.w);
+    glDepthMask(GL_TRUE);
     glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
-    bits |= GL_COLOR_BUFFER_BIT;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    depthClearPending_ = false;
   }
-  glClear(bits);
+}
+
+void GlRenderer::ClearDepthIfPending() {
+  if (!depthClearPending_) return;
+  depthClearPending_ = false;
+  // By id: a target made since may have moved the others in memory.
+  GlTarget* target = CameraTarget(depthClearTarget_);
+  if (!target) return;
+  const glm::ivec4 r = depthClearRect_;
+  glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x, r.y, r.z, r.w);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
-  // Counted as a clear, not among the scene's batches. At the far plane with LEQUAL it fills
-  // exactly the pixels still at the cleared depth.
+  // Counted as a clear, not among the scene's batches. Drawn first and without the depth test:
+  // on a software rasteriser testing every pixel against the cleared depth cost more than
+  // shading the pixels the course covers afterwards.
   skyPending_ = false;
   if (!EnsureSkyProgram()) return;
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -141,11 +164,8 @@ void GlRenderer::DrawSky(const CameraSetup& camera, const glm::vec4& horizon) {
   glUniform4fv(sky_.top, 1, glm::value_ptr(camera.clearColor));
   glUniform4fv(sky_.horizon, 1, glm::value_ptr(horizon));
   glUniform1f(sky_.horizonUp, SkyHorizonUp(camera));
-  // Rows of about four pixels; columns only follow the slight sideways change of elevation.
-  const int columns = 8, rows = std::clamp(viewportHeight_ / 4, 16, 512);
-  glUniform2i(sky_.grid, columns, rows);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, columns * rows * 6);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }
@@ -216,8 +236,9 @@ void GlRenderer::BindInstances(GLintptr firstByte) {
 }
 
 void GlRenderer::FlushCamera() {
-  if (hasCamera_ && batcher_.Empty() && skyPending_) DrawSky(camera_, skyHorizon_);
+  if (hasCamera_ && skyPending_) DrawSky(camera_, skyHorizon_);
   if (!hasCamera_ || batcher_.Empty()) return;
+  ClearDepthIfPending();
   batcher_.Pack([this](MaterialId id) {
     const Material& m = *materials_[size_t(id) - 1];
     auto it = m.vectors.find("_Color");
@@ -238,11 +259,6 @@ void GlRenderer::FlushCamera() {
   glFrontFace(CounterClockwiseFront(camera_) ? GL_CCW : GL_CW);
   int boundProgram = -1;
   for (const InstanceBatch& b : batcher_.Batches()) {
-    if (b.transparent && skyPending_) {
-      DrawSky(camera_, skyHorizon_);
-      glEnable(GL_CULL_FACE);
-      boundProgram = -1;
-    }
     if (!EnsureSceneProgram(b.shading)) continue;
     if (b.shading != boundProgram) {
       boundProgram = b.shading;
@@ -267,7 +283,6 @@ void GlRenderer::FlushCamera() {
     stats_.instances += b.count;
     stats_.triangles += mesh.indexCount / 3 * b.count;
   }
-  if (skyPending_) DrawSky(camera_, skyHorizon_);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -280,6 +295,7 @@ void GlRenderer::EndFrame() {
     return;
   }
   FlushCamera();
+  depthClearPending_ = false;  // no camera comes after it to draw on that depth
   ClearScreenIfPending();
   GlTarget* frame = FrameTarget();
   if (scaled_.fbo) {

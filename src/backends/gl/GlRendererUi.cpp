@@ -29,7 +29,8 @@ void Attribute(GLuint index, GLint size, GLenum type, GLboolean normalised, size
 }  // namespace
 
 bool GlRenderer::InitUi(std::string& error) {
-  if (!BuildUiProgram(ui_, error)) return false;
+  // One 2D program proves the driver takes our shaders; the other kinds come on first use.
+  if (!BuildUiProgram(int(UiKind::Solid), ui_[0], error)) return false;
   glGenVertexArrays(1, &uiVao_);
   glBindVertexArray(uiVao_);
   glGenBuffers(1, &uiVertexBuffer_);
@@ -38,7 +39,6 @@ bool GlRenderer::InitUi(std::string& error) {
   Attribute(1, 2, GL_FLOAT, GL_FALSE, offsetof(UiVertex, uv));
   Attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(UiVertex, local));
   Attribute(3, 4, GL_FLOAT, GL_FALSE, offsetof(UiVertex, params));
-  Attribute(4, 1, GL_FLOAT, GL_FALSE, offsetof(UiVertex, mode));
   Attribute(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(UiVertex, color));
   Attribute(6, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(UiVertex, outline));
   glGenBuffers(1, &uiIndexBuffer_);
@@ -125,10 +125,6 @@ void GlRenderer::DrawUi() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui_.id);
-  glUniform2f(ui_.screen, float(drawable_.x), float(drawable_.y));
-  glUniform1i(ui_.font, 0);
-  glUniform1i(ui_.image, 1);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
   glBindVertexArray(uiVao_);
@@ -136,12 +132,24 @@ void GlRenderer::DrawUi() {
   glBindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(UiVertex)), vertices.data(), GL_STREAM_DRAW);
   EnsureUiIndices(uiBatcher_.QuadCount());
+  int bound = -1;
   for (const UiBatch& b : uiBatcher_.Batches()) {
-    const GlTexture* t = b.image > 0 && size_t(b.image) <= textures_.size() && textures_[size_t(b.image) - 1]
-                             ? &*textures_[size_t(b.image) - 1]
-                             : nullptr;
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, t ? t->id : whiteTexture_);
+    const int kind = int(b.kind);
+    if (!EnsureUiProgram(kind)) continue;
+    if (kind != bound) {
+      bound = kind;
+      glUseProgram(ui_[kind].id);
+      glUniform2f(ui_[kind].screen, float(drawable_.x), float(drawable_.y));
+      glUniform1i(ui_[kind].font, 0);
+      glUniform1i(ui_[kind].image, 1);
+    }
+    if (b.kind == UiKind::Image) {
+      const GlTexture* t = b.image > 0 && size_t(b.image) <= textures_.size() && textures_[size_t(b.image) - 1]
+                               ? &*textures_[size_t(b.image) - 1]
+                               : nullptr;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, t ? t->id : whiteTexture_);
+    }
     glDrawElements(GL_TRIANGLES, b.quadCount * 6, GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(size_t(b.firstQuad) * 6 * sizeof(uint32_t)));
     ++stats_.drawCalls;

@@ -4,6 +4,8 @@
 // Course boxes get glowing edges; the sky is a gradient from the horizon colour up.
 #include "backends/gl/GlShaders.h"
 
+#include <algorithm>
+
 namespace lb {
 
 namespace {
@@ -126,34 +128,28 @@ void main() {
 }
 )";
 
-// The sky behind the course: a grid over the viewport, coloured per vertex by the elevation of
-// its view ray above the horizon of the bent course (uHorizonUp: the sine of its elevation).
-// The gradient changes slowly across a cell, so the pixels only interpolate: on a software
-// rasteriser a per-pixel sky was a tenth of the frame. The rows are fine enough (a few pixels
-// on a phone-shaped window) that the bright band at the horizon keeps its edge.
+// The sky behind the course: one triangle over the viewport. The view ray through a pixel is
+// linear in screen space (the sky's vertices have w = 1, so nothing is perspective-corrected),
+// so the vertices pass the unnormalised ray and each pixel only normalises it and looks up the
+// gradient: exact at every pixel. A grid of thin cells coloured per vertex cost a software
+// rasteriser about twice as much, as every 4x4 block along a cell's diagonal was shaded twice.
 const char* kSkyVertex = R"(
 uniform mat4 uInvViewProj;
-uniform ivec2 uSkyGrid;
-out vec3 vColor;
+out vec3 vRay;
 void main() {
-  // Two triangles a cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
-  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
-  ivec2 c = ivec2(cell % uSkyGrid.x, cell / uSkyGrid.x);
-  c.x += (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
-  c.y += (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
-  vec2 p = vec2(c) / vec2(uSkyGrid) * 2.0 - 1.0;
+  // Corners (-1,-1) (3,-1) (-1,3): the triangle holds the whole viewport.
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
   vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
-  vec3 ray = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
-  vColor = SkyColor(normalize(ray).y);
+  vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec3 vColor;
+in vec3 vRay;
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor, 1.0); }
+void main() { fragColor = vec4(SkyColor(vRay.y * inversesqrt(dot(vRay, vRay))), 1.0); }
 )";
 
 const char* kUiVertex = R"(
@@ -161,32 +157,31 @@ layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
 layout(location = 3) in vec4 aParams;
-layout(location = 4) in float aMode;
 layout(location = 5) in vec4 aColor;
 layout(location = 6) in vec4 aOutline;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec2 vLocal;
 flat out vec4 vParams;
-flat out int vMode;
 out vec4 vColor;
 out vec4 vOutline;
 void main() {
   vUv = aUv;
   vLocal = aLocal;
   vParams = aParams;
-  vMode = int(aMode + 0.5);
   vColor = aColor;
   vOutline = aOutline;
   gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
+// One source for the 2D programs, one kind of quad each (UiKind): GLYPH, IMAGE, SHAPE or none
+// (a plain rectangle). A shared program branched on the kind per pixel, and a software
+// rasteriser pays for every side of such a branch: a texture read even for a plain rectangle.
 const char* kUiFragment = R"(
 in vec2 vUv;
 in vec2 vLocal;
 flat in vec4 vParams;
-flat in int vMode;
 in vec4 vColor;
 in vec4 vOutline;
 uniform sampler2D uFont;
@@ -197,20 +192,30 @@ float RoundedBox(vec2 p, vec2 halfSize, float r) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
-  if (vMode == 2) {
-    // Distance in screen pixels from the glyph outline, positive inside.
-    float d = (texture(uFont, vUv).r - vParams.z) * vParams.x;
-    float fill = clamp(d + 0.5, 0.0, 1.0);
-    float outer = clamp(d + vParams.y + 0.5, 0.0, 1.0);
-    vec4 c = mix(vOutline, vColor, fill);
-    fragColor = vec4(c.rgb, c.a * (vParams.y > 0.0 ? outer : fill));
-    return;
-  }
+#ifdef GLYPH
+  // Distance in screen pixels from the glyph outline, positive inside.
+  float d = (texture(uFont, vUv).r - vParams.z) * vParams.x;
+  float fill = clamp(d + 0.5, 0.0, 1.0);
+  float outer = clamp(d + vParams.y + 0.5, 0.0, 1.0);
+  vec4 c = mix(vOutline, vColor, fill);
+  fragColor = vec4(c.rgb, c.a * (vParams.y > 0.0 ? outer : fill));
+#else
+#if defined(SHAPE) || defined(IMAGE)
   float d = RoundedBox(vLocal, vParams.xy, vParams.z);
+#else
+  // No rounding: every pixel drawn lies inside the box, where its distance is this.
+  vec2 q = abs(vLocal) - vParams.xy;
+  float d = max(q.x, q.y);
+#endif
   vec4 fill = vColor;
-  if (vMode == 1) fill *= texture(uImage, vUv);
-  if (vParams.w > 0.0) fill = mix(fill, vOutline, clamp(d + vParams.w + 0.5, 0.0, 1.0));
+#ifdef IMAGE
+  fill *= texture(uImage, vUv);
+#endif
+#ifdef SHAPE
+  fill = mix(fill, vOutline, vParams.w > 0.0 ? clamp(d + vParams.w + 0.5, 0.0, 1.0) : 0.0);
+#endif
   fragColor = vec4(fill.rgb, fill.a * clamp(0.5 - d, 0.0, 1.0));
+#endif
 }
 )";
 
@@ -279,10 +284,8 @@ bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
 }
 
 bool BuildSkyProgram(SkyProgram& out, std::string& error) {
-  // The colour is worked out per vertex, so the gradient goes to the vertex stage.
-  out.id = Link(std::string("#version 330 core\n") + kSkyFunction, kSkyVertex, kSkyFragment, error);
+  out.id = Link("#version 330 core\n", kSkyVertex, kSkyFragment, error, kSkyFunction);
   if (!out.id) return false;
-  out.grid = glGetUniformLocation(out.id, "uSkyGrid");
   out.invViewProj = glGetUniformLocation(out.id, "uInvViewProj");
   out.top = glGetUniformLocation(out.id, "uSkyTop");
   out.horizon = glGetUniformLocation(out.id, "uSkyHorizon");
@@ -290,8 +293,10 @@ bool BuildSkyProgram(SkyProgram& out, std::string& error) {
   return true;
 }
 
-bool BuildUiProgram(UiProgram& out, std::string& error) {
-  out.id = Link("#version 330 core\n", kUiVertex, kUiFragment, error);
+bool BuildUiProgram(int kind, UiProgram& out, std::string& error) {
+  static const char* const kDefines[] = {"", "#define SHAPE\n", "#define IMAGE\n", "#define GLYPH\n"};
+  const std::string header = std::string("#version 330 core\n") + kDefines[std::clamp(kind, 0, 3)];
+  out.id = Link(header, kUiVertex, kUiFragment, error);
   if (!out.id) return false;
   out.screen = glGetUniformLocation(out.id, "uScreen");
   out.font = glGetUniformLocation(out.id, "uFont");

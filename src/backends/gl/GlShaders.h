@@ -23,7 +23,7 @@ struct SceneProgram {
 
 struct SkyProgram {
   GLuint id = 0;
-  GLint invViewProj = -1, top = -1, horizon = -1, horizonUp = -1, grid = -1;
+  GLint invViewProj = -1, top = -1, horizon = -1, horizonUp = -1;
 };
 
 struct UiProgram {
@@ -35,7 +35,8 @@ struct UiProgram {
 bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error);
 /// Compiles and links the sky gradient program; false with the GL log in `error`.
 bool BuildSkyProgram(SkyProgram& out, std::string& error);
-/// Compiles and links the 2D program; false with the GL log in `error`.
-bool BuildUiProgram(UiProgram& out, std::string& error);
+/// Compiles and links the 2D program for one kind of quad (a UiKind: plain, shape, image,
+/// glyph); false with the GL log in `error`.
+bool BuildUiProgram(int kind, UiProgram& out, std::string& error);
 
 }  // namespace lb

@@ -1,4 +1,5 @@
-// UiBatcher: quads for rectangles, images and text, merged into as few batches as possible.
+// UiBatcher: quads for rectangles, images and text, merged into as few batches as possible
+// without changing what overlapping quads look like.
 #include "backends/gl/UiBatcher.h"
 
 #include <glm/common.hpp>
@@ -15,33 +16,98 @@ uint32_t PackColor(const glm::vec4& c) {
 }
 
 void UiBatcher::Clear() {
+  staged_.clear();
+  quadBatch_.clear();
   vertices_.clear();
   batches_.clear();
+  ordered_ = true;
+}
+
+void UiBatcher::Place(UiKind kind, TextureId image, const UiVertex* corners) {
+  glm::vec2 lo = corners[0].pos, hi = corners[0].pos;
+  for (int i = 1; i < 4; ++i) {
+    lo = glm::min(lo, corners[i].pos);
+    hi = glm::max(hi, corners[i].pos);
+  }
+  // Walking back, the quad may pass a batch it does not overlap: drawn earlier or later, the
+  // pixels they do not share come out the same. Boxes that only touch share no pixel centre.
+  int target = -1;
+  const int last = int(batches_.size()) - 1;
+  for (int i = last; i >= 0 && i >= last - kLookBack; --i) {
+    const UiBatch& b = batches_[size_t(i)];
+    if (b.kind == kind && b.image == image) {
+      target = i;
+      break;
+    }
+    const bool overlaps = lo.x < b.boundsMax.x && b.boundsMin.x < hi.x && lo.y < b.boundsMax.y && b.boundsMin.y < hi.y;
+    if (overlaps) break;
+  }
+  if (target < 0) {
+    batches_.push_back({kind, image, 0, 0, lo, hi});
+    target = last + 1;
+  }
+  UiBatch& b = batches_[size_t(target)];
+  b.quadCount++;
+  b.boundsMin = glm::min(b.boundsMin, lo);
+  b.boundsMax = glm::max(b.boundsMax, hi);
+  if (target != last) ordered_ = false;
+  quadBatch_.push_back(target);
+  staged_.insert(staged_.end(), corners, corners + 4);
+}
+
+void UiBatcher::Order() {
+  if (vertices_.size() == staged_.size()) return;
+  int first = 0;
+  for (UiBatch& b : batches_) {
+    b.firstQuad = first;
+    first += b.quadCount;
+  }
+  if (ordered_) {
+    vertices_ = staged_;
+    return;
+  }
+  // A counting sort by batch; quads keep their call order within a batch.
+  vertices_.resize(staged_.size());
+  std::vector<int> next(batches_.size());
+  for (size_t i = 0; i < batches_.size(); ++i) next[i] = batches_[i].firstQuad;
+  for (size_t q = 0; q < quadBatch_.size(); ++q) {
+    const int to = next[size_t(quadBatch_[q])]++;
+    std::copy_n(staged_.begin() + std::ptrdiff_t(q * 4), 4, vertices_.begin() + std::ptrdiff_t(to) * 4);
+  }
+}
+
+const std::vector<UiVertex>& UiBatcher::Vertices() {
+  Order();
+  return vertices_;
+}
+
+const std::vector<UiBatch>& UiBatcher::Batches() {
+  Order();
+  return batches_;
 }
 
 void UiBatcher::Quad(TextureId image, glm::vec2 topLeft, glm::vec2 size, const glm::vec4& uv, const glm::vec4& params,
                      UiMode mode, const glm::vec4& color, const glm::vec4& outline, float rotationDegrees) {
-  // Quads without an image join any batch; an image joins a batch of the same or no image.
-  bool join = !batches_.empty() && (image == 0 || batches_.back().image == 0 || batches_.back().image == image);
-  if (!join) batches_.push_back({image, QuadCount(), 0});
-  if (image != 0) batches_.back().image = image;
-  batches_.back().quadCount++;
-
+  UiKind kind = UiKind::Glyph;
+  if (mode == UiMode::Image) kind = UiKind::Image;
+  if (mode == UiMode::Rect) kind = params.z > 0.0f || params.w > 0.0f ? UiKind::Shape : UiKind::Solid;
   const glm::vec2 half = size * 0.5f;
   const uint32_t c = PackColor(color), o = PackColor(outline);
-  const float m = float(int(mode));
   // The corners turn about the centre; `local` stays unturned, so the shader's rounded corners
   // and outline follow the quad. Pixels run y down, hence the signs of a counter-clockwise turn.
   const float radians = glm::radians(rotationDegrees);
   const float cs = std::cos(radians), sn = std::sin(radians);
   const glm::vec2 centre = topLeft + half;
-  const glm::vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (glm::vec2 k : corners) {
+  const glm::vec2 unit[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  UiVertex corners[4];
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec2 k = unit[i];
     glm::vec2 t(uv.x + (uv.z - uv.x) * k.x, uv.y + (uv.w - uv.y) * k.y);
     const glm::vec2 d = size * k - half;
     const glm::vec2 turned(d.x * cs + d.y * sn, -d.x * sn + d.y * cs);
-    vertices_.push_back({centre + turned, t, d, params, m, c, o});
+    corners[i] = {centre + turned, t, d, params, c, o};
   }
+  Place(kind, mode == UiMode::Image ? image : 0, corners);
 }
 
 void UiBatcher::Rect(glm::vec2 topLeft, glm::vec2 size, const RectStyle& style, float rotationDegrees) {

@@ -90,6 +90,28 @@ TEST_F(GlTest, ColouredBoxesRenderAndThePngHoldsTheFrame) {
   stbi_image_free(png);
 }
 
+// A camera's depth clear waits for its first batch; a camera after it that does not clear must
+// still draw on the cleared depth, and the frame must not change for a camera that drew nothing.
+TEST_F(GlTest, DepthClearedByACameraThatDrawsNothingHoldsForTheNextCamera) {
+  MeshId box = renderer_->CreateBuiltinMesh(BuiltinMesh::Box);
+  MaterialId unlit = renderer_->CreateMaterial(Shading::Unlit);
+  for (const bool middleClears : {true, false}) {
+    renderer_->BeginFrame(size_);
+    renderer_->SetCamera(ForwardCamera({0, 0, 0, 1}));
+    renderer_->Submit(box, unlit, At({0, 0, 5}, glm::vec3(3.0f)), {1, 0, 0, 1});  // near, red
+    CameraSetup middle = ForwardCamera();
+    middle.clear = middleClears ? CameraClear::DepthOnly : CameraClear::Nothing;
+    renderer_->SetCamera(middle);  // draws nothing
+    CameraSetup last = ForwardCamera();
+    last.clear = CameraClear::Nothing;
+    renderer_->SetCamera(last);
+    renderer_->Submit(box, unlit, At({0, 0, 20}, glm::vec3(3.0f)), {0, 0, 1, 1});  // far, blue
+    renderer_->EndFrame();
+    const glm::u8vec4 want = middleClears ? glm::u8vec4(0, 0, 255, 255) : glm::u8vec4(255, 0, 0, 255);
+    EXPECT_EQ(Screen().At(size_.x / 2, size_.y / 2), want) << (middleClears ? "cleared" : "not cleared");
+  }
+}
+
 TEST_F(GlTest, ScreenshotFailsCleanlyBeforeAFrameAndOnABadPath) {
   LogCapture log;
   std::vector<uint8_t> rgba;

@@ -103,20 +103,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFontTest,
 
 // ---- Batching of the 2D layer ----
 
-TEST_F(GlTest, InterfaceOfRectanglesTextAndOneImageTakesOneDraw) {
+TEST_F(GlTest, InterfaceOfRowsTakesOneDrawPerKindOfQuad) {
   const uint8_t pixels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   TextureId sprite = renderer_->CreateTexture(2, 2, pixels);
   ASSERT_NE(sprite, 0);
   renderer_->BeginFrame(size_);
+  TextStyle small;
+  small.size = 14.0f;
   for (int i = 0; i < 10; ++i) {
-    renderer_->DrawRect({10.0f, 20.0f * float(i)}, {200, 16}, RectStyle{{0.2f, 0.3f, 0.8f, 1}, 6});
-    renderer_->DrawText("ROW " + std::to_string(i), {15.0f, 20.0f * float(i)}, TextStyle{});
-    renderer_->DrawImage(sprite, {220.0f, 20.0f * float(i)}, {16, 16});
+    renderer_->DrawRect({10.0f, 24.0f * float(i)}, {200, 20}, RectStyle{{0.2f, 0.3f, 0.8f, 1}, 6});
+    renderer_->DrawText("ROW " + std::to_string(i), {15.0f, 24.0f * float(i) + 2.0f}, small);
+    renderer_->DrawImage(sprite, {220.0f, 24.0f * float(i)}, {16, 16});
   }
   renderer_->EndFrame();
-  EXPECT_EQ(renderer_->Stats().uiDrawCalls, 1);
+  EXPECT_EQ(renderer_->Stats().uiDrawCalls, 3);  // the rounded rectangles, the glyphs, the images
   // The sprite's top-left pixel is red: images are read top-down.
   EXPECT_EQ(Screen().At(221, 1), glm::u8vec4(255, 0, 0, 255));
+  // The text stays over its row's rectangle, the next row's rectangle does not cover it.
+  const Image img = Screen();
+  int lit = 0;
+  for (int y = 24 * 8; y < 24 * 8 + 20; ++y)
+    for (int x = 15; x < 60; ++x) lit += img.At(x, y).r > 200 && img.At(x, y).b > 200;
+  EXPECT_GT(lit, 20) << "row 8's white text is drawn over its rectangle";
+}
+
+TEST_F(GlTest, OverlappingQuadsOfDifferentKindsKeepTheirCallOrder) {
+  const uint8_t green[4] = {0, 255, 0, 255};
+  TextureId sprite = renderer_->CreateTexture(1, 1, green);
+  renderer_->BeginFrame(size_);
+  renderer_->DrawRect({0, 0}, {40, 40}, RectStyle{{1, 0, 0, 1}});          // red, plain
+  renderer_->DrawImage(sprite, {20, 0}, {40, 40});                         // green, over it
+  renderer_->DrawRect({40, 0}, {40, 40}, RectStyle{{0, 0, 1, 1}});         // blue, over the image
+  renderer_->DrawRect({100, 0}, {20, 20}, RectStyle{{1, 1, 0, 1}, 4.0f});  // yellow, rounded, apart
+  renderer_->DrawRect({130, 0}, {20, 20}, RectStyle{{1, 0, 1, 1}});        // magenta, apart
+  renderer_->EndFrame();
+  const Image img = Screen();
+  EXPECT_EQ(img.At(10, 20), glm::u8vec4(255, 0, 0, 255));
+  EXPECT_EQ(img.At(30, 20), glm::u8vec4(0, 255, 0, 255));
+  EXPECT_EQ(img.At(50, 20), glm::u8vec4(0, 0, 255, 255));
+  EXPECT_EQ(img.At(110, 10), glm::u8vec4(255, 255, 0, 255));
+  EXPECT_EQ(img.At(140, 10), glm::u8vec4(255, 0, 255, 255));
+  EXPECT_EQ(renderer_->Stats().uiDrawCalls, 4) << "the magenta rectangle joins the other plain ones' draw";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/FrameDriver.h"
 #include "app/NativeSetup.h"
 #include "app/GameWorld.h"
+#include "app/LibraryPreload.h"
 #include "app/LogFile.h"
 #include "app/OutputFiles.h"
 #include "app/Settings.h"
@@ -60,16 +61,22 @@ struct RunCounter {
   double MeanSeconds() const { return runs ? totalSeconds / runs : 0.0; }
 };
 
+/// Milliseconds since the process started, for the start-up lines at debug level.
+int MsSince(std::chrono::steady_clock::time_point start) {
+  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
+}
+
 /// Opens the window and its renderer; false (both empty) when either cannot be had. The window
 /// or the renderer has then said why in one error line.
 bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlWindow>& window,
-                std::unique_ptr<GlRenderer>& renderer) {
+                std::unique_ptr<GlRenderer>& renderer, std::chrono::steady_clock::time_point processStart) {
   WindowConfig wc;
   wc.width = settings.windowWidth;
   wc.height = settings.windowHeight;
   wc.fullscreen = settings.fullscreen;
   wc.vsync = !o.uncapped;
   window = SdlWindow::Create(wc);
+  if (window) Log::Debug("start-up: window open ", MsSince(processStart), " ms after start");
   if (window) renderer = GlRenderer::Create();
   if (renderer) {
     renderer->SetRenderScale(float(settings.renderScale));
@@ -116,10 +123,6 @@ struct DataFolderUse {
   }
 };
 
-/// Milliseconds since the process started, for the start-up lines at debug level.
-int MsSince(std::chrono::steady_clock::time_point start) {
-  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
-}
 
 /// Everything one run owns, declared so that what is made later goes first. Finish() tears it
 /// down in the order a clean end needs.
@@ -177,17 +180,20 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
   return true;
 }
 
-/// Everything named on the command line is had before anything runs, then the window (without
-/// a GL 3.3 context there is nothing to play on), then the audio device. False after an error line.
-bool OpenBackends(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+/// Everything named on the command line is had before anything runs. False after an error line.
+bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
   // Recording starts before any output.
   s.mixer = MakeGameMixer();
-  if (settings.configFailed || !OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script)) return false;
-  if (!o.headless && !OpenWindow(settings, o, s.window, s.renderer)) return false;
-  if (s.window) Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
-  // The device goes before the mixer. With the window, SDL's sound is opened on a thread of its
-  // own (after the window's SDL set-up, never beside it), off the way to the first frame.
-  s.audioDevice = o.headless ? OpenAudioDevice(*s.mixer, true) : OpenAudioDeviceInBackground(*s.mixer);
+  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
+}
+
+/// The window (without a GL 3.3 context there is nothing to play on), then SDL's sound on a
+/// thread of its own (after the window's SDL set-up, never beside it), off the way to the first
+/// frame. False after an error line.
+bool OpenWindowAndSound(const Options& o, const Settings& settings, Session& s) {
+  if (!OpenWindow(settings, o, s.window, s.renderer, s.processStart)) return false;
+  Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
+  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
   return true;
 }
 
@@ -205,11 +211,15 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     if (o.headless) s.notifications->deliver = nullptr;
     SetNotifications(s.notifications.get());
   }
-  s.world->hooks().endOfFrame = [device = s.audioDevice.get(), n = s.notifications.get()](float dt) {
+  // The window's device opens after the first scene has loaded, before any frame runs.
+  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get()](float dt) {
     device->EndFrame(dt);
     if (n) n->Poll();
   };
 }
+
+/// The window opens on the intro unless a scene is named; headless runs go straight to the game.
+std::string FirstScene(const Options& o) { return !o.headless && !o.sceneGiven ? std::string("IntroScene") : o.scene; }
 
 /// The event file and the game's reports into it (log lines, states, scores, scene loads, the
 /// runs counted for the summary), and the check the first scene must pass.
@@ -226,9 +236,8 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
-  // way into the game scene, which is checked when the intro hands over. The window opens on the
-  // intro unless a scene is named; headless runs go straight to the game.
-  s.firstScene = s.window && !o.sceneGiven ? std::string("IntroScene") : o.scene;
+  // way into the game scene, which is checked when the intro hands over.
+  s.firstScene = FirstScene(o);
   world.SetSceneCheck(s.firstScene == "IntroScene" ? std::string("GameScene") : s.firstScene, Marvolt::CheckGameScene);
 }
 
@@ -256,18 +265,21 @@ private:
   double frameSeconds_;
 };
 
-/// Loads the first scene and runs the frames, in the window or headless. The exit code so far.
+/// Loads the first scene; false after the loader's line saying why.
+bool LoadFirstScene(Session& s) {
+  Log::Debug("start-up: world set up ", MsSince(s.processStart), " ms after start");
+  const bool loaded = s.world->LoadSceneNow(s.firstScene);
+  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(s.processStart), " ms after start");
+  return loaded;
+}
+
+/// Runs the frames of the loaded scene, in the window or headless. The exit code so far.
 int RunLoop(const Options& o, const Settings& settings, Session& s,
             std::chrono::steady_clock::time_point processStart) {
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
   Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
-  Log::Debug("start-up: world set up ", MsSince(processStart), " ms after start");
-  const bool loaded = s.world->LoadSceneNow(s.firstScene);
-  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(processStart), " ms after start");
-  // The loader says why in one line.
-  if (!loaded) return 1;
   if (s.window) {
     WindowedSettings ws;
     ws.pauseInBackground = settings.pauseInBackground;
@@ -353,26 +365,44 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
+  // The window's libraries load on a thread while the world is built and the first scene loaded
+  // here; the intro's video decoder after them.
+  std::optional<LibraryPreload> preload;
+  if (!o.headless) {
+    std::vector<std::filesystem::path> modules;
+    if (FirstScene(o) == "IntroScene") modules.push_back(DefaultVideoModule());
+    preload.emplace(true, std::move(modules));
+  }
   DataFolderUse data;
   if (!OpenDataFolder(o, data)) return 1;
   const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
   Log::Debug("start-up: data folder and settings read ", MsSince(processStart), " ms after start");
   Session s;
   s.processStart = processStart;
-  if (!OpenBackends(o, settings, data, s)) return 1;
+  if (!OpenCommandLine(o, settings, data, s)) return 1;
+  // The device goes before the mixer. Headless it is there before the world, as a recording
+  // and the event file expect; the window's opens once the first scene has loaded.
+  if (o.headless) s.audioDevice = OpenAudioDevice(*s.mixer, true);
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-  if (s.window) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), s.renderer.get(), s.window.get());
+  if (!o.headless) SetVideoBackend(&s.video);
+  s.native = std::make_unique<NativeSetup>(
+      o.headless, data.UsableFolder(), [&s]() -> Renderer* { return s.renderer.get(); },
+      [&s] { return s.window.get(); });
   s.houseAds = std::make_unique<Marvolt::HouseAdService>();
   if (!o.headless) {
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
   }
-  const int code = RunLoop(o, settings, s, processStart);
-  return Finish(o, code, data, s);
+  if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
+  // A window that cannot be had said why; nothing ran, so there is nothing to report.
+  if (!o.headless && !OpenWindowAndSound(o, settings, s)) {
+    TearDown(s);
+    return 1;
+  }
+  return Finish(o, RunLoop(o, settings, s, processStart), data, s);
 }
 
 }  // namespace lb::app

@@ -32,6 +32,8 @@
 #include "services/HouseAds.h"
 
 #include <cstdio>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <optional>
 
@@ -69,7 +71,8 @@ int MsSince(std::chrono::steady_clock::time_point start) {
 /// Opens the window and its renderer; false (both empty) when either cannot be had. The window
 /// or the renderer has then said why in one error line.
 bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlWindow>& window,
-                std::unique_ptr<GlRenderer>& renderer, std::chrono::steady_clock::time_point processStart) {
+                std::unique_ptr<GlRenderer>& renderer, std::future<std::unique_ptr<Font>>& font,
+                std::chrono::steady_clock::time_point processStart) {
   WindowConfig wc;
   wc.width = settings.windowWidth;
   wc.height = settings.windowHeight;
@@ -77,7 +80,7 @@ bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlW
   wc.vsync = !o.uncapped;
   window = SdlWindow::Create(wc);
   if (window) Log::Debug("start-up: window open ", MsSince(processStart), " ms after start");
-  if (window) renderer = GlRenderer::Create();
+  if (window) renderer = GlRenderer::Create(font.valid() ? font.get() : nullptr);
   if (renderer) {
     renderer->SetRenderScale(float(settings.renderScale));
     // Frames go straight to the window unless the run ends in a screenshot of the last one.
@@ -187,13 +190,10 @@ bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolde
   return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
 }
 
-/// The window (without a GL 3.3 context there is nothing to play on), then SDL's sound on a
-/// thread of its own (after the window's SDL set-up, never beside it), off the way to the first
-/// frame. False after an error line.
-bool OpenWindowAndSound(const Options& o, const Settings& settings, Session& s) {
-  if (!OpenWindow(settings, o, s.window, s.renderer, s.processStart)) return false;
+/// The window; without a GL 3.3 context there is nothing to play on. False after an error line.
+bool OpenGameWindow(const Options& o, const Settings& settings, Session& s, std::future<std::unique_ptr<Font>>& font) {
+  if (!OpenWindow(settings, o, s.window, s.renderer, font, s.processStart)) return false;
   Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
-  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
   return true;
 }
 
@@ -365,10 +365,16 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
-  // The window's libraries load on a thread while the world is built and the first scene loaded
-  // here; the intro's video decoder after them.
+  // SDL's video starts first; then the window's libraries load on a thread while the world is
+  // built and the first scene loaded, and the intro's video decoder after them.
+  std::optional<SdlVideoStart> video;
   std::optional<LibraryPreload> preload;
+  // The window's font is read and its glyphs baked on a thread of their own (they need no GL).
+  std::future<std::unique_ptr<Font>> font;
   if (!o.headless) {
+    font = std::async(std::launch::async, &GlRenderer::PrepareDefaultFont);
+    video.emplace();
+    Log::Debug("start-up: SDL video started ", MsSince(processStart), " ms after start");
     std::vector<std::filesystem::path> modules;
     if (FirstScene(o) == "IntroScene") modules.push_back(DefaultVideoModule());
     preload.emplace(true, std::move(modules));
@@ -396,12 +402,29 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
   }
-  if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
+  if (o.headless) {
+    if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
+    return Finish(o, RunLoop(o, settings, s, processStart), data, s);
+  }
+  // The first scene loads on a thread of its own while this one opens the window: nothing else
+  // touches the world or the mixer until it is done.
+  if (s.eventLog) s.eventLog->Lend();
+  std::future<bool> loading = std::async(std::launch::async, [&s] {
+    if (s.eventLog) s.eventLog->Borrow();
+    return LoadFirstScene(s);
+  });
+  const bool windowOpen = OpenGameWindow(o, settings, s, font);
+  const bool loaded = loading.get();
+  if (s.eventLog) s.eventLog->TakeBack();
   // A window that cannot be had said why; nothing ran, so there is nothing to report.
-  if (!o.headless && !OpenWindowAndSound(o, settings, s)) {
+  if (!windowOpen) {
     TearDown(s);
     return 1;
   }
+  if (!loaded) return Finish(o, 1, data, s);
+  // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
+  // off the way to the first frame.
+  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
   return Finish(o, RunLoop(o, settings, s, processStart), data, s);
 }
 

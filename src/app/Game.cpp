@@ -361,17 +361,16 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
 
 }  // namespace
 
-int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
-  LogLevel level = LogLevel::Info;
-  ParseLogLevel(o.logLevel, level);
-  Log::SetLevel(level);
-  // SDL's video starts first; then the window's libraries load on a thread while the world is
-  // built and the first scene loaded, and the intro's video decoder after them.
+/// What a windowed start begins before anything else, each part on a thread of its own: the
+/// font read and its glyphs baked (no GL needed), SDL's video (first, see SdlVideoStart), then
+/// the window's libraries and the intro's video decoder while the world is built. Declared
+/// before the session, so that SDL's video ends after the window.
+struct WindowStart {
+  std::future<std::unique_ptr<Font>> font;
   std::optional<SdlVideoStart> video;
   std::optional<LibraryPreload> preload;
-  // The window's font is read and its glyphs baked on a thread of their own (they need no GL).
-  std::future<std::unique_ptr<Font>> font;
-  if (!o.headless) {
+
+  void Begin(const Options& o, std::chrono::steady_clock::time_point processStart) {
     font = std::async(std::launch::async, &GlRenderer::PrepareDefaultFont);
     video.emplace();
     Log::Debug("start-up: SDL video started ", MsSince(processStart), " ms after start");
@@ -379,6 +378,38 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     if (FirstScene(o) == "IntroScene") modules.push_back(DefaultVideoModule());
     preload.emplace(true, std::move(modules));
   }
+};
+
+/// The windowed run from the built world on: the first scene loads on a thread of its own while
+/// this one opens the window (nothing else touches the world or the mixer until it is done),
+/// then the sound and the frames. The exit code.
+int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse& data, Session& s, WindowStart& start) {
+  if (s.eventLog) s.eventLog->Lend();
+  std::future<bool> loading = std::async(std::launch::async, [&s] {
+    if (s.eventLog) s.eventLog->Borrow();
+    return LoadFirstScene(s);
+  });
+  const bool windowOpen = OpenGameWindow(o, settings, s, start.font);
+  const bool loaded = loading.get();
+  if (s.eventLog) s.eventLog->TakeBack();
+  // A window that cannot be had said why; nothing ran, so there is nothing to report.
+  if (!windowOpen) {
+    TearDown(s);
+    return 1;
+  }
+  if (!loaded) return Finish(o, 1, data, s);
+  // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
+  // off the way to the first frame.
+  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
+  return Finish(o, RunLoop(o, settings, s, s.processStart), data, s);
+}
+
+int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
+  LogLevel level = LogLevel::Info;
+  ParseLogLevel(o.logLevel, level);
+  Log::SetLevel(level);
+  WindowStart start;
+  if (!o.headless) start.Begin(o, processStart);
   DataFolderUse data;
   if (!OpenDataFolder(o, data)) return 1;
   const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
@@ -402,29 +433,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
   }
-  if (o.headless) {
-    if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
-    return Finish(o, RunLoop(o, settings, s, processStart), data, s);
-  }
-  // The first scene loads on a thread of its own while this one opens the window: nothing else
-  // touches the world or the mixer until it is done.
-  if (s.eventLog) s.eventLog->Lend();
-  std::future<bool> loading = std::async(std::launch::async, [&s] {
-    if (s.eventLog) s.eventLog->Borrow();
-    return LoadFirstScene(s);
-  });
-  const bool windowOpen = OpenGameWindow(o, settings, s, font);
-  const bool loaded = loading.get();
-  if (s.eventLog) s.eventLog->TakeBack();
-  // A window that cannot be had said why; nothing ran, so there is nothing to report.
-  if (!windowOpen) {
-    TearDown(s);
-    return 1;
-  }
-  if (!loaded) return Finish(o, 1, data, s);
-  // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
-  // off the way to the first frame.
-  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
+  if (!o.headless) return RunInWindow(o, settings, data, s, start);
+  if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
   return Finish(o, RunLoop(o, settings, s, processStart), data, s);
 }
 

@@ -10,6 +10,7 @@
 #include "app/FrameDriver.h"
 #include "app/NativeSetup.h"
 #include "app/GameWorld.h"
+#include "app/LibraryPreload.h"
 #include "app/LogFile.h"
 #include "app/OutputFiles.h"
 #include "app/Settings.h"
@@ -31,6 +32,8 @@
 #include "services/HouseAds.h"
 
 #include <cstdio>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <optional>
 
@@ -60,17 +63,24 @@ struct RunCounter {
   double MeanSeconds() const { return runs ? totalSeconds / runs : 0.0; }
 };
 
+/// Milliseconds since the process started, for the start-up lines at debug level.
+int MsSince(std::chrono::steady_clock::time_point start) {
+  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
+}
+
 /// Opens the window and its renderer; false (both empty) when either cannot be had. The window
 /// or the renderer has then said why in one error line.
 bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlWindow>& window,
-                std::unique_ptr<GlRenderer>& renderer) {
+                std::unique_ptr<GlRenderer>& renderer, std::future<std::unique_ptr<Font>>& font,
+                std::chrono::steady_clock::time_point processStart) {
   WindowConfig wc;
   wc.width = settings.windowWidth;
   wc.height = settings.windowHeight;
   wc.fullscreen = settings.fullscreen;
   wc.vsync = !o.uncapped;
   window = SdlWindow::Create(wc);
-  if (window) renderer = GlRenderer::Create();
+  if (window) Log::Debug("start-up: window open ", MsSince(processStart), " ms after start");
+  if (window) renderer = GlRenderer::Create(font.valid() ? font.get() : nullptr);
   if (renderer) {
     renderer->SetRenderScale(float(settings.renderScale));
     // Frames go straight to the window unless the run ends in a screenshot of the last one.
@@ -116,10 +126,6 @@ struct DataFolderUse {
   }
 };
 
-/// Milliseconds since the process started, for the start-up lines at debug level.
-int MsSince(std::chrono::steady_clock::time_point start) {
-  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
-}
 
 /// Everything one run owns, declared so that what is made later goes first. Finish() tears it
 /// down in the order a clean end needs.
@@ -177,17 +183,17 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
   return true;
 }
 
-/// Everything named on the command line is had before anything runs, then the window (without
-/// a GL 3.3 context there is nothing to play on), then the audio device. False after an error line.
-bool OpenBackends(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+/// Everything named on the command line is had before anything runs. False after an error line.
+bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
   // Recording starts before any output.
   s.mixer = MakeGameMixer(o.headless ? kHeadlessKeptSongBytes : 0);
-  if (settings.configFailed || !OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script)) return false;
-  if (!o.headless && !OpenWindow(settings, o, s.window, s.renderer)) return false;
-  if (s.window) Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
-  // The device goes before the mixer. With the window, SDL's sound is opened on a thread of its
-  // own (after the window's SDL set-up, never beside it), off the way to the first frame.
-  s.audioDevice = o.headless ? OpenAudioDevice(*s.mixer, true) : OpenAudioDeviceInBackground(*s.mixer);
+  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
+}
+
+/// The window; without a GL 3.3 context there is nothing to play on. False after an error line.
+bool OpenGameWindow(const Options& o, const Settings& settings, Session& s, std::future<std::unique_ptr<Font>>& font) {
+  if (!OpenWindow(settings, o, s.window, s.renderer, font, s.processStart)) return false;
+  Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
   return true;
 }
 
@@ -205,11 +211,15 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     if (o.headless) s.notifications->deliver = nullptr;
     SetNotifications(s.notifications.get());
   }
-  s.world->hooks().endOfFrame = [device = s.audioDevice.get(), n = s.notifications.get()](float dt) {
+  // The window's device opens after the first scene has loaded, before any frame runs.
+  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get()](float dt) {
     device->EndFrame(dt);
     if (n) n->Poll();
   };
 }
+
+/// The window opens on the intro unless a scene is named; headless runs go straight to the game.
+std::string FirstScene(const Options& o) { return !o.headless && !o.sceneGiven ? std::string("IntroScene") : o.scene; }
 
 /// The event file and the game's reports into it (log lines, states, scores, scene loads, the
 /// runs counted for the summary), and the check the first scene must pass.
@@ -226,9 +236,8 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
-  // way into the game scene, which is checked when the intro hands over. The window opens on the
-  // intro unless a scene is named; headless runs go straight to the game.
-  s.firstScene = s.window && !o.sceneGiven ? std::string("IntroScene") : o.scene;
+  // way into the game scene, which is checked when the intro hands over.
+  s.firstScene = FirstScene(o);
   world.SetSceneCheck(s.firstScene == "IntroScene" ? std::string("GameScene") : s.firstScene, Marvolt::CheckGameScene);
 }
 
@@ -256,18 +265,21 @@ private:
   double frameSeconds_;
 };
 
-/// Loads the first scene and runs the frames, in the window or headless. The exit code so far.
+/// Loads the first scene; false after the loader's line saying why.
+bool LoadFirstScene(Session& s) {
+  Log::Debug("start-up: world set up ", MsSince(s.processStart), " ms after start");
+  const bool loaded = s.world->LoadSceneNow(s.firstScene);
+  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(s.processStart), " ms after start");
+  return loaded;
+}
+
+/// Runs the frames of the loaded scene, in the window or headless. The exit code so far.
 int RunLoop(const Options& o, const Settings& settings, Session& s,
             std::chrono::steady_clock::time_point processStart) {
   // Scripted input replaces the window's; the built-in player reads whichever is there.
   InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
   Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
-  Log::Debug("start-up: world set up ", MsSince(processStart), " ms after start");
-  const bool loaded = s.world->LoadSceneNow(s.firstScene);
-  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(processStart), " ms after start");
-  // The loader says why in one line.
-  if (!loaded) return 1;
   if (s.window) {
     WindowedSettings ws;
     ws.pauseInBackground = settings.pauseInBackground;
@@ -349,31 +361,82 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
 
 }  // namespace
 
+/// What a windowed start begins before anything else, each part on a thread of its own: the
+/// font read and its glyphs baked (no GL needed), SDL's video (first, see SdlVideoStart), then
+/// the window's libraries and the intro's video decoder while the world is built. Declared
+/// before the session, so that SDL's video ends after the window.
+struct WindowStart {
+  std::future<std::unique_ptr<Font>> font;
+  std::optional<SdlVideoStart> video;
+  std::optional<LibraryPreload> preload;
+
+  void Begin(const Options& o, std::chrono::steady_clock::time_point processStart) {
+    font = std::async(std::launch::async, &GlRenderer::PrepareDefaultFont);
+    video.emplace();
+    Log::Debug("start-up: SDL video started ", MsSince(processStart), " ms after start");
+    std::vector<std::filesystem::path> modules;
+    if (FirstScene(o) == "IntroScene") modules.push_back(DefaultVideoModule());
+    preload.emplace(true, std::move(modules));
+  }
+};
+
+/// The windowed run from the built world on: the first scene loads on a thread of its own while
+/// this one opens the window (nothing else touches the world or the mixer until it is done),
+/// then the sound and the frames. The exit code.
+int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse& data, Session& s, WindowStart& start) {
+  if (s.eventLog) s.eventLog->Lend();
+  std::future<bool> loading = std::async(std::launch::async, [&s] {
+    if (s.eventLog) s.eventLog->Borrow();
+    return LoadFirstScene(s);
+  });
+  const bool windowOpen = OpenGameWindow(o, settings, s, start.font);
+  const bool loaded = loading.get();
+  if (s.eventLog) s.eventLog->TakeBack();
+  // A window that cannot be had said why; nothing ran, so there is nothing to report.
+  if (!windowOpen) {
+    TearDown(s);
+    return 1;
+  }
+  if (!loaded) return Finish(o, 1, data, s);
+  // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
+  // off the way to the first frame.
+  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
+  return Finish(o, RunLoop(o, settings, s, s.processStart), data, s);
+}
+
 int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
+  WindowStart start;
+  if (!o.headless) start.Begin(o, processStart);
   DataFolderUse data;
   if (!OpenDataFolder(o, data)) return 1;
   const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
   Log::Debug("start-up: data folder and settings read ", MsSince(processStart), " ms after start");
   Session s;
   s.processStart = processStart;
-  if (!OpenBackends(o, settings, data, s)) return 1;
+  if (!OpenCommandLine(o, settings, data, s)) return 1;
+  // The device goes before the mixer. Headless it is there before the world, as a recording
+  // and the event file expect; the window's opens once the first scene has loaded.
+  if (o.headless) s.audioDevice = OpenAudioDevice(*s.mixer, true);
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-  if (s.window) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), s.renderer.get(), s.window.get());
+  if (!o.headless) SetVideoBackend(&s.video);
+  s.native = std::make_unique<NativeSetup>(
+      o.headless, data.UsableFolder(), [&s]() -> Renderer* { return s.renderer.get(); },
+      [&s] { return s.window.get(); });
   s.houseAds = std::make_unique<Marvolt::HouseAdService>();
   if (!o.headless) {
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
     s.houseAds->FetchPromoVideo();
   }
-  const int code = RunLoop(o, settings, s, processStart);
-  return Finish(o, code, data, s);
+  if (!o.headless) return RunInWindow(o, settings, data, s, start);
+  if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
+  return Finish(o, RunLoop(o, settings, s, processStart), data, s);
 }
 
 }  // namespace lb::app

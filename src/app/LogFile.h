@@ -5,9 +5,13 @@
 #include "platform/Log.h"
 #include "platform/World.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace lb::app {
 
@@ -34,14 +38,32 @@ private:
 class EventLog final : public LogSink {
 public:
   explicit EventLog(World& world) : world_(world) {}
+  /// The first scene may load on a thread of its own while the game's thread opens the window.
+  /// The game's thread calls Lend() before starting it: its own lines wait from then on until
+  /// TakeBack(), so the event file keeps one writer at a time.
+  void Lend() { writer_ = std::thread::id(); }
+  /// The loading thread calls Borrow() first: its lines are then the game's.
+  void Borrow() { writer_ = std::this_thread::get_id(); }
+  /// The game's thread, once the loading thread is done: it writes again, first the lines it held.
+  void TakeBack() {
+    writer_ = home_;
+    for (const auto& [level, text] : held_) Emit(level, text);
+    held_.clear();
+  }
   void Write(LogLevel level, std::string_view text) override {
-    if (std::this_thread::get_id() != owner_) return;
-    world_.Emit("log", {{"level", LogLevelName(level)}, {"text", std::string(text)}});
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == writer_.load()) Emit(level, text);
+    else if (self == home_) held_.emplace_back(level, std::string(text));
   }
 
 private:
+  void Emit(LogLevel level, std::string_view text) {
+    world_.Emit("log", {{"level", LogLevelName(level)}, {"text", std::string(text)}});
+  }
   World& world_;
-  std::thread::id owner_ = std::this_thread::get_id();
+  const std::thread::id home_ = std::this_thread::get_id();
+  std::atomic<std::thread::id> writer_{home_};
+  std::vector<std::pair<LogLevel, std::string>> held_;  ///< the home thread's, while lent
 };
 
 }  // namespace lb::app

@@ -13,21 +13,23 @@
 
 namespace lb::app {
 
-NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer,
-                         SdlWindow* window) {
-  if (headless || !window) {
+NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<Renderer*()> renderer,
+                         std::function<SdlWindow*()> window) {
+  if (headless) {
     webViews_ = std::make_unique<ScriptedWebViewService>();
   } else {
     WebViewHost host;
     host.windowRect = [window](int& x, int& y, int& w, int& h) {
-      SDL_Window* sdl = window->Handle();
+      SdlWindow* open = window();
+      SDL_Window* sdl = open ? open->Handle() : nullptr;
       if (!sdl) return false;
       SDL_GetWindowPosition(sdl, &x, &y);
       SDL_GetWindowSize(sdl, &w, &h);
       return true;
     };
     host.drawableSize = [window](int& w, int& h) {
-      const glm::ivec2 d = window->DrawableSize();
+      SdlWindow* open = window();
+      const glm::ivec2 d = open ? open->DrawableSize() : glm::ivec2(0);
       w = d.x;
       h = d.y;
     };
@@ -49,11 +51,12 @@ NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder,
   }
   SetNativeServices(services_.get());
   Marvolt::BriskoMaster::dataFolder = dataFolder.string();
-  if (!renderer) return;
+  if (headless) return;
   SetScreenReadBack([renderer](Picture& into) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!renderer->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
+    Renderer* open = renderer();
+    if (!open || !open->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
     into.width = w;
     into.height = h;
     into.rgb.resize(std::size_t(w) * std::size_t(h) * 3);

@@ -8,6 +8,7 @@
 #include "platform/WebView.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace lb {
@@ -19,8 +20,11 @@ namespace lb::app {
 
 class NativeSetup {
 public:
-  /// `renderer` and `window` may be null (headless); `dataFolder` empty when there is none.
-  NativeSetup(bool headless, const std::filesystem::path& dataFolder, Renderer* renderer, SdlWindow* window = nullptr);
+  /// The window and its renderer are asked for when first needed: the services are installed
+  /// before the window opens (the first scene loads while it does). Either may give null
+  /// (headless); `dataFolder` empty when there is none.
+  NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<Renderer*()> renderer,
+              std::function<SdlWindow*()> window);
   ~NativeSetup();
   NativeSetup(const NativeSetup&) = delete;
   NativeSetup& operator=(const NativeSetup&) = delete;

@@ -22,6 +22,13 @@ struct Font::Impl {
 
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
+
+void Font::Prebake(std::string_view text) {
+  if (!loaded_) return;
+  for (size_t i = 0; i < text.size();) GlyphFor(NextCodepoint(text, i), true);
+}
 
 bool Font::Load(const std::filesystem::path& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);

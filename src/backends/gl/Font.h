@@ -34,6 +34,8 @@ public:
 
   Font();
   ~Font();
+  Font(Font&&) noexcept;
+  Font& operator=(Font&&) noexcept;
   /// Reads a font file; false with a reason in `error` when it is missing or not a TrueType font.
   bool Load(const std::filesystem::path& path, std::string& error);
   bool Loaded() const { return loaded_; }
@@ -44,6 +46,8 @@ public:
   /// Width of the widest line and height of all lines at `size` pixels.
   glm::vec2 Measure(std::string_view text, float size) const;
   float LineHeight(float size) const;
+  /// Bakes the glyphs of `text` now (needs no GL), so that drawing it later bakes nothing.
+  void Prebake(std::string_view text);
 
   /// The atlas (R8, kAtlasSize squared) and whether it changed since the last MarkUploaded.
   const std::vector<uint8_t>& Atlas() const { return atlas_; }

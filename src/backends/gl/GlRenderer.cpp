@@ -29,7 +29,7 @@ bool PixelsFit(int width, int height, std::span<const uint8_t> rgba) {
 }
 }  // namespace
 
-std::unique_ptr<GlRenderer> GlRenderer::Create() {
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::unique_ptr<Font> font) {
   int version = epoxy_gl_version();
   if (version < 33 || !epoxy_is_desktop_gl()) {
     Log::Error("render: OpenGL 3.3 core is needed, the current context offers ", version / 10, ".", version % 10);
@@ -41,7 +41,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create() {
     Log::Error("render: cannot start the renderer: ", error);
     return nullptr;
   }
-  renderer->LoadDefaultFont();
+  if (font && font->Loaded()) renderer->font_ = std::move(*font);
+  else renderer->LoadDefaultFont();
   return renderer;
 }
 

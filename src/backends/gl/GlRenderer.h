@@ -27,7 +27,11 @@ public:
   /// Needs a current OpenGL 3.3 core context (SdlWindow makes one). Loads the bold DejaVu font;
   /// without it text is not drawn (one log line). Null, with a log line, when GL is too old
   /// or the plain 2D shader does not build; the other shaders are built when first drawn.
-  static std::unique_ptr<GlRenderer> Create();
+  static std::unique_ptr<GlRenderer> Create(std::unique_ptr<Font> font = nullptr);
+  /// The default font read and its printable ASCII glyphs baked, without GL: a program may do
+  /// this on a thread of its own while the window opens and hand the font to Create, which
+  /// otherwise reads it itself (and the first frame bakes what it draws). Null when none is found.
+  static std::unique_ptr<Font> PrepareDefaultFont();
   /// Frees every GL object; the context must still be current.
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;

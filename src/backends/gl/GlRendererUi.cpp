@@ -56,10 +56,26 @@ bool GlRenderer::InitUi(std::string& error) {
   return true;
 }
 
-void GlRenderer::LoadDefaultFont() {
+static std::filesystem::path DefaultFontPath() {
   std::filesystem::path path = kDefaultFont;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) path = FontFromFontconfig();
+  return path;
+}
+
+std::unique_ptr<Font> GlRenderer::PrepareDefaultFont() {
+  const std::filesystem::path path = DefaultFontPath();
+  auto font = std::make_unique<Font>();
+  std::string error;
+  if (path.empty() || !font->Load(path, error)) return nullptr;
+  std::string ascii;
+  for (char c = ' '; c <= '~'; ++c) ascii += c;
+  font->Prebake(ascii);
+  return font;
+}
+
+void GlRenderer::LoadDefaultFont() {
+  const std::filesystem::path path = DefaultFontPath();
   std::string error;
   if (path.empty() || !font_.Load(path, error))
     Log::Error("text: no bold DejaVu Sans font found (install fonts-dejavu-core); text will not be drawn");

@@ -6,6 +6,7 @@
 #include <glm/common.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 namespace lb {
@@ -57,6 +58,12 @@ glm::ivec2 FitWindowSize(glm::ivec2 wanted, glm::ivec2 bounds) {
   return glm::clamp(fitted, glm::ivec2(1), bounds);
 }
 
+SdlVideoStart::SdlVideoStart() : started_(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {}
+
+SdlVideoStart::~SdlVideoStart() {
+  if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowConfig& config) {
   std::unique_ptr<SdlWindow> window(new SdlWindow());
   if (!window->Open(config)) return nullptr;
@@ -64,14 +71,21 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowConfig& config) {
 }
 
 bool SdlWindow::Open(const WindowConfig& config) {
+  // Each step's share of opening, for the start-up lines at debug level.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point mark = Clock::now();
+  const auto lap = [&mark] {
+    const Clock::time_point now = Clock::now();
+    const int ms = int(std::chrono::duration<double, std::milli>(now - mark).count() + 0.5);
+    mark = now;
+    return ms;
+  };
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error("window: SDL video could not start: ", SDL_GetError());
     return false;
   }
   videoInit_ = true;
-  // Pads are welcome but not needed: without the subsystem the game plays by keys and pointer.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padInit_ = true;
-  else Log::Warning("window: game controllers unavailable: ", SDL_GetError());
+  const int videoMs = lap();
   RequestCoreContext();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -84,11 +98,15 @@ bool SdlWindow::Open(const WindowConfig& config) {
     Log::Error("window: cannot open a ", size.x, "x", size.y, " OpenGL window: ", SDL_GetError());
     return false;
   }
+  const int windowMs = lap();
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
     Log::Error("window: no OpenGL 3.3 core context available: ", SDL_GetError());
     return false;
   }
+  const int contextMs = lap();
+  Log::Debug("start-up: SDL video ", videoMs, " ms, window (loads the GL driver) ", windowMs, " ms, GL context ",
+             contextMs, " ms");
   int major = 0, minor = 0;
   ContextVersion(major, minor);
   glVersion_ = major * 10 + minor;
@@ -126,7 +144,17 @@ glm::ivec2 SdlWindow::WindowSize() const {
 
 void SdlWindow::UpdateSizes() { mapper_.SetSizes(WindowSize(), DrawableSize()); }
 
+void SdlWindow::StartControllers() {
+  padsTried_ = true;
+  // Pads are welcome but not needed: without the subsystem the game plays by keys and pointer.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padInit_ = true;
+  else Log::Warning("window: game controllers unavailable: ", SDL_GetError());
+}
+
 void SdlWindow::Poll(InputState& state) {
+  // The pads' start (a scan of the input devices) waits until the first frame has been shown;
+  // SDL reports the pads already there as added, as it does at any start.
+  if (!padsTried_ && polls_++ > 0) StartControllers();
   state.BeginFrame();
   events_ = {};
   SDL_Event event;

@@ -14,6 +14,22 @@ namespace lb {
 /// `wanted` itself when it fits, else both sides scaled down by one factor (at least 1 each).
 glm::ivec2 FitWindowSize(glm::ivec2 wanted, glm::ivec2 bounds);
 
+/// SDL's video and events started ahead of the window, whose own start then only counts a
+/// reference. Started before the GL libraries load on another thread: SDL's start looks up
+/// hundreds of functions, each through the loader's lock that such a load holds for long
+/// stretches. Stopped again when destroyed (after the window). Failing is left to the window,
+/// which says why.
+class SdlVideoStart {
+public:
+  SdlVideoStart();
+  ~SdlVideoStart();
+  SdlVideoStart(const SdlVideoStart&) = delete;
+  SdlVideoStart& operator=(const SdlVideoStart&) = delete;
+
+private:
+  bool started_ = false;
+};
+
 class SdlWindow final : public Window {
 public:
   /// Opens the window and makes its GL 3.3 core context current. Null, with one log line,
@@ -46,11 +62,14 @@ private:
   SdlWindow() = default;
   bool Open(const WindowConfig& config);
   void UpdateSizes();
+  void StartControllers();
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool videoInit_ = false;
   bool padInit_ = false;
+  bool padsTried_ = false;
+  long polls_ = 0;
   int glVersion_ = 0;
   bool vsync_ = false;
   WindowEvents events_;

@@ -29,6 +29,31 @@ TEST_F(FontTest, MeasureScalesWithSizeLengthAndLines) {
   EXPECT_EQ(font_.Measure("", 30.0f), glm::vec2(0.0f));
 }
 
+// The window bakes the font's glyphs on another thread and hands the font over by moving it:
+// drawing baked text afterwards must leave the atlas as it is, with the same quads as a font
+// that baked on first use.
+TEST_F(FontTest, PrebakedGlyphsSurviveAMoveAndDrawingThemBakesNothing) {
+  Font prepared;
+  std::string error;
+  ASSERT_TRUE(prepared.Load(kFontPath, error)) << error;
+  prepared.Prebake("Score: 0123456789");
+  ASSERT_TRUE(prepared.AtlasDirty());
+  Font moved = std::move(prepared);
+  moved.MarkUploaded();
+  std::vector<GlyphQuad> quads, fresh;
+  std::vector<float> widths;
+  moved.Layout("Score 42", 40.0f, quads, widths);
+  EXPECT_FALSE(moved.AtlasDirty()) << "a glyph was baked again";
+  font_.Layout("Score 42", 40.0f, fresh, widths);
+  ASSERT_EQ(quads.size(), fresh.size());
+  for (size_t i = 0; i < quads.size(); ++i) {
+    EXPECT_EQ(quads[i].topLeft, fresh[i].topLeft);
+    EXPECT_EQ(quads[i].size, fresh[i].size);
+  }
+  moved.Layout("Q", 40.0f, quads, widths);
+  EXPECT_TRUE(moved.AtlasDirty()) << "a glyph not baked before is baked on first use";
+}
+
 TEST_F(FontTest, LayoutBakesGlyphsIntoTheAtlasAndMatchesTheMeasure) {
   std::vector<GlyphQuad> quads;
   std::vector<float> widths;

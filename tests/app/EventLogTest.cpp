@@ -38,7 +38,7 @@ TEST(EventLogTest, OnlyTheGamesThreadWritesLogEvents) {
 // thread's never count.
 TEST(EventLogTest, ALentLogTakesTheLoadersLinesAndHoldsTheGamesUntilTakenBack) {
   lb::World world;
-  Lines lines;
+  LineSink lines;
   world.SetEventSink(&lines);
   lb::app::EventLog sink(world);
   const lb::LogLevel level = lb::Log::Level();

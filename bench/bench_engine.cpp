@@ -110,25 +110,29 @@ struct BareTask {
   std::coroutine_handle<promise_type> handle;
 };
 
-BareTask Counting(int& ticks) {
+/// The routine's body without the scheduler: it counts on its component and suspends, forever.
+BareTask Counting(Waiter& w) {
   for (;;) {
-    ++ticks;
+    ++w.ticks;
     co_await std::suspend_always{};
   }
 }
 
 /// `count` bare coroutines resumed from a list of handles, as a scheduler walks its queue. Each
-/// resume is an indirect call the compiler cannot see through, and each writes its counter.
+/// resume is an indirect call the compiler cannot see through and writes a counter on a real
+/// component, made as the routine benchmark makes them: the same memory a routine's body touches.
 void BM_BareCoroutineResume(benchmark::State& state) {
   const int count = int(state.range(0));
-  std::vector<int> ticks(std::size_t(count), 0);
+  lb::World world;
+  std::vector<Waiter*> waiters;
+  for (int i = 0; i < count; ++i) waiters.push_back(world.CreateGameObject("Waiter")->AddComponent<Waiter>());
   std::vector<std::coroutine_handle<>> handles;
-  for (int i = 0; i < count; ++i) handles.push_back(Counting(ticks[std::size_t(i)]).handle);
+  for (Waiter* w : waiters) handles.push_back(Counting(*w).handle);
   for (auto _ : state) {
     for (auto h : handles) h.resume();
     benchmark::ClobberMemory();
   }
-  if (ticks.back() != int(state.iterations())) state.SkipWithError("a coroutine missed a resume");
+  if (waiters.back()->ticks != int(state.iterations())) state.SkipWithError("a coroutine missed a resume");
   for (auto h : handles) h.destroy();
   state.counters["ns_per_resume"] = benchmark::Counter(double(count) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

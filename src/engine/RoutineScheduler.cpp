@@ -285,9 +285,11 @@ void RoutineScheduler::Run(Queue<Entry>& q, Due due) {
   std::vector<Entry>& pending = q.lists[q.pending];
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    Promise* p = entries[i].p;
+    if (!entries[i].p) continue;
+    const bool isDue = due(entries[i]);
+    Promise* p = entries[i].p;  // Careful: a condition may have stopped its own routine
     if (!p) continue;
-    if (!due(entries[i])) {
+    if (!isDue) {
       if (kept != i) {
         entries[kept] = std::move(entries[i]);
         p->queueIndex = uint32_t(kept);

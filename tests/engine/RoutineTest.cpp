@@ -304,6 +304,14 @@ public:
       if (onWake) onWake(name);
     }
   }
+  RoutineHandle self;
+  Routine StopsInItsCondition() {
+    co_await WaitUntil{[this] {
+      StopRoutine(self);
+      return true;
+    }};
+    log.push_back("woke");
+  }
   Routine Once(std::string name, float seconds) {
     co_await WaitSeconds{seconds};
     log.push_back(name);
@@ -418,6 +426,16 @@ TEST_F(RoutineStops, AStoppedRoutineIsGoneAtOnceOrAtItsNextWaitWhenItStopsItself
   Frame(3);
   EXPECT_TRUE(h->destroyed);
   EXPECT_TRUE(h->pastStop);
+}
+
+TEST_F(RoutineStops, ARoutineStoppedByItsOwnConditionDoesNotWake) {
+  Frame();
+  l->self = l->StartRoutine(l->StopsInItsCondition());
+  RoutineHandle other = l->StartRoutine(l->Loop("O", Looper::kUntil));
+  Frame(2);
+  EXPECT_FALSE(l->self.IsRunning());
+  EXPECT_EQ(l->log, (Strings{"O@1", "O@2"}));
+  EXPECT_TRUE(other.IsRunning());
 }
 
 TEST_F(RoutineStops, AStoppedRoutineDoesNotResumeThoseWaitingForIt) {

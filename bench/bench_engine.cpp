@@ -1,8 +1,9 @@
 // Engine overhead: a scene of many objects, each with one component whose Update does a
 // trivial step and one routine that waits a frame, forever. Reports time per frame and per object.
-// Beside it, what one routine resume costs: the same objects with only a routine each, against
-// the same objects without one (the difference is the resumes), and a bare C++20 coroutine
-// resumed by hand, the floor any scheduler sits on.
+// Beside it, what one routine resume costs: the routine phase the world runs each frame, with 1
+// to 10000 routines waiting for the next frame, against bare C++20 coroutines resumed from a
+// list of handles, the floor any scheduler sits on; and whole frames with and without routines.
+#include "engine/RoutineScheduler.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
 
@@ -71,9 +72,31 @@ void BM_RoutineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutineFrame)
     ->ArgNames({"objects", "routines"})
-    ->Args({10000, 1})
-    ->Args({10000, 0})
+    ->ArgsProduct({{1, 64, 1024, 10000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
+
+/// What a frame pays for `count` routines waiting for the next frame: the routine phase as
+/// World::UpdatePhase runs it (the update-phase mark, then the frame phase) and nothing else.
+/// The scheduler is the world's own class, driven directly because the world keeps its own
+/// private; it goes before the world (declared after it), as the world's goes before its objects.
+/// The routines start after all objects exist, so their frames lie together in memory as the
+/// bare coroutines' below do.
+void BM_RoutineResume(benchmark::State& state) {
+  const int count = int(state.range(0));
+  lb::World world;
+  std::vector<Waiter*> waiters;
+  for (int i = 0; i < count; ++i) waiters.push_back(world.CreateGameObject("Waiter")->AddComponent<Waiter>());
+  lb::RoutineScheduler routines(world);
+  for (Waiter* w : waiters) routines.Start(w, w->Tick());
+  for (auto _ : state) {
+    routines.BeginUpdatePhase();
+    routines.RunFramePhase();
+  }
+  if (waiters.back()->ticks != 1 + int(state.iterations())) state.SkipWithError("a routine missed a frame");
+  state.counters["ns_per_resume"] = benchmark::Counter(double(count) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoutineResume)->RangeMultiplier(64)->Range(1, 1024)->Arg(10000);
 
 /// The smallest coroutine there is: it counts and suspends, forever.
 struct BareTask {
@@ -87,27 +110,34 @@ struct BareTask {
   std::coroutine_handle<promise_type> handle;
 };
 
-BareTask Counting(int& ticks) {
+/// The routine's body without the scheduler: it counts on its component and suspends, forever.
+BareTask Counting(Waiter& w) {
   for (;;) {
-    ++ticks;
+    ++w.ticks;
     co_await std::suspend_always{};
   }
 }
 
-/// 10000 bare coroutines resumed by hand from a list, as a scheduler would walk its queue.
+/// `count` bare coroutines resumed from a list of handles, as a scheduler walks its queue. Each
+/// resume is an indirect call the compiler cannot see through and writes a counter on a real
+/// component, made as the routine benchmark makes them: the same memory a routine's body touches.
 void BM_BareCoroutineResume(benchmark::State& state) {
   const int count = int(state.range(0));
-  std::vector<int> ticks(std::size_t(count), 0);
+  lb::World world;
+  std::vector<Waiter*> waiters;
+  for (int i = 0; i < count; ++i) waiters.push_back(world.CreateGameObject("Waiter")->AddComponent<Waiter>());
   std::vector<std::coroutine_handle<>> handles;
-  for (int i = 0; i < count; ++i) handles.push_back(Counting(ticks[std::size_t(i)]).handle);
-  for (auto _ : state)
+  for (Waiter* w : waiters) handles.push_back(Counting(*w).handle);
+  for (auto _ : state) {
     for (auto h : handles) h.resume();
-  benchmark::DoNotOptimize(ticks.data());
+    benchmark::ClobberMemory();
+  }
+  if (waiters.back()->ticks != int(state.iterations())) state.SkipWithError("a coroutine missed a resume");
   for (auto h : handles) h.destroy();
   state.counters["ns_per_resume"] = benchmark::Counter(double(count) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BareCoroutineResume)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCoroutineResume)->RangeMultiplier(64)->Range(1, 1024)->Arg(10000);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
-// Routine records and queues. A record that is stopped while its coroutine runs (the routine
-// deactivates or destroys its own object) is ended at its next wait instead, because a running
-// coroutine frame cannot be destroyed.
+// Routine slots and queues. A routine's state sits in its coroutine frame; a resume reads the
+// queue entry and the frame, nothing else. A stop ends the routine at once for everyone who asks
+// (its handle, its component, its waiters); a routine stopped while its coroutine runs (it
+// deactivates or destroys its own object) has its frame destroyed at its next wait, because a
+// running coroutine frame cannot be destroyed.
 #include "engine/RoutineScheduler.h"
 
 #include "platform/GameObject.h"
@@ -9,72 +11,75 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 #include <unordered_map>
 
 namespace lb {
 
+using detail::WaitKind;
+using Promise = Routine::promise_type;
+
 namespace {
-// Kept small: the queues walk thousands of these each frame. Conditions and waiters, which
-// few routines have, live in side tables.
-struct Record {
-  Routine::Handle handle;
-  RoutineScheduler* scheduler = nullptr;
-  Ref<Component> owner;
-  double wakeAt = 0.0;
-  uint64_t epoch = 0;  // the update phase during which the current wait began
+struct Slot {
+  Promise* p = nullptr;
   uint32_t generation = 1;
-  bool inUse = false;
-  bool running = false;
-  bool stopRequested = false;
-  bool hasWaiters = false;
-  detail::WaitKind kind = detail::WaitKind::None;
 };
 
-struct Pool {
-  std::vector<Record> records{Record{}};  // record 0 is never used
-  std::vector<uint32_t> freeRecords;
-  std::unordered_map<uint32_t, std::function<bool()>> conditions;
+// Process-wide: a handle is asked whether it runs without knowing its world. Only starts, ends,
+// stops and joins come here; a resume never does.
+struct Slots {
+  std::vector<Slot> slots{Slot{}};  // slot 0 is never used
+  std::vector<uint32_t> free;
+  // Routines waiting for another to finish, by the slot of the one they wait for. Few have any.
   std::unordered_map<uint32_t, std::vector<RoutineHandle>> waiters;
-  static Pool& Get();
-  Record* Find(RoutineHandle h) {
-    if (h.id == 0 || h.id >= records.size()) return nullptr;
-    Record& r = records[h.id];
-    return r.inUse && r.generation == h.generation ? &r : nullptr;
+
+  Promise* Find(RoutineHandle h) const {
+    if (h.id == 0 || h.id >= slots.size()) return nullptr;
+    const Slot& s = slots[h.id];
+    return s.generation == h.generation ? s.p : nullptr;
   }
-  RoutineHandle Alloc() {
+  RoutineHandle Self(const Promise& p) const { return {p.slot, slots[p.slot].generation}; }
+  uint32_t Take(Promise* p) {
     uint32_t id;
-    if (!freeRecords.empty()) {
-      id = freeRecords.back();
-      freeRecords.pop_back();
+    if (!free.empty()) {
+      id = free.back();
+      free.pop_back();
     } else {
-      id = uint32_t(records.size());
-      records.emplace_back();
+      id = uint32_t(slots.size());
+      slots.emplace_back();
     }
-    records[id].inUse = true;
-    return {id, records[id].generation};
+    slots[id].p = p;
+    return id;
   }
-  void Free(uint32_t id) {
-    Record& r = records[id];
-    r.inUse = false;
-    r.handle = {};
-    r.owner = nullptr;
-    r.scheduler = nullptr;
-    r.running = r.stopRequested = false;
-    r.kind = detail::WaitKind::None;
-    if (r.hasWaiters) waiters.erase(id);
-    r.hasWaiters = false;
-    conditions.erase(id);
-    if (++r.generation == 0) r.generation = 1;
-    freeRecords.push_back(id);
+  void Release(uint32_t id) {
+    Slot& s = slots[id];
+    s.p = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    free.push_back(id);
   }
 };
-// A plain global rather than a function-local static: the queues reach it for every routine
-// every frame, and no other static object uses it while starting up.
-Pool gPool;
-Pool& Pool::Get() { return gPool; }
+Slots gSlots;
 }  // namespace
 
-bool RoutineHandle::IsRunning() const { return Pool::Get().Find(*this) != nullptr; }
+std::vector<RoutineHandle> RoutineScheduler::Detach(Promise& p) {
+  std::vector<RoutineHandle> waiters;
+  if (p.hasWaiters) {
+    if (auto it = gSlots.waiters.find(p.slot); it != gSlots.waiters.end()) {
+      waiters = std::move(it->second);
+      gSlots.waiters.erase(it);
+    }
+    p.hasWaiters = false;
+  }
+  const RoutineHandle self = gSlots.Self(p);
+  gSlots.Release(p.slot);
+  p.slot = 0;
+  if (p.owner) std::erase(p.owner->routines_, self);
+  p.owner = nullptr;
+  --p.scheduler->running_;
+  return waiters;
+}
+
+bool RoutineHandle::IsRunning() const { return gSlots.Find(*this) != nullptr; }
 
 void Routine::promise_type::unhandled_exception() {
   // A routine that throws is a programmer error: say where and stop, as an assertion would.
@@ -96,35 +101,31 @@ Routine::~Routine() {
 }
 
 bool Routine::await_suspend(Handle awaiting) {
-  Record* outer = Pool::Get().Find(
-      {awaiting.promise().record, Pool::Get().records[awaiting.promise().record].generation});
-  if (!outer) return false;
-  RoutineHandle inner = outer->scheduler->Start(outer->owner.Get(), std::move(*this));
-  return detail::Suspend(awaiting, detail::WaitKind::Routine, 0.0, {}, inner);
+  Promise& outer = awaiting.promise();
+  if (outer.stopped) return true;  // its resumer ends it; this value still owns the inner routine
+  RoutineScheduler& scheduler = *outer.scheduler;
+  const RoutineHandle inner = scheduler.Start(outer.owner, std::move(*this));
+  // The inner routine ran up to its first wait: it may have finished, or stopped this one.
+  return scheduler.Suspend(outer, WaitKind::Routine, 0.0, {}, inner);
 }
 
 bool detail::Suspend(Routine::Handle h, WaitKind kind, double seconds, std::function<bool()> until,
                      RoutineHandle other) {
-  Pool& pool = Pool::Get();
-  const uint32_t id = h.promise().record;
-  Record& r = pool.records[id];
-  return r.scheduler->Suspend(h, kind, seconds, std::move(until), other);
-}
-
-bool detail::SuspendSimple(Routine::Handle h, WaitKind kind) {
-  return gPool.records[h.promise().record].scheduler->SuspendSimple(h, kind);
+  Promise& p = h.promise();
+  return p.scheduler->Suspend(p, kind, seconds, std::move(until), other);
 }
 
 RoutineScheduler::RoutineScheduler(World& world) : world_(world) {}
 
 RoutineScheduler::~RoutineScheduler() {
-  Pool& pool = Pool::Get();
-  for (uint32_t id = 1; id < pool.records.size(); ++id) {
-    Record& r = pool.records[id];
-    if (r.inUse && r.scheduler == this) {
-      r.handle.destroy();
-      pool.Free(id);
-    }
+  // The world stops every routine as it destroys its objects; this catches the rest without
+  // reaching for components that may be gone.
+  for (uint32_t id = 1; id < gSlots.slots.size(); ++id) {
+    Promise* p = gSlots.slots[id].p;
+    if (!p || p->scheduler != this) continue;
+    p->owner = nullptr;
+    Detach(*p);
+    Routine::Handle::from_promise(*p).destroy();
   }
 }
 
@@ -136,165 +137,227 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     h.destroy();
     return {};
   }
-  Pool& pool = Pool::Get();
-  RoutineHandle handle = pool.Alloc();
-  Record& r = pool.records[handle.id];
-  r.handle = h;
-  r.scheduler = this;
-  r.owner = owner;
-  h.promise().record = handle.id;
+  Promise& p = h.promise();
+  p.scheduler = this;
+  p.owner = owner;
+  p.slot = gSlots.Take(&p);
+  const RoutineHandle handle = gSlots.Self(p);
   owner->routines_.push_back(handle);
   ++running_;
-  Resume(handle);
+  Resume(p);
   return handle;
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
-  Record* r = Pool::Get().Find(handle);
-  if (!r) return;
-  if (r->running) {
-    r->stopRequested = true;
+  Promise* p = gSlots.Find(handle);
+  if (!p) return;
+  Detach(*p);
+  if (p->running) {
+    p->stopped = true;
     return;
   }
-  Finish(handle, false);
+  p->scheduler->Unqueue(*p);  // a component's world is its routines' world, but be sure
+  Routine::Handle::from_promise(*p).destroy();
 }
 
-bool RoutineScheduler::Suspend(Routine::Handle h, detail::WaitKind kind, double seconds, std::function<bool()> until,
+void RoutineScheduler::Unqueue(Promise& p) {
+  switch (p.wait) {
+    case WaitKind::NextFrame: nextFrame_.lists[p.queueList][p.queueIndex].p = nullptr; break;
+    case WaitKind::EndOfFrame: endOfFrame_.lists[p.queueList][p.queueIndex].p = nullptr; break;
+    case WaitKind::FixedStep: fixedStep_.lists[p.queueList][p.queueIndex].p = nullptr; break;
+    case WaitKind::Seconds: seconds_.lists[p.queueList][p.queueIndex].p = nullptr; break;
+    case WaitKind::Realtime: realtime_.lists[p.queueList][p.queueIndex].p = nullptr; break;
+    case WaitKind::Until: {
+      // What the condition holds goes now (a request nobody waits for is dropped), unless the
+      // stop comes from inside that very condition, which its pass drops when it returns.
+      Conditional& e = until_.lists[p.queueList][p.queueIndex];
+      e.p = nullptr;
+      if (&p != evaluating_) e.until = nullptr;
+      break;
+    }
+    case WaitKind::Routine:  // its entry in the other routine's waiters no longer finds it
+    case WaitKind::None: break;
+  }
+  p.wait = WaitKind::None;
+}
+
+bool RoutineScheduler::Suspend(Promise& p, WaitKind kind, double seconds, std::function<bool()> until,
                                RoutineHandle other) {
-  Pool& pool = Pool::Get();
-  const uint32_t id = h.promise().record;
-  Record& r = pool.records[id];
-  const RoutineHandle self{id, r.generation};
-  r.kind = kind;
-  r.epoch = epoch_;
+  if (p.stopped) return true;  // its resumer ends it
   const TimeState& t = world_.time();
   switch (kind) {
-    case detail::WaitKind::NextFrame: nextFrame_.push_back(self); break;
-    case detail::WaitKind::Seconds:
-      r.wakeAt = t.time + seconds;
-      seconds_.push_back(self);
-      break;
-    case detail::WaitKind::Realtime:
-      r.wakeAt = t.realtimeSinceStartup + seconds;
-      realtime_.push_back(self);
-      break;
-    case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(self); break;
-    case detail::WaitKind::FixedStep: fixedStep_.push_back(self); break;
-    case detail::WaitKind::Until:
-      pool.conditions[id] = std::move(until);
-      until_.push_back(self);
-      break;
-    case detail::WaitKind::Routine: {
-      Record* target = pool.Find(other);
-      if (!target || target == &r) {
-        r.kind = detail::WaitKind::None;
-        return false;
-      }
+    case WaitKind::NextFrame:
+    case WaitKind::EndOfFrame:
+    case WaitKind::FixedStep: p.next = kind; return true;
+    case WaitKind::Seconds: Push(seconds_, Timed{&p, t.time + seconds}, kind); return true;
+    case WaitKind::Realtime: Push(realtime_, Timed{&p, t.realtimeSinceStartup + seconds}, kind); return true;
+    case WaitKind::Until: Push(until_, Conditional{&p, std::move(until)}, kind); return true;
+    case WaitKind::Routine: {
+      Promise* target = gSlots.Find(other);
+      if (!target || target == &p) return false;
       target->hasWaiters = true;
-      pool.waiters[other.id].push_back(self);
-      break;
+      gSlots.waiters[other.id].push_back(gSlots.Self(p));
+      p.wait = WaitKind::Routine;
+      return true;
     }
-    case detail::WaitKind::None: return false;
+    case WaitKind::None: break;
   }
-  return true;
+  return false;
 }
 
-bool RoutineScheduler::SuspendSimple(Routine::Handle h, detail::WaitKind kind) {
-  const uint32_t id = h.promise().record;
-  Record& r = gPool.records[id];
-  const RoutineHandle self{id, r.generation};
-  r.kind = kind;
-  r.epoch = epoch_;
-  switch (kind) {
-    case detail::WaitKind::NextFrame: nextFrame_.push_back(self); return true;
-    case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(self); return true;
-    case detail::WaitKind::FixedStep: fixedStep_.push_back(self); return true;
-    default: r.kind = detail::WaitKind::None; return Suspend(h, kind, 0.0, {}, {});
+template <class Entry>
+void RoutineScheduler::Push(Queue<Entry>& q, Entry e, WaitKind kind) {
+  std::vector<Entry>& list = q.lists[q.pending];
+  e.p->wait = kind;
+  e.p->queueList = q.pending;
+  e.p->queueIndex = uint32_t(list.size());
+  list.push_back(std::move(e));
+}
+
+void RoutineScheduler::Resume(Promise& p) {
+  p.wait = WaitKind::None;
+  p.running = true;
+  Routine::Handle::from_promise(p).resume();
+  p.running = false;
+  AfterResume(p);
+}
+
+void RoutineScheduler::AfterResume(Promise& p) {
+  if (Routine::Handle::from_promise(p).done() || p.stopped) {
+    Finish(p);
+    return;
+  }
+  const WaitKind next = p.next;
+  if (next == WaitKind::None) return;  // queued by its wait already, or waiting for a routine
+  p.next = WaitKind::None;
+  switch (next) {
+    case WaitKind::NextFrame: Push(nextFrame_, Plain{&p}, next); break;
+    case WaitKind::EndOfFrame: Push(endOfFrame_, Plain{&p}, next); break;
+    case WaitKind::FixedStep: Push(fixedStep_, Plain{&p}, next); break;
+    default: break;
   }
 }
 
-void RoutineScheduler::Resume(RoutineHandle handle) {
-  Record* r = Pool::Get().Find(handle);
-  if (!r) return;
-  r->kind = detail::WaitKind::None;
-  r->running = true;
-  Routine::Handle h = r->handle;
-  h.resume();
-  // Careful: the pool may have grown while the routine ran; look the record up again.
-  r = Pool::Get().Find(handle);
-  if (!r) return;
-  r->running = false;
-  if (h.done()) Finish(handle, true);
-  else if (r->stopRequested) Finish(handle, false);
-}
-
-void RoutineScheduler::Finish(RoutineHandle handle, bool resumeWaiters) {
-  Pool& pool = Pool::Get();
-  Record* r = pool.Find(handle);
-  if (!r) return;
+void RoutineScheduler::Finish(Promise& p) {
+  // A stopped routine was taken out when it was stopped, and resumes no one.
   std::vector<RoutineHandle> waiters;
-  if (r->hasWaiters) waiters = std::move(pool.waiters[handle.id]);
-  Component* owner = r->owner.Get();  // empty when the owner was destroyed while the routine ran
-  Routine::Handle h = r->handle;
-  pool.Free(handle.id);
-  --running_;
-  if (owner) std::erase(owner->routines_, handle);
-  h.destroy();
-  if (!resumeWaiters) return;
+  if (p.slot != 0) waiters = Detach(p);
+  Routine::Handle::from_promise(p).destroy();
+  // Careful: each waiter resumed here may stop or finish the others.
   for (RoutineHandle w : waiters) {
-    Record* wr = pool.Find(w);
-    if (wr && wr->kind == detail::WaitKind::Routine) Resume(w);
+    Promise* wp = gSlots.Find(w);
+    if (wp && wp->wait == WaitKind::Routine) wp->scheduler->Resume(*wp);
   }
 }
 
-void RoutineScheduler::RunQueue(std::vector<RoutineHandle>& queue, std::vector<RoutineHandle>& scratch,
-                                detail::WaitKind kind) {
-  scratch.clear();
-  scratch.swap(queue);
-  Pool& pool = Pool::Get();
-  const TimeState& t = world_.time();
-  std::vector<RoutineHandle> notDue;
-  for (RoutineHandle h : scratch) {
-    Record* r = pool.Find(h);
-    if (!r || r->kind != kind) continue;
-    // A wait that began in this frame's update phase (in a Start or an Update) is for the next
-    // frame, as a routine that yields from Update expects.
-    const bool framePhase = kind == detail::WaitKind::NextFrame || kind == detail::WaitKind::Seconds ||
-                            kind == detail::WaitKind::Realtime || kind == detail::WaitKind::Until;
-    bool due = !(framePhase && r->epoch == epoch_);
-    // A small tolerance keeps a wait of 0.1f s (a float) or of thirty 1/30 s frames from waking a frame late.
-    if (!due) {
-    } else if (kind == detail::WaitKind::Seconds) {
-      due = t.time + 1e-6 >= r->wakeAt;
-    } else if (kind == detail::WaitKind::Realtime) {
-      due = t.realtimeSinceStartup + 1e-6 >= r->wakeAt;
-    } else if (kind == detail::WaitKind::Until) {
-      auto it = pool.conditions.find(h.id);
-      due = it == pool.conditions.end() || !it->second || it->second();
+template <class Entry>
+inline void RoutineScheduler::SetAside(Queue<Entry>& q) {
+  if (!q.lists[q.pending ^ 1].empty()) Append(q, q.pending ^ 1);  // a phase that did not run
+  q.pending ^= 1;
+}
+
+template <class Entry>
+[[gnu::noinline]] void RoutineScheduler::Append(Queue<Entry>& q, uint8_t to) {
+  // The new entries go after the old ones, and the list they join is the pending one.
+  std::vector<Entry>& from = q.lists[to ^ 1];
+  std::vector<Entry>& into = q.lists[to];
+  for (Entry& e : from) {
+    if (e.p) {
+      e.p->queueList = to;
+      e.p->queueIndex = uint32_t(into.size());
     }
-    if (due) Resume(h);
-    else notDue.push_back(h);
+    into.push_back(std::move(e));
   }
-  if (!notDue.empty()) {
-    // Waiting ones keep their place ahead of those that started waiting during this pass.
-    notDue.insert(notDue.end(), queue.begin(), queue.end());
-    queue.swap(notDue);
+  from.clear();
+  q.pending = to;
+}
+
+template <class Entry, class Due>
+void RoutineScheduler::Run(Queue<Entry>& q, Due due) {
+  const uint8_t w = q.pending ^ 1;
+  std::vector<Entry>& worked = q.lists[w];
+  if (worked.empty()) return;
+  // Careful: a resumed routine may stop others, emptying their entries in this list (found by
+  // index: a kept entry's index is updated as it moves down), and its own new wait goes to the
+  // other list, so this one neither grows nor moves while it is walked.
+  Entry* const entries = worked.data();
+  const std::size_t n = worked.size();
+  std::vector<Entry>& pending = q.lists[q.pending];
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!entries[i].p) continue;
+    const bool isDue = due(entries[i]);
+    Promise* p = entries[i].p;  // Careful: a condition may have stopped its own routine
+    if (!p) continue;
+    if (!isDue) {
+      if (kept != i) {
+        entries[kept] = std::move(entries[i]);
+        p->queueIndex = uint32_t(kept);
+      }
+      ++kept;
+      continue;
+    }
+    if constexpr (std::is_same_v<Entry, Plain>) {
+      // The common case, a routine waiting for the same thing again, keeps its place in this
+      // list instead of being pushed to the other: as long as nothing began waiting there this
+      // pass, that is the same order.
+      const WaitKind kind = p->wait;
+      p->wait = WaitKind::None;  // until its next wait says otherwise
+      p->running = true;
+      const Routine::Handle h = Routine::Handle::from_promise(*p);
+      h.resume();
+      p->running = false;
+      if (!h.done() && !p->stopped && p->next == kind && pending.empty()) [[likely]] {
+        p->next = WaitKind::None;
+        p->wait = kind;
+        if (kept != i) {
+          entries[kept].p = p;
+          p->queueIndex = uint32_t(kept);
+        }
+        ++kept;
+        continue;
+      }
+      AfterResume(*p);
+    } else {
+      Resume(*p);
+    }
   }
+  worked.erase(worked.begin() + std::ptrdiff_t(kept), worked.end());
+  if (kept == 0) return;
+  // Waiting ones keep their place ahead of those that began waiting during this pass.
+  if (pending.empty()) q.pending = w;
+  else Append(q, w);
+}
+
+void RoutineScheduler::BeginUpdatePhase() {
+  SetAside(nextFrame_);
+  SetAside(seconds_);
+  SetAside(realtime_);
+  SetAside(until_);
 }
 
 void RoutineScheduler::RunFramePhase() {
-  RunQueue(nextFrame_, scratch_, detail::WaitKind::NextFrame);
-  if (!seconds_.empty()) RunQueue(seconds_, scratch_, detail::WaitKind::Seconds);
-  if (!realtime_.empty()) RunQueue(realtime_, scratch_, detail::WaitKind::Realtime);
-  if (!until_.empty()) RunQueue(until_, scratch_, detail::WaitKind::Until);
+  const TimeState& t = world_.time();
+  // A small tolerance keeps a wait of 0.1f s (a float) or of thirty 1/30 s frames from waking a frame late.
+  Run(nextFrame_, [](const Plain&) { return true; });
+  Run(seconds_, [&t](const Timed& e) { return t.time + 1e-6 >= e.wakeAt; });
+  Run(realtime_, [&t](const Timed& e) { return t.realtimeSinceStartup + 1e-6 >= e.wakeAt; });
+  Run(until_, [this](const Conditional& e) {
+    evaluating_ = e.p;
+    const bool due = !e.until || e.until();
+    evaluating_ = nullptr;
+    return due;
+  });
 }
 
 void RoutineScheduler::RunFixedStepPhase() {
-  if (!fixedStep_.empty()) RunQueue(fixedStep_, scratch_, detail::WaitKind::FixedStep);
+  SetAside(fixedStep_);
+  Run(fixedStep_, [](const Plain&) { return true; });
 }
 
 void RoutineScheduler::RunEndOfFramePhase() {
-  if (!endOfFrame_.empty()) RunQueue(endOfFrame_, scratch_, detail::WaitKind::EndOfFrame);
+  SetAside(endOfFrame_);
+  Run(endOfFrame_, [](const Plain&) { return true; });
 }
 
 }  // namespace lb

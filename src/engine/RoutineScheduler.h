@@ -1,7 +1,9 @@
-// The scheduler of timed routines: a process-wide pool of records (so a RoutineHandle can be
-// asked whether it still runs without knowing its world) and, per world, one queue per kind of
-// wait. A queue is swapped out before it is worked, so a routine that waits again during a
-// phase is resumed in the next one, never twice in the same.
+// The scheduler of timed routines: per world, one queue per kind of wait, each entry naming a
+// coroutine frame that holds the routine's own state; and a process-wide table of slots, so a
+// RoutineHandle can be asked whether it still runs without knowing its world. A queue's waiting
+// entries are set aside before they are worked (at the start of the update phase for the
+// frame-phase waits), so a routine that waits again during a phase is resumed in the next one,
+// never twice in the same, and one that began waiting in Start or Update waits for next frame.
 #pragma once
 
 #include "platform/Routine.h"
@@ -20,14 +22,12 @@ public:
 
   RoutineHandle Start(Component* owner, Routine routine);
   void Stop(RoutineHandle handle);
-  /// Queues a suspended routine; false when it should go on at once.
-  bool Suspend(Routine::Handle h, detail::WaitKind kind, double seconds, std::function<bool()> until,
+  /// Queues a suspended routine for a wait that keeps something; false when it should go on at once.
+  bool Suspend(Routine::promise_type& p, detail::WaitKind kind, double seconds, std::function<bool()> until,
                RoutineHandle other);
-  /// Queues a routine for a wait that keeps nothing (next frame, end of frame, fixed step).
-  bool SuspendSimple(Routine::Handle h, detail::WaitKind kind);
 
-  /// Marks the start of a frame's update phase: waits begun from now on belong to this frame.
-  void BeginUpdatePhase() { ++epoch_; }
+  /// Marks the start of a frame's update phase: waits begun from now on belong to the next frame.
+  void BeginUpdatePhase();
   /// After Update: routines waiting for the next frame, for seconds, for real seconds, or for a
   /// condition, that began waiting before this frame's update phase.
   void RunFramePhase();
@@ -35,16 +35,53 @@ public:
   void RunEndOfFramePhase();
   std::size_t RunningCount() const { return running_; }
 
+  /// A queue entry: the routine (empty once stopped) and what its wait keeps.
+  struct Plain {
+    Routine::promise_type* p;
+  };
+  struct Timed {
+    Routine::promise_type* p;
+    double wakeAt;
+  };
+  struct Conditional {
+    Routine::promise_type* p;
+    std::function<bool()> until;
+  };
+  /// Two lists: new waits go to `lists[pending]`; the other holds the entries being worked, and
+  /// is empty outside a phase. An entry stays where it was put until its phase moves it, and its
+  /// routine knows the list and the index, so a stop clears it without a search.
+  template <class Entry>
+  struct Queue {
+    std::vector<Entry> lists[2];
+    uint8_t pending = 0;
+  };
+
 private:
-  void Resume(RoutineHandle handle);
-  void Finish(RoutineHandle handle, bool resumeWaiters);
-  void RunQueue(std::vector<RoutineHandle>& queue, std::vector<RoutineHandle>& scratch, detail::WaitKind kind);
+  /// Takes a routine out of everything that names it: its slot, its component's list, its
+  /// scheduler's count. Returns the routines waiting for it.
+  static std::vector<RoutineHandle> Detach(Routine::promise_type& p);
+  void Resume(Routine::promise_type& p);
+  /// Ends a routine that has returned or was stopped, or queues its simple wait.
+  void AfterResume(Routine::promise_type& p);
+  /// Ends a routine whose coroutine has returned or that was stopped while it ran.
+  void Finish(Routine::promise_type& p);
+  void Unqueue(Routine::promise_type& p);
+  template <class Entry>
+  void Push(Queue<Entry>& q, Entry e, detail::WaitKind kind);
+  template <class Entry>
+  void SetAside(Queue<Entry>& q);
+  /// Moves the entries of the other list after those of list `to`, which becomes the pending one.
+  template <class Entry>
+  void Append(Queue<Entry>& q, uint8_t to);
+  template <class Entry, class Due>
+  void Run(Queue<Entry>& q, Due due);
 
   World& world_;
-  std::vector<RoutineHandle> nextFrame_, seconds_, realtime_, until_, endOfFrame_, fixedStep_;
-  std::vector<RoutineHandle> scratch_;
+  Queue<Plain> nextFrame_, endOfFrame_, fixedStep_;
+  Queue<Timed> seconds_, realtime_;
+  Queue<Conditional> until_;
   std::size_t running_ = 0;
-  uint64_t epoch_ = 0;
+  const Routine::promise_type* evaluating_ = nullptr;  // whose condition is being called
 };
 
 }  // namespace lb

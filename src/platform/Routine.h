@@ -38,10 +38,27 @@ public:
   virtual bool IsDone() const = 0;
 };
 
+class RoutineScheduler;
+
+namespace detail {
+enum class WaitKind : uint8_t { None, NextFrame, Seconds, Realtime, EndOfFrame, FixedStep, Until, Routine };
+}
+
 class Routine {
 public:
+  /// The scheduler's bookkeeping lives here, in the coroutine frame itself, so that a resume
+  /// touches only the frame and the queue entry naming it. Only the scheduler reads or writes it.
   struct promise_type {
-    uint32_t record = 0;  // the scheduler's record, once started
+    RoutineScheduler* scheduler = nullptr;
+    Component* owner = nullptr;
+    uint32_t slot = 0;                               // in the process-wide table that RoutineHandle names
+    uint32_t queueIndex = 0;                         // where in its queue it waits, so a stop can clear the entry
+    detail::WaitKind wait = detail::WaitKind::None;  // the queue it is in
+    detail::WaitKind next = detail::WaitKind::None;  // a simple wait to queue once it has suspended
+    uint8_t queueList = 0;
+    bool running = false;
+    bool stopped = false;  // stopped while running: ended at its next wait
+    bool hasWaiters = false;
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
@@ -76,17 +93,20 @@ private:
 };
 
 namespace detail {
-enum class WaitKind : uint8_t { None, NextFrame, Seconds, Realtime, EndOfFrame, FixedStep, Until, Routine };
-/// Queues the suspended routine `h` in the scheduler. Returns false when it should go on at once.
+/// Queues the suspended routine `h` for a wait that keeps something (seconds, a condition, a
+/// routine to finish). Returns false when it should go on at once.
 bool Suspend(Routine::Handle h, WaitKind kind, double seconds = 0.0, std::function<bool()> until = {},
              RoutineHandle other = {});
-/// The same for the waits with nothing to keep (next frame, end of frame, next fixed step):
-/// the path every frame's thousands of resumes take, so it carries no condition or target.
-bool SuspendSimple(Routine::Handle h, WaitKind kind);
+/// The waits with nothing to keep (next frame, end of frame, next fixed step): the path every
+/// frame's thousands of resumes take, so it only notes the kind; the scheduler queues the
+/// routine when the resume returns, which is the next thing that happens.
 template <WaitKind K>
 struct SimpleWait {
   bool await_ready() const noexcept { return false; }
-  bool await_suspend(Routine::Handle h) { return SuspendSimple(h, K); }
+  bool await_suspend(Routine::Handle h) noexcept {
+    h.promise().next = K;
+    return true;
+  }
   void await_resume() const noexcept {}
 };
 }  // namespace detail

@@ -1,6 +1,9 @@
-// Timed routines: the frame on which each kind of wait wakes, nesting, and the end of a
-// routine when its object is deactivated or destroyed or when it is stopped.
+// Timed routines: the frame on which each kind of wait wakes, nesting, the order of routines
+// in one wait, and the end of a routine when its object is deactivated or destroyed or when it
+// is stopped, from outside or from another routine in the middle of a pass.
 #include "TestComponents.h"
+
+#include <map>
 
 using namespace lb;
 using namespace lbtest;
@@ -273,6 +276,197 @@ TEST_F(Routines, StartingOnAnInactiveObjectDoesNothing) {
   RoutineHandle h = w->StartRoutine(w->Frames());
   EXPECT_FALSE(h);
   EXPECT_TRUE(w->log.empty());
+}
+
+/// Routines that wake over and over on one kind of wait and note their name each time.
+class Looper : public Component {
+  LB_COMPONENT(Looper)
+public:
+  // kAlternating: the next frame and zero seconds by turns, from one queue to another.
+  enum Kind { kNextFrame, kSeconds, kRealtime, kUntil, kEndOfFrame, kFixedStep, kAlternating };
+  std::vector<std::string> log;
+  std::function<void(const std::string&)> onWake;
+  Routine Loop(std::string name, Kind kind) {
+    for (int turn = 0;; ++turn) {
+      switch (kind) {
+        case kAlternating:
+          if (turn % 2) co_await WaitSeconds{0.0f};
+          else co_await NextFrame{};
+          break;
+        case kNextFrame: co_await NextFrame{}; break;
+        case kSeconds: co_await WaitSeconds{0.0f}; break;
+        case kRealtime: co_await WaitRealtime{0.0f}; break;
+        case kUntil: co_await WaitUntil{[] { return true; }}; break;
+        case kEndOfFrame: co_await EndOfFrame{}; break;
+        case kFixedStep: co_await NextFixedStep{}; break;
+      }
+      log.push_back(name + "@" + std::to_string(Time().frameCount));
+      if (onWake) onWake(name);
+    }
+  }
+  RoutineHandle self;
+  Routine StopsInItsCondition() {
+    co_await WaitUntil{[this] {
+      StopRoutine(self);
+      return true;
+    }};
+    log.push_back("woke");
+  }
+  Routine Once(std::string name, float seconds) {
+    co_await WaitSeconds{seconds};
+    log.push_back(name);
+  }
+  Routine StartsAnother() {
+    for (;;) {
+      co_await NextFrame{};
+      log.push_back("A@" + std::to_string(Time().frameCount));
+      if (Time().frameCount == 2) StartRoutine(Loop("B", kNextFrame));
+    }
+  }
+};
+
+/// Sets a flag when the routine frame holding it is destroyed.
+struct Guard {
+  bool* destroyed;
+  ~Guard() { *destroyed = true; }
+};
+
+class RoutineStops : public WorldTest {
+protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    ComponentRegistry::Global().Add<Looper>();
+    l = world.CreateGameObject("L")->AddComponent<Looper>();
+  }
+  Looper* l = nullptr;
+};
+
+// Stops from outside and from routines of the same wait in the middle of its pass: one that is
+// still to come in the pass, and one that has already woken and waits again.
+TEST_F(RoutineStops, AStopTakesOutThatRoutineAloneFromEachKindOfWait) {
+  const std::pair<const char*, Looper::Kind> kinds[] = {
+      {"next frame", Looper::kNextFrame},    {"seconds", Looper::kSeconds},
+      {"realtime", Looper::kRealtime},       {"until", Looper::kUntil},
+      {"end of frame", Looper::kEndOfFrame}, {"fixed step", Looper::kFixedStep},
+      {"alternating", Looper::kAlternating},
+  };
+  for (auto [name, kind] : kinds) {
+    SCOPED_TRACE(name);
+    l->log.clear();
+    l->onWake = nullptr;
+    Frame();
+    std::map<std::string, RoutineHandle> h;
+    for (const char* n : {"A", "B", "C", "D"}) h[n] = l->StartRoutine(l->Loop(n, kind));
+    Frame();
+    std::vector<std::string> first;
+    for (auto& s : l->log) first.push_back(s.substr(0, 1));
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(Strings(first.begin(), first.begin() + 4), (Strings{"A", "B", "C", "D"}));
+
+    l->StopRoutine(h["B"]);
+    l->log.clear();
+    l->onWake = [&](const std::string& who) {
+      if (who == "A") l->StopRoutine(h["D"]);
+      if (who == "C") l->StopRoutine(h["A"]);
+    };
+    Frame(3);
+    std::string woke;
+    for (auto& s : l->log) woke += s.substr(0, 1);
+    EXPECT_GE(woke.size(), 4u);
+    EXPECT_EQ(woke, "A" + std::string(woke.size() - 1, 'C'));
+    EXPECT_TRUE(h["C"].IsRunning());
+    for (const char* n : {"A", "B", "D"}) EXPECT_FALSE(h[n].IsRunning()) << n;
+    l->StopAllRoutines();
+  }
+}
+
+TEST_F(RoutineStops, AStopAfterOthersHaveWokenFindsItsOwnWait) {
+  // B wakes first and the others move up in their queue; stopping D must still find D.
+  Frame();
+  l->StartRoutine(l->Once("A", 0.5f));
+  l->StartRoutine(l->Once("B", 0.1f));
+  l->StartRoutine(l->Once("C", 0.5f));
+  RoutineHandle d = l->StartRoutine(l->Once("D", 0.5f));
+  RoutineHandle e = l->StartRoutine(l->Once("E", 0.5f));
+  Frame(6);
+  EXPECT_EQ(l->log, (Strings{"B"}));
+  l->StopRoutine(d);
+  Frame(15);
+  EXPECT_EQ(l->log, (Strings{"B", "A", "C", "E"}));
+  EXPECT_FALSE(e.IsRunning());
+}
+
+TEST_F(RoutineStops, AStoppedRoutineIsGoneAtOnceOrAtItsNextWaitWhenItStopsItself) {
+  struct Holder : Component {
+    LB_COMPONENT(Holder)
+  public:
+    bool destroyed = false, pastStop = false;
+    RoutineHandle self;
+    Routine Waits() {
+      Guard g{&destroyed};
+      for (;;) co_await NextFrame{};
+    }
+    Routine StopsItself() {
+      Guard g{&destroyed};
+      co_await NextFrame{};
+      StopRoutine(self);
+      pastStop = !self.IsRunning();  // it runs on to its next wait, no longer running
+      co_await NextFrame{};
+      pastStop = false;
+    }
+  };
+  auto* h = world.CreateGameObject("H")->AddComponent<Holder>();
+  RoutineHandle r = h->StartRoutine(h->Waits());
+  Frame();
+  h->StopRoutine(r);
+  EXPECT_TRUE(h->destroyed);  // its locals went with the stop, while the component still exists
+
+  h->destroyed = false;
+  h->self = h->StartRoutine(h->StopsItself());
+  Frame(3);
+  EXPECT_TRUE(h->destroyed);
+  EXPECT_TRUE(h->pastStop);
+}
+
+TEST_F(RoutineStops, ARoutineStoppedByItsOwnConditionDoesNotWake) {
+  Frame();
+  l->self = l->StartRoutine(l->StopsInItsCondition());
+  RoutineHandle other = l->StartRoutine(l->Loop("O", Looper::kUntil));
+  Frame(2);
+  EXPECT_FALSE(l->self.IsRunning());
+  EXPECT_EQ(l->log, (Strings{"O@1", "O@2"}));
+  EXPECT_TRUE(other.IsRunning());
+}
+
+TEST_F(RoutineStops, AStoppedRoutineDoesNotResumeThoseWaitingForIt) {
+  struct Joiner : Component {
+    LB_COMPONENT(Joiner)
+  public:
+    bool joined = false;
+    Routine Join(RoutineHandle h) {
+      co_await h;
+      joined = true;
+    }
+  };
+  RoutineHandle target = l->StartRoutine(l->Loop("T", Looper::kNextFrame));
+  auto* j = world.CreateGameObject("J")->AddComponent<Joiner>();
+  RoutineHandle joiner = j->StartRoutine(j->Join(target));
+  Frame();
+  l->StopRoutine(target);
+  Frame(3);
+  EXPECT_FALSE(j->joined);
+  EXPECT_TRUE(joiner.IsRunning());
+  j->StopRoutine(joiner);
+  EXPECT_FALSE(joiner.IsRunning());
+}
+
+// A routine started by another during a pass runs at once to its first wait; from then on it
+// wakes in the order it began waiting, ahead of the one that started it.
+TEST_F(RoutineStops, ARoutineStartedDuringAPassWaitsItsTurn) {
+  Frame();  // frame 0
+  l->StartRoutine(l->StartsAnother());
+  Frame(4);
+  EXPECT_EQ(l->log, (Strings{"A@1", "A@2", "B@3", "A@3", "B@4", "A@4"}));
 }
 
 }  // namespace

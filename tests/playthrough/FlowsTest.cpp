@@ -157,6 +157,14 @@ std::vector<std::string> OpenedSince(Playthrough& p, std::size_t mark) {
 // The start screen of a first launch: title, play area, menu row, the daily reward on offer.
 const char* const kStartScreen = "PlayBtn Header Title DailyRewardBtn MenuButtons";
 
+const  /// The generated intro video, a real video the window's decoder reads; empty when missing.
+    std::filesystem::path
+    IntroVideo() {
+  for (const auto& root : lb::app::GameAssetRoots())
+    if (std::filesystem::is_regular_file(root / "video/intro.mp4")) return root / "video/intro.mp4";
+  return {};
+}
+
 const std::vector<Flow>& FlowTable() {
   static const std::vector<Flow> flows = {
       {"StartScreenAtLaunch",
@@ -773,9 +781,7 @@ const std::vector<Flow>& FlowTable() {
        [](Playthrough& p) {
          // What the download leaves: a real video (the intro's, which the window's decoder
          // reads), with its length beside it for the headless player that only keeps time.
-         std::filesystem::path intro;
-         for (const auto& root : lb::app::GameAssetRoots())
-           if (std::filesystem::is_regular_file(root / "video/intro.mp4")) intro = root / "video/intro.mp4";
+         const std::filesystem::path intro = IntroVideo();
          ASSERT_FALSE(intro.empty()) << "the generated intro video is missing";
          std::filesystem::copy_file(intro, p.dir() / "videoFile.mp4");
          { std::ofstream(p.dir() / "videoFile.mp4.length") << "3"; }
@@ -795,9 +801,7 @@ const std::vector<Flow>& FlowTable() {
       {"PromotionalVideoIsFetchedAtStartAndPlaysInTheNextAd",
        {},
        [](Playthrough& p) {
-         std::filesystem::path intro;
-         for (const auto& root : lb::app::GameAssetRoots())
-           if (std::filesystem::is_regular_file(root / "video/intro.mp4")) intro = root / "video/intro.mp4";
+         const std::filesystem::path intro = IntroVideo();
          ASSERT_FALSE(intro.empty()) << "the generated intro video is missing";
          std::ifstream in(intro, std::ios::binary);
          const std::string video((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

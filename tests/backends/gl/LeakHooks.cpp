@@ -30,3 +30,13 @@ extern "C" const char* __lsan_default_suppressions() {
   // swrast_dri.so) keeps a compiled variant's record for state first met in a draw.
   return "leak:libGLX_mesa.so\nleak:libLLVM\nleak:swrast_dri.so\n";
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() {
+  // The GL driver and the modules loaded on first use (video decoder, web view) keep dynamic
+  // TLS; the sanitizer's own record of it can be misread while it stops the threads for a
+  // leak check, which then crashes ("Tracer caught signal 11", a block of DTLS with a wild
+  // size). Our code's TLS is static and still scanned; only dynamic TLS is left out.
+  return "intercept_tls_get_addr=0";
+}
+#endif

@@ -8,6 +8,7 @@
 #include "app/LibraryPreload.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #include <dlfcn.h>
@@ -35,10 +36,20 @@ int LibraryPreload::Wait() {
   return loaded_;
 }
 
+bool MesaIsNotTheVendor() {
+  // The GL dispatcher takes the vendor the user names; with NVIDIA's own driver in the kernel
+  // the X server names NVIDIA's. Either way Mesa and its LLVM would be loaded for nothing.
+  if (const char* vendor = std::getenv("__GLX_VENDOR_LIBRARY_NAME"); vendor && *vendor)
+    return std::string_view(vendor) != "mesa";
+  std::error_code error;
+  return std::filesystem::exists("/proc/driver/nvidia/version", error);
+}
+
 int LoadGraphicsLibraries() {
   void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!gl) return 0;
   int loaded = 1;
+  if (MesaIsNotTheVendor()) return loaded;
   if (Load("libGLX_mesa.so.0")) ++loaded;
   // The driver folder sits beside the GL library, unless the user points Mesa elsewhere.
   std::filesystem::path dri;

@@ -33,6 +33,11 @@ private:
 /// Loads what SDL's OpenGL window loads on Linux: the GL dispatch library (by the name SDL asks
 /// for), Mesa's GLX and the DRI driver beside them (Mesa's drivers are one file under many
 /// names, so the software one stands for all). How many of them were there to load.
+/// Only the GL library where Mesa is not the vendor (see MesaIsNotTheVendor).
 int LoadGraphicsLibraries();
+
+/// True when the GL dispatcher will not use Mesa: `__GLX_VENDOR_LIBRARY_NAME` names another
+/// vendor, or (when it is unset) NVIDIA's kernel driver is there.
+bool MesaIsNotTheVendor();
 
 }  // namespace lb::app

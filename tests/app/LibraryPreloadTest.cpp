@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <dlfcn.h>
 
 namespace lb::app {
@@ -25,6 +28,23 @@ TEST(LibraryPreload, TheWindowsLibrariesAreLoadedBeforeSdlAsksForThem) {
   EXPECT_TRUE(IsLoaded("libGL.so.1"));
   EXPECT_TRUE(IsLoaded("libGLX_mesa.so.0"));
   EXPECT_EQ(preload.Wait(), preload.Wait()) << "waiting twice is harmless";
+}
+
+// With another vendor's GL, Mesa's libraries (LLVM among them) are not worth a load.
+TEST(LibraryPreload, AnotherGlVendorLoadsOnlyTheDispatcher) {
+  void* probe = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+  if (!probe) GTEST_SKIP() << "no libGL.so.1 on this machine";
+  dlclose(probe);
+  const char* before = std::getenv("__GLX_VENDOR_LIBRARY_NAME");
+  const std::string saved = before ? before : "";
+  setenv("__GLX_VENDOR_LIBRARY_NAME", "nvidia", 1);
+  EXPECT_TRUE(MesaIsNotTheVendor());
+  EXPECT_EQ(LoadGraphicsLibraries(), 1);
+  setenv("__GLX_VENDOR_LIBRARY_NAME", "mesa", 1);
+  EXPECT_FALSE(MesaIsNotTheVendor());
+  EXPECT_GE(LoadGraphicsLibraries(), 2);
+  if (before) setenv("__GLX_VENDOR_LIBRARY_NAME", saved.c_str(), 1);
+  else unsetenv("__GLX_VENDOR_LIBRARY_NAME");
 }
 
 TEST(LibraryPreload, ModulesAloneAndMissingOnes) {

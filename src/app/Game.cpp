@@ -433,8 +433,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
     s.houseAds->FetchPromoVideo();
+    return RunInWindow(o, settings, data, s, start);
   }
-  if (!o.headless) return RunInWindow(o, settings, data, s, start);
   if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
   return Finish(o, RunLoop(o, settings, s, processStart), data, s);
 }

@@ -60,13 +60,8 @@ void MovingWall::Update() {
 }
 
 MeshRenderer* MovingWall::Mesh() {
-  MeshRenderer* mesh = mesh_.Get();
-  // Careful: a copied wall may carry the original's handle; it counts only on its own object.
-  if (!mesh || mesh->gameObject() != gameObject()) {
-    mesh = GetComponent<MeshRenderer>();
-    mesh_ = mesh;
-  }
-  return mesh;
+  if (!mesh_) mesh_ = GetComponent<MeshRenderer>();
+  return mesh_.Get();
 }
 
 }  // namespace Marvolt

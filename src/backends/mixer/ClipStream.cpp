@@ -19,7 +19,6 @@ std::shared_ptr<ClipStream> ClipStream::Create(std::shared_ptr<const MixerClip> 
 ClipStream::ClipStream(std::shared_ptr<const MixerClip> streamedClip, std::int64_t start,
                        std::shared_ptr<KeepBudget> keepBudget)
     : clip(std::move(streamedClip)),
-      path(clip->Path()),
       startFrame(start),
       channels(clip->Format().channels),
       ring(kBufferFrames * channels),
@@ -35,7 +34,7 @@ ClipStream::ClipStream(std::shared_ptr<const MixerClip> streamedClip, std::int64
 ClipStream::~ClipStream() { DropRecording(); }
 
 bool ClipStream::OpenDecoder() {
-  decoder = ClipDecoder::Open(path);
+  decoder = ClipDecoder::Open(clip->Path());
   // The file was readable when the clip loaded; if it no longer is, the play is silent.
   if (!decoder || decoder->Format().channels != channels) {
     decoder.reset();
@@ -107,8 +106,6 @@ void ClipStream::EndPass() {
       recordingPass = false;
       clip->Keep(std::move(recording), budget);
       recording = {};
-      kept = clip->KeptPass();
-      if (kept) decoder.reset();
     } else {
       DropRecording();
     }

@@ -70,7 +70,6 @@ private:
   void DropRecording();
 
   std::shared_ptr<const MixerClip> clip;
-  std::filesystem::path path;
   std::int64_t startFrame;
   int channels;
   std::mutex fillLock;  // one producer at a time

@@ -55,12 +55,11 @@ public:
   bool StartRecording(const std::filesystem::path& path) override;
   std::uint64_t FramesOutput() const override { return core.FramesOutput(); }
 
-  /// Device thread: mixes `frames` interleaved stereo frames into `out`.
-  void Render(float* out, std::size_t frames) { core.Render(out, frames); }
-  /// The same for a caller that discards the output (headless): of the first `unheard` frames
-  /// only what the spectrum or a recording can still read is mixed (the voices move on all the
-  /// same); `out` is left undefined there.
-  void Render(float* out, std::size_t frames, std::size_t unheard) { core.Render(out, frames, unheard); }
+  /// Device thread: mixes `frames` interleaved stereo frames into `out`. A caller that discards
+  /// the output (headless) passes `unheard`: of the first `unheard` frames only what the
+  /// spectrum or a recording can still read is mixed (the voices move on all the same); `out`
+  /// is left undefined there.
+  void Render(float* out, std::size_t frames, std::size_t unheard = 0) { core.Render(out, frames, unheard); }
   /// Fills every stream to the brim on the calling thread and writes queued recording to its
   /// file: for callers that pull without a device.
   void Service();

@@ -126,29 +126,6 @@ void MixerCore::RenderBlock(float* out, std::size_t frames, bool heard) {
   }
 }
 
-void MixerCore::MixDecoded(Voice& v, float gain, float* out, std::size_t frames) {
-  std::size_t done = 0;
-  while (done < frames && v.frames > 0) {
-    if (v.pos >= v.frames) return;
-    std::size_t run = std::min(frames - done, static_cast<std::size_t>(v.frames - v.pos));
-    const float* src = v.samples + v.pos * v.channels;
-    float* dst = out + done * kAudioOutputChannels;
-    if (gain != 0.0f) {
-      if (v.channels == 1) {
-        for (std::size_t f = 0; f < run; ++f) {
-          dst[2 * f] += gain * src[f];
-          dst[2 * f + 1] += gain * src[f];
-        }
-      } else {
-        for (std::size_t s = 0; s < run * 2; ++s) dst[s] += gain * src[s];
-      }
-    }
-    v.pos += static_cast<std::int64_t>(run);
-    if (v.loop && v.pos == v.frames) v.pos = 0;
-    done += run;
-  }
-}
-
 namespace {
 /// Adds `frames` of `src` (`channels` wide; a mono clip goes to both sides, a stereo one's
 /// channels to their sides) into the stereo `dst`, scaled by `gain`.
@@ -164,6 +141,20 @@ void AddScaled(const float* __restrict src, int channels, float gain, float* __r
   }
 }
 }  // namespace
+
+void MixerCore::MixDecoded(Voice& v, float gain, float* out, std::size_t frames) {
+  std::size_t done = 0;
+  while (done < frames && v.frames > 0) {
+    if (v.pos >= v.frames) return;
+    std::size_t run = std::min(frames - done, static_cast<std::size_t>(v.frames - v.pos));
+    const float* src = v.samples + v.pos * v.channels;
+    float* dst = out + done * kAudioOutputChannels;
+    AddScaled(src, v.channels, gain, dst, run);
+    v.pos += static_cast<std::int64_t>(run);
+    if (v.loop && v.pos == v.frames) v.pos = 0;
+    done += run;
+  }
+}
 
 void MixerCore::MixStreamed(Voice& v, float gain, float* out, std::size_t frames) {
   std::size_t done = 0;

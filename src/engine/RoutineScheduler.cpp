@@ -160,11 +160,18 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
   Routine::Handle::from_promise(*p).destroy();
 }
 
+RoutineScheduler::Queue<RoutineScheduler::Plain>* RoutineScheduler::PlainQueue(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::NextFrame: return &nextFrame_;
+    case WaitKind::EndOfFrame: return &endOfFrame_;
+    case WaitKind::FixedStep: return &fixedStep_;
+    default: return nullptr;
+  }
+}
+
 void RoutineScheduler::Unqueue(Promise& p) {
+  if (Queue<Plain>* q = PlainQueue(p.wait)) q->lists[p.queueList][p.queueIndex].p = nullptr;
   switch (p.wait) {
-    case WaitKind::NextFrame: nextFrame_.lists[p.queueList][p.queueIndex].p = nullptr; break;
-    case WaitKind::EndOfFrame: endOfFrame_.lists[p.queueList][p.queueIndex].p = nullptr; break;
-    case WaitKind::FixedStep: fixedStep_.lists[p.queueList][p.queueIndex].p = nullptr; break;
     case WaitKind::Seconds: seconds_.lists[p.queueList][p.queueIndex].p = nullptr; break;
     case WaitKind::Realtime: realtime_.lists[p.queueList][p.queueIndex].p = nullptr; break;
     case WaitKind::Until: {
@@ -176,7 +183,7 @@ void RoutineScheduler::Unqueue(Promise& p) {
       break;
     }
     case WaitKind::Routine:  // its entry in the other routine's waiters no longer finds it
-    case WaitKind::None: break;
+    default: break;          // the plain waits, above
   }
   p.wait = WaitKind::None;
 }
@@ -230,12 +237,7 @@ void RoutineScheduler::AfterResume(Promise& p) {
   const WaitKind next = p.next;
   if (next == WaitKind::None) return;  // queued by its wait already, or waiting for a routine
   p.next = WaitKind::None;
-  switch (next) {
-    case WaitKind::NextFrame: Push(nextFrame_, Plain{&p}, next); break;
-    case WaitKind::EndOfFrame: Push(endOfFrame_, Plain{&p}, next); break;
-    case WaitKind::FixedStep: Push(fixedStep_, Plain{&p}, next); break;
-    default: break;
-  }
+  if (Queue<Plain>* q = PlainQueue(next)) Push(*q, Plain{&p}, next);
 }
 
 void RoutineScheduler::Finish(Promise& p) {

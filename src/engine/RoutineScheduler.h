@@ -68,6 +68,8 @@ private:
   void Unqueue(Routine::promise_type& p);
   template <class Entry>
   void Push(Queue<Entry>& q, Entry e, detail::WaitKind kind);
+  /// The queue of a wait that carries nothing (next frame, end of frame, fixed step), or null.
+  Queue<Plain>* PlainQueue(detail::WaitKind kind);
   template <class Entry>
   void SetAside(Queue<Entry>& q);
   /// Moves the entries of the other list after those of list `to`, which becomes the pending one.

@@ -209,6 +209,13 @@ std::optional<std::pair<glm::vec3, float>> CheckedCast(const char* what, glm::ve
   return std::make_pair(direction / length, std::clamp(maxDistance, 0.0f, kMaxQueryDistance));
 }
 
+/// What a ray of `length` found, as a query answers it.
+std::optional<RaycastHit> ToHit(const RayCallback& callback, float length) {
+  if (!callback.hasHit() || !callback.collider) return std::nullopt;
+  return RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
+                    ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * length};
+}
+
 bool RadiusIsUsable(float radius, const char* what) {
   if (std::isfinite(radius) && radius > 0.0f) return true;
   Log::Warning("physics: ", what, " radius ", radius, " is not above zero; no hit");
@@ -227,9 +234,7 @@ std::optional<RaycastHit> BulletWorld::Raycast(glm::vec3 origin, glm::vec3 direc
   RayCallback callback(from, to, mask, includeTriggers);
   BoxFirstRay walk(from, to, callback);
   world_->getBroadphase()->rayTest(from, to, walk);
-  if (!callback.hasHit() || !callback.collider) return std::nullopt;
-  return RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
-                    ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};
+  return ToHit(callback, cast->second);
 }
 
 std::vector<std::optional<RaycastHit>> BulletWorld::RaycastRow(std::span<const glm::vec3> origins, glm::vec3 direction,
@@ -258,9 +263,7 @@ std::vector<std::optional<RaycastHit>> BulletWorld::RaycastRow(std::span<const g
     RayCallback callback(from, to, mask, includeTriggers);
     BoxFirstRay walk(from, to, callback);
     walk.Visit(near.leaves);
-    if (callback.hasHit() && callback.collider)
-      hits[i] = RaycastHit{callback.collider->userId, ToGlm(callback.m_hitPointWorld),
-                           ToGlm(callback.m_hitNormalWorld.normalized()), callback.m_closestHitFraction * cast->second};
+    hits[i] = ToHit(callback, cast->second);
   }
   return hits;
 }

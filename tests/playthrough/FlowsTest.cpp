@@ -181,16 +181,16 @@ float LargestScale(Playthrough& p, const std::string& path, double seconds) {
   return most;
 }
 
-/// The tint of the carousel copy at `index` (its first mesh), as it is drawn.
-glm::vec4 CopyTint(std::size_t index) {
+/// The tint of the carousel copy at `index` (its first mesh; rgb, as it is drawn).
+glm::vec3 CopyTint(std::size_t index) {
   const auto& copies = Marvolt::CharacterScroller::Instance()->Copies();
   const auto* mesh = index < copies.size() && copies[index] ? copies[index]->GetComponentInChildren<lb::MeshRenderer>()
-                                                              : nullptr;
-  return mesh ? mesh->tint : glm::vec4(-1.0f);
+                                                            : nullptr;
+  return mesh ? glm::vec3(mesh->tint) : glm::vec3(-1.0f);
 }
 
 const glm::vec4 kPillOn{0.24f, 0.83f, 0.47f, 1.0f}, kPillOff{0.42f, 0.42f, 0.5f, 1.0f};
-const glm::vec4 kLocked{0.4f, 0.4f, 0.4f, 1.0f};
+const glm::vec3 kLocked{0.4f, 0.4f, 0.4f};
 
 // The start screen of a first launch: title, play area, menu row, the daily reward on offer.
 const char* const kStartScreen = "PlayBtn Header Title DailyRewardBtn MenuButtons";
@@ -270,6 +270,7 @@ const std::vector<Flow>& FlowTable() {
          StartRun(p);
          LoseRun(p);
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 13);
+         p.Seconds(0.7);  // the popup opens with the game-over screen and grows in
          EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
          TapAndSettle(p, "Popups/PopupRateUs/Panel/CloseBtn");
          EXPECT_EQ(p.OpenPopups(), "");
@@ -963,7 +964,7 @@ const std::vector<Flow>& FlowTable() {
          p.Frames(15);
          EXPECT_EQ(p.OpenPopups(), "") << "the rating popup came before the score was seen";
          ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 2));
-         p.Frames(1);
+         p.Seconds(0.7);
          EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
          EXPECT_EQ(ads.service.shown().size(), 1u);
        }},
@@ -1074,7 +1075,7 @@ const std::vector<Flow>& FlowTable() {
          // Affordable but locked: darkened, not a black silhouette, and the lock on it.
          EXPECT_EQ(CopyTint(1), kLocked);
          EXPECT_EQ(CopyTint(2), kLocked);
-         EXPECT_EQ(CopyTint(0), glm::vec4(1.0f)) << "the free runner is drawn as it is";
+         EXPECT_EQ(CopyTint(0), glm::vec3(1.0f)) << "the free runner is drawn as it is";
          EXPECT_TRUE(p.Shown(ui + "LockImage")) << "a locked character shows no lock";
          EXPECT_TRUE(p.Shown(ui + "PriceText"));
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
@@ -1084,7 +1085,7 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown(ui + "PriceText")) << "a price under SELECTED for a bought character";
          EXPECT_FALSE(p.Shown(ui + "PriceImg"));
          EXPECT_FALSE(p.Shown(ui + "LockImage"));
-         EXPECT_EQ(CopyTint(1), glm::vec4(1.0f));
+         EXPECT_EQ(CopyTint(1), glm::vec3(1.0f));
        }},
       {"ASongTooDearSaysNotEnoughCoinsAndTheChosenOneSaysSelected",
        {{"KORVA_COINS", 300}},

@@ -349,9 +349,9 @@ def reward_screen():
            ]),
         el("Congrats", (0.5, 0.5), (0, 560), (1000, 130), active=False,
            comps=[text("CONGRATULATIONS!", 84, GOLD, outline=8)]),
-        # Between the reward and the daily button's countdown below, clear of both; shown once
+        # Between the reward and the carousel's labels, clear of the daily button's countdown; shown once
         # a tap closes the screen.
-        el("Hint", (0.5, 0.5), (0, -300), (900, 80), active=False, comps=[text("TAP TO CLOSE", 44, MUTED, outline=0)]),
+        el("Hint", (0.5, 0.5), (0, -190), (900, 80), active=False, comps=[text("TAP TO CLOSE", 44, MUTED, outline=0)]),
     ])
 
 

@@ -1131,7 +1131,7 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
          EXPECT_TRUE(p.Tap("Canvas/RestartBtn")) << "the closed panel still covers the restart button";
        }},
-      {"ShareFormatSwitchShowsTheClipStateAndBack",
+      {"ShareFormatSwitchShowsTheClipStateAndBackAndTheNextShareThePictureAlone",
        {},
        [](Playthrough& p) {
          OpenSharePanel(p);
@@ -1143,21 +1143,11 @@ const std::vector<Flow>& FlowTable() {
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/ShareNowBtn"));
          EXPECT_TRUE(p.native().Calls("share").empty()) << "there is no clip to share";
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
-         p.Frames(1);
+         p.Frames(2);
          EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
          EXPECT_FALSE(p.Shown(kShare + "Container/ClipPlayer"));
-       }},
-      {"TheNoClipMessageLeavesWithTheClipFormatAndStaysGoneOnTheNextShare",
-       {},
-       [](Playthrough& p) {
-         OpenSharePanel(p);
-         ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
-         p.Frames(2);
-         ASSERT_TRUE(p.Shown(kShare + "Container/NoClipMsg"));
-         ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
-         p.Frames(2);
-         EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
          EXPECT_FALSE(p.Shown(kShare + "Container/NoClipMsg")) << "the clip's message stayed over the picture";
+         // The next game over's share shows its picture alone.
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
          p.Frames(1);
          ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));

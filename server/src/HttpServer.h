@@ -26,6 +26,7 @@ struct ServerSettings {
   int idleTimeoutMs = 30000;    // a kept-alive connection without a request
   int writeTimeoutMs = 10000;   // an answer the client does not read
   size_t maxConnections = 1024;
+  std::string trustedProxy;  // the one peer whose X-Forwarded-For names the client
   ParseLimits limits;
   ServiceSettings service;
 };

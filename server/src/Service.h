@@ -17,6 +17,7 @@ struct ServiceSettings {
   int64_t minScore = 0;
   int64_t maxScore = 100'000'000;
   int pageTop = 100;  // entries per region on the public page
+  int64_t maxRegions = 10'000;
 };
 
 struct HttpResponse {

@@ -83,6 +83,19 @@ TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
       {up + "name=a%C0%AFb&region=r&score=1", 400},  // overlong
       {up + "name=a%01b&region=r&score=1", 400},     // control character
       {up + "name=a&name=b&region=r&score=1", 400},  // said twice
+      // Characters that show nothing or turn the text around, so a row could pass for another.
+      {up + "name=%E2%80%AEevil&region=r&score=1", 400},  // U+202E right-to-left override
+      {up + "name=a%E2%80%8Bb&region=r&score=1", 400},    // U+200B zero width space
+      {up + "name=%EF%BB%BFAnn&region=r&score=1", 400},   // U+FEFF byte order mark
+      {up + "name=%C2%ADAnn&region=r&score=1", 400},      // U+00AD soft hyphen
+      {up + "name=%E3%85%A4&region=r&score=1", 400},      // U+3164 Hangul filler
+      {up + "name=%EF%B8%8F&region=r&score=1", 400},      // a variation selector on nothing
+      {up + "name=%20%20%20&region=r&score=1", 400},      // blank
+      {up + "name=%C2%A0%E3%80%80&region=r&score=1", 400},
+      {up + "name=a&region=%E2%81%A6eu&score=1", 400},  // U+2066 in the region
+      {up + "name=a&region=%20&score=1", 400},
+      {up + "name=Ann%20Bo&region=r&score=1", 200},
+      {up + "name=%E2%9D%A4%EF%B8%8F&region=r&score=1", 200},  // a heart with its emoji selector
       {up + "name=a&region=" + std::string(33, 'r') + "&score=1", 400},
       {up + "name=a&region=r&score=100000001", 422},
       {up + "name=a&region=r&score=-1", 422},

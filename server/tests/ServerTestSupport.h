@@ -25,6 +25,15 @@ struct Reply {
   std::string body;
 };
 
+/// A connected socket to 127.0.0.1:`port` whose own end is `source` (any 127.x.y.z address:
+/// the whole block is loopback), so that one test can play several client addresses. -1 on failure.
+int ConnectFrom(int port, const std::string& source);
+/// Reads one whole answer (head and Content-Length bytes of body) or until `timeoutMs` passes.
+std::string ReadAnswer(int fd, int timeoutMs);
+/// True when the peer closes `fd` (or resets it) within `timeoutMs`, reading and dropping bytes.
+bool ClosedWithin(int fd, int timeoutMs);
+/// One GET from `source` with Connection: close and `headers` (complete lines).
+Reply GetFrom(int port, const std::string& source, const std::string& target, const std::string& headers = "");
 /// Sends `raw` on a new connection and reads until the peer closes or `timeoutMs` passes.
 std::string Exchange(int port, const std::string& raw, int timeoutMs = 3000);
 /// One GET with Connection: close; the answer split into status, head and body.
@@ -64,6 +73,22 @@ private:
   pid_t pid = -1;
   int port = 0;
 };
+
+/// Sends this process's stderr (the server's log) to a file until Text() is called.
+class StderrCapture {
+public:
+  StderrCapture();
+  ~StderrCapture();
+  /// Flushes the log, restores stderr and returns everything written meanwhile.
+  std::string Text();
+
+private:
+  lb::test::TempDir dir;
+  int saved = -1;
+};
+
+/// Lines of `text` that contain `part`.
+size_t CountLines(const std::string& text, const std::string& part);
 
 /// Runs a shell command and returns its standard output.
 std::string Shell(const std::string& command);

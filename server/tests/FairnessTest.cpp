@@ -114,12 +114,14 @@ TEST_F(FairnessTest, IdleConnectionsAreClosedSoonerWhenThePoolIsNearlyFull) {
   ServerSettings s = Small(8);
   s.idleTimeoutMs = 3000;
   Start(s);
-  int alone = Idle(Address(2));
-  EXPECT_FALSE(ClosedWithin(alone, 600));
-  std::vector<int> crowd;
+  std::vector<int> crowd = {Idle(Address(2))};
+  EXPECT_FALSE(ClosedWithin(crowd[0], 600));
   for (int i = 3; i < 9; ++i) crowd.push_back(Idle(Address(i)));
-  // Seven of eight in use: a tenth of the idle time, well before the three seconds.
-  for (int fd : crowd) EXPECT_TRUE(ClosedWithin(fd, 1500));
+  // Seven of eight in use: each idle one gets a tenth of the idle time, well before three seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  size_t closed = 0;
+  for (int fd : crowd) closed += ClosedWithin(fd, 0);
+  EXPECT_EQ(closed, crowd.size());
 }
 
 TEST_F(FairnessTest, RefusalsAreLoggedOnceASecondThenCounted) {

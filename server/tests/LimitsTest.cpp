@@ -173,9 +173,11 @@ TEST_F(LimitsTest, AHeadTrickledInTooSlowlyGets408AndTheConnectionCloses) {
   EXPECT_EQ(ParseReply(got).status, 408) << got;
 }
 
-TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefused) {
+// A full pool makes room instead (FairnessTest); what is refused is more than an address's share.
+TEST_F(LimitsTest, ConnectionsBeyondAnAddressShareAreRefused) {
   ServerSettings s = NoRateLimit();
-  s.maxConnections = 2;
+  s.maxConnections = 4;
+  s.maxConnectionsPerAddress = 2;
   Start(s);
   const std::string keep = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   int a = Connect(server->Port()), b = Connect(server->Port());
@@ -183,7 +185,10 @@ TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefused) {
     ::send(fd, keep.data(), keep.size(), MSG_NOSIGNAL);
     EXPECT_EQ(ParseReply(ReadSome(fd, 2000)).status, 200);
   }
-  EXPECT_EQ(Get(server->Port(), "/").status, 503);
+  Reply refused = Get(server->Port(), "/");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("too many connections from this address"), std::string::npos) << refused.body;
+  EXPECT_EQ(GetFrom(server->Port(), "127.0.0.2", "/").status, 200);
   ::close(a);
   ::close(b);
 }

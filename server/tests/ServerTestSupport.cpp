@@ -107,7 +107,7 @@ bool ClosedWithin(int fd, int timeoutMs) {
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) return false;
     char buf[4096];
     if (::recv(fd, buf, sizeof buf, 0) <= 0) return true;
   }

@@ -2,7 +2,9 @@
 // makes room by closing the oldest idle connection, heads trickled in that hold nobody up, a 429
 // that ends its connection, idle time cut short when the pool is nearly full, and refusals
 // logged once a second with a count of the lines left out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -170,6 +172,36 @@ TEST_F(FairnessTest, BehindTheTrustedProxyEachForwardedAddressHasItsOwnRateLimit
   std::string text = log.Text();
   EXPECT_NE(text.find("\"remote\":\"203.0.113.8\""), std::string::npos) << text;
   EXPECT_EQ(text.find("\"remote\":\"198.51.100."), std::string::npos) << text;
+}
+
+TEST_F(FairnessTest, OutOfDescriptorsAWaitingConnectionIsToldAndClosed) {
+  StderrCapture log;
+  Start(Small(1000));
+  // Every descriptor of the process taken but one, which the client's socket takes: the server
+  // then has none to accept with.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(probe) + 16;
+  ::close(probe);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+  ::close(filler.back());
+  filler.pop_back();
+  int client = ConnectFrom(server->Port(), "127.0.0.2");
+  ASSERT_GE(client, 0);
+  std::string answer = ReadAnswer(client, 2000);
+  ::usleep(300 * 1000);  // a busy loop would go on failing meanwhile
+  ::close(client);
+  for (int fd : filler) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(ParseReply(answer).status, 503) << answer;
+  EXPECT_EQ(Get(server->Port(), "/").status, 200);
+  server.reset();
+  std::string text = log.Text();
+  EXPECT_LE(CountLines(text, "accept failed"), 1u) << text.substr(0, 2000);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ options:
                         connection idle the longest is closed for a new one, and idle ones are
                         closed after a tenth of --idle-timeout while three quarters are taken
   --max-connections-per-address N
-                        connections one client address may hold (default a quarter of
-                        --max-connections, at most 64; more get 429)
+                        connections one client address may hold (default a quarter of the
+                        cap above, at most 64; more get 429)
   --trusted-proxy ADDR  the IP address of a proxy in front of this server: from it, the last
                         entry of X-Forwarded-For is the client (its rate limit, the log); from
                         anyone else the header is ignored

@@ -24,9 +24,9 @@ struct ServerSettings {
   int port = 8787;        // 0: any free port (see Port())
   double rateLimit = 20;  // requests per second per address; 0 switches it off
   double rateBurst = 40;
-  int requestTimeoutMs = 5000;  // from the first byte of a request to the end of its head
-  int idleTimeoutMs = 30000;    // a kept-alive connection without a request
-  int writeTimeoutMs = 10000;   // an answer the client does not read
+  int requestTimeoutMs = 5000;   // from the first byte of a request to the end of its head
+  int idleTimeoutMs = 30000;     // a kept-alive connection without a request
+  int writeTimeoutMs = 10000;    // an answer the client does not read
   size_t maxConnections = 1024;  // lowered at Listen() to what the descriptor limit allows
   // Connections one address may hold; 0: a quarter of maxConnections, at most 64. The trusted
   // proxy has no such cap: its connections are many players'.

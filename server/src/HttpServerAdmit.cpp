@@ -42,9 +42,10 @@ std::string PeerText(const sockaddr_storage& peer) {
 
 void SendBusy(int fd, int status, const char* why) {
   std::string body = std::string("{\"error\":\"") + why + "\"}\n";
-  std::string r = "HTTP/1.1 " + std::to_string(status) + (status == 429 ? " Too Many Requests" : " Service Unavailable") +
-                  "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
-                  "\r\nConnection: close\r\nRetry-After: 5\r\n\r\n" + body;
+  std::string r = "HTTP/1.1 " + std::to_string(status) +
+                  (status == 429 ? " Too Many Requests" : " Service Unavailable") +
+                  "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\nConnection: close\r\nRetry-After: 5\r\n\r\n" + body;
   [[maybe_unused]] auto n = ::send(fd, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 }  // namespace
@@ -163,8 +164,8 @@ void HttpServer::Admit(int fd, const std::string& host) {
 void HttpServer::Refuse(int fd, const std::string& host, int status, const char* why) {
   SendBusy(fd, status, why);
   ::close(fd);
-  floodLog.Write(LogLevel::Warning, std::string("refused: ") + why,
-                 "refused a connection from " + host + ": " + why, Clock::now());
+  floodLog.Write(LogLevel::Warning, std::string("refused: ") + why, "refused a connection from " + host + ": " + why,
+                 Clock::now());
 }
 
 bool HttpServer::EvictOne() {
@@ -202,8 +203,7 @@ void HttpServer::Drop(int fd) {
 }
 
 std::string HttpServer::ClientAddress(const Conn& c, const HttpRequest& req) const {
-  if (settings.trustedProxy.empty() || c.address != settings.trustedProxy || req.forwardedFor.empty())
-    return c.address;
+  if (settings.trustedProxy.empty() || c.address != settings.trustedProxy || req.forwardedFor.empty()) return c.address;
   // The proxy appends the address it saw to whatever the client sent: only the last is its word.
   std::string_view list = req.forwardedFor;
   size_t comma = list.rfind(',');

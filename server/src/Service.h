@@ -16,7 +16,7 @@ struct ServiceSettings {
   int rows = 10;  // the client's row count: the top rows-1, then the asker
   int64_t minScore = 0;
   int64_t maxScore = 100'000'000;
-  int pageTop = 100;  // entries per region on the public page
+  int pageTop = 100;            // entries per region on the public page
   int64_t maxRegions = 10'000;  // an upload may not open a region past this many
 };
 

@@ -161,8 +161,9 @@ long CpuTicks(pid_t pid) {
 TEST(ProgramTest, ADescriptorLimitBelowTheConnectionCapNeitherSpinsNorFloodsTheLog) {
   // 64 descriptors and the default cap of 1024 connections, as `ulimit -n` leaves many shells.
   lb::test::TempDir dir;
-  Program server({"--port", "0", "--rate-limit", "0", "--log-level", "warning", "--sqlite", (dir / "lb.sqlite3").string()}, {},
-                 {"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\""});
+  Program server(
+      {"--port", "0", "--rate-limit", "0", "--log-level", "warning", "--sqlite", (dir / "lb.sqlite3").string()}, {},
+      {"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\""});
   int port = PortFrom(server.Line());
   ASSERT_GT(port, 0);
   std::vector<int> held;

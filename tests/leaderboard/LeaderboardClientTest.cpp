@@ -277,6 +277,7 @@ TEST(PlayerName, IsTrimmedAndTakenOnlyWhenTheServerWouldTakeIt) {
     const char* why;
   };
   const std::string longest(32, 'a');
+  const char* const kCannotShow = "That name holds characters the leaderboard cannot show.";
   const Case cases[] = {
       {"Ann", "Ann", ""},
       {"  Ann & Bo \t", "Ann & Bo", ""},
@@ -295,14 +296,14 @@ TEST(PlayerName, IsTrimmedAndTakenOnlyWhenTheServerWouldTakeIt) {
       {"Ann\xc3", "", "That name holds characters the leaderboard cannot show."},
       {"\xc0\xa0x", "", "That name holds characters the leaderboard cannot show."},
       // Invisible or direction-changing characters would let one row pass for another.
-      {"\xe2\x80\xae" "evil", "", "That name holds characters the leaderboard cannot show."},  // U+202E
-      {"A\xe2\x80\x8b" "nn", "", "That name holds characters the leaderboard cannot show."},   // U+200B
-      {"\xef\xbb\xbf" "Ann", "", "That name holds characters the leaderboard cannot show."},   // U+FEFF
-      {"\xe3\x85\xa4", "", "That name holds characters the leaderboard cannot show."},         // U+3164
+      {"\u202Eevil", "", kCannotShow},  // right-to-left override
+      {"A\u200Bnn", "", kCannotShow},   // zero width space
+      {"\uFEFFAnn", "", kCannotShow},   // byte order mark
+      {"\u3164", "", kCannotShow},      // Hangul filler
       // Blanks of any script are trimmed like spaces, so a blank name is no name.
-      {"\xc2\xa0\xe3\x80\x80 ", "", "A name needs 1 to 32 characters."},
-      {"\xe3\x80\x80" "Ann\xc2\xa0", "Ann", ""},
-      {"\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\x9d\xa4\xef\xb8\x8f", ""},  // a heart with its emoji selector
+      {"\u00A0\u3000 ", "", "A name needs 1 to 32 characters."},
+      {"\u3000Ann\u00A0", "Ann", ""},
+      {"\u2764\uFE0F", "\u2764\uFE0F", ""},  // a heart with its emoji selector
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -13,19 +13,12 @@
 
 #include "Log.h"
 #include "ServerTestSupport.h"
-#include "SqliteStore.h"
 
 namespace lbs::test {
 namespace {
 
-class FairnessTest : public ::testing::Test {
+class FairnessTest : public SqliteServerTest {
 protected:
-  void Start(ServerSettings s) {
-    std::string error;
-    store = SqliteStore::Open((dir / "lb.sqlite3").string(), error);
-    ASSERT_TRUE(store) << error;
-    server = std::make_unique<RunningServer>(s, *store);
-  }
   static ServerSettings Small(size_t maxConnections) {
     ServerSettings s;
     s.rateLimit = 0;
@@ -55,9 +48,6 @@ protected:
   }
   static std::string Address(int last) { return "127.0.0." + std::to_string(last); }
 
-  lb::test::TempDir dir;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<RunningServer> server;
   std::vector<int> fds;
   Reply last;
 };

@@ -1,68 +1,23 @@
 // What the server refuses and how: bad values with their statuses (and nothing stored), the
-// rate limit per address, a head trickled in too slowly, too many connections, pipelined
-// requests answered in order, and the access log's one line per request.
+// rate limit per address, a head trickled in too slowly, more than an address's share of the
+// connections, pipelined requests answered in order, and the access log's one line per request.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "Log.h"
 #include "ServerTestSupport.h"
-#include "SqliteStore.h"
 
 namespace lbs::test {
 namespace {
 
-class LimitsTest : public ::testing::Test {
-protected:
-  void Start(ServerSettings s) {
-    std::string error;
-    store = SqliteStore::Open((dir / "lb.sqlite3").string(), error);
-    ASSERT_TRUE(store) << error;
-    server = std::make_unique<RunningServer>(s, *store);
-  }
-  static ServerSettings NoRateLimit() {
-    ServerSettings s;
-    s.rateLimit = 0;
-    return s;
-  }
-  lb::test::TempDir dir;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<RunningServer> server;
-};
+using LimitsTest = SqliteServerTest;
 
 int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int fd = ConnectFrom(port, "127.0.0.1");
+  EXPECT_GE(fd, 0);
   return fd;
-}
-
-std::string ReadSome(int fd, int timeoutMs) {
-  std::string out;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, timeoutMs) > 0) {
-    char buf[4096];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    // Stop once the whole answer is in: the head and Content-Length bytes of body.
-    size_t end = out.find("\r\n\r\n");
-    size_t len = out.find("Content-Length: ");
-    if (end != std::string::npos && len != std::string::npos &&
-        out.size() >= end + 4 + std::stoul(out.substr(len + 16)))
-      break;
-  }
-  return out;
 }
 
 TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
@@ -183,7 +138,7 @@ TEST_F(LimitsTest, ConnectionsBeyondAnAddressShareAreRefused) {
   int a = Connect(server->Port()), b = Connect(server->Port());
   for (int fd : {a, b}) {
     ::send(fd, keep.data(), keep.size(), MSG_NOSIGNAL);
-    EXPECT_EQ(ParseReply(ReadSome(fd, 2000)).status, 200);
+    EXPECT_EQ(ParseReply(ReadAnswer(fd, 2000)).status, 200);
   }
   Reply refused = Get(server->Port(), "/");
   EXPECT_EQ(refused.status, 429);
@@ -222,25 +177,13 @@ TEST_F(LimitsTest, AHundredPipelinedRequestsInOneSendAreAllAnswered) {
 }
 
 TEST_F(LimitsTest, AccessLogWritesOneJsonLinePerRequestWithoutTheQuery) {
-  lb::test::TempDir logDir;
-  std::string logPath = (logDir / "stderr.txt").string();
-  fflush(stderr);
-  int saved = ::dup(STDERR_FILENO);
-  FILE* f = std::fopen(logPath.c_str(), "w");
-  ::dup2(fileno(f), STDERR_FILENO);
+  StderrCapture capture;
   Log::SetLevel(LogLevel::Info);
   Start(NoRateLimit());
   Get(server->Port(), UploadTarget("Secret Name", "eu", 5));
   Get(server->Port(), "/missing");
   server.reset();
-  Log::Flush();
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  std::fclose(f);
-  std::ifstream in(logPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string log = text.str();
+  std::string log = capture.Text();
   EXPECT_EQ(log.find("Secret"), std::string::npos) << log;
   EXPECT_NE(log.find("\"event\":\"request\",\"remote\":\"127.0.0.1\",\"method\":\"GET\","
                      "\"path\":\"/crossleaderboard/uploadscore.php\",\"region\":\"eu\",\"status\":200"),

@@ -19,6 +19,7 @@
 
 #include "HttpRequest.h"
 #include "Log.h"
+#include "SqliteStore.h"
 
 namespace lbs::test {
 
@@ -181,6 +182,13 @@ RunningServer::RunningServer(ServerSettings settings, Store& store) {
   if (!server->Listen(error)) throw std::runtime_error(error);
   port = server->Port();
   thread = std::thread([this] { server->Run(); });
+}
+
+void SqliteServerTest::Start(ServerSettings s) {
+  std::string error;
+  store = SqliteStore::Open((dir / "lb.sqlite3").string(), error);
+  ASSERT_TRUE(store) << error;
+  server = std::make_unique<RunningServer>(s, *store);
 }
 
 RunningServer::~RunningServer() {

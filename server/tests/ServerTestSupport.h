@@ -3,6 +3,7 @@
 // temporary folders and stopped by the test.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -54,6 +55,20 @@ private:
   std::unique_ptr<HttpServer> server;
   std::thread thread;
   int port = 0;
+};
+
+/// A fixture: a SQLite store in a temporary folder and, once Start() is called, a server on it.
+class SqliteServerTest : public ::testing::Test {
+protected:
+  void Start(ServerSettings s);
+  static ServerSettings NoRateLimit() {
+    ServerSettings s;
+    s.rateLimit = 0;
+    return s;
+  }
+  lb::test::TempDir dir;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<RunningServer> server;
 };
 
 /// A redis-server child process in a temporary folder.

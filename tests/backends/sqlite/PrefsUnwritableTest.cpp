@@ -170,6 +170,35 @@ TEST(PrefsUnwritableStart, NothingReadableStartsEmptyAndCreatesTheFileLater) {
   EXPECT_EQ(RawDb(file).Text("SELECT value FROM prefs WHERE key = 'GAMEOVER_COUNT'"), "1");
 }
 
+TEST(PrefsUnwritableMended, AQuitRightAfterTheDiskMendsWritesWhatWasKeptInMemory) {
+  // Failed frame commits space their attempts out further and further; a quit (Save, then the
+  // store closing) must not wait for the next one. The counts reach skips of 0, 1, 3, 7 and the
+  // longest spacing before the mend (the first two the close's own Save would still catch up).
+  for (int failedCommits : {1, 2, 4, 8, 200}) {
+    SCOPED_TRACE(std::to_string(failedCommits) + " failed commits");
+    TempDir dir;
+    const std::filesystem::path file = dir / "prefs.sqlite3";
+    GameStore(file);
+    FaultVfs vfs(Fault::DiskFull);
+    SqlitePreferences::Options options;
+    options.open.vfs = FaultVfs::kName;
+    LogCapture log;
+    {
+      auto prefs = SqlitePreferences::Open(file, options);
+      ASSERT_TRUE(prefs->InMemoryOnly());
+      prefs->SetInt("KORVA_COINS", 250);
+      for (int i = 0; i < failedCommits; ++i) prefs->Commit();
+      ASSERT_TRUE(prefs->InMemoryOnly());
+      vfs.Set(Fault::None);
+      prefs->Save();  // the quit: Save, then the store closes
+    }
+    auto reopened = SqlitePreferences::OpenFile(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetInt("KORVA_COINS", 0), 250) << "the coins kept in memory were lost at the quit";
+    EXPECT_EQ(reopened->GetInt("HIGHSCORE", 0), 42);
+  }
+}
+
 // A function with a side effect, as an extension loaded into the process might define one.
 int sideEffects = 0;
 void SideEffect(sqlite3_context* ctx, int, sqlite3_value** argv) {

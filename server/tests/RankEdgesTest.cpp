@@ -130,8 +130,8 @@ TEST_P(RankEdgesTest, TheScoreRangeTakesBothEndsAndRefusesOnePastEither) {
       long long score;
       int status;
     } cases[] = {
-        {"BelowMin", range.min - 1, 422}, {"AtMin", range.min, 200},     {"AboveMin", range.min + 1, 200},
-        {"BelowMax", range.max - 1, 200}, {"AtMax", range.max, 200},     {"AboveMax", range.max + 1, 422},
+        {"BelowMin", range.min - 1, 422}, {"AtMin", range.min, 200}, {"AboveMin", range.min + 1, 200},
+        {"BelowMax", range.max - 1, 200}, {"AtMax", range.max, 200}, {"AboveMax", range.max + 1, 422},
     };
     for (const Case& c : cases) EXPECT_EQ(Upload(c.name, region, c.score), c.status) << c.name;
     // Both ends are stored exactly; what was refused is nowhere.

@@ -30,7 +30,9 @@ void PauseWithEscape(Playthrough& p) {
   ASSERT_EQ(p.OpenPopups(), "PopupPause");
 }
 
-long Count(const std::vector<std::string>& ops, const std::string& op) { return std::count(ops.begin(), ops.end(), op); }
+long Count(const std::vector<std::string>& ops, const std::string& op) {
+  return std::count(ops.begin(), ops.end(), op);
+}
 
 /// The index of the first event named `name` at or after `since` that `match` takes; the count when none.
 std::size_t FirstEvent(const Playthrough& p, std::size_t since, const std::string& name,
@@ -116,8 +118,8 @@ const std::vector<PauseFlow>& PauseFlows() {
          p.LoseFocus();
          p.Frames(3);
          // In the event file: the game's pause before the window comes back, and only one.
-         const std::size_t back =
-             FirstEvent(p, mark, "pause", [](const nlohmann::json& e) { return e.value("paused", true) == false; });
+         const std::size_t back = FirstEvent(p, mark, "pause",
+                                             [](const nlohmann::json& e) { return e.value("paused", true) == false; });
          ASSERT_EQ(back, p.EventCount()) << "the window came back on its own";
          EXPECT_EQ(Count(p.UiOps(mark), "Pause"), 1) << "no pause while the window was away";
          EXPECT_EQ(p.world().time().timeScale, 0.0f);
@@ -180,7 +182,9 @@ struct Case {
   bool window;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << PauseFlows()[c.flow].name << (c.window ? " in the window" : ""); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << PauseFlows()[c.flow].name << (c.window ? " in the window" : "");
+}
 
 class PauseEdges : public ::testing::TestWithParam<Case> {};
 

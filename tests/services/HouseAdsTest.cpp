@@ -124,10 +124,10 @@ TEST_F(HouseAdsTest, EachCardKeepsItsOwnTimesAndEndsOnItsOwn) {
   // The rewarded card: a skip after 5 s, the end at 15 s; the plain one: a close button from the
   // start and the end at 8 s. Each edge is looked at a tenth of a second before and after.
   struct Moment {
-    double at;           // seconds since the show
-    const char* time;    // the countdown's caption
-    const char* wait;    // the skip wait's caption; nullptr: no skip wait shown
-    bool skip, close;    // which button is there
+    double at;         // seconds since the show
+    const char* time;  // the countdown's caption
+    const char* wait;  // the skip wait's caption; nullptr: no skip wait shown
+    bool skip, close;  // which button is there
     bool ended;
   };
   struct Row {

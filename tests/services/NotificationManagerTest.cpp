@@ -75,7 +75,8 @@ TEST_F(NotificationManagerTest, CancellingOneReminderLeavesTheOthers) {
   Frame();
   NotificationManager& manager = *world->FindObjectOfType<NotificationManager>();
   const std::string first = service.Pending().at(0).id;
-  const std::string second = manager.ScheduleLocalNotification(manager.CreateNotification(60, lb::RepeatInterval::None));
+  const std::string second = manager.ScheduleLocalNotification(
+      manager.CreateNotification(60, lb::RepeatInterval::None));
   ASSERT_EQ(service.Pending().size(), 2u);
   manager.CancelLocalNotification(first);
   const auto pending = service.Pending();

@@ -72,6 +72,13 @@ const UnwritableCase kCases[] = {
 
 void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
+// The store's options with the file opened through the test VFS, whose faults the test sets.
+SqlitePreferences::Options ThroughFaultVfs() {
+  SqlitePreferences::Options options;
+  options.open.vfs = FaultVfs::kName;
+  return options;
+}
+
 // Frame commits until the store writes again; how many it took (past `limit`: it never did).
 int CommitsUntilWritten(SqlitePreferences& prefs, int limit = 100) {
   for (int frame = 1; frame <= limit; ++frame) {
@@ -92,8 +99,7 @@ TEST_P(PrefsUnwritable, RunsOnTheStoredValuesAndWritesWhenItCan) {
   c.make(file);
   const std::string before = ReadFile(file);
   FaultVfs vfs(c.fault);
-  SqlitePreferences::Options options;
-  options.open.vfs = FaultVfs::kName;
+  const SqlitePreferences::Options options = ThroughFaultVfs();
 
   LogCapture log;
   auto prefs = SqlitePreferences::Open(file, options);
@@ -155,8 +161,7 @@ TEST(PrefsUnwritableStart, NothingReadableStartsEmptyAndCreatesTheFileLater) {
   TempDir dir;
   const std::filesystem::path file = dir / "prefs.sqlite3";
   FaultVfs vfs(Fault::ReadOnlyFolder);
-  SqlitePreferences::Options options;
-  options.open.vfs = FaultVfs::kName;
+  const SqlitePreferences::Options options = ThroughFaultVfs();
   LogCapture log;
   auto prefs = SqlitePreferences::Open(file, options);
   EXPECT_TRUE(prefs->InMemoryOnly());
@@ -180,8 +185,7 @@ TEST(PrefsUnwritableMended, AQuitRightAfterTheDiskMendsWritesWhatWasKeptInMemory
     const std::filesystem::path file = dir / "prefs.sqlite3";
     GameStore(file);
     FaultVfs vfs(Fault::DiskFull);
-    SqlitePreferences::Options options;
-    options.open.vfs = FaultVfs::kName;
+    const SqlitePreferences::Options options = ThroughFaultVfs();
     LogCapture log;
     {
       auto prefs = SqlitePreferences::Open(file, options);

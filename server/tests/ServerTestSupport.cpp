@@ -291,4 +291,31 @@ std::string RedisProcess::Cli(const std::string& args) const {
   return Shell("redis-cli -h 127.0.0.1 -p " + std::to_string(port) + " " + args + " 2>&1");
 }
 
+bool StartRedisCluster(std::span<RedisProcess> nodes, std::string& error) {
+  std::string addresses;
+  for (RedisProcess& r : nodes) {
+    if (!r.Start(error, {"--cluster-enabled", "yes", "--cluster-config-file", "nodes.conf", "--cluster-node-timeout",
+                         "1000", "--cluster-require-full-coverage", "no"}))
+      return false;
+    addresses += " ";
+    addresses += r.Address();
+  }
+  std::string create = "redis-cli --cluster create";
+  create += addresses;
+  create += " --cluster-replicas 0 --cluster-yes 2>&1";
+  const std::string created = Shell(create);
+  if (created.find("All 16384 slots covered") == std::string::npos) {
+    error = "the cluster was not created: " + created;
+    return false;
+  }
+  for (int i = 0; i < 250; ++i) {
+    bool ok = true;
+    for (RedisProcess& r : nodes) ok = ok && r.Cli("CLUSTER INFO").find("cluster_state:ok") != std::string::npos;
+    if (ok) return true;
+    ::usleep(20000);
+  }
+  error = "the cluster's nodes never all reported cluster_state:ok";
+  return false;
+}
+
 }  // namespace lbs::test

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,5 +108,9 @@ size_t CountLines(const std::string& text, const std::string& part);
 
 /// Runs a shell command and returns its standard output.
 std::string Shell(const std::string& command);
+
+/// Starts `nodes` as the masters of one Redis Cluster (no replicas) covering all slots, and
+/// waits until every node reports the cluster ok. False with `error` set.
+bool StartRedisCluster(std::span<RedisProcess> nodes, std::string& error);
 
 }  // namespace lbs::test

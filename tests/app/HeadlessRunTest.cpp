@@ -432,14 +432,15 @@ TEST_F(HeadlessRun, AStoreThatIsNoFileIsSetAsideAndTheNextRunKeepsTheValues) {
   }
 }
 
-// The data folder removed while the game runs (rm -rf half a second in): the game notices at its
-// next commit, makes the folder and the store again from what it holds, says so, and ends with
-// everything saved, as if nothing had happened.
+// The data folder removed while the game runs (rm -rf just after the start): the game notices at
+// its next commit, makes the folder and the store again from what it holds, says so, and ends
+// with everything saved, as if nothing had happened. Ten frames a second keep the run short
+// under the sanitizers while it still lasts long after the removal.
 TEST_F(HeadlessRun, ADataFolderRemovedWhileTheGameRunsIsMadeAgain) {
   const fs::path data = dir / "data";
-  const std::string cmd = "exec " + std::string(LB_GAME_BINARY) + " --headless --autoplay-skill novice --seconds 3600" +
-                          " --data-dir " + data.string() + " >" + (dir / "out.txt").string() + " 2>" +
-                          (dir / "err.txt").string();
+  const std::string cmd = "exec " + std::string(LB_GAME_BINARY) +
+                          " --headless --autoplay-skill novice --fps 10 --seconds 1200" + " --data-dir " +
+                          data.string() + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -447,7 +448,7 @@ TEST_F(HeadlessRun, ADataFolderRemovedWhileTheGameRunsIsMadeAgain) {
     ::_exit(127);
   }
   for (int i = 0; i < 2000 && !fs::exists(data / "prefs.sqlite3"); ++i) ::usleep(5000);
-  ::usleep(200000);
+  ::usleep(50000);
   int status = 0;
   const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
   std::error_code ec;

@@ -182,10 +182,25 @@ lb::Routine LeaderboardManagerCS::GetRanking(std::function<void(std::string)> ex
   co_await lb::WaitSeconds{2.0f};
   std::shared_ptr<lb::HttpRequest> request = world().http().Get(urlGetRanking_, lb::HttpBody::Text);
   co_await request;
+  // A request that failed (refused, too large, too many redirects) was logged by the HTTP
+  // client; its empty body is no answer, and reading it as one would say the failure twice.
+  if (!request->error().empty()) {
+    RankingRequestFailed();
+    co_return;
+  }
   Log::Info("leaderboard: ranking answer ", request->text());
-  // A failed request hands on an empty body, which fills no row.
   executeSucess(request->text());
   request.reset();
+}
+
+void LeaderboardManagerCS::RankingRequestFailed() {
+  // The events are those of an answer that filled nothing, or came for a closed screen.
+  if (!rootPanel) {
+    EmitEvent("leaderboard", {{"op", "Ranking"}, {"outcome", "dropped"}});
+    return;
+  }
+  EmitEvent("leaderboard", {{"op", "Ranking"}, {"outcome", "notRanking"}, {"rows", 0}, {"own", nullptr}});
+  if (OnFailedGetRanking_) OnFailedGetRanking_();
 }
 
 void LeaderboardManagerCS::ExecuteSuccessGetRanking(const std::string& rankingJsonData) {

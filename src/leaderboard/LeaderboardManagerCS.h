@@ -84,6 +84,8 @@ public:
 private:
   void ReadSettings();
   void ChooseName();
+  /// A request that brought no answer: the rows stay as they are and the failure callback runs.
+  void RankingRequestFailed();
 
   static inline lb::Ref<LeaderboardManagerCS> instance_;
   std::string baseUrl_ = kDefaultBaseUrl;

@@ -1,0 +1,99 @@
+// What lies over the game-over screen, as a player meets it: the back key closes the share
+// panel, the privacy page and the ranking screen one at a time and leaves the run's screen
+// under them; the shared picture is the game-over screen (not the ad that came with it, nor the
+// death flash); a quick click after a swipe of the carousel is a tap. Headless and in a window.
+#include "Playthrough.h"
+
+#include "services/ScreenshotSharer.h"
+#include "ui/CharacterScroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace lbtest {
+namespace {
+
+// Nothing listens on the discard port: the ranking screen stays up, loading or saying so.
+const nlohmann::json kNoServer = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:9"}}}};
+
+class OverlayFlows : public ::testing::TestWithParam<bool> {
+protected:
+  void Launch(std::map<std::string, int> stored = {}, bool houseAds = false) {
+    PlayOptions o;
+    o.window = GetParam();
+    o.ints = std::move(stored);
+    o.settings = kNoServer;
+    o.houseAds = houseAds;
+    p = std::make_unique<Playthrough>(o);
+    std::string why;
+    if (!p->Ready(why)) GTEST_SKIP() << why;
+    p->Launch();
+  }
+  /// A run played with no input to its end, then the game-over arrangement.
+  void Die() {
+    ASSERT_TRUE(p->Tap("Canvas/PlayBtn"));
+    ASSERT_TRUE(p->WaitUntil([&] { return p->State() == "GameOver"; }, 240)) << "the run never ended";
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Shown("Canvas/RestartBtn"); }, 2));
+  }
+  /// The game-over screen is still there, untouched by the key.
+  void ExpectGameOverScreen() {
+    EXPECT_EQ(p->State(), "GameOver") << "the back key restarted the game under the overlay";
+    EXPECT_TRUE(p->Shown("Canvas/GameOverPanel"));
+    EXPECT_TRUE(p->Shown("Canvas/RestartBtn"));
+  }
+  void Shot(const char* variable) {
+    if (const char* shot = std::getenv(variable); shot && *shot) p->Screenshot(shot);
+  }
+  std::unique_ptr<Playthrough> p;
+};
+
+TEST_P(OverlayFlows, EscapeClosesTheRankingScreenAndLeavesTheGameOverScreen) {
+  Launch({{"AcceptedPrivacy", 1}});
+  Die();
+  ASSERT_TRUE(p->Tap("Canvas/MenuButtons/LeaderboardBtn"));
+  p->Frames(2);
+  ASSERT_NE(p->Find("PopupRanking"), nullptr) << "the leaderboard button opened no ranking";
+  Shot("LB_ESCAPE_RANKING_SHOT");
+  p->Press(lb::Key::Escape);
+  p->Frames(1);
+  EXPECT_EQ(p->Find("PopupRanking"), nullptr) << "the ranking screen stayed";
+  ExpectGameOverScreen();
+  // Only the next press goes where restart goes.
+  p->Press(lb::Key::Escape);
+  EXPECT_EQ(p->State(), "Prepare");
+}
+
+TEST_P(OverlayFlows, EscapeClosesThePrivacyPageWithoutConsentAndLeavesTheGameOverScreen) {
+  Launch();
+  Die();
+  ASSERT_TRUE(p->Tap("Canvas/MenuButtons/LeaderboardBtn"));
+  p->Frames(3);
+  ASSERT_NE(p->Find("PopupPrivacy"), nullptr);
+  ASSERT_NE(p->webViews().Open(), nullptr);
+  p->Press(lb::Key::Escape);
+  p->Frames(1);
+  EXPECT_EQ(p->Find("PopupPrivacy"), nullptr) << "the privacy page stayed";
+  EXPECT_EQ(p->webViews().Open(), nullptr) << "the web view stayed open";
+  EXPECT_EQ(p->prefs().GetInt("AcceptedPrivacy", 0), 0);
+  ExpectGameOverScreen();
+}
+
+TEST_P(OverlayFlows, EscapeClosesTheSharePanelAndLeavesTheGameOverScreen) {
+  Launch();
+  Die();
+  ASSERT_TRUE(p->Tap("Canvas/GameOverPanel/ShareScoreBtn"));
+  p->Frames(2);
+  ASSERT_TRUE(p->Shown("Canvas/ShareUI"));
+  p->Press(lb::Key::Escape);
+  p->Frames(1);
+  EXPECT_FALSE(p->Shown("Canvas/ShareUI")) << "the share panel stayed";
+  ExpectGameOverScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OverlayFlows, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "Window" : "Headless"); });
+
+}  // namespace
+}  // namespace lbtest

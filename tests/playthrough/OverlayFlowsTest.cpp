@@ -5,10 +5,12 @@
 #include "Playthrough.h"
 
 #include "services/ScreenshotSharer.h"
+#include "ui/Character.h"
 #include "ui/CharacterScroller.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -90,6 +92,29 @@ TEST_P(OverlayFlows, EscapeClosesTheSharePanelAndLeavesTheGameOverScreen) {
   p->Frames(1);
   EXPECT_FALSE(p->Shown("Canvas/ShareUI")) << "the share panel stayed";
   ExpectGameOverScreen();
+}
+
+TEST_P(OverlayFlows, AQuickClickRightAfterACarouselSwipeIsATap) {
+  Launch({{"KORVA_COINS", 100000}});
+  // At the screen's middle height, over the play area and the carousel.
+  p->Drag({200.0f, 480.0f}, {400.0f, 480.0f});
+  p->Seconds(1.0);
+  ASSERT_EQ(p->State(), "Prepare") << "the swipe started a run";
+  ASSERT_TRUE(Marvolt::CharacterScroller::Instance()->hasMoved);
+  const auto* current = Marvolt::CharacterScroller::Instance()->CurrentCharacter()->GetComponent<Marvolt::Character>();
+  ASSERT_NE(current, nullptr);
+  const bool locked = !current->IsUnlocked();
+  // Down and up reach the game in one frame, as a mouse click does.
+  p->ClickAt({270.0f, 450.0f});
+  p->Frames(1);
+  if (locked) EXPECT_TRUE(current->IsUnlocked()) << "the click after the swipe did not buy the character";
+  else EXPECT_EQ(p->State(), "Playing") << "the click after the swipe started no run";
+  if (p->State() == "Playing") return;
+  // A short quick swipe (40 px in 0.1 s) is no tap: it neither starts a run nor buys.
+  p->Seconds(1.0);
+  p->Drag({250.0f, 480.0f}, {290.0f, 480.0f}, 3);
+  EXPECT_EQ(p->State(), "Prepare") << "a swipe was taken for a tap";
+  Shot("LB_CAROUSEL_TAP_SHOT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OverlayFlows, ::testing::Bool(),

@@ -214,6 +214,14 @@ void Playthrough::TapAt(glm::vec2 point) {
   Step(input_);
 }
 
+void Playthrough::ClickAt(glm::vec2 point) {
+  input_.BeginFrame();
+  input_.pointerPosition = point;
+  input_.pointerDown = input_.pointerUp = true;
+  input_.pointerHeld = false;
+  Step(input_);
+}
+
 bool Playthrough::Tap(const std::string& path) {
   const GameObject* o = Find(path);
   if (!o) {

@@ -82,6 +82,8 @@ public:
   bool Tap(const std::string& path);
   /// The same at a point of the drawable (pixels, origin top left).
   void TapAt(glm::vec2 point);
+  /// A press and its release inside one frame, as a quick mouse click reaches the window.
+  void ClickAt(glm::vec2 point);
   /// A finger put down at `from`, moved in a straight line to `to` over `frames`, then lifted.
   void Drag(glm::vec2 from, glm::vec2 to, int frames = 10);
   /// One press of `key` (down this frame, up the next).

@@ -64,7 +64,7 @@ void InterfaceSystem::WarnOnce(const std::string& key, const std::string& line) 
   if (warned_.insert(key).second) Log::Warning(line);
 }
 
-void InterfaceSystem::Draw(Renderer& renderer) {
+void InterfaceSystem::Draw(Renderer& renderer, bool screenshot) {
   // Texture ids belong to one renderer; another one (a new window) starts an empty cache.
   if (textureOwner_ != &renderer) {
     textures_.clear();
@@ -81,9 +81,10 @@ void InterfaceSystem::Draw(Renderer& renderer) {
     it = pictureTextures_.erase(it);
   }
   // A playing video lies beneath every canvas, so that a screen can put its buttons over it.
-  VideoPlayer::DrawAll(world_, renderer);
+  VideoPlayer::DrawAll(world_, renderer, screenshot);
   LayOut(true);
-  for (const Node& node : nodes_) DrawNode(renderer, node);
+  for (const Node& node : nodes_)
+    if (!screenshot || node.frame.inScreenshots) DrawNode(renderer, node);
 }
 
 void InterfaceSystem::DrawNode(Renderer& renderer, const Node& node) {

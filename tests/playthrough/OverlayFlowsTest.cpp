@@ -45,6 +45,24 @@ protected:
     EXPECT_TRUE(p->Shown("Canvas/GameOverPanel"));
     EXPECT_TRUE(p->Shown("Canvas/RestartBtn"));
   }
+  /// Plays a run to its end and opens the share panel (closing a plain ad first, as the player
+  /// would): the picture the panel shows.
+  lb::Picture SharedPicture(std::map<std::string, int> stored, bool houseAds, const char* shotVariable = "") {
+    Launch(std::move(stored), houseAds);
+    if (!p) return {};
+    Die();
+    if (p->Shown("HouseAd/CloseBtn")) {
+      EXPECT_TRUE(p->Tap("HouseAd/CloseBtn"));
+    }
+    p->Frames(2);
+    EXPECT_TRUE(p->Tap("Canvas/GameOverPanel/ShareScoreBtn"));
+    p->Frames(2);
+    EXPECT_TRUE(p->Shown("Canvas/ShareUI/Panel/Container/StaticImage")) << "the panel shows no picture";
+    if (*shotVariable) Shot(shotVariable);
+    lb::Picture picture = Marvolt::ScreenshotSharer::Instance()->CapturedScreenshot;
+    p.reset();
+    return picture;
+  }
   void Shot(const char* variable) {
     if (const char* shot = std::getenv(variable); shot && *shot) p->Screenshot(shot);
   }
@@ -92,6 +110,39 @@ TEST_P(OverlayFlows, EscapeClosesTheSharePanelAndLeavesTheGameOverScreen) {
   p->Frames(1);
   EXPECT_FALSE(p->Shown("Canvas/ShareUI")) << "the share panel stayed";
   ExpectGameOverScreen();
+}
+
+/// The share of pixels that differ by more than a little in some channel (all when the sizes do).
+double DifferingShare(const lb::Picture& a, const lb::Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return 1.0;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+    for (std::size_t k = 0; k < 3; ++k)
+      if (std::abs(int(a.rgb[i + k]) - int(b.rgb[i + k])) > 40) {
+        ++differing;
+        break;
+      }
+  return a.rgb.empty() ? 0.0 : double(differing) / double(a.rgb.size() / 3);
+}
+
+TEST_P(OverlayFlows, TheSharedPictureAfterTheFourthGameOversAdIsTheGameOverScreen) {
+  // The same run twice (the same seed, the same frames): the first game over, without an ad,
+  // and the fourth, whose house ad comes up as the run ends.
+  const lb::Picture plain = SharedPicture({{"ReducedFlashing", 1}}, true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const lb::Picture afterAd = SharedPicture({{"ReducedFlashing", 1}, {"GAMEOVER_COUNT", 3}}, true, "LB_SHARE_AD_SHOT");
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(afterAd.empty());
+  EXPECT_LT(DifferingShare(plain, afterAd), 0.01) << "the shared picture is not the run's game-over screen";
+}
+
+TEST_P(OverlayFlows, TheSharedPictureHasNoDeathFlash) {
+  const lb::Picture calm = SharedPicture({{"ReducedFlashing", 1}}, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const lb::Picture flashed = SharedPicture({{"ReducedFlashing", 0}}, false, "LB_SHARE_FLASH_SHOT");
+  ASSERT_FALSE(calm.empty());
+  ASSERT_FALSE(flashed.empty());
+  EXPECT_LT(DifferingShare(calm, flashed), 0.01) << "the death flash is in the shared picture";
 }
 
 TEST_P(OverlayFlows, AQuickClickRightAfterACarouselSwipeIsATap) {

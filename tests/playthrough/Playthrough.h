@@ -29,6 +29,7 @@ class AudioDevice;
 class SdlWindow;
 class GlRenderer;
 class SceneRenderer;
+class FrameDrawer;
 class LazyVideoBackend;
 }  // namespace lb
 
@@ -149,6 +150,7 @@ private:
   std::unique_ptr<lb::SdlWindow> window_;
   std::unique_ptr<lb::GlRenderer> renderer_;
   std::unique_ptr<lb::SceneRenderer> sceneRenderer_;
+  std::unique_ptr<lb::FrameDrawer> frames_;
   std::unique_ptr<lb::LazyVideoBackend> video_;
   std::unique_ptr<lb::World> world_;
   lb::InputState input_;

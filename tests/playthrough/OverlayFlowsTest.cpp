@@ -4,6 +4,7 @@
 // death flash); a quick click after a swipe of the carousel is a tap. Headless and in a window.
 #include "Playthrough.h"
 
+#include "platform/Interface.h"
 #include "services/ScreenshotSharer.h"
 #include "ui/Character.h"
 #include "ui/CharacterScroller.h"
@@ -110,6 +111,29 @@ TEST_P(OverlayFlows, EscapeClosesTheSharePanelAndLeavesTheGameOverScreen) {
   p->Frames(1);
   EXPECT_FALSE(p->Shown("Canvas/ShareUI")) << "the share panel stayed";
   ExpectGameOverScreen();
+}
+
+TEST_P(OverlayFlows, ThePrivacyPagesViewFollowsTheWindowsSizeAndLeavesTheButtonsFree) {
+  Launch();
+  ASSERT_TRUE(p->Tap("Canvas/MenuButtons/LeaderboardBtn"));
+  p->Frames(3);
+  const lb::ScriptedWebViewService::Record* view = p->webViews().Open();
+  ASSERT_NE(view, nullptr);
+  for (const glm::ivec2 size : {glm::ivec2(360, 800), glm::ivec2(720, 1000), glm::ivec2(960, 540), glm::ivec2(540, 960)}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    p->Resize(size);
+    p->Frames(1);
+    const int h = p->world().ScreenSize().y;
+    EXPECT_EQ(view->top, h / 12);
+    EXPECT_EQ(view->bottom, h / 14);
+    for (const char* b : {"AcceptBtn", "DeclineBtn", "CloseBtn"}) {
+      const auto r = p->world().interface().ScreenRect(*p->Find(std::string("PopupPrivacy/Screen/") + b));
+      ASSERT_TRUE(r) << b;
+      EXPECT_TRUE(r->topLeft.y + r->size.y <= float(view->top) || r->topLeft.y >= float(h - view->bottom))
+          << b << " is under the web view";
+    }
+  }
+  if (GetParam()) Shot("LB_WEBVIEW_SHOT");
 }
 
 /// The share of pixels that differ by more than a little in some channel (all when the sizes do).

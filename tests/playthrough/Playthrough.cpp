@@ -21,6 +21,7 @@
 #include "platform/Interface.h"
 #include "platform/Video.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -171,6 +172,16 @@ void Playthrough::Step(InputState& state) {
   if (window_) window_->SwapBuffers();
   ++frame_;
   if (world_->quitRequested()) quit_ = true;
+}
+
+void Playthrough::Resize(glm::ivec2 size) {
+  if (window_) {
+    SDL_SetWindowSize(window_->Handle(), size.x, size.y);
+    InputState ignored;
+    window_->Poll(ignored);
+  }
+  // The windowed loop hands the drawable's size to the world before each frame.
+  world_->SetScreenSize(window_ ? window_->DrawableSize() : size);
 }
 
 void Playthrough::Frames(int n) {

@@ -93,6 +93,8 @@ public:
   void Hold(lb::Key key, int frames);
   /// Types `text` in one frame, as the keyboard's text input would give it.
   void Type(const std::string& text);
+  /// The window takes a new size (the drawable's, in pixels), as a player's resize gives it.
+  void Resize(glm::ivec2 size);
   /// The window goes to the background or comes back, as the windowed loop reports it.
   void LoseFocus();
   void RegainFocus();

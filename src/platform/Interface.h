@@ -39,8 +39,8 @@ public:
   bool inScreenshots = true;
   static void Fields(FieldList<Canvas>& f) {
     f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight", &Canvas::matchWidthOrHeight)(
-        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode)(
-        "inScreenshots", &Canvas::inScreenshots);
+        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode)("inScreenshots",
+                                                                                      &Canvas::inScreenshots);
   }
   /// Drawable pixels per reference pixel at a drawable of `screen` pixels (1 when either is empty).
   float ScaleFactor(glm::ivec2 screen) const;

@@ -119,7 +119,8 @@ TEST_P(OverlayFlows, ThePrivacyPagesViewFollowsTheWindowsSizeAndLeavesTheButtons
   p->Frames(3);
   const lb::ScriptedWebViewService::Record* view = p->webViews().Open();
   ASSERT_NE(view, nullptr);
-  for (const glm::ivec2 size : {glm::ivec2(360, 800), glm::ivec2(720, 1000), glm::ivec2(960, 540), glm::ivec2(540, 960)}) {
+  for (const glm::ivec2 size :
+       {glm::ivec2(360, 800), glm::ivec2(720, 1000), glm::ivec2(960, 540), glm::ivec2(540, 960)}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     p->Resize(size);
     p->Frames(1);

@@ -127,8 +127,7 @@ void Playthrough::Launch() {
   }
   lb::SetWebViews(&webViews_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
-  if (renderer_)
-    world_->hooks().render = [this] { frames_->Draw(*world_, window_->DrawableSize()); };
+  if (renderer_) world_->hooks().render = [this] { frames_->Draw(*world_, window_->DrawableSize()); };
   // Class-wide state outlives a scene as it outlives a process's scenes; a fresh launch starts
   // with none of it.
   Marvolt::GameManager::SetGameCount(0);

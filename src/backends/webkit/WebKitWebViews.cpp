@@ -37,7 +37,7 @@ struct ViewState {
   bool visible = false;
   bool loadFailed = false;
   std::string failedUri;  ///< the engine shows its own error page for it: not a page loaded
-  ViewRect placed;  ///< where the window was last sent
+  ViewRect placed;        ///< where the window was last sent
 };
 
 std::string UriOf(WebKitWebView* web) {
@@ -100,8 +100,7 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 class WebKitView final : public WebView {
 public:
-  WebKitView(std::unique_ptr<ViewState> s, std::function<void(WebKitView*)> gone,
-             std::function<void(ViewState&)> place)
+  WebKitView(std::unique_ptr<ViewState> s, std::function<void(WebKitView*)> gone, std::function<void(ViewState&)> place)
       : s_(std::move(s)), gone_(std::move(gone)), place_(std::move(place)) {}
   ~WebKitView() override {
     gone_(this);

@@ -425,9 +425,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   OpenPreferences(data, s);
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
   if (!o.headless) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(
-      o.headless, data.UsableFolder(), [&s]() -> Renderer* { return s.renderer.get(); },
-      [&s] { return s.window.get(); });
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });
   s.houseAds = std::make_unique<Marvolt::HouseAdService>();
   if (!o.headless) {
     s.houseAds->Attach(s.world.get());

@@ -34,9 +34,13 @@ public:
   /// "MatchWidthOrHeight" (blend by matchWidthOrHeight), "Expand" (the reference area always
   /// fits: min of the two ratios) or "Shrink" (it always covers: max of the two).
   std::string screenMatchMode = "MatchWidthOrHeight";
+  /// Off for what lies over the game's own screen (a flash, popups, dialogs, ads): screenshots
+  /// the game takes of itself leave the canvas out.
+  bool inScreenshots = true;
   static void Fields(FieldList<Canvas>& f) {
     f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight", &Canvas::matchWidthOrHeight)(
-        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode);
+        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode)("inScreenshots",
+                                                                                      &Canvas::inScreenshots);
   }
   /// Drawable pixels per reference pixel at a drawable of `screen` pixels (1 when either is empty).
   float ScaleFactor(glm::ivec2 screen) const;
@@ -185,7 +189,12 @@ public:
   GameObject* ElementAt(glm::vec2 point) const;
   /// Draws every enabled canvas in sort order, depth first, with the 2D calls of `renderer`.
   /// Sprite textures are made on `renderer` and kept; a different renderer starts a new cache.
-  void Draw(Renderer& renderer);
+  /// For a `screenshot`, canvases without `inScreenshots` (and the videos on them) are left out.
+  void Draw(Renderer& renderer, bool screenshot = false);
+  /// Asks that the frame being made be drawn a second time for a screenshot as well; whoever
+  /// draws the frames takes the request (once) and keeps the picture.
+  void RequestScreenshot() { screenshotRequested_ = true; }
+  bool TakeScreenshotRequest() { return std::exchange(screenshotRequested_, false); }
 
   /// Canvases register themselves while enabled; adding twice or removing an absent one is harmless.
   void AddCanvas(Canvas* canvas);
@@ -196,6 +205,7 @@ private:
   struct Frame {
     float scale = 1.0f;
     float height = 0.0f;
+    bool inScreenshots = true;
   };
   /// One laid-out element. `toCanvas` maps its local space (origin at its pivot, y up, reference
   /// pixels) to its canvas's space (origin at the drawable's bottom left, y up).
@@ -257,6 +267,7 @@ private:
   bool releaseDone_ = false;
   bool menuKeys_ = true;
   bool captured_ = false;
+  bool screenshotRequested_ = false;
   bool typing_ = false;
   InputState capturedKeys_;
   Ref<GameObject> focused_;

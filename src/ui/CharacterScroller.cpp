@@ -175,8 +175,24 @@ void CharacterScroller::Update() {
   UpdateLabels();
 }
 
+bool CharacterScroller::PressIsTap() const {
+  const InputState& in = Input();
+  if (in.pointerDown) return true;  // pressed and released in this one frame
+  const glm::vec2 screen(world().ScreenSize());
+  const float slop = kTapSlopPixels * std::min(screen.x / 540.0f, screen.y / 960.0f);
+  const float travel = std::max(pressTravel_, glm::length(in.pointerPosition - pressStart_));
+  return travel < slop && Time().unscaledTime - pressStartReal_ < double(kTapSeconds);
+}
+
 void CharacterScroller::Drag() {
   const InputState& in = Input();
+  if (in.pointerDown) {
+    pressStart_ = in.pointerPosition;
+    pressStartReal_ = Time().unscaledTime;
+    pressTravel_ = 0.0f;
+  } else if (in.pointerHeld) {
+    pressTravel_ = std::max(pressTravel_, glm::length(in.pointerPosition - pressStart_));
+  }
   if (in.pointerDown) {
     startPos = in.pointerPosition;
     startTime = float(Time().time);

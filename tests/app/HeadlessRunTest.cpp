@@ -309,6 +309,25 @@ TEST_F(HeadlessRun, AStoreThatCannotBeWrittenKeepsItsValuesAndUnsavedChangesExit
   for (const auto& best : Events(dir / "ev.jsonl", "highscore")) EXPECT_GT(best["value"].get<int>(), 4);
 }
 
+// No run can leave a negative best or balance: an edited store's is read as 0, with one line.
+TEST_F(HeadlessRun, ANegativeStoredBestAndBalanceReadAsZeroWithALine) {
+  fs::create_directories(dir / "data");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                           "INSERT INTO prefs VALUES ('HIGHSCORE', 'int', -7), ('KORVA_COINS', 'int', -3);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  Result r = RunGame(Game("data", "ev.jsonl", "--seconds 1"), "&1");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("runs: 0, best score: 0, coins: 0,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key HIGHSCORE holds -7, outside 0.."), std::string::npos) << r.out;
+}
+
 // A data folder that is a file: nothing can be kept, but while the game runs the values live in
 // memory, so the daily reward is granted once and runs start.
 TEST_F(HeadlessRun, ADataFolderThatIsAFileStillKeepsValuesWhileTheGameRuns) {

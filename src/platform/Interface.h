@@ -263,9 +263,9 @@ private:
   InputState capturedKeys_;
   Ref<GameObject> focused_;
   bool ownedKeys_[int(Key::Count)] = {};  // held since their press clicked the focused button
-  Key repeatKey_ = Key::Count;         // the arrow held since its press, for auto-repeat
-  double nextRepeat_ = 0.0;            // real time of its next repeat
-  std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
+  Key repeatKey_ = Key::Count;            // the arrow held since its press, for auto-repeat
+  double nextRepeat_ = 0.0;               // real time of its next repeat
+  std::vector<GameObject*> focusSet_;     // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;
   struct PictureTexture {

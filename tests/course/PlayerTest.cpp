@@ -4,6 +4,7 @@
 
 #include "economy/ScoreManager.h"
 #include "platform/Presentation.h"
+#include "ui/CharacterManager.h"
 
 using namespace Marvolt;
 using namespace lbtest;
@@ -86,6 +87,21 @@ TEST_F(Player, HoldingTheSpaceKeyJumpsFromLaneToLane) {
   }
   ASSERT_GE(lanes.size(), 3u);
   EXPECT_EQ(lanes[1], -lanes[2]);
+}
+
+// The ground check stands a character on its feet: objectHeigh is the distance from the body's
+// centre down to them, so every template must give its own.
+TEST_F(Player, EveryCharacterTemplateGivesTheHalfHeightOfItsBody) {
+  const auto& roster = CharacterManager::Instance()->characters;
+  ASSERT_GE(roster.size(), 5u);
+  for (const auto& tpl : roster) {
+    SCOPED_TRACE(tpl->name());
+    const auto* rpc = tpl->GetComponentInChildren<RigidPlayerController>(true);
+    ASSERT_NE(rpc, nullptr);
+    const auto* capsule = rpc->GetComponent<lb::CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_FLOAT_EQ(rpc->objectHeigh, capsule->height * 0.5f * rpc->transform()->lossyScale().y);
+  }
 }
 
 // The player's height at each accepted jump, as the jump sees it.

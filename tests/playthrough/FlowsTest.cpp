@@ -835,7 +835,7 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_TRUE(Has(p.UiOps(mark), "PauseHome"));
          StartRun(p);
        }},
-      {"LeavingARunThroughPauseHomeWarnsOfNoCollider",
+      {"LeavingARunThroughPauseHomeLogsNoWarning",
        {},
        [](Playthrough& p) {
          StartRun(p);

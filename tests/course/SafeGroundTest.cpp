@@ -57,11 +57,9 @@ TEST_P(SafeGround, JudgesTheHit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeGround,
-                         testing::Values(Case{"NoHit", Hit::None, 0.0f, false},
-                                         Case{"Level", Hit::Ground, 0.0f, true},
+                         testing::Values(Case{"NoHit", Hit::None, 0.0f, false}, Case{"Level", Hit::Ground, 0.0f, true},
                                          Case{"DeathPlane", Hit::DeathPlane, 0.0f, false},
-                                         Case{"Up1_4", Hit::Ground, 1.4f, true},
-                                         Case{"Up1_5", Hit::Ground, 1.5f, true},
+                                         Case{"Up1_4", Hit::Ground, 1.4f, true}, Case{"Up1_5", Hit::Ground, 1.5f, true},
                                          Case{"Up1_6", Hit::Ground, 1.6f, false},
                                          Case{"Down1_5", Hit::Ground, -1.5f, true},
                                          Case{"Down1_6", Hit::Ground, -1.6f, false},

@@ -26,6 +26,8 @@ struct Options {
   std::string config;
   std::string logLevel = "info";
   bool help = false;
+  /// --help-settings: print the table of settings (Markdown) and exit.
+  bool helpSettings = false;
   bool version = false;
 };
 

@@ -95,11 +95,8 @@ void BrokenPlane::OnTriggerEnter(Collider& other) {
 void HideObject::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("CleanUp")) return;
   Transform* parent = transform()->parent();
-  if (!parent) return;
-  GameObject* segment = parent->gameObject();
-  if (segment == GameManager::Instance()->originalWall.Get()) return;
-  segment->SetActive(false);
-  WallManager::Instance()->wallList.push_back(segment);
+  // The pool leaves the scene's own segment and one already pooled alone.
+  if (parent && WallManager::Instance()) WallManager::Instance()->HideObject(parent->gameObject());
 }
 
 }  // namespace Marvolt

@@ -49,7 +49,7 @@ ALLOWED = {
     "tools/*": ["platform"],  # build-time tools: the log and the sprite sheet's layout
     "bench": SRC,
     "fuzz": SRC + ["server/src"],  # the server's request parser is fuzzed from its source
-    "tests/support": ["platform"],
+    "tests/support": SRC,  # helpers and fixtures every test folder shares (the game scene too)
     "tests/*": SRC + ["tests/support"],  # and the folder a test folder mirrors (see allowed())
 }
 for index, name in enumerate(GAME_ORDER):
@@ -59,8 +59,6 @@ for name in BACKENDS:
 
 # Pairs outside the layers, each with its reason, until the shared helpers move to tests/support.
 EXCEPTIONS = dict(BACK_EDGES)
-for name in ["course", "economy", "leaderboard", "services", "ui", "video"]:
-    EXCEPTIONS[("tests/" + name, "tests/game")] = "GameFixture.h, the game scene on headless backends"
 for name in ["app", "backends/webkit", "playthrough"]:
     EXCEPTIONS[("tests/" + name, "tests/backends/gl")] = "XvfbDisplay.h, a private X server for window tests"
 EXCEPTIONS[("bench", "tests/backends/gl")] = "XvfbDisplay.h, a private X server for the render benchmark"

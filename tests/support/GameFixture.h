@@ -33,7 +33,7 @@ protected:
     Marvolt::RemoveGameEventReporter();
     world.reset();
     lb::WorldConfig cfg;
-    cfg.assetRoots = {LB_TEST_ASSET_DIR};
+    cfg.assetRoots = {LB_ASSET_DIR};
     world = std::make_unique<lb::World>(cfg);
     world->SetPreferences(&prefs);
     world->SetEventSink(&events);

@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""Scores our song analyser and Debian's aubio on the test set of make_songset.py, in one run:
+beat F-measure (+-70 ms, the first 5 s left out), the share of songs whose tempo is right within
+4 % (an octave off counts as wrong), downbeat F-measure and the meter (ours only: aubio finds no
+bars), and the time each takes per file. One line per file, then the means per format and all.
+
+usage: tools/songset/evaluate.py SET_DIR [ANALYSER]
+  ANALYSER: our command-line analyser (default build/release/tools/songanalyse/lanebeat-songanalyse)"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+WINDOW = 0.070
+SKIP = 5.0
+FORMATS = (".mp3", ".ogg", ".flac")
+
+
+def f_measure(estimated, truth, end):
+    est = [t for t in estimated if SKIP <= t <= end]
+    ref = [t for t in truth if SKIP <= t <= end]
+    if not est or not ref:
+        return 0.0
+    used, hits, j = [False] * len(est), 0, 0
+    for r in ref:
+        while j < len(est) and est[j] < r - WINDOW:
+            j += 1
+        k = j
+        while k < len(est) and est[k] <= r + WINDOW:
+            if not used[k]:
+                used[k] = True
+                hits += 1
+                break
+            k += 1
+    if hits == 0:
+        return 0.0
+    p, r = hits / len(est), hits / len(ref)
+    return 2 * p * r / (p + r)
+
+
+def tempo_right(estimated, truth_tempo):
+    return estimated > 0 and abs(estimated - truth_tempo) <= 0.04 * truth_tempo
+
+
+def run_ours(tool, path):
+    start = time.perf_counter()
+    out = subprocess.run([tool, path], check=True, capture_output=True, text=True).stdout
+    return json.loads(out), time.perf_counter() - start
+
+
+def run_aubio(path):
+    start = time.perf_counter()
+    beats = subprocess.run(["aubio", "beat", path], check=True, capture_output=True, text=True).stdout
+    elapsed = time.perf_counter() - start
+    tempo = subprocess.run(["aubio", "tempo", path], check=True, capture_output=True, text=True).stdout
+    times = [float(x) for x in beats.split()]
+    bpm = float(tempo.split()[0]) if tempo.split() else 0.0
+    return times, bpm, elapsed
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    folder = sys.argv[1]
+    tool = sys.argv[2] if len(sys.argv) == 3 else "build/release/tools/songanalyse/lanebeat-songanalyse"
+    names = sorted(n[: -len(".truth.json")] for n in os.listdir(folder) if n.endswith(".truth.json"))
+    rows = []
+    print(f"{'file':<22}{'F ours':>8}{'F aubio':>8}{'bpm true':>9}{'ours':>8}{'aubio':>8}{'downF':>7}"
+          f"{'meter':>6}{'s ours':>8}{'s aubio':>8}")
+    for name in names:
+        with open(os.path.join(folder, name + ".truth.json")) as f:
+            truth = json.load(f)
+        beats = truth["beats"]
+        end = beats[-1] + 0.5 * (beats[-1] - beats[-2])
+        intervals = [b - a for a, b in zip(beats, beats[1:])]
+        true_tempo = 60.0 / statistics.median(intervals)
+        for ext in FORMATS:
+            path = os.path.join(folder, name + ext)
+            ours, ours_s = run_ours(tool, path)
+            a_beats, a_bpm, aubio_s = run_aubio(path)
+            row = dict(file=name + ext, ext=ext, timing=truth["timing"],
+                       f_ours=f_measure(ours["beats"], beats, end), f_aubio=f_measure(a_beats, beats, end),
+                       t_ours=tempo_right(ours["tempo"], true_tempo), t_aubio=tempo_right(a_bpm, true_tempo),
+                       down=f_measure(ours["downbeats"], truth["downbeats"], end),
+                       meter=ours["meter"] == truth["meter"], s_ours=ours_s, s_aubio=aubio_s,
+                       seconds=ours["duration"])
+            rows.append(row)
+            print(f"{row['file']:<22}{row['f_ours']:8.3f}{row['f_aubio']:8.3f}{true_tempo:9.1f}{ours['tempo']:8.1f}"
+                  f"{a_bpm:8.1f}{row['down']:7.3f}{ours['meter']:>6}{ours_s:8.3f}{aubio_s:8.3f}")
+    print()
+    for label, subset in [(ext, [r for r in rows if r["ext"] == ext]) for ext in FORMATS] + [
+            ("drifting", [r for r in rows if r["timing"] in ("drift", "ramp")]),
+            ("humanised", [r for r in rows if r["timing"] == "human"]), ("all", rows)]:
+        if not subset:
+            continue
+        mean = lambda key: sum(float(r[key]) for r in subset) / len(subset)
+        audio = sum(r["seconds"] for r in subset)
+        print(f"{label:<10} files {len(subset):3}  beat F ours {mean('f_ours'):.3f} aubio {mean('f_aubio'):.3f}  "
+              f"tempo right ours {mean('t_ours'):.0%} aubio {mean('t_aubio'):.0%}  downbeat F {mean('down'):.3f}  "
+              f"meter right {mean('meter'):.0%}  speed ours {audio / sum(r['s_ours'] for r in subset):.0f}x "
+              f"aubio beat {audio / sum(r['s_aubio'] for r in subset):.0f}x real time")
+
+
+if __name__ == "__main__":
+    main()

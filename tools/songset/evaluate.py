@@ -4,8 +4,9 @@ beat F-measure (+-70 ms, the first 5 s left out), the share of songs whose tempo
 4 % (an octave off counts as wrong), downbeat F-measure and the meter (ours only: aubio finds no
 bars), and the time each takes per file. One line per file, then the means per format and all.
 
-usage: tools/songset/evaluate.py SET_DIR [ANALYSER]
-  ANALYSER: our command-line analyser (default build/release/tools/songanalyse/lanebeat-songanalyse)"""
+usage: tools/songset/evaluate.py SET_DIR [ANALYSER] [--no-aubio]
+  ANALYSER: our command-line analyser (default build/release/tools/songanalyse/lanebeat-songanalyse)
+  --no-aubio: ours alone (quicker, while working on the analyser)"""
 
 import json
 import os
@@ -62,10 +63,12 @@ def run_aubio(path):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = [a for a in sys.argv[1:] if a != "--no-aubio"]
+    with_aubio = len(args) == len(sys.argv) - 1
+    if len(args) not in (1, 2):
         sys.exit(__doc__)
-    folder = sys.argv[1]
-    tool = sys.argv[2] if len(sys.argv) == 3 else "build/release/tools/songanalyse/lanebeat-songanalyse"
+    folder = args[0]
+    tool = args[1] if len(args) == 2 else "build/release/tools/songanalyse/lanebeat-songanalyse"
     names = sorted(n[: -len(".truth.json")] for n in os.listdir(folder) if n.endswith(".truth.json"))
     rows = []
     print(f"{'file':<22}{'F ours':>8}{'F aubio':>8}{'bpm true':>9}{'ours':>8}{'aubio':>8}{'downF':>7}"
@@ -80,7 +83,7 @@ def main():
         for ext in FORMATS:
             path = os.path.join(folder, name + ext)
             ours, ours_s = run_ours(tool, path)
-            a_beats, a_bpm, aubio_s = run_aubio(path)
+            a_beats, a_bpm, aubio_s = run_aubio(path) if with_aubio else ([], 0.0, 1e-9)
             row = dict(file=name + ext, ext=ext, timing=truth["timing"],
                        f_ours=f_measure(ours["beats"], beats, end), f_aubio=f_measure(a_beats, beats, end),
                        t_ours=tempo_right(ours["tempo"], true_tempo), t_aubio=tempo_right(a_bpm, true_tempo),

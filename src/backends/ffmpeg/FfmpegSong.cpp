@@ -100,7 +100,7 @@ bool FfmpegSong::OpenCodec(std::string& error) {
   const AVCodec* decoder = nullptr;
   streamIndex = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (streamIndex < 0 || !decoder) {
-    error = "no audio stream it can decode";
+    error = "not an audio file (no audio stream FFmpeg can decode)";
     return false;
   }
   AVStream* s = format_->streams[streamIndex];

@@ -9,10 +9,9 @@ namespace lb {
 
 namespace {
 
-constexpr int kPhraseBars = 4;
-// Phrases closer than this in intensity are one section.
-constexpr float kSameSection = 0.15f;
-// Below the loudest phrase by this many dB is intensity 0.
+// A bar this many dB off its section's level (and the next one too) starts a new section.
+constexpr double kSectionChangeDb = 4.0;
+// Below the loudest section by this many dB is intensity 0.
 constexpr double kIntensityRangeDb = 12.0;
 // What marks a bar start, after the chord change: the kick's accent, then any onset's.
 constexpr double kBarLowWeight = 0.5, kBarAccentWeight = 0.25;
@@ -55,8 +54,9 @@ std::vector<double> LowAccent(const OnsetData& data, const std::vector<int>& bea
 std::vector<double> HarmonicChange(const OnsetData& data, const std::vector<int>& beats) {
   std::vector<std::array<double, 12>> spans;
   for (std::size_t i = 0; i < beats.size(); ++i) {
-    const int from = beats[i];
-    const int to = i + 1 < beats.size() ? beats[i + 1] : std::min(int(data.chroma.size()), from + 40);
+    // The beat's last three quarters: the harmony, less the drums' transient at its start.
+    const int end = i + 1 < beats.size() ? beats[i + 1] : std::min(int(data.chroma.size()), beats[i] + 40);
+    const int from = beats[i] + (end - beats[i]) / 4, to = end;
     std::array<double, 12> c{};
     for (int t = from; t < to && t < int(data.chroma.size()); ++t)
       for (int k = 0; k < 12; ++k) c[std::size_t(k)] += data.chroma[std::size_t(t)][std::size_t(k)];
@@ -108,25 +108,34 @@ std::vector<SongSection> FindSections(const std::vector<double>& downbeats, cons
   std::vector<SongSection> sections;
   const std::size_t bars = std::min(downbeats.size(), barLoudness.size());
   if (bars == 0) return sections;
-  // Phrase loudness as the mean power of its bars, then relative to the loudest phrase.
-  std::vector<double> phraseDb;
-  for (std::size_t b = 0; b < bars; b += kPhraseBars) {
-    double power = 0.0;
-    const std::size_t end = std::min(bars, b + kPhraseBars);
-    for (std::size_t i = b; i < end; ++i) power += std::pow(10.0, barLoudness[i] / 10.0);
-    phraseDb.push_back(10.0 * std::log10(power / double(end - b) + 1e-12));
-  }
-  const double loudest = *std::max_element(phraseDb.begin(), phraseDb.end());
-  for (std::size_t p = 0; p < phraseDb.size(); ++p) {
-    const auto intensity = float(std::clamp(1.0 + (phraseDb[p] - loudest) / kIntensityRangeDb, 0.0, 1.0));
-    const int count = int(std::min<std::size_t>(kPhraseBars, bars - p * kPhraseBars));
-    if (!sections.empty() && std::fabs(sections.back().intensity - intensity) < kSameSection) {
-      SongSection& last = sections.back();
-      last.intensity = (last.intensity * float(last.bars) + intensity * float(count)) / float(last.bars + count);
-      last.bars += count;
-    } else {
-      sections.push_back({downbeats[p * kPhraseBars], count, intensity, {}});
+  // A section ends where the loudness leaves its level for two bars in a row (one loud or quiet
+  // bar is a fill or a break, not a new part of the song).
+  std::vector<std::size_t> starts = {0};
+  double power = 0.0;
+  std::size_t count = 0;
+  const auto db = [&](std::size_t bar) { return double(std::max(barLoudness[bar], -70.0f)); };
+  const auto level = [&] { return 10.0 * std::log10(power / double(count) + 1e-12); };
+  for (std::size_t b = 0; b < bars; ++b) {
+    if (count > 0 && b + 1 < bars) {
+      const double here = db(b) - level(), next = db(b + 1) - level();
+      if (std::fabs(here) > kSectionChangeDb && std::fabs(next) > kSectionChangeDb && (here > 0) == (next > 0)) {
+        starts.push_back(b);
+        power = 0.0, count = 0;
+      }
     }
+    power += std::pow(10.0, db(b) / 10.0), ++count;
+  }
+  starts.push_back(bars);
+  std::vector<double> sectionDb;
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    double sum = 0.0;
+    for (std::size_t b = starts[i]; b < starts[i + 1]; ++b) sum += std::pow(10.0, db(b) / 10.0);
+    sectionDb.push_back(10.0 * std::log10(sum / double(starts[i + 1] - starts[i]) + 1e-12));
+  }
+  const double loudest = *std::max_element(sectionDb.begin(), sectionDb.end());
+  for (std::size_t i = 0; i < sectionDb.size(); ++i) {
+    const auto intensity = float(std::clamp(1.0 + (sectionDb[i] - loudest) / kIntensityRangeDb, 0.0, 1.0));
+    sections.push_back({downbeats[starts[i]], int(starts[i + 1] - starts[i]), std::round(intensity * 1000.0f) / 1000.0f, {}});
   }
   for (std::size_t i = 0; i < sections.size(); ++i) sections[i].kind = KindOf(i, sections.size(), sections[i].intensity);
   return sections;

@@ -59,12 +59,14 @@ double Prior(double period) {
   return std::exp(-0.5 * octaves * octaves);
 }
 
-/// Parabolic refinement of an integer peak of `acf`.
+/// The peak of `acf` next to `lag` (one lag either way), refined by a parabola through it.
 double Refine(const std::vector<double>& acf, int lag) {
+  for (int l : {lag - 1, lag + 1})
+    if (l > 0 && l < int(acf.size()) && acf[std::size_t(l)] > acf[std::size_t(lag)]) lag = l;
   if (lag <= 0 || lag + 1 >= int(acf.size())) return lag;
   const double a = acf[std::size_t(lag - 1)], b = acf[std::size_t(lag)], c = acf[std::size_t(lag + 1)];
   const double d = a - 2 * b + c;
-  return d < 0 ? lag + 0.5 * (a - c) / d : lag;
+  return d < 0 ? lag + std::clamp(0.5 * (a - c) / d, -0.5, 0.5) : lag;
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ bool FfmpegSong::Convert(const AVFrame* decoded) {
     pending.clear();
     pendingStart = 0;
   }
+  // A float file may hold NaN or infinities; the mixer and the analysis get silence there.
+  for (std::size_t i = 0; i < std::size_t(got) * std::size_t(swrOutChannels); ++i)
+    if (!std::isfinite(converted[i])) converted[i] = 0.0f;
   if (outChannels == swrOutChannels) {
     pending.insert(pending.end(), converted.begin(), converted.begin() + std::ptrdiff_t(got) * swrOutChannels);
     return true;

@@ -33,11 +33,11 @@ struct SongSection {
 
 struct SongAnalysis {
   int version = kSongAnalysisVersion;
-  double duration = 0.0;   ///< seconds of audio the song has (all of it once complete)
-  double analysed = 0.0;   ///< seconds covered by this result; == duration once complete
-  bool complete = false;   ///< false for the result of the head alone
-  double tempo = 0.0;      ///< beats per minute, from the median beat interval
-  int meter = 4;           ///< beats per bar: 2, 3 or 4
+  double duration = 0.0;           ///< seconds of audio the song has (all of it once complete)
+  double analysed = 0.0;           ///< seconds covered by this result; == duration once complete
+  bool complete = false;           ///< false for the result of the head alone
+  double tempo = 0.0;              ///< beats per minute, from the median beat interval
+  int meter = 4;                   ///< beats per bar: 2, 3 or 4
   std::vector<double> beats;       ///< seconds from the start of the file, rising
   std::vector<double> downbeats;   ///< the beats that start a bar, rising
   double loudness = -70.0;         ///< EBU R128 integrated loudness, LUFS (-70 for silence)

@@ -150,9 +150,9 @@ bool FfmpegSong::SetUpConverter() {
   swr_free(&swr);
   AVChannelLayout in{};
   if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-    av_channel_layout_default(&in, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : info.sourceChannels);
-  else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
-    return false;
+    av_channel_layout_default(&in,
+                              frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : info.sourceChannels);
+  else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) return false;
   const int inChannels = in.nb_channels;
   if (frame->sample_rate < kSongMinSourceRate || frame->sample_rate > kSongMaxSourceRate || inChannels < 1 ||
       inChannels > kSongMaxSourceChannels) {
@@ -181,7 +181,8 @@ bool FfmpegSong::Convert(const AVFrame* decoded) {
   if (room < 0) return false;
   converted.resize(std::size_t(room + 16) * std::size_t(swrOutChannels));
   uint8_t* outPlanes[] = {reinterpret_cast<uint8_t*>(converted.data())};
-  const int got = swr_convert(swr, outPlanes, room + 16, decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
+  const int got = swr_convert(swr, outPlanes, room + 16,
+                              decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
                               decoded ? decoded->nb_samples : 0);
   if (got < 0) return false;
   if (pendingStart > 0 && pendingStart == pending.size()) {

@@ -83,7 +83,8 @@ TEST(SongLoudness, ReadsTheReferenceSineAndEachBar) {
   // counts as both.
   const double seconds = 20.0;
   std::vector<float> tone(std::size_t(seconds * kRate));
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.0708f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / kRate));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.0708f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / kRate));
   const std::vector<double> truth = BeatGrid(120, 120, seconds);
   std::vector<float> clicks = ClickTrack(truth, 4, kRate, seconds, 0.02f);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] += clicks[i];

@@ -73,6 +73,8 @@ bool FfmpegSong::Open(std::unique_ptr<SongInput> in, const std::string& name, So
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+  // No demuxer may open another file or address on its own (a reference inside the container).
+  av_dict_set(&options, "protocol_whitelist", "none", 0);
   int rc = avformat_open_input(&format_, name.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (rc < 0) {

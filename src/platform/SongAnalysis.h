@@ -60,8 +60,8 @@ public:
   virtual int SampleRate() const = 0;
   /// Adds the next `frames` mono samples.
   virtual void Feed(const float* mono, std::size_t frames) = 0;
-  /// The analysis of everything fed so far, `complete` false (beats near its end may move once
-  /// more of the song is known). Cheap enough to call once the head is in (< 100 ms for 30 s).
+  /// The analysis of everything fed so far, `complete` false: its beats hold in the whole result
+  /// (but for those near its end), its meter and downbeats may change. Well under 100 ms for 30 s.
   virtual SongAnalysis Partial() = 0;
   /// The analysis of the whole song; call after the last Feed.
   virtual SongAnalysis Finish() = 0;

@@ -5,7 +5,9 @@
 // analyser is redone.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -44,6 +46,16 @@ struct SongAnalysis {
   std::vector<float> barLoudness;  ///< LUFS of each bar (one per downbeat)
   std::vector<SongSection> sections;
 };
+
+/// Imported songs play at this loudness, so walls and effects behave alike for every song.
+inline constexpr double kSongTargetLufs = -14.0;
+/// The linear gain that brings `analysis` to kSongTargetLufs: at most +12 dB (a near-silent
+/// song is not blown up to full scale) and at least -24 dB; 1 for a song without a loudness.
+inline float SongLoudnessGain(const SongAnalysis& analysis) {
+  if (analysis.loudness <= -70.0) return 1.0f;
+  const double db = std::clamp(kSongTargetLufs - analysis.loudness, -24.0, 12.0);
+  return float(std::pow(10.0, db / 20.0));
+}
 
 /// The cache file's text: one JSON object with every field above (README: "Song analysis").
 std::string SongAnalysisToJson(const SongAnalysis& analysis);

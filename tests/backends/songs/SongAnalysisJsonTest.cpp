@@ -77,5 +77,17 @@ TEST(SongAnalysisJson, RefusesAnotherVersionAndBrokenFields) {
   }
 }
 
+TEST(SongLoudnessGain, BringsASongToMinus14LufsWithinLimits) {
+  SongAnalysis a;
+  const struct {
+    double lufs;
+    float gain;
+  } cases[] = {{-14.0, 1.0f}, {-20.0, 1.9953f}, {-8.0, 0.5012f}, {-40.0, 3.9811f}, {-70.0, 1.0f}, {20.0, 0.0631f}};
+  for (const auto& c : cases) {
+    a.loudness = c.lufs;
+    EXPECT_NEAR(SongLoudnessGain(a), c.gain, 1e-3) << c.lufs;
+  }
+}
+
 }  // namespace
 }  // namespace lb::test

@@ -96,10 +96,14 @@ bool Fields(const json& doc, SongAnalysis& out, std::string& error) {
     }
     out.barLoudness.push_back(b.get<float>());
   }
+  if (out.barLoudness.size() != out.downbeats.size()) {
+    error = "\"barLoudness\" does not have one value per downbeat";
+    return false;
+  }
   out.sections.clear();
   for (const json& s : *sections) {
     SongSection section;
-    if (!Section(s, section)) {
+    if (!Section(s, section) || (!out.sections.empty() && section.start <= out.sections.back().start)) {
       error = "a section is not valid";
       return false;
     }

@@ -65,6 +65,8 @@ TEST(SongAnalysisJson, RefusesAnotherVersionAndBrokenFields) {
       {edit("\"tempo\":121.5", "\"tempo\":-3"), "tempo"},
       {edit("\"kind\":\"intro\"", "\"kind\":\"solo\""), "section"},
       {edit("\"intensity\":0.42", "\"intensity\":1.5"), "section"},
+      {edit("\"start\":1.9753", "\"start\":0.1"), "section"},
+      {edit("[-14.31,-9.8]", "[-14.31]"), "one value per downbeat"},
       {edit("\"beats\":[", "\"beats\":{\"a\":["), "not valid JSON"},
       {"[1,2,3]", "no version"},
       {"", "not valid JSON"},

@@ -128,8 +128,7 @@ private:
     const std::filesystem::path last(options_.screenshot);
     char number[32];
     std::snprintf(number, sizeof number, ".%05ld", frame);
-    const std::filesystem::path path =
-        last.parent_path() / (last.stem().string() + number + last.extension().string());
+    const std::filesystem::path path = last.parent_path() / (last.stem().string() + number + last.extension().string());
     if (!renderer_->WritePng(path)) Log::Warning("screenshot: could not write ", path.string());
   }
 

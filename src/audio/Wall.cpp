@@ -104,8 +104,8 @@ void Wall::GenerateMovingWall() {
         h = DrawSlot(takeNegative ? negative : positive, Rand());
         offset = takeNegative ? -side : side;
       }
-      const glm::vec3 place =
-          origin + glm::vec3(offset, lift + rise * (2.0f * float(h) / float(n)), kLength * float(d) / float(n));
+      const glm::vec3 place = origin + glm::vec3(offset, lift + rise * (2.0f * float(h) / float(n)),
+                                                 kLength * float(d) / float(n));
       GameObject* child = Instantiate(wallChildTemplate.Get(), place, Upright());
       MovingWall* m = child->GetComponent<MovingWall>();
       if (m) {

@@ -31,8 +31,8 @@ public:
     f("playerTransform", &CameraController::playerTransform)("smoothTime", &CameraController::smoothTime)(
         "shakeDuration", &CameraController::shakeDuration)("shakeAmount", &CameraController::shakeAmount)(
         "decreaseFactor", &CameraController::decreaseFactor)("originalPos", &CameraController::originalPos)(
-        "camPos", &CameraController::camPos)("courseBend", &CameraController::courseBend)(
-        "fogRange", &CameraController::fogRange);
+        "camPos", &CameraController::camPos)("courseBend", &CameraController::courseBend)("fogRange",
+                                                                                          &CameraController::fogRange);
   }
   static void Methods(lb::MethodList<CameraController>& m) {
     m("ResetPos", &CameraController::ResetPos)("FixPosition", &CameraController::FixPosition)(

@@ -27,14 +27,14 @@ ScreenBox RunnerSeeThrough::BoxOf(const MeshRenderer& r, const CourseView& view)
   return box;
 }
 
-CourseView RunnerSeeThrough::View() const {
+CourseView RunnerSeeThrough::ViewFrom(const GameObject& camera, glm::ivec2 screen) {
   CourseView view;
-  view.eye = transform()->position();
-  const glm::vec3 forward = transform()->forward();
+  view.eye = camera.transform()->position();
+  const glm::vec3 forward = camera.transform()->forward();
   view.pitch = glm::degrees(std::asin(std::clamp(-forward.y, -1.0f, 1.0f)));
-  if (const Camera* camera = GetComponent<Camera>()) view.fieldOfView = camera->fieldOfView;
-  if (const CameraController* controller = GetComponent<CameraController>()) view.bend = controller->courseBend;
-  view.screen = glm::vec2(glm::max(world().ScreenSize(), glm::ivec2(1)));
+  if (const Camera* c = camera.GetComponent<Camera>()) view.fieldOfView = c->fieldOfView;
+  if (const CameraController* controller = camera.GetComponent<CameraController>()) view.bend = controller->courseBend;
+  view.screen = glm::vec2(glm::max(screen, glm::ivec2(1)));
   return view;
 }
 
@@ -83,7 +83,7 @@ void RunnerSeeThrough::Update() {
   Follow(player ? player->gameObject() : nullptr);
   if (!runner_ || parts_.empty()) return;
   const bool covers = gm->gameState() == GameState::Playing &&
-                      CoversHazard(View(), runner_->transform()->position().z);
+                      CoversHazard(ViewFrom(*gameObject(), world().ScreenSize()), runner_->transform()->position().z);
   const float target = covers ? seeThroughAlpha : 1.0f;
   const float step = fadeTime > 0.0f ? std::min(1.0f, Time().deltaTime / fadeTime) : 1.0f;
   const float before = alpha_;

@@ -16,9 +16,7 @@ struct ScreenBox {
   glm::vec2 lo{1e30f};
   glm::vec2 hi{-1e30f};
   float depth = 1e30f;
-  bool Overlaps(const ScreenBox& o) const {
-    return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
-  }
+  bool Overlaps(const ScreenBox& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
 };
 
 class RunnerSeeThrough : public lb::Component {
@@ -36,6 +34,8 @@ public:
         "fadeTime", &RunnerSeeThrough::fadeTime)("lookAhead", &RunnerSeeThrough::lookAhead);
   }
 
+  /// The view of the camera on `camera` (its pose, field of view and course bend) on `screen`.
+  static CourseView ViewFrom(const lb::GameObject& camera, glm::ivec2 screen);
   /// Where a renderer's box lands on the screen under `view`.
   static ScreenBox BoxOf(const lb::MeshRenderer& r, const CourseView& view);
   /// The runner's opacity now (1 when it covers nothing).
@@ -44,7 +44,6 @@ public:
   void Update() override;
 
 private:
-  CourseView View() const;
   void Follow(lb::GameObject* runner);
   bool CoversHazard(const CourseView& view, float runnerZ) const;
   void Apply();

@@ -157,17 +157,20 @@ def shot(path, view):
 
 def kicks(events_path, last_shot):
     stem, ext = os.path.splitext(last_shot)
-    bass = {}
+    bass, when = {}, {}
     for line in open(events_path):
         e = json.loads(line)
         if e["event"] == "walls":
-            bass[e["frame"]] = e["bass"]
+            bass[e["frame"]], when[e["frame"]] = e["bass"], e["time"]
     frames = sorted(bass)
-    peak, found = 0.0, []
+    # As the game's kick finder: a rise by a quarter of the running peak (4 s fall), kicks at
+    # least 0.2 s apart.
+    peak, found, last = 0.0, [], -1e9
     for a, b in zip(frames, frames[1:]):
-        peak = max(peak * math.exp(-(b - a) / 120.0), bass[b])
-        if bass[b] - bass[a] > 0.25 * peak:
+        peak = max(peak * math.exp(-(when[b] - when[a]) / 4.0), bass[b])
+        if bass[b] - bass[a] > 0.25 * peak and when[b] - last >= 0.2:
             found.append(b)
+            last = when[b]
     changes = []
     for k in found:
         names = ["%s.%05d%s" % (stem, f, ext) for f in (k - 1, k, k + 1)]

@@ -41,8 +41,9 @@ usage: lanebeat [options]
                       FRAME key NAME down|up
   --events FILE       write the game's events as JSON lines
   --screenshot FILE   write frame --frames N as a PNG (with the window)
-  --screenshot-frames K  with --screenshot, also the K frames before it, as FILE
-                      with the frame number before its extension
+  --screenshot-frames K
+                      with --screenshot, also the K frames before it, each as FILE
+                      with its frame number before the extension
   --record FILE       record the mixed audio as a float WAV (with the audio backend)
   --uncapped          lift the frame-rate cap and vsync (with the window)
   --config FILE       settings that override assets/settings.json

@@ -47,6 +47,7 @@ ALLOWED = {
     "server/src": ["platform"],  # the one rule of what a player's name may hold
     "server/tests": ["platform", "server/src", "tests/support"],
     "tools/*": ["platform"],  # build-time tools: the log and the sprite sheet's layout
+    "tools/songanalyse": ["platform", "backends/ffmpeg", "backends/mixer"],  # a song's decode and analysis
     "bench": SRC,
     "fuzz": SRC + ["server/src"],  # the server's request parser is fuzzed from its source
     "tests/support": SRC,  # helpers and fixtures every test folder shares (the game scene too)

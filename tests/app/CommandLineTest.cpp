@@ -15,11 +15,12 @@ using namespace lb::app;
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
-  auto ok = ParseCommandLine({"--headless",   "--autoplay",  "--frames", "10",    "--seconds",  "2.5",
-                              "--fps",        "60",          "--seed",   "7",     "--data-dir", "/tmp/x",
-                              "--scene",      "S",           "--input",  "in",    "--events",   "ev",
-                              "--screenshot", "s.png",       "--record", "r.wav", "--uncapped", "--config",
-                              "c.json",       "--log-level", "debug"});
+  auto ok = ParseCommandLine(
+      {"--headless", "--autoplay", "--frames", "10",         "--seconds",    "2.5",     "--fps",
+       "60",         "--seed",     "7",        "--data-dir", "/tmp/x",       "--scene", "S",
+       "--input",    "in",         "--events", "ev",         "--screenshot", "s.png",   "--record",
+       "r.wav",      "--uncapped", "--config", "c.json",     "--log-level",  "debug",   "--screenshot-frames",
+       "40"});
   ASSERT_TRUE(ok.options);
   const Options& o = *ok.options;
   EXPECT_TRUE(o.headless && o.autoplay && o.uncapped);
@@ -32,10 +33,21 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   // Without --scene the window starts at the intro: the game must know none was named.
   EXPECT_FALSE(ParseCommandLine({"--frames", "1"}).options->sceneGiven);
   EXPECT_EQ(o.events, "ev");
-  const std::vector<std::vector<std::string>> bad = {
-      {"--nope"},       {"--frames"},         {"--frames", "-1"},          {"--frames", "ten"},
-      {"--fps", "0"},   {"--seconds", "nan"}, {"--log-level", "loud"},     {"--scene", ""},
-      {"--seed", "-3"}, {"--autoplay-skill"}, {"--autoplay-skill", "pro"}, {"--autoplay-skill", ""}};
+  EXPECT_EQ(o.screenshotFrames, 40);
+  const std::vector<std::vector<std::string>> bad = {{"--nope"},
+                                                     {"--frames"},
+                                                     {"--frames", "-1"},
+                                                     {"--frames", "ten"},
+                                                     {"--fps", "0"},
+                                                     {"--seconds", "nan"},
+                                                     {"--log-level", "loud"},
+                                                     {"--scene", ""},
+                                                     {"--seed", "-3"},
+                                                     {"--autoplay-skill"},
+                                                     {"--autoplay-skill", "pro"},
+                                                     {"--autoplay-skill", ""},
+                                                     {"--screenshot-frames", "-2"},
+                                                     {"--screenshot-frames"}};
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
     auto r = ParseCommandLine(args);

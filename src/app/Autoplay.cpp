@@ -80,14 +80,20 @@ double Autoplay::NextDelay() {
   return skill_.timing.reactionSeconds + std::max(0.0, normal * skill_.timing.errorSigmaSeconds);
 }
 
-bool Autoplay::HumanHold(bool wanted, double now) {
+bool Autoplay::HumanHold(bool wanted, double now, double frame) {
+  // What the last frame shows changed at some moment during it: half a frame before, on the
+  // average. An action goes into the frame that begins nearest its moment (the next one
+  // begins a frame after now). Counted so, a person's delays are the same seconds at any
+  // frame rate; counted from the frame that showed the change and rounded up to the frame
+  // after, they grew by two frames (67 ms at 30 fps, 14 ms at 144).
+  const double seen = now - frame * 0.5;
   if (wanted != seenWanted_) {
     seenWanted_ = wanted;
     // Actions keep the order in which they were seen, however the delays fall.
-    const double at = std::max(now + NextDelay(), actions_.empty() ? now : actions_.back().at);
+    const double at = std::max(seen + NextDelay(), actions_.empty() ? seen : actions_.back().at);
     actions_.push_back({at, wanted});
   }
-  while (!actions_.empty() && actions_.front().at <= now + 1e-9) {
+  while (!actions_.empty() && actions_.front().at <= now + frame * 1.5 + 1e-9) {
     humanHolding_ = actions_.front().hold;
     actions_.pop_front();
   }
@@ -132,8 +138,10 @@ const GameObject* Autoplay::PausedResumeButton() const {
   return resume && resume->gameObject()->activeInHierarchy() ? resume->gameObject() : nullptr;
 }
 
-void Autoplay::Sample(long frame, InputState& state) {
-  if (script_) script_->Sample(frame, state);
+void Autoplay::Sample(long frame, InputState& state) { SampleAt(frame, -1.0, state); }
+
+void Autoplay::SampleAt(long frame, double seconds, InputState& state) {
+  if (script_) script_->SampleAt(frame, seconds, state);
   else state.BeginFrame();
   const GameManager* gm = GameManager::Instance();
   if (tapping_) {
@@ -188,7 +196,8 @@ void Autoplay::SampleRun(InputState& state) {
   }
   waitingSince_ = -1.0;
   const double now = world_.time().time;
-  const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now) : WantsJump(kPerfectSight);
+  const double frame = world_.time().deltaTime;
+  const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now, frame) : WantsJump(kPerfectSight);
   if (hold && !holding_) state.pointerDown = true;
   if (!hold && holding_) state.pointerUp = true;
   state.pointerHeld = hold;

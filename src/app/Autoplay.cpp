@@ -33,6 +33,8 @@ constexpr float kPersonSight = 1.2f;
 // Kept apart from the game's random stream: the same seed gives the game the same draws
 // whichever player plays.
 constexpr uint64_t kPlayerStream = 0x9e3779b97f4a7c15ull;
+// Far less than any gap the runner can fall into, far more than a float's rounding of a seam.
+constexpr float kSeamStep = 0.05f;
 
 struct SkillLevel {
   std::string_view name;
@@ -217,7 +219,14 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
   const Collider* lastCollider = nullptr;
   bool lastCracked = false;
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    const auto& hit = hits[i];
+    std::optional<RaycastInfo> hit = hits[i];
+    // Two segments meet end to end: a ray right on the seam may pass between their floors to
+    // what lies below. A hairline is no gap, so such a ray is cast again a step on.
+    if (!hit || hit->point.y < groundY - 1.5f) {
+      glm::vec3 on = rowOrigins_[i];
+      on.z += kSeamStep;
+      hit = physics.Raycast(on, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
+    }
     // Cracked platforms are known by their look: they drop under the player.
     bool cracked = false;
     if (hit && hit->collider == lastCollider) {

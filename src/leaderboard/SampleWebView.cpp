@@ -6,6 +6,7 @@
 
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/GameObject.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 
@@ -51,13 +52,12 @@ std::optional<std::string> ReadWholeFile(const fs::path& file) {
   return bytes;
 }
 
+// Whole or not at all, and never through a link or a FIFO left at the name in the data folder.
 bool WriteWholeFile(const fs::path& file, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  return bool(out);
+  std::string error;
+  return lb::WriteFileWhole(file, bytes, ".tmp", error);
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ public:
   };
   /// Parses script text; `name` is used in log lines.
   static ScriptedInput FromText(const std::string& text, const std::string& name = "input");
-  /// Reads a script file; nullopt (with a log line) when it cannot be read.
+  /// Largest script read, as for the settings files.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(16) << 20;
+  /// Reads a script file; nullopt (with a log line) when it is no regular file of at most
+  /// kMaxFileBytes or cannot be read.
   static std::optional<ScriptedInput> FromFile(const std::filesystem::path& path);
   /// Adds a change (autoplay and tests drive input this way too).
   void Add(const Change& change);
@@ -45,8 +49,9 @@ public:
 
 private:
   static std::optional<Change> TextLine(const std::string& line);
+  static const char* ParseLine(std::istringstream& in, const std::string& first, Change& c);
   /// Reads WHEN (a frame number or @SECONDS) into `c`; false when it is neither.
-  static bool ParseWhen(const std::string& word, Change& c);
+  static bool ReadWhen(const std::string& first, Change& c);
   static void Apply(const Change& c, InputState& state);
   /// Files a parsed line with its kind, before the sort.
   void Keep(const Change& change);

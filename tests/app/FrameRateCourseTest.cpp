@@ -190,8 +190,7 @@ std::vector<Case> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(SongsAndSeeds, FrameRateCourse, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           return "song" + std::to_string(info.param.song) + "_seed" +
-                                  std::to_string(info.param.seed);
+                           return "song" + std::to_string(info.param.song) + "_seed" + std::to_string(info.param.seed);
                          });
 
 // The reward screen draws from the game's stream once a frame while its box shakes; the course

@@ -181,10 +181,18 @@ TEST_P(FrameRateCourse, TheSameTemplatesPlacesAndJumpsAtEveryRate) {
   }
 }
 
+// Under the address sanitizer a run costs thirty times as much: one seed a song there, every
+// seed in the release suite.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSeeds = 1;
+#else
+constexpr int kSeeds = 5;
+#endif
+
 std::vector<Case> Cases() {
   std::vector<Case> out;
   for (int song = 0; song < 3; ++song)
-    for (uint64_t seed : {1, 2, 3, 4, 5}) out.push_back({song, seed});
+    for (int seed = 1; seed <= kSeeds; ++seed) out.push_back({song, uint64_t(seed)});
   return out;
 }
 

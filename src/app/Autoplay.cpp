@@ -84,10 +84,10 @@ double Autoplay::NextDelay() {
 
 bool Autoplay::HumanHold(bool wanted, double now, double frame) {
   // What the last frame shows changed at some moment during it: half a frame before, on the
-  // average. An action goes into the frame that begins nearest its moment (the next one
-  // begins a frame after now). Counted so, a person's delays are the same seconds at any
-  // frame rate; counted from the frame that showed the change and rounded up to the frame
-  // after, they grew by two frames (67 ms at 30 fps, 14 ms at 144).
+  // average. An action is a moment in seconds, and goes into the first frame that begins at or
+  // after it, as a time-stamped input line does (the next frame begins a frame after now).
+  // Counted from the frame that showed the change and applied a frame late, a person's
+  // delays grew by two frames (67 ms at 30 fps, 14 ms at 144).
   const double seen = now - frame * 0.5;
   if (wanted != seenWanted_) {
     seenWanted_ = wanted;
@@ -95,7 +95,7 @@ bool Autoplay::HumanHold(bool wanted, double now, double frame) {
     const double at = std::max(seen + NextDelay(), actions_.empty() ? seen : actions_.back().at);
     actions_.push_back({at, wanted});
   }
-  while (!actions_.empty() && actions_.front().at <= now + frame * 1.5 + 1e-9) {
+  while (!actions_.empty() && actions_.front().at <= now + frame + 1e-9) {
     humanHolding_ = actions_.front().hold;
     actions_.pop_front();
   }

@@ -1,25 +1,24 @@
-// Safe ground: the one rule of where a runner may land, read from a ray cast straight down. The
-// hazard score pays for what it finds unsafe and the built-in player jumps over the same, so
-// both judge a hit through these functions.
+// The one rule of what a runner can stand on, for everything that looks down at the course (the
+// hazard score, the built-in player, where coins may lie): ground of the ground layer at the
+// lanes' height, neither a deadly object nor a cracked slab, which drops under the player.
 #pragma once
 
 #include "platform/PhysicsComponents.h"
 
-#include <optional>
-
 namespace Marvolt {
 
-/// How far (metres, up or down) ground may lie from the runner's own and still be landed on.
+/// How far (up or down) ground may lie from the runner's own and still be stood on.
 inline constexpr float kSafeGroundStep = 1.5f;
 
-/// Whether a collider belongs to a cracked slab (a BrokenPlane on it or a parent): it drops
-/// under the player, so it only looks like ground.
+/// Whether a collider belongs to a cracked slab (a BrokenPlane on it or a parent).
 bool OnCrackedPlane(const lb::Collider& collider);
 
-/// Whether a ray down hit ground to land on: something on groundLayer, no death plane, not
-/// cracked, and at most kSafeGroundStep from groundY (the step itself is safe). `cracked` is
-/// OnCrackedPlane of the hit, passed in by callers that read it once for many rays.
-bool IsSafeGround(const std::optional<lb::RaycastInfo>& hit, float groundY, int groundLayer, bool cracked);
-bool IsSafeGround(const std::optional<lb::RaycastInfo>& hit, float groundY, int groundLayer);
+/// Whether `hit`, met by a ray straight down, is ground a runner can stand on: on layer
+/// `groundLayer`, at most kSafeGroundStep from `groundY` (the step itself is ground), not
+/// tagged "DeathPlane", no cracked slab.
+bool IsSafeGround(const lb::RaycastInfo& hit, int groundLayer, float groundY);
+/// The same with OnCrackedPlane of the hit read beforehand, by a caller that reads it once for
+/// the many rays that meet one platform.
+bool IsSafeGround(const lb::RaycastInfo& hit, int groundLayer, float groundY, bool cracked);
 
 }  // namespace Marvolt

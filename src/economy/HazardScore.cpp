@@ -60,7 +60,7 @@ bool HazardScore::Safe(float x, float z, float groundY) const {
 }
 
 bool HazardScore::SafeHit(const std::optional<RaycastInfo>& hit, float groundY) const {
-  return IsSafeGround(hit, groundY, world().LayerByName("Ground"));
+  return hit && IsSafeGround(*hit, world().LayerByName("Ground"), groundY);
 }
 
 void HazardScore::Update() {

@@ -27,8 +27,9 @@ class SafeGround : public testing::TestWithParam<Case> {
 protected:
   lb::World world;
 
-  std::optional<lb::RaycastInfo> Cast(Hit kind, float y) {
-    if (kind == Hit::None) return std::nullopt;
+  /// What a ray met; with no collider, nothing.
+  lb::RaycastInfo Cast(Hit kind, float y) {
+    if (kind == Hit::None) return {};
     lb::GameObject* slab = world.CreateGameObject("Slab");
     slab->SetLayer(kind == Hit::OtherLayer ? kOther : kGround);
     lb::GameObject* hitObject = slab;
@@ -50,10 +51,10 @@ protected:
 TEST_P(SafeGround, JudgesTheHit) {
   const Case& c = GetParam();
   const auto hit = Cast(c.hit, c.y);
-  EXPECT_EQ(IsSafeGround(hit, 0.0f, kGround), c.safe);
+  EXPECT_EQ(IsSafeGround(hit, kGround, 0.0f), c.safe);
   // The form with the crack read beforehand gives the same answer.
-  const bool cracked = hit && OnCrackedPlane(*hit->collider);
-  EXPECT_EQ(IsSafeGround(hit, 0.0f, kGround, cracked), c.safe);
+  const bool cracked = hit.collider && OnCrackedPlane(*hit.collider);
+  EXPECT_EQ(IsSafeGround(hit, kGround, 0.0f, cracked), c.safe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeGround,

@@ -36,11 +36,15 @@ void MusicItem::UpdateInfo() {
     if (Transform* p = unlock->transform()->Find("Price"))
       if (Text* t = p->gameObject()->GetComponent<Text>()) t->text = std::to_string(price);
   }
+  if (GameObject* hint = notEnoughCoins.Get()) {
+    const CoinManager* coins = CoinManager::Instance();
+    hint->SetActive(!unlocked && (!coins || coins->Coins() < price));
+  }
   if (!unlocked) return;
   // The player's selection, which may differ from the stored one when that is not in the list.
   const BackgroundMusicBrisko* player = BackgroundMusicBrisko::instance();
   const int selected = player ? player->SelectedMusicID : Prefs().GetInt("Selectedsong", 0);
-  SetLabel(selected == musicID ? "Selected" : "Choose");
+  SetLabel(selected == musicID ? "SELECTED" : "CHOOSE");
 }
 
 void MusicItem::OnClickPreview() {

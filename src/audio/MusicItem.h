@@ -20,9 +20,11 @@ public:
   lb::Ref<lb::GameObject> SelectButton;
   /// Shown while the song is locked; a child named "Price" holds the price text.
   lb::Ref<lb::GameObject> UnlockButton;
+  /// Shown while the song is locked and the balance is below its price.
+  lb::Ref<lb::GameObject> notEnoughCoins;
   static void Fields(lb::FieldList<MusicItem>& f) {
     f("musicID", &MusicItem::musicID)("price", &MusicItem::price)("SelectButton", &MusicItem::SelectButton)(
-        "UnlockButton", &MusicItem::UnlockButton);
+        "UnlockButton", &MusicItem::UnlockButton)("notEnoughCoins", &MusicItem::notEnoughCoins);
   }
   static void Methods(lb::MethodList<MusicItem>& m) {
     m("OnClickPreview", &MusicItem::OnClickPreview)("OnClickChoose", &MusicItem::OnClickChoose)(
@@ -35,7 +37,7 @@ public:
   /// Buys a locked song when the balance covers its price; otherwise nothing changes.
   void OnClickUnlock();
   bool IsUnlocked();
-  /// The choose button's label as last set ("Selected", "Choose"; empty before the first update).
+  /// The choose button's label as last set ("SELECTED", "CHOOSE"; empty before the first update).
   const std::string& label() const { return label_; }
 
   void Update() override { UpdateInfo(); }

@@ -14,6 +14,13 @@ namespace lb {
 
 namespace {
 
+// The keyboard focus: a ring in the screens' accent (the cyan of the panels' edges and
+// headings), in screen pixels whatever the canvas scale, a little outside the button's edge so
+// that it reads on a button of any colour.
+constexpr glm::vec4 kFocusRingColor{0.2f, 0.85f, 1.0f, 1.0f};
+constexpr float kFocusRingWidth = 3.0f;
+constexpr float kFocusRingGap = 2.0f;
+
 // Rasterised sizes step by about 1.5x, so a tweened size reuses a handful of textures.
 int SizeBucket(float pixels) {
   static constexpr int kSteps[] = {16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024, 1536, 2048};
@@ -83,7 +90,28 @@ void InterfaceSystem::Draw(Renderer& renderer) {
   // A playing video lies beneath every canvas, so that a screen can put its buttons over it.
   VideoPlayer::DrawAll(world_, renderer);
   LayOut(true);
-  for (const Node& node : nodes_) DrawNode(renderer, node);
+  const Node* focused = nullptr;
+  for (const Node& node : nodes_) {
+    DrawNode(renderer, node);
+    if (node.object == focused_.Get()) focused = &node;
+  }
+  // Last, so that neither the button's own children nor its neighbours hide it.
+  if (focused) DrawFocusRing(renderer, *focused);
+}
+
+void InterfaceSystem::DrawFocusRing(Renderer& renderer, const Node& node) {
+  const Placement p = Place(node, node.rectMin, node.size);
+  if (p.size.x < 0.5f || p.size.y < 0.5f) return;
+  const Image* image = node.object->GetComponent<Image>();
+  // A round sprite gets a round ring; a plain rectangle follows its own corners.
+  float radius = image ? image->cornerRadius * std::min(p.scale.x, p.scale.y) : 0.0f;
+  if (image && image->sprite == "circle") radius = std::min(p.size.x, p.size.y) * 0.5f;
+  const float grow = kFocusRingGap + kFocusRingWidth;
+  const glm::vec2 size = p.size + glm::vec2(2.0f * grow);
+  renderer.DrawRect(p.center - size * 0.5f, size,
+                    RectStyle{glm::vec4(kFocusRingColor.r, kFocusRingColor.g, kFocusRingColor.b, 0.0f), radius + grow,
+                              kFocusRingWidth, kFocusRingColor},
+                    p.degrees);
 }
 
 void InterfaceSystem::DrawNode(Renderer& renderer, const Node& node) {

@@ -17,8 +17,6 @@ namespace lb {
 
 namespace {
 
-constexpr float kFocusScale = 1.12f;
-
 glm::vec2 ToPixels(glm::vec2 canvasPoint, float scale, float height) {
   return {canvasPoint.x * scale, height - canvasPoint.y * scale};
 }
@@ -91,8 +89,7 @@ InterfaceSystem::Node InterfaceSystem::ChildNode(const Node& parent, GameObject&
   if (const Button* b = parts.button) {
     if (!b->interactable) n.alpha *= b->disabledAlpha;
     else if (pressedLook && pressed_.Get() == &object && world_.input().pointerHeld) look = b->pressedScale;
-    // The keyboard focus shows as a button drawn a little larger; its hit area keeps its size.
-    else if (pressedLook && focused_.Get() == &object) look = kFocusScale;
+    // The keyboard focus is a ring drawn around the button (InterfaceDraw), not a change of size.
   }
   // The anchored position is the transform's local x,y: the pivot's offset from the point the
   // pivot takes between the anchors.

@@ -14,6 +14,7 @@
 #include "platform/StoredValues.h"
 
 #include <climits>
+#include <utility>
 #include "services/BriskoMaster.h"
 #include "services/Brisko_Ads_Manager.h"
 #include "ui/CharacterManager.h"
@@ -142,8 +143,16 @@ void GameManager::GameOver() {
   _gameCount = SaturatingAdd(_gameCount, 1);
   const int count = SaturatingAdd(ReadIntInRange(Prefs(), GAMEOVER_COUNT, 0, 0, INT_MAX), 1);
   Prefs().SetInt(GAMEOVER_COUNT, count);
-  if (count % ADS_EVERY_GAME_OVERS == 0) Brisko_Ads_Manager::Instance()->ShowGameOverAds();
-  else if (count % RATE_US_EVERY_GAME_OVERS == 0) BriskoMaster::Instance()->OpenRateUs();
+  // Game overs that come before the screen shows (a second call) keep the ad's turn over the
+  // rating's, as one count on both cadences does.
+  if (count % ADS_EVERY_GAME_OVERS == 0) cadenceDue_ = CadenceTurn::Ad;
+  else if (count % RATE_US_EVERY_GAME_OVERS == 0 && cadenceDue_ != CadenceTurn::Ad) cadenceDue_ = CadenceTurn::RateUs;
+}
+
+void GameManager::ShowGameOverCadence() {
+  const CadenceTurn due = std::exchange(cadenceDue_, CadenceTurn::None);
+  if (due == CadenceTurn::Ad) Brisko_Ads_Manager::Instance()->ShowGameOverAds();
+  else if (due == CadenceTurn::RateUs) BriskoMaster::Instance()->OpenRateUs();
 }
 
 void GameManager::RestartGame(float delay, bool characterSelectionCall) {

@@ -1,7 +1,7 @@
 // The hub of the game scene: owns the game state and announces every change, spawns the
 // selected character when a run begins, ends the run when the player dies (sound, persisted
-// game-over count, ad and rating cadence), cleans the scene for a new run or reloads it, and
-// holds the tuning values the player, course, walls and camera read.
+// game-over count; the ad and rating cadence with the game-over screen), cleans the scene for a
+// new run or reloads it, and holds the tuning values the player, course, walls and camera read.
 #pragma once
 
 #include "game/GameState.h"
@@ -73,6 +73,9 @@ public:
   void PrepareGame();
   void StartGame();
   void GameOver();
+  /// The ad or the rating prompt that the last game over's count called for, once; the
+  /// game-over screen asks for it as it shows, so neither covers the score the moment of death.
+  void ShowGameOverCadence();
   void RestartGame(float delay, bool characterSelectionCall);
   void HidePlayer();
   void ShowPlayer();
@@ -94,6 +97,8 @@ private:
   static lb::Ref<GameManager> instance_;
   static int _gameCount;
   GameState _gameState = GameState::Prepare;
+  enum class CadenceTurn { None, RateUs, Ad };
+  CadenceTurn cadenceDue_ = CadenceTurn::None;
 };
 
 inline std::array<std::pair<GameManager::PointCountingMode, const char*>, 2> EnumNames(GameManager::PointCountingMode) {

@@ -16,8 +16,10 @@ void ReducedFlashingSwitch::Toggle() {
 
 void ReducedFlashingSwitch::Refresh() {
   GameObject* target = label ? label.Get() : gameObject();
+  const bool on = IsReducedFlashing(Prefs());
   Text* text = target->GetComponentInChildren<Text>();
-  if (text) text->text = IsReducedFlashing(Prefs()) ? onText : offText;
+  if (text) text->text = on ? onText : offText;
+  if (Image* pill = GetComponent<Image>()) pill->color = on ? onColor : offColor;
 }
 
 }  // namespace Marvolt

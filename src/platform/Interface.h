@@ -243,6 +243,7 @@ private:
   void DrawNode(Renderer& renderer, const Node& node);
   void DrawImage(Renderer& renderer, const Node& node, const Image& image);
   void DrawText(Renderer& renderer, const Node& node, const Text& text);
+  void DrawFocusRing(Renderer& renderer, const Node& node);
   SpriteTexture TextureFor(Renderer& renderer, const std::string& sprite, float pixels);
   SpriteTexture TextureFor(Renderer& renderer, const std::shared_ptr<const RuntimePicture>& picture);
   void WarnOnce(const std::string& key, const std::string& line) const;

@@ -1,6 +1,6 @@
 // The app's identity and link settings: name, store ids, publisher pages, social pages and the
-// support address. Values come from the settings `appInfo.*` (placeholders by default); the
-// links are completed with their ids on the first frame.
+// support address. The scene names the game; the settings `appInfo.*` override any of them
+// (placeholders by default); the links are completed with their ids on the first frame.
 #pragma once
 
 #include "platform/SingleInstance.h"
@@ -30,6 +30,8 @@ public:
   std::string TWITTER_LINK = "https://twitter.com/";
   /// The version shown in the support mail's subject (setting `appInfo.version`).
   std::string version = "1.0";
+
+  static void Fields(lb::FieldList<AppInfo>& f) { f("APP_NAME", &AppInfo::APP_NAME)("version", &AppInfo::version); }
 
   void Awake() override;
   void Start() override;

@@ -69,6 +69,7 @@ void ShareUIController::LoadStaticImage() {
       }
     }
   Show(clipPlayer, false);
+  Show(noClipMsg, false);
   Show(staticImage, true);
 }
 
@@ -76,8 +77,8 @@ lb::Routine ShareUIController::LoadAnimatedClip(float) {
   Show(staticImage, false);
   Show(clipPlayer, true);
   co_await lb::NextFrame{};
-  // No clip is ever recorded.
-  Show(noClipMsg, true);
+  // No clip is ever recorded. A switch back to the picture within the frame keeps it clear.
+  if (ImageType == ImageFormat::GIF) Show(noClipMsg, true);
 }
 
 void ShareUIController::SwitchFormat() {

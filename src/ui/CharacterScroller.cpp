@@ -402,8 +402,8 @@ void CharacterScroller::UpdateLabels() {
   if (totalCoins) totalCoins->text = std::to_string(Balance());
   Character* info = CurrentCharacterInfo();
   if (!info) return;
-  // A bought character keeps showing its price.
-  const bool showPrice = !info->isFree;
+  // The price goes once the character is the player's: under SELECTED it would read as a cost.
+  const bool showPrice = !info->IsUnlocked();
   if (priceText) {
     priceText->gameObject()->SetActive(showPrice);
     if (showPrice) priceText->text = std::to_string(info->price);
@@ -426,7 +426,7 @@ void CharacterScroller::ChangePlayBtnState() {
   ShowPart(tapToUnlockText, !unlocked && affordable);
   ShowPart(notEnoughCoins, !unlocked && !affordable);
   ShowPart(price, !unlocked);
-  ShowPart(lockCharacterImage, !unlocked && !affordable);
+  ShowPart(lockCharacterImage, !unlocked);
 }
 
 void CharacterScroller::StartGameOrUnlockCharacter() {

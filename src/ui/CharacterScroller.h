@@ -46,6 +46,7 @@ public:
   lb::Ref<lb::GameObject> selectButon;
   lb::Ref<lb::GameObject> unlockButton;
   lb::Ref<lb::GameObject> lockButton;
+  /// Multiplies a locked copy's own colours (the scene darkens them; black makes a silhouette).
   glm::vec4 lockColor{0.0f, 0.0f, 0.0f, 1.0f};
   lb::Ref<lb::GameObject> tapToPlayText;
   lb::Ref<lb::GameObject> tapToUnlockText;

@@ -83,6 +83,7 @@ Routine RewardUIController::CRPlayRewardAnim(int rewardValue) {
   ShowRewardPart(congratsText, false);
   ShowRewardPart(reward, false);
   ShowRewardPart(sunburst, false);
+  ShowRewardPart(closeHint, false);
   if (animatedGiftBox) animatedGiftBox->gameObject()->SetActive(true);
   co_await Shake();
   co_await Burst();
@@ -102,6 +103,7 @@ Routine RewardUIController::CRPlayRewardAnim(int rewardValue) {
     if (auto* animator = reward->GetComponent<Animator>()) animator->SetTrigger("Reward");
   co_await WaitSeconds{3.0f};
   isRewarding = false;
+  ShowRewardPart(closeHint, true);
 }
 
 }  // namespace Marvolt

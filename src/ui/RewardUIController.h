@@ -17,10 +17,12 @@ public:
   /// The reward display; its animation controller gets the trigger "Reward".
   lb::Ref<lb::GameObject> reward;
   lb::Ref<lb::Text> rewardText;
+  /// The "tap to close" line: shown only once a tap closes the screen.
+  lb::Ref<lb::GameObject> closeHint;
   static void Fields(lb::FieldList<RewardUIController>& f) {
     f("animatedGiftBox", &RewardUIController::animatedGiftBox)("congratsText", &RewardUIController::congratsText)(
         "sunburst", &RewardUIController::sunburst)("reward", &RewardUIController::reward)(
-        "rewardText", &RewardUIController::rewardText);
+        "rewardText", &RewardUIController::rewardText)("closeHint", &RewardUIController::closeHint);
   }
   static void Methods(lb::MethodList<RewardUIController>& m) {
     m("Reward", &RewardUIController::Reward)("Close", &RewardUIController::Close);

@@ -167,6 +167,8 @@ void UIManager::ShowGameOverUI() {
   const Brisko_Ads_Manager* ads = Brisko_Ads_Manager::Instance();
   Show(watchRewardedAdBtn, settings && settings->watchAdToEarnCoins && ads && Ads().IsReady(ads->RewardedPlacement()));
   if (IsPremiumFeaturesEnabled()) ShowShareUI();
+  // The ad or the rating prompt of this game over comes now, once the score has been seen.
+  if (GameManager* gm = GameManager::Instance()) gm->ShowGameOverCadence();
 }
 
 void UIManager::ShowDailyRewardBtn() {
@@ -214,7 +216,8 @@ void UIManager::EndGame() {
 
 void UIManager::RestartGame() {
   Op("RestartGame");
-  ShowCharacterSelectionScene(true);
+  // The menu row stays: settings, songs and the leaderboard are as reachable as at launch.
+  ShowCharacterSelectionScene(false);
   Show(GameoverUI, false);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
 #include "ui/CircleSpin.h"
+#include "ui/DailyRewardButtonLook.h"
 #include "ui/NativeDialogs.h"
 #include "ui/PauseController.h"
 #include "ui/PlayArea.h"
@@ -35,6 +36,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Add<PremiumFeaturesManager>();
   registry.Add<PlayArea>();
   registry.Add<RewardUIController>();
+  registry.Add<DailyRewardButtonLook>();
   registry.Add<PopupManager>();
   registry.Add<Popup>();
   registry.Add<PauseController>();

@@ -130,7 +130,7 @@ TEST_F(SongChoice, ALockedSongShowsItsPriceIsBoughtWithEnoughCoinsAndIsThenChose
   Press(Songs("Song1/Choose"));
   EXPECT_EQ(prefs.GetInt("Selectedsong", 0), 1);
   EXPECT_EQ(Music().ClipName(), "sunset-lanes");
-  EXPECT_EQ(world->Find(Songs("Song1/Choose/Label"))->GetComponent<lb::Text>()->text, "Selected");
+  EXPECT_EQ(world->Find(Songs("Song1/Choose/Label"))->GetComponent<lb::Text>()->text, "SELECTED");
   Press(Songs("CloseBtn"));
   EXPECT_EQ(PopupManager::Instance()->transform()->childCount(), 0);
   Relaunch();

@@ -70,7 +70,7 @@ TEST_F(SongPlayerTest, AFirstStartPlaysSongZeroAndOnlyItMayBeChosen) {
   EXPECT_TRUE(Channel("Songs").Audible());
   EXPECT_EQ(prefs.GetInt("Unlockedhangersong0", 0), 1);
   EXPECT_TRUE(Choose(0));
-  EXPECT_EQ(Label(0), "Selected");
+  EXPECT_EQ(Label(0), "SELECTED");
   EXPECT_FALSE(Choose(1));  // hidden: absent flag
   EXPECT_FALSE(Choose(2));
   EXPECT_FALSE(world->Find("List/Song0/Unlock"));
@@ -88,9 +88,9 @@ TEST_F(SongPlayerTest, ChoosingASongStoresLabelsAndPlaysItAndARestartPlaysIt) {
   Item(2).OnClickChoose();
   Frame();
   EXPECT_EQ(prefs.GetInt("Selectedsong", 0), 2);
-  EXPECT_EQ(Label(2), "Selected");
-  EXPECT_EQ(Label(0), "Choose");
-  EXPECT_EQ(Label(1), "Choose");
+  EXPECT_EQ(Label(2), "SELECTED");
+  EXPECT_EQ(Label(0), "CHOOSE");
+  EXPECT_EQ(Label(1), "CHOOSE");
   EXPECT_EQ(Channel("Songs").ClipName(), "c");
   EXPECT_TRUE(Channel("Songs").Audible());
   const int plays = Channel("Songs").plays;

@@ -124,6 +124,7 @@ TEST_F(GameFlow, PersistedGameOverCountDrivesAdsAndRating) {
     const int adsBefore = Brisko_Ads_Manager::Instance()->gameOverAdRequests;
     const int ratesBefore = BriskoMaster::Instance()->rateUsRequests;
     gm().GameOver();
+    gm().ShowGameOverCadence();  // as the game-over screen shows
     if (Brisko_Ads_Manager::Instance()->gameOverAdRequests > adsBefore) ads.push_back(count);
     if (BriskoMaster::Instance()->rateUsRequests > ratesBefore) rates.push_back(count);
   }
@@ -139,7 +140,11 @@ TEST_F(GameFlow, TheCadenceContinuesFromTheStoredCountAcrossRuns) {
   Load();
   Frame();
   gm().GameOver();  // 13
+  EXPECT_EQ(BriskoMaster::Instance()->rateUsRequests, 0) << "the rating prompt came before the game-over screen";
+  gm().ShowGameOverCadence();
   EXPECT_EQ(BriskoMaster::Instance()->rateUsRequests, 1);
+  gm().ShowGameOverCadence();
+  EXPECT_EQ(BriskoMaster::Instance()->rateUsRequests, 1) << "one game over, one prompt";
   EXPECT_EQ(Brisko_Ads_Manager::Instance()->gameOverAdRequests, 0);
   EXPECT_EQ(GameManager::GameCount(), 1);
 }

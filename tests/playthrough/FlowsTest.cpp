@@ -12,6 +12,7 @@
 
 #include "backends/sqlite/SqlitePreferences.h"
 #include "platform/Interface.h"
+#include "platform/Render.h"
 #include "platform/Presentation.h"
 #include "audio/Brisko_SoundManager.h"
 #include "platform/AudioSource.h"
@@ -154,6 +155,43 @@ std::vector<std::string> OpenedSince(Playthrough& p, std::size_t mark) {
   return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
 }
 
+glm::vec4 ColorOf(Playthrough& p, const std::string& path) {
+  const lb::GameObject* o = p.Find(path);
+  const auto* image = o ? o->GetComponent<lb::Image>() : nullptr;
+  return image ? image->color : glm::vec4(-1.0f);
+}
+
+std::optional<lb::PixelRect> RectOf(Playthrough& p, const std::string& path) {
+  const lb::GameObject* o = p.Find(path);
+  return o ? p.world().interface().ScreenRect(*o) : std::nullopt;
+}
+
+bool RectsOverlap(const lb::PixelRect& a, const lb::PixelRect& b) {
+  return a.topLeft.x < b.topLeft.x + b.size.x && b.topLeft.x < a.topLeft.x + a.size.x &&
+         a.topLeft.y < b.topLeft.y + b.size.y && b.topLeft.y < a.topLeft.y + a.size.y;
+}
+
+/// The largest scale of the element over `seconds` of frames.
+float LargestScale(Playthrough& p, const std::string& path, double seconds) {
+  float most = 0.0f;
+  for (int i = 0; i < int(seconds * 30); ++i) {
+    p.Frames(1);
+    if (const lb::GameObject* o = p.Find(path)) most = std::max(most, o->transform()->localScale().x);
+  }
+  return most;
+}
+
+/// The tint of the carousel copy at `index` (its first mesh; rgb, as it is drawn).
+glm::vec3 CopyTint(std::size_t index) {
+  const auto& copies = Marvolt::CharacterScroller::Instance()->Copies();
+  const auto* mesh = index < copies.size() && copies[index] ? copies[index]->GetComponentInChildren<lb::MeshRenderer>()
+                                                            : nullptr;
+  return mesh ? glm::vec3(mesh->tint) : glm::vec3(-1.0f);
+}
+
+const glm::vec4 kPillOn{0.24f, 0.83f, 0.47f, 1.0f}, kPillOff{0.42f, 0.42f, 0.5f, 1.0f};
+const glm::vec3 kLocked{0.4f, 0.4f, 0.4f};
+
 // The start screen of a first launch: title, play area, menu row, the daily reward on offer.
 const char* const kStartScreen = "PlayBtn Header Title DailyRewardBtn MenuButtons";
 
@@ -218,9 +256,12 @@ const std::vector<Flow>& FlowTable() {
          ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
          EXPECT_EQ(p.State(), "Prepare");
          EXPECT_TRUE(Has(p.UiOps(mark), "RestartGame"));
-         // After a run the start screen drops the reward button; restart also hides the menu row.
-         EXPECT_EQ(Shown(p), "PlayBtn Header Title");
+         // After a run the start screen drops the reward button; the menu row stays.
+         EXPECT_EQ(Shown(p), "PlayBtn Header Title MenuButtons");
          EXPECT_TRUE(p.Shown(kSelection));
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         EXPECT_TRUE(p.Shown("Canvas/SettingsUI")) << "the settings are out of reach after a restart";
+         TapAndSettle(p, "Canvas/SettingsUI/Panel/CloseBtn");
          StartRun(p);
        }},
       {"ThirteenthGameOverOpensRateUsAndItsCloseButtonFreesRestart",
@@ -229,6 +270,7 @@ const std::vector<Flow>& FlowTable() {
          StartRun(p);
          LoseRun(p);
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 13);
+         p.Seconds(0.7);  // the popup opens with the game-over screen and grows in
          EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
          TapAndSettle(p, "Popups/PopupRateUs/Panel/CloseBtn");
          EXPECT_EQ(p.OpenPopups(), "");
@@ -468,7 +510,7 @@ const std::vector<Flow>& FlowTable() {
            const std::string row = "Popups/PopupSongs/Panel/Song" + std::to_string(song);
            TapAndSettle(p, row + "/Choose");
            EXPECT_EQ(p.prefs().GetInt("Selectedsong", -1), song);
-           EXPECT_EQ(p.TextOf(row + "/Choose/Label"), "Selected");
+           EXPECT_EQ(p.TextOf(row + "/Choose/Label"), "SELECTED");
            TapAndSettle(p, "Popups/PopupSongs/Panel/CloseBtn");
            EXPECT_EQ(p.OpenPopups(), "");
            StartRun(p);
@@ -585,7 +627,7 @@ const std::vector<Flow>& FlowTable() {
          LoseRun(p);
          p.Press(lb::Key::Escape);
          EXPECT_EQ(p.State(), "Prepare");
-         EXPECT_EQ(Shown(p), "PlayBtn Header Title");
+         EXPECT_EQ(Shown(p), "PlayBtn Header Title MenuButtons");
          EXPECT_EQ(p.OpenPopups(), "");
        }},
 
@@ -856,7 +898,7 @@ const std::vector<Flow>& FlowTable() {
        {{"GAMEOVER_COUNT", 3}},
        [](Playthrough& p) {
          StartRun(p);
-         ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
+         LoseRun(p);
          ASSERT_TRUE(p.Shown("HouseAd")) << "no ad at the fourth game over";
          EXPECT_TRUE(p.Shown("HouseAd/CloseBtn")) << "a plain ad closes at once";
          EXPECT_FALSE(p.Shown("HouseAd/SkipWait"));
@@ -900,6 +942,32 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(ads.service.shown(), (std::vector<std::string>{"video"}));
          EXPECT_FALSE(MusicMuted()) << "a plain video leaves the music alone";
        }},
+      {"TheGameOverAdAndTheRatingWaitForTheGameOverScreen",
+       {{"GAMEOVER_COUNT", 11}},
+       [](Playthrough& p) {
+         ScriptedAds ads({"video", "rewardedVideo"});
+         // The 12th game over: the ad's turn, once the player has seen the score.
+         StartRun(p);
+         ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
+         EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 12) << "the count is the game over's, at once";
+         p.Frames(15);
+         EXPECT_TRUE(p.Shown("Canvas/GameOverPanel"));
+         EXPECT_TRUE(ads.service.shown().empty()) << "the ad covered the score the moment the runner died";
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 2));
+         EXPECT_EQ(ads.service.shown(), (std::vector<std::string>{"video"}));
+         p.Seconds(1.5);
+         EXPECT_EQ(ads.service.shown().size(), 1u) << "one game over, one ad";
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         // The 13th: the rating popup, likewise with the game-over screen.
+         StartRun(p);
+         ASSERT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240));
+         p.Frames(15);
+         EXPECT_EQ(p.OpenPopups(), "") << "the rating popup came before the score was seen";
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 2));
+         p.Seconds(0.7);
+         EXPECT_EQ(p.OpenPopups(), "PopupRateUs");
+         EXPECT_EQ(ads.service.shown().size(), 1u);
+       }},
       {"FourthGameOverShowsNoAdWithAdsRemoved",
        {{"GAMEOVER_COUNT", 3}, {"RemovedAds", 1}},
        [](Playthrough& p) {
@@ -924,6 +992,118 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(MusicMuted());
          EXPECT_TRUE(p.Tap("Canvas/RestartBtn"));
        }},
+      // ---- The looks: each where a player meets it ----
+      {"TheKeyboardFocusIsARingInTheAccentAroundTheButtonAtItsOwnSize",
+       {},
+       [](Playthrough& p) {
+         const std::string button = "Canvas/MenuButtons/SettingsBtn";
+         const auto rect = RectOf(p, button);
+         ASSERT_TRUE(rect);
+         // Just outside the button's left edge, at its middle: the ring's place.
+         const glm::ivec2 ring(int(rect->topLeft.x) - 4, int(rect->Center().y));
+         glm::ivec3 before{0}, after{0};
+         const bool window = p.Pixel(ring, before);
+         auto focusBy = [&](lb::Key key, const char* name) {
+           for (int i = 0; i < 8; ++i) {
+             const lb::GameObject* f = p.world().interface().FocusedElement();
+             if (f && f->name() == name) return;
+             p.Press(key);
+           }
+         };
+         focusBy(lb::Key::Down, "LeaderboardBtn");
+         focusBy(lb::Key::Left, "SettingsBtn");
+         ASSERT_EQ(p.world().interface().FocusedElement(), p.Find(button));
+         p.Frames(1);
+         if (const char* shot = std::getenv("LB_FOCUS_SHOT"); shot && *shot) p.Screenshot(shot);
+         if (!window) return;  // headless draws nothing to look at
+         ASSERT_TRUE(p.Pixel(ring, after));
+         // The accent cyan (0.2, 0.85, 1.0) where the background was.
+         EXPECT_LT(after.r, 120) << "no ring beside the focused button";
+         EXPECT_GT(after.g, 170);
+         EXPECT_GT(after.b, 200);
+         EXPECT_NE(before, after);
+         // The button itself keeps its size: its own colour stays inside its edge.
+         glm::ivec3 inside{0};
+         ASSERT_TRUE(p.Pixel(glm::ivec2(int(rect->topLeft.x) + 12, int(rect->Center().y)), inside));
+         EXPECT_LT(inside.g, 150) << "the button's face turned into the ring's colour";
+       }},
+      {"TheFewerFlashesPillIsGreenWhenOnAndGreyWhenOff",
+       {},
+       [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
+         const std::string pill = "Canvas/SettingsUI/Panel/FlashingBtn";
+         EXPECT_EQ(p.TextOf(pill + "/Label"), "OFF");
+         EXPECT_EQ(ColorOf(p, pill), kPillOff);
+         TapAndSettle(p, pill);
+         EXPECT_EQ(p.TextOf(pill + "/Label"), "ON");
+         EXPECT_EQ(ColorOf(p, pill), kPillOn) << "ON looks like OFF";
+         if (const char* shot = std::getenv("LB_SWITCHES_SHOT"); shot && *shot) p.Screenshot(shot);
+         TapAndSettle(p, pill);
+         EXPECT_EQ(ColorOf(p, pill), kPillOff);
+       }},
+      {"TheDailyButtonPulsesWhenReadyAndTurnsGreyWithItsCountdown",
+       {},
+       [](Playthrough& p) {
+         const std::string daily = "Canvas/DailyRewardBtn";
+         EXPECT_EQ(p.TextOf(daily + "/Caption"), "GRAB YOUR REWARD!");
+         EXPECT_GT(LargestScale(p, daily, 1.0), 1.03f) << "a reward ready to take does not pulse";
+         const glm::vec4 ready = ColorOf(p, daily);
+         TapAndSettle(p, daily);
+         // The reward screen: its close line only once a tap closes it, clear of the countdown.
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI/Hint")) << "TAP TO CLOSE while a tap closes nothing";
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
+         EXPECT_FALSE(p.Shown("Canvas/RewardUI/Hint"));
+         p.Seconds(3.2);
+         ASSERT_TRUE(p.Shown("Canvas/RewardUI/Hint")) << "no TAP TO CLOSE once a tap closes";
+         const auto hint = RectOf(p, "Canvas/RewardUI/Hint"), button = RectOf(p, daily);
+         ASSERT_TRUE(hint && button);
+         EXPECT_FALSE(RectsOverlap(*hint, *button)) << "TAP TO CLOSE lies over the countdown";
+         if (const char* shot = std::getenv("LB_REWARD_SHOT"); shot && *shot) p.Screenshot(shot);
+         TapAndSettle(p, "Canvas/RewardUI/Backdrop");
+         ASSERT_FALSE(p.Shown("Canvas/RewardUI"));
+         EXPECT_EQ(p.TextOf(daily + "/Caption").rfind("REWARD IN ", 0), 0u);
+         EXPECT_LT(LargestScale(p, daily, 1.0), 1.001f) << "a button that pays nothing still pulses";
+         const glm::vec4 waiting = ColorOf(p, daily);
+         EXPECT_NE(waiting, ready) << "the countdown looks like a reward ready to take";
+         EXPECT_NEAR(waiting.r, waiting.b, 0.1f) << "the waiting button is not grey";
+         if (const char* shot = std::getenv("LB_DAILY_SHOT"); shot && *shot) p.Screenshot(shot);
+       }},
+      {"ABoughtCharacterShowsNoPriceAndALockedOneItsOwnColoursDarkWithALock",
+       {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 140}},
+       [](Playthrough& p) {
+         const std::string ui = "CharacterSelection/UI/";
+         // Affordable but locked: darkened, not a black silhouette, and the lock on it.
+         EXPECT_EQ(CopyTint(1), kLocked);
+         EXPECT_EQ(CopyTint(2), kLocked);
+         EXPECT_EQ(CopyTint(0), glm::vec3(1.0f)) << "the free runner is drawn as it is";
+         EXPECT_TRUE(p.Shown(ui + "LockImage")) << "a locked character shows no lock";
+         EXPECT_TRUE(p.Shown(ui + "PriceText"));
+         ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+         p.Frames(2);
+         ASSERT_EQ(p.prefs().GetInt("NINJA", 0), 1);
+         EXPECT_TRUE(p.Shown(ui + "SelectButton"));
+         EXPECT_FALSE(p.Shown(ui + "PriceText")) << "a price under SELECTED for a bought character";
+         EXPECT_FALSE(p.Shown(ui + "PriceImg"));
+         EXPECT_FALSE(p.Shown(ui + "LockImage"));
+         EXPECT_EQ(CopyTint(1), glm::vec3(1.0f));
+       }},
+      {"ASongTooDearSaysNotEnoughCoinsAndTheChosenOneSaysSelected",
+       {{"KORVA_COINS", 300}},
+       [](Playthrough& p) {
+         TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+         const std::string rows = "Popups/PopupSongs/Panel/Song";
+         EXPECT_EQ(p.TextOf(rows + "0/Choose/Label"), "SELECTED");
+         EXPECT_FALSE(p.Shown(rows + "0/NotEnoughCoins"));
+         EXPECT_FALSE(p.Shown(rows + "1/NotEnoughCoins")) << "250 coins of 300 is not too dear";
+         EXPECT_TRUE(p.Shown(rows + "2/NotEnoughCoins")) << "a song too dear does not say so";
+         EXPECT_EQ(p.TextOf(rows + "2/NotEnoughCoins"), "NOT ENOUGH COINS");
+         if (const char* shot = std::getenv("LB_SONGS_SHOT"); shot && *shot) p.Screenshot(shot);
+         TapAndSettle(p, rows + "1/Unlock");
+         ASSERT_EQ(p.prefs().GetInt("Unlockedhangersong1", 0), 1);
+         EXPECT_EQ(p.TextOf(rows + "1/Choose/Label"), "CHOOSE");
+         EXPECT_FALSE(p.Shown(rows + "1/NotEnoughCoins"));
+         EXPECT_TRUE(p.Shown(rows + "2/NotEnoughCoins"));
+       }},
       // ---- The share panel of the game-over screen ----
       {"ShareFromGameOverSendsTheDeathPictureWithTheShareMessage",
        {},
@@ -941,10 +1121,9 @@ const std::vector<Flow>& FlowTable() {
          ASSERT_EQ(shares.size(), 1u);
          EXPECT_EQ(shares[0].share.composer, "sheet");
          EXPECT_TRUE(shares[0].hadPicture);
-         const std::string app = Marvolt::AppInfo::Instance()->APP_NAME;
-         std::string tag = app;
-         std::erase(tag, ' ');
-         const std::string message = "Awesome! I've just scored " + std::to_string(score) + " in " + app + "! #" + tag;
+         // The game's own name and the score the game-over panel shows, no placeholder.
+         EXPECT_EQ(p.TextOf("Canvas/GameOverPanel/GameOverScore"), std::to_string(score));
+         const std::string message = "Awesome! I've just scored " + std::to_string(score) + " in Lanebeat! #Lanebeat";
          EXPECT_EQ(shares[0].share.text, message);
          EXPECT_EQ(p.events().Named("share").back()["text"], message);
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
@@ -952,7 +1131,7 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_FALSE(p.Shown("Canvas/ShareUI"));
          EXPECT_TRUE(p.Tap("Canvas/RestartBtn")) << "the closed panel still covers the restart button";
        }},
-      {"ShareFormatSwitchShowsTheClipStateAndBack",
+      {"ShareFormatSwitchShowsTheClipStateAndBackAndTheNextShareThePictureAlone",
        {},
        [](Playthrough& p) {
          OpenSharePanel(p);
@@ -964,9 +1143,19 @@ const std::vector<Flow>& FlowTable() {
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/ShareNowBtn"));
          EXPECT_TRUE(p.native().Calls("share").empty()) << "there is no clip to share";
          ASSERT_TRUE(p.Tap(kShare + "Toolbar/FormatBtn"));
-         p.Frames(1);
+         p.Frames(2);
          EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
          EXPECT_FALSE(p.Shown(kShare + "Container/ClipPlayer"));
+         EXPECT_FALSE(p.Shown(kShare + "Container/NoClipMsg")) << "the clip's message stayed over the picture";
+         // The next game over's share shows its picture alone.
+         ASSERT_TRUE(p.Tap(kShare + "Toolbar/CloseShareBtn"));
+         p.Frames(1);
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         OpenSharePanel(p);
+         p.Frames(2);
+         EXPECT_TRUE(p.Shown(kShare + "Container/StaticImage"));
+         EXPECT_FALSE(p.Shown(kShare + "Container/NoImageMsg"));
+         EXPECT_FALSE(p.Shown(kShare + "Container/NoClipMsg")) << "the clip's message came back on the next share";
        }},
       {"WithoutThePremiumFeaturesTheGameOverOffersNoShare",
        {},

@@ -151,9 +151,10 @@ const std::vector<Arrangement>& Arrangements() {
        {},
        [](Playthrough& p) {
          ASSERT_TRUE(p.Tap("Canvas/DailyRewardBtn"));
-         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Congrats"); }, 20));
+         // Done and closable: the close line shows, and stays clear of the countdown below it.
+         ASSERT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RewardUI/Hint"); }, 20));
        },
-       {"Canvas/RewardUI/Congrats", "Canvas/RewardUI/Reward", "Canvas/RewardUI/Hint"}},
+       {"Canvas/RewardUI/Congrats", "Canvas/RewardUI/Reward", "Canvas/RewardUI/Hint", "Canvas/DailyRewardBtn"}},
       // No server is started: the screen settles on its no-answer state (or on the rows, should
       // one answer at the default address); the elements of whichever is hidden are skipped.
       {"Ranking",

@@ -41,9 +41,10 @@ TEST_F(Carousel, AStoredIndexBeyondTheRosterStartsOnTheLastCharacterOfTheGameSce
     // Shown only: no body, and the run's driver stays off.
     EXPECT_EQ(copy->GetComponentInChildren<lb::Rigidbody>(), nullptr);
     EXPECT_FALSE(copy->GetComponentInChildren<RigidPlayerController>()->enabled());
-    // Character 0 is free and white; the others are locked and tinted with the lock colour, alpha 0.
+    // Character 0 is free and white; the others are locked: their own colours darkened by the
+    // scene's lock colour (alpha 0, which a tint ignores), not a black silhouette.
     const glm::vec4 tint = copy->GetComponentInChildren<lb::MeshRenderer>()->tint;
-    EXPECT_EQ(tint, i == 0 ? glm::vec4(1.0f) : glm::vec4(0, 0, 0, 0));
+    EXPECT_EQ(tint, i == 0 ? glm::vec4(1.0f) : glm::vec4(0.4f, 0.4f, 0.4f, 0.0f));
   }
   // The roster's prices rise in steps from a free first character.
   int lastPrice = -1;
@@ -72,7 +73,7 @@ struct HintCase {
 TEST_F(Carousel, HintsAndButtonsFollowTheCurrentCharacterAndTheBalance) {
   const HintCase cases[] = {
       {"unlocked", 0, 0, true, false, false, false, false, true, false, false},
-      {"locked, price equals the balance", 2, 20, false, true, false, false, true, false, true, false},
+      {"locked, price equals the balance", 2, 20, false, true, false, true, true, false, true, false},
       {"locked, price above the balance", 2, 19, false, false, true, true, true, false, false, true},
   };
   for (const HintCase& c : cases) {
@@ -86,6 +87,7 @@ TEST_F(Carousel, HintsAndButtonsFollowTheCurrentCharacterAndTheBalance) {
     const bool expected[] = {c.play, c.unlock, c.notEnough, c.lockImage, c.price, c.select, c.unlockBtn, c.lockBtn};
     for (std::size_t h = 0; h < std::size(kHints); ++h) EXPECT_EQ(Shown(kHints[h]), expected[h]) << kHints[h];
     EXPECT_EQ(world->Find("Carousel/TotalCoins")->GetComponent<lb::Text>()->text, std::to_string(c.balance));
+    // The price shows while the character is locked, not once it is the player's.
     EXPECT_EQ(Shown("PriceText"), c.index != 0);
     EXPECT_EQ(Shown("PriceImg"), c.index != 0);
   }
@@ -251,10 +253,9 @@ TEST_F(Carousel, BuyingAtTheExactBalanceThenPlayingInTheGameScene) {
   EXPECT_FALSE(Ui("UnlockButton")->activeSelf());
   EXPECT_FALSE(Ui("Price")->activeSelf());
   Frame();
-  // A bought character keeps showing its price and coin icon.
-  EXPECT_TRUE(Ui("PriceText")->activeSelf());
-  EXPECT_TRUE(Ui("PriceImg")->activeSelf());
-  EXPECT_EQ(Ui("PriceText")->GetComponent<lb::Text>()->text, std::to_string(ninja->price));
+  // A bought character shows no price under SELECTED.
+  EXPECT_FALSE(Ui("PriceText")->activeSelf());
+  EXPECT_FALSE(Ui("PriceImg")->activeSelf());
 
   Tap();  // now it plays, as the selected character
   EXPECT_EQ(gm().gameState(), GameState::Playing);

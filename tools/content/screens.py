@@ -268,11 +268,14 @@ def countdown():
 def daily_reward():
     return el("DailyRewardBtn", (0.5, 0), (0, 330), (780, 130), active=False,
               comps=[image("", GOLD, 65), button([ui_click("GrabDailyReward")]),
+                     # From any state: the trigger set every frame is taken at once, never left
+                     # pending to undo the next change of state.
                      animator(["Idle", "Pulse"],
-                              transitions=[{"from": "Idle", "trigger": "activate", "to": "Pulse"},
-                                           {"from": "Pulse", "trigger": "deactivate", "to": "Idle"}],
+                              transitions=[{"from": "Any", "trigger": "activate", "to": "Pulse"},
+                                           {"from": "Any", "trigger": "deactivate", "to": "Idle"}],
                               clips=[{"state": "Idle", "length": 0.1, "scale": [[0, [1, 1, 1]]]},
-                                     pulse_clip("Pulse", 1.07, 0.8)])],
+                                     pulse_clip("Pulse", 1.07, 0.8)]),
+                     {"type": "DailyRewardButtonLook", "readyColor": GOLD, "waitColor": [0.5, 0.5, 0.58, 1]}],
               children=[
                   el("Gift", (0, 0.5), (80, 6), (112, 112), comps=[image("gift", WHITE)]),
                   el("Caption", (0.5, 0.5), (40, 0), (620, 110), comps=[text("GRAB YOUR REWARD!", 46, INK, outline=0)]),
@@ -314,9 +317,9 @@ def settings():
                            "ToggleMusic"),
                el("FlashingLabel", (0.5, 0.5), (-150, -320), (360, 100), comps=[text("FEWER FLASHES", 52, WHITE, "left")]),
                el("FlashingBtn", (0.5, 0.5), (220, -320), (220, 110),
-                  comps=[image("", [0.36, 0.34, 0.62, 1], 55),
+                  comps=[image("", [0.42, 0.42, 0.5, 1], 55),
                          button([click(UI + "/SettingsUI/Panel/FlashingBtn", "ReducedFlashingSwitch", "Toggle")]),
-                         {"type": "ReducedFlashingSwitch"}],
+                         {"type": "ReducedFlashingSwitch", "onColor": GREEN, "offColor": [0.42, 0.42, 0.5, 1]}],
                   children=[el("Label", size=(220, 110), comps=[text("OFF", 52)])]),
                icon_button("CloseBtn", 360, 300, "icon_close", RED, [ui_click("HideSettingsUI")], 110),
            ]),
@@ -328,7 +331,8 @@ def reward_screen():
     return stretch("RewardUI", active=False, comps=[
         {"type": "RewardUIController", "animatedGiftBox": {"ref": base + "/GiftBox"},
          "congratsText": {"ref": base + "/Congrats"}, "sunburst": {"ref": base + "/Sunburst"},
-         "reward": {"ref": base + "/Reward"}, "rewardText": {"ref": base + "/Reward/Amount"}}],
+         "reward": {"ref": base + "/Reward"}, "rewardText": {"ref": base + "/Reward/Amount"},
+         "closeHint": {"ref": base + "/Hint"}}],
         children=[
         stretch("Backdrop", comps=[image("", [0.02, 0.01, 0.08, 0.84], raycastTarget=True),
                                    button([ui_click("HideRewardUI")])]),
@@ -345,7 +349,9 @@ def reward_screen():
            ]),
         el("Congrats", (0.5, 0.5), (0, 560), (1000, 130), active=False,
            comps=[text("CONGRATULATIONS!", 84, GOLD, outline=8)]),
-        el("Hint", (0.5, 0), (0, 260), (900, 80), comps=[text("TAP TO CLOSE", 44, MUTED, outline=0)]),
+        # Between the reward and the carousel's labels, clear of the daily button's countdown; shown once
+        # a tap closes the screen.
+        el("Hint", (0.5, 0.5), (0, -190), (900, 80), active=False, comps=[text("TAP TO CLOSE", 44, MUTED, outline=0)]),
     ])
 
 
@@ -509,18 +515,21 @@ def songs():
                        comps=[image("", [1, 1, 1, 0.06], 40),
                               {"type": "MusicItem", "musicID": i, "price": SONG_PRICES[i],
                                "SelectButton": {"ref": path + "/Choose"},
-                               "UnlockButton": {"ref": path + "/Unlock"}}],
+                               "UnlockButton": {"ref": path + "/Unlock"},
+                               "notEnoughCoins": {"ref": path + "/NotEnoughCoins"}}],
                        children=[
                            el("Preview", (0, 0.5), (80, 0), (110, 110),
                               comps=[image("circle", CYAN), {"type": "Button", "onClick": [
                                   click(path, "MusicItem", "OnClickPreview")]}],
                               children=[el("Icon", size=(60, 60), comps=[image("icon_play", WHITE)])]),
-                           el("Title", (0, 0.5), (160, 0), (330, 100), pivot=(0, 0.5),
+                           el("Title", (0, 0.5), (160, 16), (330, 70), pivot=(0, 0.5),
                               comps=[text(song, 46, WHITE, "left", outline=0)]),
+                           el("NotEnoughCoins", (0, 0.5), (160, -38), (330, 44), pivot=(0, 0.5), active=False,
+                              comps=[text("NOT ENOUGH COINS", 30, [1, 0.45, 0.45, 1], "left", outline=0)]),
                            el("Choose", (1, 0.5), (-140, 0), (240, 100),
                               comps=[image("", GREEN, 50), {"type": "Button", "onClick": [
                                   click(path, "MusicItem", "OnClickChoose")]}],
-                              children=[el("Label", size=(240, 100), comps=[text("Choose", 42)])]),
+                              children=[el("Label", size=(240, 100), comps=[text("CHOOSE", 42)])]),
                            el("Unlock", (1, 0.5), (-140, 0), (240, 100), active=False,
                               comps=[image("", GOLD, 50), {"type": "Button", "onClick": [
                                   click(path, "MusicItem", "OnClickUnlock")]}],

@@ -2,6 +2,7 @@
 // pulling each back onto a downbeat of the music that is heard.
 #include "course/BeatCourse.h"
 
+#include "audio/SongLibrary.h"
 #include "audio/SoundManager.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
@@ -59,7 +60,11 @@ const SongGrid* BeatCourse::PlayingSong() const {
   AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
   if (!music) return nullptr;
   AudioClipPtr clip = music->Clip();
-  return clip ? FindSong(songs_, clip->Name()) : nullptr;
+  if (!clip) return nullptr;
+  // An imported song's grid comes from its analysis, which the library holds.
+  if (const SongLibrary* library = CurrentSongLibrary())
+    if (const SongGrid* grid = library->GridOfClip(clip->Name())) return grid;
+  return FindSong(songs_, clip->Name());
 }
 
 float BeatCourse::RunSpeed() const {
@@ -108,7 +113,7 @@ float BeatCourse::PullBack(float z) const {
   if (!song || t < 0.0) return 0.0f;
   const float speed = RunSpeed();
   const float pull = float(song->SinceDownbeat(t)) * speed;
-  const float bar = float(song->BarSeconds()) * speed;
+  const float bar = float(song->BarSecondsAt(t)) * speed;
   // Just short of the next downbeat is as good as on it; only a real offset moves a segment.
   if (pull < kOnGrid || bar - pull < kOnGrid) return 0.0f;
   return pull;
@@ -172,7 +177,7 @@ float BeatCourse::ShortOfDownbeat(float z) const {
   const double t = ArrivalTime(z);
   if (!song || t < 0.0) return 0.0f;
   const float speed = RunSpeed();
-  const float early = float(song->BarSeconds() - song->SinceDownbeat(t)) * speed;
+  const float early = float(song->BarSecondsAt(t) - song->SinceDownbeat(t)) * speed;
   return early < kOnGrid ? early : 0.0f;
 }
 

@@ -9,8 +9,8 @@
 
 namespace lb {
 
-// "FRAME text WHAT": everything after the one space behind "text" is typed as it stands, '#'
-// and spaces included, so a name with either can be scripted.
+// "FRAME text WHAT" and "FRAME drop PATH": everything after the one space behind the verb is
+// taken as it stands, '#' and spaces included, so a name or a path with either can be scripted.
 std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& line) {
   std::size_t at = line.find_first_not_of(" \t");
   if (at == std::string::npos) return std::nullopt;
@@ -18,7 +18,9 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
   if (frameEnd == std::string::npos) return std::nullopt;
   const std::string first = line.substr(at, frameEnd - at);
   const std::size_t verbAt = line.find_first_not_of(" \t", frameEnd);
-  if (verbAt == std::string::npos || line.compare(verbAt, 4, "text") != 0) return std::nullopt;
+  if (verbAt == std::string::npos) return std::nullopt;
+  const bool drop = line.compare(verbAt, 4, "drop") == 0;
+  if (!drop && line.compare(verbAt, 4, "text") != 0) return std::nullopt;
   const std::size_t after = verbAt + 4;
   if (after < line.size() && line[after] != ' ') return std::nullopt;
   Change c;
@@ -29,7 +31,7 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  c.kind = Change::Kind::Text;
+  c.kind = drop ? Change::Kind::Drop : Change::Kind::Text;
   c.text = after < line.size() ? line.substr(after + 1) : std::string();
   return c;
 }
@@ -122,6 +124,7 @@ void ScriptedInput::Sample(long frame, InputState& state) {
       case Change::Kind::KeyDown: state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true; break;
       case Change::Kind::KeyUp: state.keysHeld[int(c.key)] = false; break;
       case Change::Kind::Text: state.text += c.text; break;
+      case Change::Kind::Drop: state.dropped.push_back(c.text); break;
     }
   }
 }

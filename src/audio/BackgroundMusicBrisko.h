@@ -13,6 +13,7 @@
 #include "platform/AudioSource.h"
 #include "platform/World.h"
 
+#include <optional>
 #include <vector>
 
 namespace Marvolt {
@@ -56,6 +57,9 @@ public:
   const std::string& ChosenFile() const { return chosenFile_; }
   /// The chosen song of the library, when one is chosen and playing it has begun.
   const LibrarySong* PlayingImported() const;
+  /// Keeps `score` as the best on the song of the library playing now (Best_<hash>) when it
+  /// beats it; the best, or nothing when a built-in song plays.
+  std::optional<int> KeepSongBest(int score);
   /// The store key that keeps the chosen file.
   static constexpr const char* kChosenFileKey = "SelectedSongFile";
 

@@ -5,6 +5,8 @@
 #include "game/GameManager.h"
 #include "platform/Log.h"
 
+#include <algorithm>
+
 namespace Marvolt {
 
 using namespace lb;
@@ -56,6 +58,15 @@ void BackgroundMusicBrisko::ForgetImported() {
 
 const LibrarySong* BackgroundMusicBrisko::PlayingImported() const {
   return importedPlaying_ ? SongOfFile(chosenFile_) : nullptr;
+}
+
+std::optional<int> BackgroundMusicBrisko::KeepSongBest(int score) {
+  const LibrarySong* song = PlayingImported();
+  if (!song || song->hash.empty()) return std::nullopt;
+  const std::string key = BestKey(song->hash);
+  const int best = std::max(Prefs().GetInt(key, 0), score);
+  Prefs().SetInt(key, best);
+  return best;
 }
 
 void BackgroundMusicBrisko::TakeChosenWhenReady(bool play) {

@@ -82,6 +82,11 @@ bool SongLibrary::Job::Identify(SongDecoder& decoder) {
   // An entry that is known and unchanged keeps its identity; only its tags are read again.
   std::string id = knownHash.empty() ? SongIdentity(*stream, why) : knownHash;
   std::lock_guard l(lock);
+  // A short song is read to its end here: damage in it has been said in the log by the stream.
+  if (!stream->Error().empty()) {
+    error = stream->Error();
+    return false;
+  }
   if (id.empty()) {
     error = why.empty() ? "it cannot be read" : why;
     Log::Warning("song \"", path.string(), "\": cannot play this file: ", error);

@@ -19,7 +19,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
                               "--fps",        "60",          "--seed",   "7",     "--data-dir", "/tmp/x",
                               "--scene",      "S",           "--input",  "in",    "--events",   "ev",
                               "--screenshot", "s.png",       "--record", "r.wav", "--uncapped", "--config",
-                              "c.json",       "--log-level", "debug"});
+                              "c.json",       "--log-level", "debug", "--song", "my song.mp3"});
   ASSERT_TRUE(ok.options);
   const Options& o = *ok.options;
   EXPECT_TRUE(o.headless && o.autoplay && o.uncapped);
@@ -28,6 +28,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   EXPECT_EQ(o.fps, 60);
   EXPECT_EQ(o.seed, 7u);
   EXPECT_EQ(o.scene, "S");
+  EXPECT_EQ(o.song, "my song.mp3");
   EXPECT_TRUE(o.sceneGiven);
   // Without --scene the window starts at the intro: the game must know none was named.
   EXPECT_FALSE(ParseCommandLine({"--frames", "1"}).options->sceneGiven);
@@ -87,6 +88,19 @@ TEST(ScriptedInputFile, TextLinesTypeTheRestOfTheLineAsItStands) {
     }
   }
   EXPECT_EQ(typed, (std::vector<std::string>{"", "", "", "Ann & Bo # not a comment", " x", "", "", "\xc3\xa9"}));
+}
+
+TEST(ScriptedInputFile, DropLinesDropTheRestOfTheLineAsAFileOnlyInTheirFrame) {
+  auto script = ScriptedInput::FromText("2 drop /music/My Song #1.mp3\n2 drop /b.ogg\n3 drops x\n4 drop\n");
+  ASSERT_EQ(script.changes().size(), 2u);
+  InputState s;
+  std::vector<std::vector<std::string>> dropped;
+  for (long f = 0; f < 6; ++f) {
+    script.Sample(f, s);
+    dropped.push_back(s.dropped);
+  }
+  using Files = std::vector<std::string>;
+  EXPECT_EQ(dropped, (std::vector<Files>{{}, {}, {"/music/My Song #1.mp3", "/b.ogg"}, {}, {}, {}}));
 }
 
 // What a script's changes come out as: frame and kind, in replay order.

@@ -23,6 +23,8 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
   if (!drop && line.compare(verbAt, 4, "text") != 0) return std::nullopt;
   const std::size_t after = verbAt + 4;
   if (after < line.size() && line[after] != ' ') return std::nullopt;
+  // A drop names a file; without one the line is no input line at all.
+  if (drop && after + 1 >= line.size()) return std::nullopt;
   Change c;
   try {
     std::size_t used = 0;

@@ -94,17 +94,29 @@ double BeatCourse::IntensityAt(float z) const {
   return song && t >= 0.0 ? song->IntensityAt(t) : 1.0;
 }
 
-bool BeatCourse::QuietAhead() const {
+float BeatCourse::JoinZ() const {
   const PlaneManager* planes = PlaneManager::Instance();
-  if (!planes) return false;
+  if (!planes) return kNoJoin;
   Transform* parent = planes->transform();
-  float join = -1e30f;
+  float join = kNoJoin;
   for (int i = 0; i < parent->childCount(); ++i) {
     const GameObject* seg = parent->GetChild(i)->gameObject();
     const PlaneScript* plane = seg->GetComponent<PlaneScript>();
     if (plane) join = std::max(join, seg->transform()->position().z + plane->planeHolderSize.z);
   }
-  return join > -1e30f && ArrivalTime(join) >= 0.0 && QuietAt(join);
+  return join;
+}
+
+bool BeatCourse::QuietAhead() const {
+  const float join = JoinZ();
+  return join > kNoJoin && ArrivalTime(join) >= 0.0 && QuietAt(join);
+}
+
+bool BeatCourse::LoudAhead() const {
+  const SongGrid* song = PlayingSong();
+  const float join = JoinZ();
+  return song && song->denserWhenLoud && join > kNoJoin && ArrivalTime(join) >= 0.0 &&
+         IntensityAt(join) >= kLoudIntensity;
 }
 
 float BeatCourse::PullBack(float z) const {

@@ -43,6 +43,9 @@ public:
   /// Whether the song is quiet where the next segment will join the course (the far end of
   /// the farthest segment laid), during a run; false otherwise.
   bool QuietAhead() const;
+  /// Whether a song whose loud parts get the denser segments (an analysed song) is in a loud
+  /// part (a chorus) where the next segment will join the course, during a run.
+  bool LoudAhead() const;
   /// Music time (the mixer's output position in the song) when the player reaches z, or a
   /// negative value when no song plays or no player runs.
   double ArrivalTime(float z) const;
@@ -68,6 +71,9 @@ private:
   /// as on it; 0 otherwise.
   float ShortOfDownbeat(float z) const;
   float RunSpeed() const;
+  /// The far end of the farthest segment laid (where the next one joins); kNoJoin without one.
+  float JoinZ() const;
+  static constexpr float kNoJoin = -1e30f;
 
   static inline lb::Ref<BeatCourse> instance_;
   std::vector<SongGrid> songs_;

@@ -41,8 +41,11 @@ void DifficultyCurve::Update() {
   int tier = TierAt(runTime_);
   // Where the next segment goes the song is in a quiet part (an intro, a breakdown): it is
   // laid from the tier below, and the run's own tier comes back with the music.
-  if (const BeatCourse* beat = BeatCourse::Instance(); beat && tier >= 0 && beat->QuietAhead())
-    tier = LighterThan(tier);
+  // A song of the player's own lays its loud parts (a chorus) from the tier above.
+  if (const BeatCourse* beat = BeatCourse::Instance(); beat && tier >= 0) {
+    if (beat->QuietAhead()) tier = LighterThan(tier);
+    else if (beat->LoudAhead()) tier = DenserThan(tier);
+  }
   if (tier != current_) Apply(tier);
 }
 
@@ -50,6 +53,14 @@ int DifficultyCurve::LighterThan(int tier) const {
   int best = tier;
   for (int i = 0; i < int(tiers.size()); ++i)
     if (tiers[i].startTime < tiers[tier].startTime && (best == tier || tiers[i].startTime > tiers[best].startTime))
+      best = i;
+  return best;
+}
+
+int DifficultyCurve::DenserThan(int tier) const {
+  int best = tier;
+  for (int i = 0; i < int(tiers.size()); ++i)
+    if (tiers[i].startTime > tiers[tier].startTime && (best == tier || tiers[i].startTime < tiers[best].startTime))
       best = i;
   return best;
 }

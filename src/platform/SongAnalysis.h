@@ -5,7 +5,9 @@
 // analyser is redone.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -33,17 +35,27 @@ struct SongSection {
 
 struct SongAnalysis {
   int version = kSongAnalysisVersion;
-  double duration = 0.0;   ///< seconds of audio the song has (all of it once complete)
-  double analysed = 0.0;   ///< seconds covered by this result; == duration once complete
-  bool complete = false;   ///< false for the result of the head alone
-  double tempo = 0.0;      ///< beats per minute, from the median beat interval
-  int meter = 4;           ///< beats per bar: 2, 3 or 4
+  double duration = 0.0;           ///< seconds of audio the song has (all of it once complete)
+  double analysed = 0.0;           ///< seconds covered by this result; == duration once complete
+  bool complete = false;           ///< false for the result of the head alone
+  double tempo = 0.0;              ///< beats per minute, from the median beat interval
+  int meter = 4;                   ///< beats per bar: 2, 3 or 4
   std::vector<double> beats;       ///< seconds from the start of the file, rising
   std::vector<double> downbeats;   ///< the beats that start a bar, rising
   double loudness = -70.0;         ///< EBU R128 integrated loudness, LUFS (-70 for silence)
   std::vector<float> barLoudness;  ///< LUFS of each bar (one per downbeat)
   std::vector<SongSection> sections;
 };
+
+/// Imported songs play at this loudness, so walls and effects behave alike for every song.
+inline constexpr double kSongTargetLufs = -14.0;
+/// The linear gain that brings `analysis` to kSongTargetLufs: at most +12 dB (a near-silent
+/// song is not blown up to full scale) and at least -24 dB; 1 for a song without a loudness.
+inline float SongLoudnessGain(const SongAnalysis& analysis) {
+  if (analysis.loudness <= -70.0) return 1.0f;
+  const double db = std::clamp(kSongTargetLufs - analysis.loudness, -24.0, 12.0);
+  return float(std::pow(10.0, db / 20.0));
+}
 
 /// The cache file's text: one JSON object with every field above (README: "Song analysis").
 std::string SongAnalysisToJson(const SongAnalysis& analysis);
@@ -60,8 +72,8 @@ public:
   virtual int SampleRate() const = 0;
   /// Adds the next `frames` mono samples.
   virtual void Feed(const float* mono, std::size_t frames) = 0;
-  /// The analysis of everything fed so far, `complete` false (beats near its end may move once
-  /// more of the song is known). Cheap enough to call once the head is in (< 100 ms for 30 s).
+  /// The analysis of everything fed so far, `complete` false: its beats hold in the whole result
+  /// (but for those near its end), its meter and downbeats may change. Well under 100 ms for 30 s.
   virtual SongAnalysis Partial() = 0;
   /// The analysis of the whole song; call after the last Feed.
   virtual SongAnalysis Finish() = 0;

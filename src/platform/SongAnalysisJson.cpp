@@ -52,8 +52,8 @@ bool Section(const json& s, SongSection& out) {
   out.kind = kind->get<std::string>();
   bool known = false;
   for (const char* k : kKinds) known = known || out.kind == k;
-  if (!known || start < 0.0 || bars < 0.0 || bars > double(kMaxTimes) || bars != std::floor(bars) ||
-      intensity < 0.0 || intensity > 1.0)
+  if (!known || start < 0.0 || bars < 0.0 || bars > double(kMaxTimes) || bars != std::floor(bars) || intensity < 0.0 ||
+      intensity > 1.0)
     return false;
   out.start = start;
   out.bars = int(bars);
@@ -74,8 +74,8 @@ bool Fields(const json& doc, SongAnalysis& out, std::string& error) {
   }
   out.meter = int(meter);
   const auto complete = doc.find("complete");
-  if (complete == doc.end() || !complete->is_boolean() || out.tempo < 0.0 || out.tempo > 1000.0 ||
-      out.duration < 0.0 || out.analysed < 0.0) {
+  if (complete == doc.end() || !complete->is_boolean() || out.tempo < 0.0 || out.tempo > 1000.0 || out.duration < 0.0 ||
+      out.analysed < 0.0) {
     error = "the song's length or tempo is not believable";
     return false;
   }
@@ -96,10 +96,14 @@ bool Fields(const json& doc, SongAnalysis& out, std::string& error) {
     }
     out.barLoudness.push_back(b.get<float>());
   }
+  if (out.barLoudness.size() != out.downbeats.size()) {
+    error = "\"barLoudness\" does not have one value per downbeat";
+    return false;
+  }
   out.sections.clear();
   for (const json& s : *sections) {
     SongSection section;
-    if (!Section(s, section)) {
+    if (!Section(s, section) || (!out.sections.empty() && section.start <= out.sections.back().start)) {
       error = "a section is not valid";
       return false;
     }
@@ -122,10 +126,10 @@ std::string SongAnalysisToJson(const SongAnalysis& a) {
     sections.push_back({{"start", s.start}, {"bars", s.bars}, {"intensity", decimal(s.intensity)}, {"kind", s.kind}});
   json bars = json::array();
   for (float v : a.barLoudness) bars.push_back(decimal(v));
-  const json doc = {{"version", a.version},   {"duration", a.duration},   {"analysed", a.analysed},
-                    {"complete", a.complete}, {"tempo", a.tempo},         {"meter", a.meter},
-                    {"loudness", a.loudness}, {"beats", a.beats},         {"downbeats", a.downbeats},
-                    {"barLoudness", bars}, {"sections", sections}};
+  const json doc = {{"version", a.version},   {"duration", a.duration}, {"analysed", a.analysed},
+                    {"complete", a.complete}, {"tempo", a.tempo},       {"meter", a.meter},
+                    {"loudness", a.loudness}, {"beats", a.beats},       {"downbeats", a.downbeats},
+                    {"barLoudness", bars},    {"sections", sections}};
   return doc.dump();
 }
 

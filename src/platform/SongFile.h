@@ -24,12 +24,12 @@ inline constexpr double kSongIdentitySeconds = 30.0;
 
 /// What the file says about itself.
 struct SongInfo {
-  std::string title;        ///< from the tags, else the file name without its extension
-  std::string artist;       ///< from the tags; empty when they name none
-  double duration = 0.0;    ///< seconds, from the container or the stream; 0 when unknown
-  int sourceRate = 0;       ///< sample rate of the file
-  int sourceChannels = 0;   ///< channels of the file
-  std::string codec;        ///< decoder name ("mp3float", "flac", "vorbis", ...), for the log
+  std::string title;       ///< from the tags, else the file name without its extension
+  std::string artist;      ///< from the tags; empty when they name none
+  double duration = 0.0;   ///< seconds, from the container or the stream; 0 when unknown
+  int sourceRate = 0;      ///< sample rate of the file
+  int sourceChannels = 0;  ///< channels of the file
+  std::string codec;       ///< decoder name ("mp3float", "flac", "vorbis", ...), for the log
 };
 
 /// The samples a stream hands out. `sampleRate` 0 keeps the file's own rate; `channels` 0 keeps

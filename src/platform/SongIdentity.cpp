@@ -81,7 +81,7 @@ std::string SongIdentity(SongStream& stream, std::string& error) {
     error = stream.Error();
     return {};
   }
-    if (resampler.Produced() == 0) {
+  if (resampler.Produced() == 0) {
     error = "the song has no audio";
     return {};
   }

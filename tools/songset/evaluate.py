@@ -2,7 +2,10 @@
 """Scores our song analyser and Debian's aubio on the test set of make_songset.py, in one run:
 beat F-measure (+-70 ms, the first 5 s left out), the share of songs whose tempo is right within
 4 % (an octave off counts as wrong), downbeat F-measure and the meter (ours only: aubio finds no
-bars), and the time each takes per file. One line per file, then the means per format and all.
+bars), and the time each takes per file, in its own process and without its start-up: ours as
+lanebeat-songanalyse reports it (decoding and analysis), aubio's as its Python module takes to
+read and beat-track the file the way `aubio beat` does (aubio.source, aubio.tempo, 1024/512).
+One line per file, then the means per format and all.
 
 usage: tools/songset/evaluate.py SET_DIR [ANALYSER] [--no-aubio]
   ANALYSER: our command-line analyser (default build/release/tools/songanalyse/lanebeat-songanalyse)
@@ -10,6 +13,7 @@ usage: tools/songset/evaluate.py SET_DIR [ANALYSER] [--no-aubio]
 
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -47,19 +51,31 @@ def tempo_right(estimated, truth_tempo):
 
 
 def run_ours(tool, path):
+    done = subprocess.run([tool, path], check=True, capture_output=True, text=True)
+    match = re.search(r"whole in ([0-9.]+) s", done.stderr)
+    return json.loads(done.stdout), float(match.group(1))
+
+
+def aubio_seconds(path):
+    import aubio  # Debian's python3-aubio, beside aubio-tools
+    hop = 512
     start = time.perf_counter()
-    out = subprocess.run([tool, path], check=True, capture_output=True, text=True).stdout
-    return json.loads(out), time.perf_counter() - start
+    source = aubio.source(path, 0, hop)
+    tracker = aubio.tempo("default", 1024, hop, source.samplerate)
+    while True:
+        samples, read = source()
+        tracker(samples)
+        if read < hop:
+            break
+    return time.perf_counter() - start
 
 
 def run_aubio(path):
-    start = time.perf_counter()
     beats = subprocess.run(["aubio", "beat", path], check=True, capture_output=True, text=True).stdout
-    elapsed = time.perf_counter() - start
     tempo = subprocess.run(["aubio", "tempo", path], check=True, capture_output=True, text=True).stdout
     times = [float(x) for x in beats.split()]
     bpm = float(tempo.split()[0]) if tempo.split() else 0.0
-    return times, bpm, elapsed
+    return times, bpm, aubio_seconds(path)
 
 
 def main():

@@ -4,8 +4,10 @@ through the General MIDI soundfont with fluidsynth and encoded as MP3, Ogg Vorbi
 ffmpeg. Beside each song a .truth.json holds the MIDI's own beat grid (the truth), its bars,
 meter, tempo and sections. The set is fixed: change it and earlier figures mean nothing.
 
-usage: tools/songset/make_songset.py OUT_DIR   (needs fluidsynth, fluid-soundfont-gm, ffmpeg,
-python3-mido; about a minute on four cores)"""
+usage: tools/songset/make_songset.py OUT_DIR [--held-out SEED]
+  (needs fluidsynth, fluid-soundfont-gm, ffmpeg, python3-mido; about 15 s on four cores)
+  --held-out SEED: a set the analyser was not tuned on, to check it generalises: the same grooves
+  with another seed (keys, chords, timing, drift) and each tempo moved by up to 12 %."""
 
 import json
 import math
@@ -182,8 +184,11 @@ def comp_pattern(name, meter):
         (0, meter / 2, 80, "chord"), (meter / 2, meter / 2, 75, "chord")]
 
 
-def build_song(spec, rng):
+def build_song(spec, rng, vary_tempo=False):
     name, meter, bpm, bars, timing, swing, programs = spec
+    if vary_tempo:
+        bpm = round(bpm * rng.uniform(0.88, 1.12), 1)
+        bars = min(bars, 40)
     beats = meter * bars
     tempi = tempo_curve(timing, bpm, beats + 1, rng)
     key = rng.randrange(0, 12)
@@ -271,13 +276,14 @@ def render(job):
 
 
 def main():
-    if len(sys.argv) != 2:
+    held_out = len(sys.argv) == 4 and sys.argv[2] == "--held-out"
+    if len(sys.argv) != 2 and not held_out:
         sys.exit(__doc__)
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    rng = random.Random(SEED)
+    rng = random.Random(int(sys.argv[3]) if held_out else SEED)
     for spec in SONGS:
-        midi, truth = build_song(spec, rng)
+        midi, truth = build_song(spec, rng, held_out)
         midi.save(os.path.join(out, spec[0] + ".mid"))
         with open(os.path.join(out, spec[0] + ".truth.json"), "w") as f:
             json.dump(truth, f)

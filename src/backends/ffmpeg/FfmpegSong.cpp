@@ -73,6 +73,8 @@ bool FfmpegSong::Open(std::unique_ptr<SongInput> in, const std::string& name, So
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+  // No demuxer may open another file or address on its own (a reference inside the container).
+  av_dict_set(&options, "protocol_whitelist", "none", 0);
   int rc = avformat_open_input(&format_, name.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (rc < 0) {
@@ -150,9 +152,9 @@ bool FfmpegSong::SetUpConverter() {
   swr_free(&swr);
   AVChannelLayout in{};
   if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-    av_channel_layout_default(&in, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : info.sourceChannels);
-  else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
-    return false;
+    av_channel_layout_default(&in,
+                              frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : info.sourceChannels);
+  else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) return false;
   const int inChannels = in.nb_channels;
   if (frame->sample_rate < kSongMinSourceRate || frame->sample_rate > kSongMaxSourceRate || inChannels < 1 ||
       inChannels > kSongMaxSourceChannels) {
@@ -181,13 +183,17 @@ bool FfmpegSong::Convert(const AVFrame* decoded) {
   if (room < 0) return false;
   converted.resize(std::size_t(room + 16) * std::size_t(swrOutChannels));
   uint8_t* outPlanes[] = {reinterpret_cast<uint8_t*>(converted.data())};
-  const int got = swr_convert(swr, outPlanes, room + 16, decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
+  const int got = swr_convert(swr, outPlanes, room + 16,
+                              decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
                               decoded ? decoded->nb_samples : 0);
   if (got < 0) return false;
   if (pendingStart > 0 && pendingStart == pending.size()) {
     pending.clear();
     pendingStart = 0;
   }
+  // A float file may hold NaN or infinities; the mixer and the analysis get silence there.
+  for (std::size_t i = 0; i < std::size_t(got) * std::size_t(swrOutChannels); ++i)
+    if (!std::isfinite(converted[i])) converted[i] = 0.0f;
   if (outChannels == swrOutChannels) {
     pending.insert(pending.end(), converted.begin(), converted.begin() + std::ptrdiff_t(got) * swrOutChannels);
     return true;

@@ -17,8 +17,7 @@ class FfmpegSongDecoder final : public SongDecoder {
 public:
   /// Quiets FFmpeg's own log (for the whole process): a bad file gets our one line instead.
   FfmpegSongDecoder();
-  std::unique_ptr<SongStream> Open(const std::filesystem::path& path, SongFormat format,
-                                   std::string& error) override;
+  std::unique_ptr<SongStream> Open(const std::filesystem::path& path, SongFormat format, std::string& error) override;
   /// The same, for a whole file held in memory (`name` stands for its file name in the title
   /// and the log). The stream keeps its own copy of `bytes`.
   static std::unique_ptr<SongStream> OpenMemory(std::vector<std::uint8_t> bytes, const std::string& name,

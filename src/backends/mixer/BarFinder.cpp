@@ -44,7 +44,8 @@ std::vector<double> LowAccent(const OnsetData& data, const std::vector<int>& bea
   const int n = int(data.lowFlux.size());
   for (int b : beats) {
     float best = 0.0f;
-    for (int t = std::max(0, b - 2); t <= std::min(n - 1, b + 2); ++t) best = std::max(best, data.lowFlux[std::size_t(t)]);
+    for (int t = std::max(0, b - 2); t <= std::min(n - 1, b + 2); ++t)
+      best = std::max(best, data.lowFlux[std::size_t(t)]);
     f.push_back(best);
   }
   return f;
@@ -135,9 +136,11 @@ std::vector<SongSection> FindSections(const std::vector<double>& downbeats, cons
   const double loudest = *std::max_element(sectionDb.begin(), sectionDb.end());
   for (std::size_t i = 0; i < sectionDb.size(); ++i) {
     const auto intensity = float(std::clamp(1.0 + (sectionDb[i] - loudest) / kIntensityRangeDb, 0.0, 1.0));
-    sections.push_back({downbeats[starts[i]], int(starts[i + 1] - starts[i]), std::round(intensity * 1000.0f) / 1000.0f, {}});
+    sections.push_back(
+        {downbeats[starts[i]], int(starts[i + 1] - starts[i]), std::round(intensity * 1000.0f) / 1000.0f, {}});
   }
-  for (std::size_t i = 0; i < sections.size(); ++i) sections[i].kind = KindOf(i, sections.size(), sections[i].intensity);
+  for (std::size_t i = 0; i < sections.size(); ++i)
+    sections[i].kind = KindOf(i, sections.size(), sections[i].intensity);
   return sections;
 }
 

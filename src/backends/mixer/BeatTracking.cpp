@@ -15,7 +15,7 @@ namespace {
 constexpr double kMinBpm = 50.0, kMaxBpm = 220.0;
 // The prior on the tempo: log-normal around 115 bpm, an octave wide.
 constexpr double kPriorBpm = 115.0, kPriorOctaves = 1.0;
-constexpr int kCombTeeth = 4;
+constexpr int kCombTeeth = 8;
 // The kick band's share in the envelope: the beat is where kick and bass land, more often
 // than where the chords and the snare do (an oom-pah's off-beat chords are louder).
 constexpr float kEnvelopeLowWeight = 0.75f;
@@ -47,10 +47,12 @@ double PeakNear(const std::vector<double>& acf, double lag, int spread) {
   return best;
 }
 
-/// A period's evidence: its own peak and those of its multiples (the bar repeats the beat).
+/// A period's evidence: its own peak and those of its multiples up to two bars of 4, weighed
+/// 1 / sqrt(k): a beat divides the bar, so the bar's repeats count for it, and a syncopated
+/// period (a dotted eighth, three eighths) that never meets the bar loses to the beat.
 double Comb(const std::vector<double>& acf, double period) {
   double score = 0.0;
-  for (int k = 1; k <= kCombTeeth; ++k) score += PeakNear(acf, period * k, k) / k;
+  for (int k = 1; k <= kCombTeeth; ++k) score += PeakNear(acf, period * k, std::min(k, 3)) / std::sqrt(double(k));
   return score;
 }
 
@@ -108,7 +110,7 @@ std::vector<float> OnsetEnvelope(const OnsetData& data) {
 double EstimatePeriod(const std::vector<float>& e) {
   const double minPeriod = 60.0 * OnsetData::kFrameRate / kMaxBpm;
   const double maxPeriod = 60.0 * OnsetData::kFrameRate / kMinBpm;
-  const int maxLag = int(std::ceil(maxPeriod * kCombTeeth)) + kCombTeeth;
+  const int maxLag = int(std::ceil(maxPeriod * kCombTeeth)) + 3;
   if (e.size() < std::size_t(maxPeriod * 2)) return 0.0;
   const std::vector<double> acf = Autocorrelation(e, 0, e.size(), maxLag);
   double best = 0.0, bestScore = 0.0;

@@ -15,7 +15,8 @@ struct LoudnessMeter::Handle {
   }
 };
 
-LoudnessMeter::LoudnessMeter(int rate) : handle(std::make_unique<Handle>()), blockFrames(std::size_t(rate * kBlockSeconds)) {
+LoudnessMeter::LoudnessMeter(int rate)
+    : handle(std::make_unique<Handle>()), blockFrames(std::size_t(rate * kBlockSeconds)) {
   handle->state = ebur128_init(1, unsigned(rate), EBUR128_MODE_I);
   if (handle->state) ebur128_set_channel(handle->state, 0, EBUR128_DUAL_MONO);
 }
@@ -32,7 +33,8 @@ void LoudnessMeter::Feed(const float* mono, std::size_t frames) {
     if (inBlock == blockFrames) {
       inBlock = 0;
       double lufs = kSilence;
-      if (ebur128_loudness_window(state, unsigned(kBlockSeconds * 1000), &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs))
+      if (ebur128_loudness_window(state, unsigned(kBlockSeconds * 1000), &lufs) != EBUR128_SUCCESS ||
+          !std::isfinite(lufs))
         lufs = -200.0;
       blockPower.push_back(std::pow(10.0, (lufs + 0.691) / 10.0));
     }

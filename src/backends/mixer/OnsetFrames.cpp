@@ -34,11 +34,13 @@ void OnsetFrames::Feed(const float* mono, std::size_t frames) {
 
 void OnsetFrames::Frame(const float* samples) {
   spectrum.Analyze(samples, magnitudes.data());
-  for (int k = 0; k < kFluxBins + 1; ++k) logNow[std::size_t(k)] = std::log1p(kCompression * magnitudes[std::size_t(k)]);
+  for (int k = 0; k < kFluxBins + 1; ++k)
+    logNow[std::size_t(k)] = std::log1p(kCompression * magnitudes[std::size_t(k)]);
   float flux = 0.0f, low = 0.0f;
   if (!first) {
     for (int k = 1; k < kFluxBins; ++k) {
-      const float before = std::max({logPrev[std::size_t(k - 1)], logPrev[std::size_t(k)], logPrev[std::size_t(k + 1)]});
+      const float before = std::max(
+          {logPrev[std::size_t(k - 1)], logPrev[std::size_t(k)], logPrev[std::size_t(k + 1)]});
       const float rise = std::max(0.0f, logNow[std::size_t(k)] - before);
       flux += rise;
       if (k < kLowBins) low += rise;

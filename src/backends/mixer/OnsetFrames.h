@@ -16,8 +16,8 @@ struct OnsetData {
   static constexpr int kHop = 256;
   static constexpr int kRate = 22050;
   static constexpr double kFrameRate = double(kRate) / kHop;
-  std::vector<float> flux;     ///< broadband onset strength per frame
-  std::vector<float> lowFlux;  ///< onset strength below 150 Hz per frame
+  std::vector<float> flux;                    ///< broadband onset strength per frame
+  std::vector<float> lowFlux;                 ///< onset strength below 150 Hz per frame
   std::vector<std::array<float, 12>> chroma;  ///< energy per pitch class per frame
   /// Seconds from the start of the song at which frame `i`'s onsets are heard.
   static double FrameTime(double i) { return (i * kHop + kSpectrumWindowSize / 2.0) / kRate; }

@@ -65,6 +65,8 @@ TEST(SongAnalysisJson, RefusesAnotherVersionAndBrokenFields) {
       {edit("\"tempo\":121.5", "\"tempo\":-3"), "tempo"},
       {edit("\"kind\":\"intro\"", "\"kind\":\"solo\""), "section"},
       {edit("\"intensity\":0.42", "\"intensity\":1.5"), "section"},
+      {edit("\"start\":1.9753", "\"start\":0.1"), "section"},
+      {edit("[-14.31,-9.8]", "[-14.31]"), "one value per downbeat"},
       {edit("\"beats\":[", "\"beats\":{\"a\":["), "not valid JSON"},
       {"[1,2,3]", "no version"},
       {"", "not valid JSON"},
@@ -74,6 +76,18 @@ TEST(SongAnalysisJson, RefusesAnotherVersionAndBrokenFields) {
     std::string error;
     EXPECT_FALSE(SongAnalysisFromJson(c.text, out, error)) << c.text;
     EXPECT_NE(error.find(c.says), std::string::npos) << error << " for " << c.text;
+  }
+}
+
+TEST(SongLoudnessGain, BringsASongToMinus14LufsWithinLimits) {
+  SongAnalysis a;
+  const struct {
+    double lufs;
+    float gain;
+  } cases[] = {{-14.0, 1.0f}, {-20.0, 1.9953f}, {-8.0, 0.5012f}, {-40.0, 3.9811f}, {-70.0, 1.0f}, {20.0, 0.0631f}};
+  for (const auto& c : cases) {
+    a.loudness = c.lufs;
+    EXPECT_NEAR(SongLoudnessGain(a), c.gain, 1e-3) << c.lufs;
   }
 }
 

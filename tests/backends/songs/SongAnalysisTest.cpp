@@ -57,6 +57,18 @@ INSTANTIATE_TEST_SUITE_P(Grids, ClickTracks,
                                            GridCase{"slowing_150_to_144_in_3", 150, 144, 3}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(SongAnalysisEdges, SilenceAndScrapsGiveAnEmptyButValidResult) {
+  for (std::size_t frames : {std::size_t(0), std::size_t(100), std::size_t(kRate / 2), std::size_t(20 * kRate)}) {
+    const SongAnalysis a = Analyse(std::vector<float>(frames, 0.0f));
+    EXPECT_TRUE(a.beats.empty()) << frames;
+    EXPECT_EQ(a.tempo, 0.0);
+    EXPECT_EQ(a.loudness, -70.0);
+    SongAnalysis back;
+    std::string error;
+    EXPECT_TRUE(SongAnalysisFromJson(SongAnalysisToJson(a), back, error)) << error;
+  }
+}
+
 TEST(SongAnalysisHead, TheFirst30SecondsStandAlone) {
   const std::vector<double> truth = BeatGrid(128, 128, 60.0);
   const std::vector<float> song = ClickTrack(truth, 4, kRate, 60.0);
@@ -83,7 +95,8 @@ TEST(SongLoudness, ReadsTheReferenceSineAndEachBar) {
   // counts as both.
   const double seconds = 20.0;
   std::vector<float> tone(std::size_t(seconds * kRate));
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.0708f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / kRate));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.0708f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / kRate));
   const std::vector<double> truth = BeatGrid(120, 120, seconds);
   std::vector<float> clicks = ClickTrack(truth, 4, kRate, seconds, 0.02f);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] += clicks[i];

@@ -166,6 +166,38 @@ TEST_P(BadSongFiles, AreRefusedWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Kinds, BadSongFiles, ::testing::ValuesIn(kBadFiles),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(SongSamples, NotANumberInAFloatFileComesOutAsSilence) {
+  TempDir dir;
+  const auto path = dir / "float.wav";
+  // A 32-bit float WAV (format 3) at 44.1 kHz mono: a quiet ramp with NaN and infinities in it.
+  std::vector<float> samples(44100);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 100) / 1000.0f;
+  samples[10] = std::nanf("");
+  samples[20] = INFINITY;
+  samples[30] = -INFINITY;
+  std::ofstream f(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4);
+  u32(36 + 4 * 44100);
+  f.write("WAVEfmt ", 8);
+  u32(16), u16(3), u16(1), u32(44100), u32(4 * 44100), u16(4), u16(32);
+  f.write("data", 4);
+  u32(4 * 44100);
+  f.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(4 * samples.size()));
+  f.close();
+  FfmpegSongDecoder decoder;
+  std::string error;
+  auto song = decoder.Open(path, SongFormat{0, 0}, error);
+  ASSERT_TRUE(song) << error;
+  const std::vector<float> out = ReadAll(*song);
+  ASSERT_EQ(out.size(), samples.size());
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(std::isfinite(out[i])) << i;
+  EXPECT_EQ(out[10], 0.0f);
+  EXPECT_EQ(out[20], 0.0f);
+  EXPECT_EQ(out[11], samples[11]);
+}
+
 TEST(SongMemory, OpensTheSameBytesAsTheFile) {
   TempDir dir;
   const auto path = dir / "song.ogg";

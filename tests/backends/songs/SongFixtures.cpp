@@ -22,9 +22,9 @@ namespace lb::test {
 namespace {
 
 const char* EncoderFor(const std::string& ext) {
-  static const std::map<std::string, const char*> encoders = {
-      {".mp3", "libmp3lame"}, {".ogg", "libvorbis"}, {".opus", "libopus"},
-      {".flac", "flac"},      {".wav", "pcm_s16le"}, {".m4a", "aac"}};
+  static const std::map<std::string, const char*> encoders = {{".mp3", "libmp3lame"}, {".ogg", "libvorbis"},
+                                                              {".opus", "libopus"},   {".flac", "flac"},
+                                                              {".wav", "pcm_s16le"},  {".m4a", "aac"}};
   const auto it = encoders.find(ext);
   return it == encoders.end() ? nullptr : it->second;
 }

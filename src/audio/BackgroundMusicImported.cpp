@@ -27,7 +27,7 @@ SoundManager::Sound& BackgroundMusicBrisko::ImportedSound(const LibrarySong& son
   if (imported_.clip.path != key) {
     imported_ = SoundManager::Sound{};
     imported_.clip.path = key;
-    imported_.loaded = world().audio().LoadSong(song.path, song.ClipName(), NormalisingGain(song.loudness));
+    imported_.loaded = world().audio().LoadSong(song.path, song.ClipName(), song.gain);
     imported_.triedLoad = true;
   }
   return imported_;

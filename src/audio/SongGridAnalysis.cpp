@@ -1,5 +1,5 @@
 // An analysed song as the course and the song list see it: its bar grid at a tempo the segment
-// layouts allow, what its row says, and the gain that brings it to the loudness of the others.
+// layouts allow, and what its row says.
 #include "audio/SongLibrary.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ namespace {
 // half time, which keeps its beats.
 constexpr double kSlowestBpm = 70.0;
 constexpr double kFastestBpm = 180.0;
-constexpr double kTargetLufs = -14.0;
 
 /// The beats at double time (a beat between each two) or half time (every other one, keeping
 /// the first downbeat's).
@@ -65,12 +64,6 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
     g.sections.push_back(out);
   }
   return g;
-}
-
-float NormalisingGain(double loudness) {
-  if (!std::isfinite(loudness) || loudness <= -70.0) return 1.0f;
-  const double db = std::clamp(kTargetLufs - loudness, -24.0, 12.0);
-  return float(std::pow(10.0, db / 20.0));
 }
 
 std::string SongRowStatus(const LibrarySong& song) {

@@ -177,6 +177,7 @@ const SongGrid* SongLibrary::GridOfClip(const std::string& clipName) const {
 void SongLibrary::ApplyAnalysis(LibrarySong& song, const SongAnalysis& analysis) {
   song.tempo = analysis.tempo;
   song.loudness = analysis.loudness;
+  song.gain = SongLoudnessGain(analysis);
   if (analysis.complete && analysis.duration > 0.0) song.duration = analysis.duration;
   song.grid = std::make_shared<const SongGrid>(GridFromAnalysis(analysis, song.ClipName(), song.duration));
   dirty_ = true;

@@ -37,6 +37,7 @@ struct LibrarySong {
   double duration = 0.0;      ///< seconds, as the file says (0 unknown)
   double tempo = 0.0;         ///< bpm from the analysis (0 until the head is analysed)
   double loudness = -70.0;    ///< integrated LUFS from the analysis
+  float gain = 1.0f;          ///< what brings it to the loudness imported songs play at
   SongState state = SongState::Waiting;
   float progress = 0.0f;      ///< share analysed while Analysing
   std::string error;          ///< why it cannot be played (Bad)
@@ -55,8 +56,6 @@ struct LibrarySong {
 std::string SongRowStatus(const LibrarySong& song);
 /// The store key of a song's best score.
 inline std::string BestKey(const std::string& hash) { return "Best_" + hash; }
-/// The gain (a factor) that brings a song of `loudness` LUFS to -14 LUFS, within +12/-24 dB.
-float NormalisingGain(double loudness);
 /// The course's grid of an analysed song: its bar starts (groups of four beats from its first
 /// downbeat, at double time below 70 bpm and half time above 180), its sections by intensity.
 SongGrid GridFromAnalysis(const lb::SongAnalysis& analysis, const std::string& name, double fileSeconds);

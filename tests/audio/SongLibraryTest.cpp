@@ -1,7 +1,7 @@
 // The song library: the music folder scanned (depth, links back up the tree), every kind of bad
 // file one log line and "CANNOT PLAY THIS FILE" with the good songs unharmed, the analysis
 // cache used, redone when damaged or old, the library file kept across starts and a damaged
-// one set aside; the grid the course gets from an analysis, and the normalising gain.
+// one set aside; the grid the course gets from an analysis; an imported song through the mixer.
 #include <gtest/gtest.h>
 
 #include "../backends/songs/SongFixtures.h"
@@ -97,6 +97,8 @@ TEST_F(Library, AnalysesCachesAndKeepsTheListAcrossStarts) {
     ASSERT_TRUE(s->grid);
     EXPECT_FALSE(s->grid->bars.empty());
     EXPECT_EQ(SongRowStatus(*s), "0:12  120 BPM");
+    EXPECT_LT(s->loudness, -14.0);
+    EXPECT_NEAR(s->gain, std::pow(10.0, (-14.0 - s->loudness) / 20.0), 1e-3) << "it plays at -14 LUFS";
     hash = s->hash;
   }
   const fs::path cache = data.Path() / "analysis" / (hash + ".json");
@@ -312,13 +314,6 @@ TEST(SongGridFromAnalysis, FollowsADriftingSongsOwnBarsAndRunsOnPastThem) {
   EXPECT_NEAR(g.BarSecondsAt(6.0), 2.2, 1e-9);
   // Past the last bar known (the head's analysis), at the song's tempo.
   EXPECT_NEAR(g.SinceDownbeat(7.3 + 2.0 + 0.5), 0.5, 1e-9);
-}
-
-TEST(NormalisingGain, BringsASongToMinusFourteenLufsWithinBounds) {
-  EXPECT_NEAR(NormalisingGain(-20.0), std::pow(10.0, 6.0 / 20.0), 1e-5);
-  EXPECT_NEAR(NormalisingGain(-8.0), std::pow(10.0, -6.0 / 20.0), 1e-5);
-  EXPECT_NEAR(NormalisingGain(-50.0), std::pow(10.0, 12.0 / 20.0), 1e-5);
-  EXPECT_EQ(NormalisingGain(-70.0), 1.0f);
 }
 
 // ---- Playing an imported song ----

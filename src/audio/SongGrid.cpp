@@ -40,6 +40,15 @@ double SongGrid::BarSecondsAt(double clipTime) const {
   return *next - *(next - 1);
 }
 
+double SongGrid::SecondsOfBars(double clipTime, int count) const {
+  const double t = Wrap(clipTime);
+  if (bars.empty() || t < bars.front()) return count * BarSeconds();
+  const std::size_t at = std::size_t(std::upper_bound(bars.begin(), bars.end(), t) - bars.begin()) - 1;
+  // Past the last bar known, the grid runs on at its tempo.
+  const std::size_t last = std::min(bars.size() - 1, at + std::size_t(count));
+  return bars[last] - bars[at] + double(at + std::size_t(count) - last) * BarSeconds();
+}
+
 double SongGrid::IntensityAt(double clipTime) const {
   const double t = Wrap(clipTime);
   for (const SongSection& s : sections) {

@@ -38,6 +38,8 @@ struct SongGrid {
   double BarSeconds() const { return 240.0 / bpm; }
   /// Length of the bar playing at `clipTime` (wrapped).
   double BarSecondsAt(double clipTime) const;
+  /// Seconds from the bar start at or before `clipTime` (wrapped) to the start `count` bars on.
+  double SecondsOfBars(double clipTime, int count) const;
   /// Where `clipTime` (seconds, may run past the end) falls in the file, wrapped by its length.
   double Wrap(double clipTime) const;
   /// Seconds since the latest downbeat at or before `clipTime` (wrapped), in [0, one bar).

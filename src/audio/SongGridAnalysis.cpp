@@ -11,32 +11,39 @@ namespace Marvolt {
 using namespace lb;
 
 namespace {
-// The segment layouts are made for tempos in this range; outside it a song runs at double or
-// half time, which keeps its beats.
-constexpr double kSlowestBpm = 70.0;
-constexpr double kFastestBpm = 180.0;
+// The segment layouts are made at 120 bpm, and a jump lasts the same time at every tempo, so a
+// segment cannot be drawn out or squeezed far: between 0.85 and 1.2 times its length (100 to
+// 140 bpm) every jump of the layouts still lands.
+constexpr double kDesignBarSeconds = 2.0;
+constexpr double kShortestStretch = 0.85;
+constexpr double kLongestStretch = 1.2;
 
-/// The beats at double time (a beat between each two) or half time (every other one, keeping
-/// the first downbeat's).
-std::vector<double> RetimedBeats(const SongAnalysis& a, int factor, std::size_t& firstBar) {
-  const std::vector<double>& beats = a.beats;
-  const double first = a.downbeats.empty() ? (beats.empty() ? 0.0 : beats.front()) : a.downbeats.front();
-  const std::size_t at = std::size_t(std::lower_bound(beats.begin(), beats.end(), first - 1e-6) - beats.begin());
-  std::vector<double> out;
-  if (factor == 2) {
-    for (std::size_t i = 0; i < beats.size(); ++i) {
-      out.push_back(beats[i]);
-      if (i + 1 < beats.size()) out.push_back(0.5 * (beats[i] + beats[i + 1]));
+double MedianInterval(const std::vector<double>& beats, double tempo) {
+  std::vector<double> d;
+  for (std::size_t i = 1; i < beats.size(); ++i) d.push_back(beats[i] - beats[i - 1]);
+  if (d.empty()) return tempo > 0.0 ? 60.0 / tempo : 0.5;
+  std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(d.size() / 2), d.end());
+  return d[d.size() / 2];
+}
+
+/// Song beats to a bar of the course: the count (1 to 8) whose length a segment can be stretched
+/// to, one that fits the song's bars (a whole bar, two, or half of one) before any other, else
+/// the nearest to a design bar. At the usual tempos that is the song's bar; below 70 bpm it is
+/// half a bar (double time), above 180 two (half time).
+int BeatsPerCourseBar(double beatSeconds, int meter) {
+  int best = meter;
+  double bestScore = 1e9;
+  for (int n = 1; n <= 8; ++n) {
+    const double stretch = n * beatSeconds / kDesignBarSeconds;
+    const bool fits = stretch >= kShortestStretch && stretch <= kLongestStretch;
+    const bool onBars = n % meter == 0 || meter % n == 0;
+    const double score = std::fabs(std::log(stretch)) + (fits ? 0.0 : 10.0) + (onBars ? 0.0 : 1.0);
+    if (score < bestScore) {
+      bestScore = score;
+      best = n;
     }
-    firstBar = at * 2;
-  } else if (factor == -2) {
-    for (std::size_t i = at % 2; i < beats.size(); i += 2) out.push_back(beats[i]);
-    firstBar = at / 2;
-  } else {
-    out = beats;
-    firstBar = at;
   }
-  return out;
+  return best;
 }
 }  // namespace
 
@@ -45,17 +52,19 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
   g.name = name;
   g.denserWhenLoud = true;
   g.seconds = fileSeconds > 0.0 ? fileSeconds : a.duration;
-  const double tempo = a.tempo > 0.0 ? a.tempo : 120.0;
-  const int factor = tempo < kSlowestBpm ? 2 : tempo > kFastestBpm ? -2 : 1;
-  g.bpm = factor == 2 ? tempo * 2.0 : factor == -2 ? tempo / 2.0 : tempo;
-  g.downbeat = a.downbeats.empty() ? 0.0 : a.downbeats.front();
-  if (factor == 1 && a.meter == 4) {
+  const double beat = MedianInterval(a.beats, a.tempo);
+  const int n = BeatsPerCourseBar(beat, a.meter);
+  // The course's tempo: four of its beats to one of its bars.
+  g.bpm = 240.0 / (n * beat);
+  g.downbeat = a.downbeats.empty() ? (a.beats.empty() ? 0.0 : a.beats.front()) : a.downbeats.front();
+  if (n == a.meter) {
     g.bars = a.downbeats;
+  } else if (n % a.meter == 0) {
+    for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / a.meter)) g.bars.push_back(a.downbeats[i]);
   } else {
-    // The layouts are four beats a bar: a bar of the course is four beats from the first downbeat.
-    std::size_t first = 0;
-    const std::vector<double> beats = RetimedBeats(a, factor, first);
-    for (std::size_t i = first; i < beats.size(); i += 4) g.bars.push_back(beats[i]);
+    const auto first = std::lower_bound(a.beats.begin(), a.beats.end(), g.downbeat - 1e-6);
+    for (auto it = first; it < a.beats.end(); it += std::min<std::ptrdiff_t>(n, a.beats.end() - it))
+      g.bars.push_back(*it);
   }
   for (std::size_t i = 0; i < a.sections.size(); ++i) {
     const lb::SongSection& s = a.sections[i];

@@ -56,8 +56,9 @@ struct LibrarySong {
 std::string SongRowStatus(const LibrarySong& song);
 /// The store key of a song's best score.
 inline std::string BestKey(const std::string& hash) { return "Best_" + hash; }
-/// The course's grid of an analysed song: its bar starts (groups of four beats from its first
-/// downbeat, at double time below 70 bpm and half time above 180), its sections by intensity.
+/// The course's grid of an analysed song: its bar starts (from its first downbeat, a count of
+/// its beats that a segment can be stretched to: its own bars at the usual tempos, half bars
+/// below 70 bpm, two bars above 180) and its sections by intensity.
 SongGrid GridFromAnalysis(const lb::SongAnalysis& analysis, const std::string& name, double fileSeconds);
 
 class SongLibrary {

@@ -193,8 +193,25 @@ float BeatCourse::ShortOfDownbeat(float z) const {
   return early < kOnGrid ? early : 0.0f;
 }
 
+float BeatCourse::StretchOf(const GameObject& segment) const {
+  const SongGrid* song = PlayingSong();
+  const PlaneScript* plane = segment.GetComponent<PlaneScript>();
+  const GameManager* gm = GameManager::Instance();
+  const double t = ArrivalTime(segment.transform()->position().z);
+  const float designBar = 240.0f / designBpm * designSpeed;
+  if (!song || song->bars.empty() || !plane || !(plane->planeHolderSize.z > 0.0f) || t < 0.0 || !gm ||
+      gm->gameState() != GameState::Playing || !(designBar > 0.0f))
+    return Stretch();
+  const int bars = std::max(1, int(std::lround(plane->planeHolderSize.z / designBar)));
+  // The bar it will start on: the one it is pulled back onto, or the next when it arrives a
+  // wobble short of that (it is then drawn out to it).
+  double start = t - song->SinceDownbeat(t);
+  if (ShortOfDownbeat(segment.transform()->position().z) > 0.0f) start += song->BarSecondsAt(t);
+  return float(song->SecondsOfBars(start + 1e-6, bars) * double(RunSpeed()) / double(plane->planeHolderSize.z));
+}
+
 void BeatCourse::Lay(GameObject& segment) {
-  StretchZ(segment, Stretch());
+  StretchZ(segment, StretchOf(segment));
   const GameManager* gm = GameManager::Instance();
   if (!gm || gm->gameState() != GameState::Playing) return;
   const float z = segment.transform()->position().z;

@@ -32,6 +32,10 @@ public:
   const SongGrid* PlayingSong() const;
   /// z factor for the playing song at the run's speed: one of its beats over a design beat.
   float Stretch() const;
+  /// z factor for `segment` as it is spawned: during a run on a song with bars of its own (an
+  /// analysed song), so that it spans the song's bars from the one it starts on exactly, as
+  /// many as it has design bars (a drifting tempo is followed bar by bar); Stretch() otherwise.
+  float StretchOf(const lb::GameObject& segment) const;
   /// Stretches a freshly spawned segment (its children, colliders, meshes and the point where
   /// its successor joins) and, during a run, moves it back so that it starts on a downbeat.
   void Lay(lb::GameObject& segment);

@@ -285,14 +285,17 @@ lb::SongAnalysis Steady(double bpm, int meter, double seconds) {
   return a;
 }
 
-TEST(SongGridFromAnalysis, BarsOfFourBeatsAtATempoTheLayoutsAllow) {
+TEST(SongGridFromAnalysis, BarsOfSongBeatsThatASegmentCanBeStretchedTo) {
   struct Case {
     double bpm;
     int meter;
     double gridBpm, barSeconds;
   };
-  for (const Case c : {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4}, Case{90, 3, 90, 240.0 / 90},
-                       Case{160, 2, 160, 1.5}}) {
+  // The song's own bars; half bars below 70 bpm (double time), two bars above 180 (half time);
+  // where neither fits (a jump lasts the same at every tempo), the count of beats that does.
+  for (const Case c : {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4},
+                       Case{90, 3, 120, 2.0}, Case{160, 2, 240 / 2.25, 2.25}, Case{84, 4, 112, 240.0 / 112},
+                       Case{72, 4, 144, 240.0 / 144}}) {
     SCOPED_TRACE(std::to_string(c.bpm) + " bpm in " + std::to_string(c.meter));
     const SongGrid g = GridFromAnalysis(Steady(c.bpm, c.meter, 60.0), "song-x", 60.0);
     EXPECT_NEAR(g.bpm, c.gridBpm, 1e-9);

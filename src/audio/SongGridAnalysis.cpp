@@ -12,11 +12,11 @@ using namespace lb;
 
 namespace {
 // The segment layouts are made at 120 bpm, and a jump lasts the same time at every tempo, so a
-// segment cannot be drawn out or squeezed far: between 0.85 and 1.2 times its length (100 to
+// segment cannot be drawn out or squeezed far: between 0.85 and 1.25 times its length (96 to
 // 140 bpm) every jump of the layouts still lands.
 constexpr double kDesignBarSeconds = 2.0;
 constexpr double kShortestStretch = 0.85;
-constexpr double kLongestStretch = 1.2;
+constexpr double kLongestStretch = 1.25;
 
 double MedianInterval(const std::vector<double>& beats, double tempo) {
   std::vector<double> d;
@@ -28,22 +28,55 @@ double MedianInterval(const std::vector<double>& beats, double tempo) {
 
 /// Song beats to a bar of the course: the count (1 to 8) whose length a segment can be stretched
 /// to, one that fits the song's bars (a whole bar, two, or half of one) before any other, else
-/// the nearest to a design bar. At the usual tempos that is the song's bar; below 70 bpm it is
-/// half a bar (double time), above 180 two (half time).
+/// the nearest to a design bar; 0 when no count fits. At the usual tempos that is the song's
+/// bar; below 70 bpm half a bar (double time), above 180 two (half time).
 int BeatsPerCourseBar(double beatSeconds, int meter) {
-  int best = meter;
+  int best = 0;
   double bestScore = 1e9;
   for (int n = 1; n <= 8; ++n) {
     const double stretch = n * beatSeconds / kDesignBarSeconds;
-    const bool fits = stretch >= kShortestStretch && stretch <= kLongestStretch;
+    if (stretch < kShortestStretch - 1e-3 || stretch > kLongestStretch + 1e-3) continue;
     const bool onBars = n % meter == 0 || meter % n == 0;
-    const double score = std::fabs(std::log(stretch)) + (fits ? 0.0 : 10.0) + (onBars ? 0.0 : 1.0);
+    const double score = std::fabs(std::log(stretch)) + (onBars ? 0.0 : 1.0);
     if (score < bestScore) {
       bestScore = score;
       best = n;
     }
   }
   return best;
+}
+
+/// The beats with one between each two (eighth notes).
+std::vector<double> HalfBeats(const std::vector<double>& beats) {
+  std::vector<double> out;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    out.push_back(beats[i]);
+    if (i + 1 < beats.size()) out.push_back(0.5 * (beats[i] + beats[i + 1]));
+  }
+  return out;
+}
+
+/// Every `n`-th of `beats` from the first at or after `from`.
+std::vector<double> EveryNth(const std::vector<double>& beats, int n, double from) {
+  std::vector<double> out;
+  const auto first = std::lower_bound(beats.begin(), beats.end(), from - 1e-6);
+  for (std::size_t i = std::size_t(first - beats.begin()); i < beats.size(); i += std::size_t(n))
+    out.push_back(beats[i]);
+  return out;
+}
+
+/// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the bar
+/// across the loop between half and one and a half bars long, and a loop's worth of bars before
+/// and after, so a segment laid across the loop still spans whole bars.
+std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar) {
+  if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
+  while (seconds + bars.front() - bars.back() >= 1.5 * bar) bars.push_back(bars.back() + bar);
+  if (bars.size() > 1 && seconds + bars.front() - bars.back() < 0.5 * bar) bars.pop_back();
+  std::vector<double> out;
+  for (double b : bars) out.push_back(b - seconds);
+  out.insert(out.end(), bars.begin(), bars.end());
+  for (double b : bars) out.push_back(b + seconds);
+  return out;
 }
 }  // namespace
 
@@ -53,19 +86,27 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
   g.denserWhenLoud = true;
   g.seconds = fileSeconds > 0.0 ? fileSeconds : a.duration;
   const double beat = MedianInterval(a.beats, a.tempo);
-  const int n = BeatsPerCourseBar(beat, a.meter);
-  // The course's tempo: four of its beats to one of its bars.
-  g.bpm = 240.0 / (n * beat);
   g.downbeat = a.downbeats.empty() ? (a.beats.empty() ? 0.0 : a.beats.front()) : a.downbeats.front();
+  const int n = BeatsPerCourseBar(beat, a.meter);
   if (n == a.meter) {
     g.bars = a.downbeats;
-  } else if (n % a.meter == 0) {
+  } else if (n > 0 && n % a.meter == 0) {
     for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / a.meter)) g.bars.push_back(a.downbeats[i]);
-  } else {
-    const auto first = std::lower_bound(a.beats.begin(), a.beats.end(), g.downbeat - 1e-6);
-    for (auto it = first; it < a.beats.end(); it += std::min<std::ptrdiff_t>(n, a.beats.end() - it))
-      g.bars.push_back(*it);
+  } else if (n > 0) {
+    g.bars = EveryNth(a.beats, n, g.downbeat);
   }
+  // The course's tempo: four of its beats to one of its bars.
+  g.bpm = n > 0 ? 240.0 / (n * beat) : 0.0;
+  if (n == 0) {
+    // No whole count of beats fits (a slow song between 70 and 100 bpm, say): eighth notes do,
+    // or else the song's own bars.
+    const int halves = BeatsPerCourseBar(beat / 2.0, 2 * a.meter);
+    const int count = halves > 0 ? halves : 2 * a.meter;
+    g.bars = EveryNth(HalfBeats(a.beats), count, g.downbeat);
+    g.bpm = 240.0 / (count * beat / 2.0);
+  }
+  if (!std::isfinite(g.bpm) || g.bpm <= 0.0) g.bpm = 120.0;
+  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds());
   for (std::size_t i = 0; i < a.sections.size(); ++i) {
     const lb::SongSection& s = a.sections[i];
     SongSection out{s.start, s.bars, double(s.intensity)};

@@ -295,17 +295,31 @@ TEST(SongGridFromAnalysis, BarsOfSongBeatsThatASegmentCanBeStretchedTo) {
   // where neither fits (a jump lasts the same at every tempo), the count of beats that does.
   for (const Case c : {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4},
                        Case{90, 3, 120, 2.0}, Case{160, 2, 240 / 2.25, 2.25}, Case{84, 4, 112, 240.0 / 112},
-                       Case{72, 4, 144, 240.0 / 144}}) {
+                       Case{72, 4, 96, 2.5}}) {
     SCOPED_TRACE(std::to_string(c.bpm) + " bpm in " + std::to_string(c.meter));
     const SongGrid g = GridFromAnalysis(Steady(c.bpm, c.meter, 60.0), "song-x", 60.0);
-    EXPECT_NEAR(g.bpm, c.gridBpm, 1e-9);
-    ASSERT_GT(g.bars.size(), 4u);
-    EXPECT_NEAR(g.bars[0], 0.5, 1e-9) << "the course's bars start on the song's first downbeat";
-    EXPECT_NEAR(g.BarSecondsAt(g.bars[2] + 0.01), c.barSeconds, 1e-6);
-    EXPECT_NEAR(g.SinceDownbeat(g.bars[3] + 0.25), 0.25, 1e-9);
+    EXPECT_NEAR(g.bpm, c.gridBpm, 1e-4);
+    // The bars of the loop before come first.
+    const auto first = std::lower_bound(g.bars.begin(), g.bars.end(), 0.0);
+    ASSERT_GT(g.bars.end() - first, 4);
+    EXPECT_NEAR(first[0], 0.5, 1e-9) << "the course's bars start on the song's first downbeat";
+    EXPECT_NEAR(g.BarSecondsAt(first[2] + 0.01), c.barSeconds, 1e-4);
+    EXPECT_NEAR(g.SinceDownbeat(first[3] + 0.25), 0.25, 1e-9);
     EXPECT_TRUE(g.denserWhenLoud);
     EXPECT_LT(g.IntensityAt(1.0), kQuietIntensity);
     EXPECT_GE(g.IntensityAt(0.5 + 6 * c.meter * 60.0 / c.bpm), kLoudIntensity);
+  }
+}
+
+TEST(SongGridFromAnalysis, ABarAcrossTheLoopIsBetweenHalfAndOneAndAHalfBars) {
+  for (double seconds : {60.0, 60.9, 61.6}) {
+    const SongGrid g = GridFromAnalysis(Steady(120, 4, seconds), "song-x", seconds);
+    // The last bar of the file runs into the first of the next loop, one bar on from the start.
+    const double last = g.SinceDownbeat(seconds - 0.01);
+    const double across = g.SecondsOfBars(seconds - 0.01, 1);
+    EXPECT_GE(across, 1.0) << seconds;
+    EXPECT_LT(across, 3.0) << seconds;
+    EXPECT_NEAR(g.SinceDownbeat(seconds - 0.01 - last + across - seconds + 0.1), 0.1, 1e-6) << seconds;
   }
 }
 

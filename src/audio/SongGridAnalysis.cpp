@@ -65,13 +65,19 @@ std::vector<double> EveryNth(const std::vector<double>& beats, int n, double fro
   return out;
 }
 
-/// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the bar
-/// across the loop between half and one and a half bars long, and a loop's worth of bars before
-/// and after, so a segment laid across the loop still spans whole bars.
+/// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the last
+/// few evened out up to the first of the next loop (a song seldom ends on a whole bar, and one
+/// odd bar would squeeze or draw out its segment past what a jump allows), and a loop's worth
+/// of bars before and after, so a segment laid across the loop still spans whole bars.
 std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar) {
   if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
   while (seconds + bars.front() - bars.back() >= 1.5 * bar) bars.push_back(bars.back() + bar);
   if (bars.size() > 1 && seconds + bars.front() - bars.back() < 0.5 * bar) bars.pop_back();
+  // Spread over the last eight bars, an odd half bar is 6 % on each.
+  const std::size_t k = std::min<std::size_t>(8, bars.size() - 1);
+  const std::size_t from = bars.size() - 1 - k;
+  const double step = (seconds + bars.front() - bars[from]) / double(k + 1);
+  for (std::size_t i = 1; i <= k; ++i) bars[from + i] = bars[from] + double(i) * step;
   std::vector<double> out;
   for (double b : bars) out.push_back(b - seconds);
   out.insert(out.end(), bars.begin(), bars.end());

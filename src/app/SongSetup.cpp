@@ -7,7 +7,8 @@ namespace lb::app {
 
 std::filesystem::path MusicFolderSetting(const nlohmann::json& settings, bool ownFolder) {
   const nlohmann::json* music = settings.is_object() && settings.contains("music") ? &settings["music"] : nullptr;
-  const nlohmann::json* folder = music && music->is_object() && music->contains("folder") ? &(*music)["folder"] : nullptr;
+  const nlohmann::json* folder = music && music->is_object() && music->contains("folder") ? &(*music)["folder"]
+                                                                                          : nullptr;
   if (folder && folder->is_string() && !folder->get<std::string>().empty()) return folder->get<std::string>();
   if (folder && !folder->is_string()) Log::Warning("settings: music.folder is not a text; ignored");
   return ownFolder ? Marvolt::ChooseMusicFolder("") : std::filesystem::path();

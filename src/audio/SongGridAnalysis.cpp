@@ -137,10 +137,9 @@ std::string SongRowStatus(const LibrarySong& song) {
   char text[64];
   const int secs = int(std::lround(song.duration));
   if (song.state == SongState::Analysing)
-    std::snprintf(text, sizeof text, "%d:%02d  %d BPM  ANALYSING %d %%", secs / 60, secs % 60, int(std::lround(song.tempo)),
-                  int(song.progress * 100.0f));
-  else
-    std::snprintf(text, sizeof text, "%d:%02d  %d BPM", secs / 60, secs % 60, int(std::lround(song.tempo)));
+    std::snprintf(text, sizeof text, "%d:%02d  %d BPM  ANALYSING %d %%", secs / 60, secs % 60,
+                  int(std::lround(song.tempo)), int(song.progress * 100.0f));
+  else std::snprintf(text, sizeof text, "%d:%02d  %d BPM", secs / 60, secs % 60, int(std::lround(song.tempo)));
   return text;
 }
 

@@ -31,17 +31,17 @@ enum class SongState {
 struct LibrarySong {
   std::filesystem::path path;
   std::uintmax_t size = 0;
-  std::int64_t mtime = 0;     ///< the file's modification time, nanoseconds since 1970
-  std::string hash;           ///< the song's identity; empty until it is known
+  std::int64_t mtime = 0;  ///< the file's modification time, nanoseconds since 1970
+  std::string hash;        ///< the song's identity; empty until it is known
   std::string title, artist;
-  double duration = 0.0;      ///< seconds, as the file says (0 unknown)
-  double tempo = 0.0;         ///< bpm from the analysis (0 until the head is analysed)
-  double loudness = -70.0;    ///< integrated LUFS from the analysis
-  float gain = 1.0f;          ///< what brings it to the loudness imported songs play at
+  double duration = 0.0;    ///< seconds, as the file says (0 unknown)
+  double tempo = 0.0;       ///< bpm from the analysis (0 until the head is analysed)
+  double loudness = -70.0;  ///< integrated LUFS from the analysis
+  float gain = 1.0f;        ///< what brings it to the loudness imported songs play at
   SongState state = SongState::Waiting;
-  float progress = 0.0f;      ///< share analysed while Analysing
-  std::string error;          ///< why it cannot be played (Bad)
-  bool removed = false;       ///< taken off the list by the player (the file is left alone)
+  float progress = 0.0f;  ///< share analysed while Analysing
+  std::string error;      ///< why it cannot be played (Bad)
+  bool removed = false;   ///< taken off the list by the player (the file is left alone)
   /// The course's grid, from the head's analysis at first and the whole song's later.
   std::shared_ptr<const SongGrid> grid;
 

@@ -24,7 +24,7 @@ constexpr int kLibraryVersion = 1;
 
 bool IsSongFile(const std::filesystem::path& p) {
   static const std::set<std::string> kinds = {".mp3", ".ogg", ".oga", ".opus", ".flac", ".wav",
-                                              ".m4a", ".aac", ".mp4", ".wma", ".aiff", ".aif"};
+                                              ".m4a", ".aac", ".mp4", ".wma",  ".aiff", ".aif"};
   std::string ext = p.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return kinds.count(ext) > 0;
@@ -131,10 +131,11 @@ void SongLibrary::Save() {
   if (dataFolder_.empty()) return;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const LibrarySong& s : songs_) {
-    nlohmann::ordered_json e = {{"path", s.path.string()}, {"size", s.size},         {"mtime", s.mtime},
-                                {"hash", s.hash},          {"title", s.title},       {"artist", s.artist},
-                                {"duration", s.duration},  {"tempo", s.tempo},       {"removed", s.removed},
-                                {"state", StateName(s.state)}};
+    nlohmann::ordered_json e = {{"path", s.path.string()}, {"size", s.size},
+                                {"mtime", s.mtime},        {"hash", s.hash},
+                                {"title", s.title},        {"artist", s.artist},
+                                {"duration", s.duration},  {"tempo", s.tempo},
+                                {"removed", s.removed},    {"state", StateName(s.state)}};
     if (s.state == SongState::Bad) e["error"] = s.error;
     list.push_back(std::move(e));
   }

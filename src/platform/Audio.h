@@ -91,8 +91,7 @@ public:
   /// An imported song, read by the installed song decoder (platform/SongFile.h) and always
   /// streamed, its samples scaled by `gain`; the clip is called `name`. Null (logged) when it
   /// cannot be played or the service plays no songs.
-  virtual AudioClipPtr LoadSong(const std::filesystem::path& /*path*/, const std::string& /*name*/,
-                                float /*gain*/) {
+  virtual AudioClipPtr LoadSong(const std::filesystem::path& /*path*/, const std::string& /*name*/, float /*gain*/) {
     return nullptr;
   }
   /// A new channel owned by the caller; it must be destroyed before this service. Null (logged)

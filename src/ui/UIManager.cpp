@@ -48,11 +48,11 @@ void UIManager::Fields(FieldList<UIManager>& f) {
       "characterSelectionUI", &UIManager::characterSelectionUI)("header", &UIManager::header)(
       "title", &UIManager::title)("score", &UIManager::score)("bestScore", &UIManager::bestScore)(
       "gameover_score", &UIManager::gameover_score)("gameover_bestScore", &UIManager::gameover_bestScore)(
-      "gameover_songBest", &UIManager::gameover_songBest)(
-      "coinText", &UIManager::coinText)("newBestScore", &UIManager::newBestScore)("playBtn", &UIManager::playBtn)(
-      "restartBtn", &UIManager::restartBtn)("menuButtons", &UIManager::menuButtons)(
-      "dailyRewardBtn", &UIManager::dailyRewardBtn)("dailyRewardBtnText", &UIManager::dailyRewardBtnText)(
-      "rewardUI", &UIManager::rewardUI)("settingsUI", &UIManager::settingsUI)("soundOnBtn", &UIManager::soundOnBtn)(
+      "gameover_songBest", &UIManager::gameover_songBest)("coinText", &UIManager::coinText)(
+      "newBestScore", &UIManager::newBestScore)("playBtn", &UIManager::playBtn)("restartBtn", &UIManager::restartBtn)(
+      "menuButtons", &UIManager::menuButtons)("dailyRewardBtn", &UIManager::dailyRewardBtn)(
+      "dailyRewardBtnText", &UIManager::dailyRewardBtnText)("rewardUI", &UIManager::rewardUI)(
+      "settingsUI", &UIManager::settingsUI)("soundOnBtn", &UIManager::soundOnBtn)(
       "soundOffBtn", &UIManager::soundOffBtn)("musicOnBtn", &UIManager::musicOnBtn)(
       "musicOffBtn", &UIManager::musicOffBtn)("watchRewardedAdBtn", &UIManager::watchRewardedAdBtn)(
       "leaderboardBtn", &UIManager::leaderboardBtn)("shareBtn", &UIManager::shareBtn)("shareUI", &UIManager::shareUI)(

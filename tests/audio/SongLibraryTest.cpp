@@ -42,9 +42,8 @@ struct Installed {
 fs::path MakeSong(const fs::path& path, double bpm = 120.0, double seconds = 12.0) {
   fs::create_directories(path.parent_path());
   const int rate = 22050;
-  EXPECT_TRUE(lb::test::EncodeSong(path, lb::test::ClickTrack(lb::test::BeatGrid(bpm, bpm, seconds, 0.2), 4, rate,
-                                                              seconds),
-                                   rate, 1));
+  EXPECT_TRUE(lb::test::EncodeSong(
+      path, lb::test::ClickTrack(lb::test::BeatGrid(bpm, bpm, seconds, 0.2), 4, rate, seconds), rate, 1));
   return path;
 }
 
@@ -293,9 +292,8 @@ TEST(SongGridFromAnalysis, BarsOfSongBeatsThatASegmentCanBeStretchedTo) {
   };
   // The song's own bars; half bars below 70 bpm (double time), two bars above 180 (half time);
   // where neither fits (a jump lasts the same at every tempo), the count of beats that does.
-  for (const Case c : {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4},
-                       Case{90, 3, 120, 2.0}, Case{160, 2, 240 / 2.25, 2.25}, Case{84, 4, 112, 240.0 / 112},
-                       Case{72, 4, 96, 2.5}}) {
+  for (const Case c : {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4}, Case{90, 3, 120, 2.0},
+                       Case{160, 2, 240 / 2.25, 2.25}, Case{84, 4, 112, 240.0 / 112}, Case{72, 4, 96, 2.5}}) {
     SCOPED_TRACE(std::to_string(c.bpm) + " bpm in " + std::to_string(c.meter));
     const SongGrid g = GridFromAnalysis(Steady(c.bpm, c.meter, 60.0), "song-x", 60.0);
     EXPECT_NEAR(g.bpm, c.gridBpm, 1e-4);

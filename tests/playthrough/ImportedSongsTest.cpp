@@ -63,7 +63,9 @@ void ExpectSegmentsOnBars(const Marvolt::SongGrid& grid) {
     ASSERT_GE(t, 0.0);
     const double since = grid.SinceDownbeat(t);
     const double off = std::min(since, grid.BarSecondsAt(t) - since);
-    EXPECT_LT(off, 0.15) << "a segment at z " << z << " is reached " << off << " s off the song's bars (at " << t << " s, bar " << grid.BarSecondsAt(t) << " s, grid " << grid.bpm << " bpm, " << grid.bars.size() << " bars)";
+    EXPECT_LT(off, 0.15) << "a segment at z " << z << " is reached " << off << " s off the song's bars (at " << t
+                         << " s, bar " << grid.BarSecondsAt(t) << " s, grid " << grid.bpm << " bpm, "
+                         << grid.bars.size() << " bars)";
     ++checked;
   }
   EXPECT_GT(checked, 0);

@@ -47,6 +47,7 @@ void ImportedSongItem::Show(const LibrarySong& song) {
   SetText(status.Get(), SongRowStatus(song));
   const int score = song.hash.empty() ? 0 : Prefs().GetInt(BestKey(song.hash), 0);
   SetText(best.Get(), score > 0 ? "BEST " + std::to_string(score) : std::string());
+  if (GameObject* preview = previewButton.Get()) preview->SetActive(song.Playable());
   GameObject* choose = chooseButton.Get();
   if (!choose) return;
   choose->SetActive(song.Playable());

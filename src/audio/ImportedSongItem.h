@@ -54,10 +54,12 @@ public:
   lb::Ref<lb::Text> best;
   /// The choose button (shown once the song can play); its first child holds the label text.
   lb::Ref<lb::GameObject> chooseButton;
+  /// The preview button, shown while the song can play.
+  lb::Ref<lb::GameObject> previewButton;
   static void Fields(lb::FieldList<ImportedSongItem>& f) {
     f("slot", &ImportedSongItem::slot)("list", &ImportedSongItem::list)("body", &ImportedSongItem::body)(
         "title", &ImportedSongItem::title)("status", &ImportedSongItem::status)("best", &ImportedSongItem::best)(
-        "chooseButton", &ImportedSongItem::chooseButton);
+        "chooseButton", &ImportedSongItem::chooseButton)("previewButton", &ImportedSongItem::previewButton);
   }
   static void Methods(lb::MethodList<ImportedSongItem>& m) {
     m("OnClickPreview", &ImportedSongItem::OnClickPreview)("OnClickChoose", &ImportedSongItem::OnClickChoose)(

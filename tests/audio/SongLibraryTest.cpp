@@ -270,7 +270,29 @@ TEST_P(BadFiles, SayCannotPlayInOneLineAndTheOtherSongsPlay) {
 INSTANTIATE_TEST_SUITE_P(Kinds, BadFiles, ::testing::ValuesIn(kBadFiles),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// ---- The course's grid and the gain ----
+TEST(SongRow, SaysWhatTheSongIsAt) {
+  LibrarySong s;
+  s.duration = 205.4;
+  EXPECT_EQ(SongRowStatus(s), "WAITING");
+  s.state = SongState::Analysing;
+  s.progress = 0.42f;
+  EXPECT_EQ(SongRowStatus(s), "ANALYSING 42 %");
+  // Its head is in: it can play while the rest is analysed.
+  s.grid = std::make_shared<const SongGrid>();
+  s.tempo = 127.6;
+  EXPECT_TRUE(s.Playable());
+  EXPECT_EQ(SongRowStatus(s), "3:25  128 BPM  ANALYSING 42 %");
+  s.state = SongState::Ready;
+  EXPECT_EQ(SongRowStatus(s), "3:25  128 BPM");
+  s.state = SongState::Missing;
+  EXPECT_EQ(SongRowStatus(s), "MISSING");
+  EXPECT_FALSE(s.Playable());
+  s.state = SongState::Bad;
+  EXPECT_EQ(SongRowStatus(s), "CANNOT PLAY THIS FILE");
+  EXPECT_FALSE(s.Playable());
+}
+
+// ---- The course's grid ----
 
 lb::SongAnalysis Steady(double bpm, int meter, double seconds) {
   lb::SongAnalysis a;

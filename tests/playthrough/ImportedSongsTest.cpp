@@ -151,7 +151,13 @@ const std::vector<Flow>& FlowTable() {
          TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
          EXPECT_EQ(p.TextOf(kMine + "Row0/Body/Status"), "CANNOT PLAY THIS FILE");
          EXPECT_FALSE(p.Shown(kMine + "Row0/Body/Choose"));
+         EXPECT_FALSE(p.Shown(kMine + "Row0/Body/Preview"));
          EXPECT_NE(p.TextOf(kMine + "Row1/Body/Status").find("BPM"), std::string::npos);
+         const std::size_t mark = p.EventCount();
+         TapAndSettle(p, kMine + "Row1/Body/Preview");
+         EXPECT_EQ(MusicClipName(), p.songs().Songs().at(1).ClipName()) << "the preview plays the song";
+         EXPECT_GT(p.EventCount(), mark);
+         EXPECT_EQ(p.TextOf(kMine + "Row1/Body/Choose/Label"), "CHOOSE") << "a preview chose the song";
          TapAndSettle(p, kMine + "Row1/Body/Choose");
          EXPECT_EQ(MusicClipName(), p.songs().Songs().at(1).ClipName());
        }},

@@ -560,7 +560,7 @@ def imported_rows(name):
                        comps=[{"type": "ImportedSongItem", "slot": i, "list": {"ref": mine},
                                "body": {"ref": body}, "title": {"ref": body + "/Title"},
                                "status": {"ref": body + "/Status"}, "best": {"ref": body + "/Best"},
-                               "chooseButton": {"ref": body + "/Choose"}}],
+                               "chooseButton": {"ref": body + "/Choose"}, "previewButton": {"ref": body + "/Preview"}}],
                        children=[el("Body", size=(760, 150), comps=[image("", [1, 1, 1, 0.06], 40)], children=[
                            el("Preview", (0, 0.5), (70, 0), (96, 96),
                               comps=[image("circle", CYAN), {"type": "Button", "onClick": [

@@ -129,6 +129,7 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
   if (r.status == ParseStatus::Error) return r;
 
   bool sawClose = false, sawKeepAlive = false, sawHost = false;
+  out.forwardedFor.clear();
   size_t headers = 0;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
   while (!rest.empty()) {
@@ -156,6 +157,9 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
     } else if (IEquals(name, "Connection")) {
       sawClose = sawClose || ContainsToken(value, "close");
       sawKeepAlive = sawKeepAlive || ContainsToken(value, "keep-alive");
+    } else if (IEquals(name, "X-Forwarded-For")) {
+      if (!out.forwardedFor.empty()) out.forwardedFor += ", ";
+      out.forwardedFor += value;
     } else if (IEquals(name, "Host")) {
       if (sawHost) return Fail(400, "more than one Host header");
       sawHost = true;

@@ -17,6 +17,7 @@ struct HttpRequest {
   std::string query;     // raw query text after '?', still encoded
   int versionMinor = 1;  // HTTP/1.x
   bool keepAlive = true;
+  std::string forwardedFor;  // X-Forwarded-For, several fields joined by ", " (trusted only from the proxy)
 };
 
 enum class ParseStatus { Incomplete, Complete, Error };

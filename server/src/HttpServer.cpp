@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,23 +26,10 @@ constexpr size_t kOutHighWater = 256 * 1024;
 constexpr int kMaxRequestsPerTurn = 64;
 }  // namespace
 
-struct HttpServer::Conn {
-  int fd = -1;
-  std::string address;
-  std::string in;
-  std::string out;
-  size_t outOffset = 0;
-  bool closeAfterWrite = false;
-  bool dead = false;
-  bool readPaused = false;
-  bool more = false;                 // stopped at the per-turn cap with bytes still to parse
-  Clock::time_point requestStart{};  // set while a partial request head is buffered
-  Clock::time_point lastActivity{};
-};
-
 struct HttpServer::Pending {
   Conn* conn;
   PreparedRequest prepared;
+  std::string client;  // the peer, or the address the trusted proxy forwarded for
   std::string method;
   std::string path;
   bool keepAlive;
@@ -57,9 +45,16 @@ HttpServer::~HttpServer() {
   if (listenFd >= 0) ::close(listenFd);
   if (epollFd >= 0) ::close(epollFd);
   if (wakeFd >= 0) ::close(wakeFd);
+  if (spareFd >= 0) ::close(spareFd);
 }
 
 bool HttpServer::Listen(std::string& error) {
+  if (!settings.trustedProxy.empty() && !CanonicalAddress(settings.trustedProxy, settings.trustedProxy)) {
+    error = "the trusted proxy " + settings.trustedProxy + " is not an IP address";
+    return false;
+  }
+  FitToDescriptors();
+  spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -110,45 +105,6 @@ void HttpServer::Stop() {
     auto n = ::write(wakeFd, &one, sizeof one);
 }
 
-void HttpServer::Accept() {
-  for (;;) {
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK)
-        Log::Write(LogLevel::Warning, std::string("accept failed: ") + std::strerror(errno));
-      return;
-    }
-    char host[INET6_ADDRSTRLEN] = "?";
-    if (peer.ss_family == AF_INET)
-      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, host, sizeof host);
-    else if (peer.ss_family == AF_INET6)
-      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, host, sizeof host);
-    if (conns.size() >= settings.maxConnections) {
-      static const char busy[] =
-          "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
-          "Content-Length: 33\r\nConnection: close\r\nRetry-After: 5\r\n\r\n{\"error\":\"too many connections\"}\n";
-      [[maybe_unused]] auto n = ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
-      ::close(fd);
-      Log::Write(LogLevel::Warning, std::string("refused a connection from ") + host + ": too many connections");
-      continue;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Conn>();
-    c->fd = fd;
-    c->address = host;
-    c->lastActivity = Clock::now();
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP;
-    ev.data.fd = fd;
-    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
-    conns.emplace(fd, std::move(c));
-  }
-}
-
 void HttpServer::ReadFrom(Conn& c) {
   char buf[16384];
   // Never hold more than one head's worth unparsed: the parser refuses anything longer.
@@ -185,7 +141,7 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
     if (pr.status == ParseStatus::Error) {
       // After a malformed head the stream cannot be trusted: answer and close.
       c.in.clear();
-      Pending p{&c, {}, "-", "-", false, start, SIZE_MAX};
+      Pending p{&c, {}, c.address, "-", "-", false, start, SIZE_MAX};
       p.prepared.immediate = ErrorResponse(pr.httpStatus, pr.reason);
       batch.push_back(std::move(p));
       c.closeAfterWrite = true;
@@ -194,11 +150,13 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
     c.in.erase(0, pr.consumed);
     if (!c.in.empty()) c.requestStart = start;
     ++parsed;
-    Pending p{&c, {}, req.method, req.path, req.keepAlive, start, SIZE_MAX};
-    if (!limiter.Allow(c.address, start)) {
+    Pending p{&c, {}, ClientAddress(c, req), req.method, req.path, req.keepAlive, start, SIZE_MAX};
+    if (!limiter.Allow(p.client, start)) {
       HttpResponse r = ErrorResponse(429, "too many requests from this address");
       r.extraHeaders = "Retry-After: 1\r\n";
       p.prepared.immediate = r;
+      // A client over its rate gives up its connection too, or it would keep a slot it may not use.
+      req.keepAlive = p.keepAlive = false;
     } else {
       p.prepared = PrepareRequest(req, settings.service);
     }
@@ -264,13 +222,13 @@ void HttpServer::UpdateInterest(Conn& c) {
   c.readPaused = pauseRead;
 }
 
-void HttpServer::LogRequest(const Conn& c, const std::string& method, const std::string& path,
+void HttpServer::LogRequest(const std::string& client, const std::string& method, const std::string& path,
                             const std::string& region, int status, size_t bytes, Clock::time_point start) {
   if (!Log::Enabled(LogLevel::Info)) return;
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
   // The query is left out on purpose: names are the players' own, the path and region suffice.
   std::string line = "\"event\":\"request\",\"remote\":";
-  AppendJsonString(line, c.address);
+  AppendJsonString(line, client);
   line += ",\"method\":";
   AppendJsonString(line, method.substr(0, 16));
   line += ",\"path\":";
@@ -284,6 +242,9 @@ void HttpServer::LogRequest(const Conn& c, const std::string& method, const std:
 
 void HttpServer::CheckTimeouts(Clock::time_point now) {
   using std::chrono::milliseconds;
+  // Near a full pool an idle connection holds a place others may need: it gets a tenth of the time.
+  int idleMs = settings.idleTimeoutMs;
+  if (conns.size() * 4 >= settings.maxConnections * 3) idleMs = std::min(idleMs, std::max(idleMs / 10, 100));
   for (auto& [fd, cp] : conns) {
     Conn& c = *cp;
     if (c.dead) continue;
@@ -296,26 +257,20 @@ void HttpServer::CheckTimeouts(Clock::time_point now) {
         c.closeAfterWrite = true;
         HttpResponse r = ErrorResponse(408, "request head not received in time");
         Answer(c, r, false, false);
-        LogRequest(c, "-", "-", "", 408, r.body.size(), now);
+        LogRequest(c.address, "-", "-", "", 408, r.body.size(), now);
         FlushTo(c);
       }
-    } else if (now - c.lastActivity > milliseconds(settings.idleTimeoutMs)) {
+    } else if (now - c.lastActivity > milliseconds(idleMs)) {
       c.dead = true;
     }
   }
 }
 
 void HttpServer::CloseDead() {
-  for (auto it = conns.begin(); it != conns.end();) {
-    // Careful: erasing while walking; the iterator comes back from erase.
-    if (it->second->dead) {
-      ::epoll_ctl(epollFd, EPOLL_CTL_DEL, it->first, nullptr);
-      ::close(it->first);
-      it = conns.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<int> dead;
+  for (auto& [fd, c] : conns)
+    if (c->dead) dead.push_back(fd);
+  for (int fd : dead) Drop(fd);
 }
 
 void HttpServer::Run() {
@@ -326,6 +281,7 @@ void HttpServer::Run() {
   std::vector<Conn*> touched;
   auto lastSweep = Clock::now();
   unsigned sweeps = 0;
+  bool acceptWanted = false;
   while (!stopping) {
     int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), carry.empty() ? 200 : 0);
     if (n < 0 && errno != EINTR) {
@@ -340,7 +296,7 @@ void HttpServer::Run() {
     for (int i = 0; i < n; ++i) {
       int fd = events[i].data.fd;
       if (fd == listenFd) {
-        Accept();
+        acceptWanted = true;
         continue;
       }
       if (fd == wakeFd) continue;
@@ -367,7 +323,7 @@ void HttpServer::Run() {
       const StoreResult& r = p.storeIndex == SIZE_MAX ? kNone : results[p.storeIndex];
       HttpResponse resp = BuildResponse(p.prepared, r, settings.service);
       Answer(*p.conn, resp, p.prepared.head, p.keepAlive);
-      LogRequest(*p.conn, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+      LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
     }
     for (Conn* c : touched)
       if (!c->dead) FlushTo(*c);
@@ -377,10 +333,21 @@ void HttpServer::Run() {
       CheckTimeouts(now);
       lastSweep = now;
       if (++sweeps % 100 == 0) limiter.Prune(now);
+      floodLog.Tell(now);
     }
     for (Conn* c : touched)
       if (c->more && !c->dead) carry.push_back(c->fd);
     CloseDead();
+    // Accepting last: making room closes connections, and none of this turn's is held any more.
+    if (acceptWanted) Accept();
+    acceptWanted = false;
+    if (listenPaused && now >= listenResume) {
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.fd = listenFd;
+      ::epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
+      listenPaused = false;
+    }
     Log::Flush();
   }
   Log::Flush();

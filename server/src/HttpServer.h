@@ -1,6 +1,7 @@
 // The single-threaded, non-blocking HTTP/1.1 server: one epoll loop accepts, reads, parses,
 // hands each turn's requests to the store as one batch, and writes the answers in order. It
-// bounds what a client may cost: head size, time to send a head, idle time, connections, rate.
+// bounds what a client may cost: head size, time to send a head, idle time, connections (in all
+// and per address), rate, and the process's file descriptors.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "HttpRequest.h"
+#include "LogThrottle.h"
 #include "RateLimiter.h"
 #include "Service.h"
 #include "Store.h"
@@ -22,13 +24,20 @@ struct ServerSettings {
   int port = 8787;        // 0: any free port (see Port())
   double rateLimit = 20;  // requests per second per address; 0 switches it off
   double rateBurst = 40;
-  int requestTimeoutMs = 5000;  // from the first byte of a request to the end of its head
-  int idleTimeoutMs = 30000;    // a kept-alive connection without a request
-  int writeTimeoutMs = 10000;   // an answer the client does not read
-  size_t maxConnections = 1024;
+  int requestTimeoutMs = 5000;   // from the first byte of a request to the end of its head
+  int idleTimeoutMs = 30000;     // a kept-alive connection without a request
+  int writeTimeoutMs = 10000;    // an answer the client does not read
+  size_t maxConnections = 1024;  // lowered at Listen() to what the descriptor limit allows
+  // Connections one address may hold; 0: a quarter of maxConnections, at most 64. The trusted
+  // proxy has no such cap: its connections are many players'.
+  size_t maxConnectionsPerAddress = 0;
+  std::string trustedProxy;  // the one peer whose X-Forwarded-For names the client
   ParseLimits limits;
   ServiceSettings service;
 };
+
+/// The canonical text of an IPv4 or IPv6 address (IPv4-mapped IPv6 as IPv4). False if not one.
+bool CanonicalAddress(std::string_view text, std::string& out);
 
 class HttpServer {
 public:
@@ -47,10 +56,32 @@ public:
 
 private:
   using Clock = std::chrono::steady_clock;
-  struct Conn;
+  struct Conn {
+    int fd = -1;
+    std::string address;
+    std::string in;
+    std::string out;
+    size_t outOffset = 0;
+    bool closeAfterWrite = false;
+    bool dead = false;
+    bool readPaused = false;
+    bool more = false;                 // stopped at the per-turn cap with bytes still to parse
+    bool counted = false;              // counts against its address's share of the pool
+    Clock::time_point requestStart{};  // set while a partial request head is buffered
+    Clock::time_point lastActivity{};
+  };
   struct Pending;
 
   void Accept();
+  void Admit(int fd, const std::string& host);
+  void Refuse(int fd, const std::string& host, int status, const char* why);
+  void ShedWithSpare();
+  bool EvictOne();
+  void Drop(int fd);
+  void PauseListening(Clock::time_point now);
+  void FitToDescriptors();
+  size_t PerAddressCap() const;
+  std::string ClientAddress(const Conn& c, const HttpRequest& req) const;
   void ReadFrom(Conn& c);
   void ParseFrom(Conn& c, std::vector<Pending>& batch);
   void Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive);
@@ -58,8 +89,8 @@ private:
   void UpdateInterest(Conn& c);
   void CheckTimeouts(Clock::time_point now);
   void CloseDead();
-  void LogRequest(const Conn& c, const std::string& method, const std::string& path, const std::string& region,
-                  int status, size_t bytes, Clock::time_point start);
+  void LogRequest(const std::string& client, const std::string& method, const std::string& path,
+                  const std::string& region, int status, size_t bytes, Clock::time_point start);
 
   ServerSettings settings;
   Store& store;
@@ -67,9 +98,16 @@ private:
   int listenFd = -1;
   int epollFd = -1;
   int wakeFd = -1;
+  // A descriptor held in reserve: when the process has no other, closing it lets one waiting
+  // connection be accepted, told 503 and closed, instead of waking the loop for it for ever.
+  int spareFd = -1;
+  bool listenPaused = false;
+  Clock::time_point listenResume{};
   int boundPort = 0;
   std::atomic<bool> stopping{false};
   std::unordered_map<int, std::unique_ptr<Conn>> conns;
+  std::unordered_map<std::string, size_t> perAddress;  // open connections by address (not the proxy's)
+  LogThrottle floodLog;
   // Connections left with complete requests in their buffer at the end of a turn (the turn's
   // cap on requests per connection): no socket event will come for bytes already read.
   std::vector<int> carry;

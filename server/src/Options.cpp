@@ -22,7 +22,8 @@ std::string HelpText() {
   return R"(lanebeat-server: the Lanebeat leaderboard server.
 
 usage: lanebeat-server [--host H] [--port N] [--sqlite FILE | --redis HOST:PORT] [--rows N]
-                       [--log-level L] [more options below]
+                       [--log-level L] [--max-regions N] [--trusted-proxy ADDR]
+                       [--max-connections-per-address N] [more options below]
 
 It answers the game's two requests and a public page:
   GET /crossleaderboard/uploadscore.php?name=NAME&region=REGION&score=N
@@ -30,7 +31,7 @@ It answers the game's two requests and a public page:
   GET /crossleaderboard/ranking.php?name=NAME&region=REGION
       answers a JSON array [{"rank":1,"name":"...","score":N}, ...]: the region's top N-1,
       then NAME's own entry when it is not among them
-  GET /   an HTML page with each region's top 100
+  GET /   an HTML page with each region's top 100, 20 regions a page (/?page=N)
 Equal scores are ordered by name, in descending byte order, in both backends.
 
 options:
@@ -48,7 +49,18 @@ options:
   --rate-burst B        requests an address may make at once (default 40)
   --request-timeout MS  time a client has to send a request head (default 5000)
   --idle-timeout MS     a kept-alive connection without requests is closed (default 30000)
-  --max-connections N   open connections at most (default 1024)
+  --max-connections N   open connections at most (default 1024, and never more than the
+                        descriptor limit, ulimit -n, leaves room for); when all are taken the
+                        connection idle the longest is closed for a new one, and idle ones are
+                        closed after a tenth of --idle-timeout while three quarters are taken
+  --max-connections-per-address N
+                        connections one client address may hold (default a quarter of the
+                        cap above, at most 64; more get 429)
+  --trusted-proxy ADDR  the IP address of a proxy in front of this server: from it, the last
+                        entry of X-Forwarded-For is the client (its rate limit, the log); from
+                        anyone else the header is ignored
+  --max-regions N       regions at most (default 10000): an upload that would open one more
+                        gets 507; the public page shows 20 regions a page (/?page=N)
   --log-level L         debug, info (default: one JSON line per request), warning or error
   --help                this text
 
@@ -57,7 +69,10 @@ http://127.0.0.1:8787, the game's default leaderboard.baseUrl. To serve other ma
 --host 0.0.0.0 behind a proxy that terminates TLS. Stop it with Ctrl-C or SIGTERM.
 Errors: 400 a bad request, 404 an unknown path, 405 not GET, 408 a head sent too slowly,
 413/411 a request with a body, 414/431 a request too large, 422 a score out of range,
-429 too many requests, 503 storage unavailable (for a Redis Cluster: the region's node).
+429 too many requests (or connections from one address; the connection is closed), 503 too
+many connections or storage unavailable (for a Redis Cluster: the region's node), 507 no room
+for another region. Lines a flood repeats (refused connections) are written once a second,
+then one line with the count of those left out.
 Exit codes: 0 stopped by a signal or --help, 1 could not start, 2 bad command line.
 )";
 }
@@ -77,11 +92,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.help = true;
       continue;
     }
-    if (i + 1 >= args.size()) {
-      error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument " + a;
-      return false;
-    }
-    const std::string& v = args[++i];
+    // The option is known first and its value looked for after: an unknown one given last is
+    // unknown, not short of a value.
+    const bool hasValue = i + 1 < args.size();
+    const std::string v = hasValue ? args[i + 1] : std::string();
     bool ok = true;
     ServerSettings& s = o.server;
     if (a == "--host") s.host = v;
@@ -97,11 +111,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     else if (a == "--request-timeout") ok = ParseNumber(v, 10, 3600000, s.requestTimeoutMs);
     else if (a == "--idle-timeout") ok = ParseNumber(v, 10, 3600000, s.idleTimeoutMs);
     else if (a == "--max-connections") ok = ParseNumber<size_t>(v, 1, 100000, s.maxConnections);
+    else if (a == "--max-connections-per-address") ok = ParseNumber<size_t>(v, 1, 100000, s.maxConnectionsPerAddress);
+    else if (a == "--trusted-proxy") ok = CanonicalAddress(v, s.trustedProxy);
+    else if (a == "--max-regions") ok = ParseNumber<int64_t>(v, 1, 100'000'000, s.service.maxRegions);
     else if (a == "--log-level") o.logLevel = v;
     else {
-      error = "unknown option " + a;
+      error = a.rfind("--", 0) == 0 ? "unknown option " + a : "unknown argument " + a;
       return false;
     }
+    if (!hasValue) {
+      error = "option " + a + " needs a value";
+      return false;
+    }
+    ++i;
     if (!ok) {
       error = "bad value for " + a + ": " + v;
       return false;

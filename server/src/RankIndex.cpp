@@ -38,6 +38,7 @@ void RankIndex::Put(const std::string& region, const std::string& name, int64_t 
     b.order.erase(Key{it->second, name});
     it->second = score;
   } else {
+    if (b.scores.empty()) ++regions;
     b.scores.emplace(name, score);
   }
   b.order.insert(Key{score, name});
@@ -50,6 +51,7 @@ void RankIndex::Remove(const std::string& region, const std::string& name) {
   if (it == b->second->scores.end()) return;
   b->second->order.erase(Key{it->second, name});
   b->second->scores.erase(it);
+  if (b->second->scores.empty()) --regions;
 }
 
 bool RankIndex::Offer(const std::string& region, const std::string& name, int64_t score) {
@@ -85,10 +87,13 @@ std::vector<Entry> RankIndex::Top(const std::string& region, int64_t count) cons
   return out;
 }
 
-std::vector<std::string> RankIndex::Regions() const {
+std::vector<std::string> RankIndex::Regions(size_t offset, size_t count) const {
   std::vector<std::string> out;
-  for (const auto& [region, board] : boards)
-    if (!board->scores.empty()) out.push_back(region);
+  for (auto it = boards.begin(); it != boards.end() && out.size() < count; ++it) {
+    if (it->second->scores.empty()) continue;
+    if (offset > 0) --offset;
+    else out.push_back(it->first);
+  }
   return out;
 }
 

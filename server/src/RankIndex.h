@@ -30,12 +30,16 @@ public:
   /// The player's entry with its 1-based place, if on the board.
   std::optional<Entry> EntryOf(const std::string& region, const std::string& name) const;
   std::vector<Entry> Top(const std::string& region, int64_t count) const;
-  std::vector<std::string> Regions() const;
+  /// Up to `count` regions with scores from the `offset`-th on, in byte order.
+  std::vector<std::string> Regions(size_t offset, size_t count) const;
+  /// Regions with at least one score.
+  size_t RegionCount() const { return regions; }
   size_t Size(const std::string& region) const;
 
 private:
   struct Board;
   std::map<std::string, std::unique_ptr<Board>> boards;
+  size_t regions = 0;
 };
 
 }  // namespace lbs

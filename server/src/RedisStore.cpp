@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -310,14 +311,54 @@ void RedisStore::RunCalls(std::vector<Call>& calls) {
   }
 }
 
+std::vector<bool> RedisStore::RegionsAllowed(std::span<const StoreOp> ops) {
+  std::vector<bool> allowed(ops.size(), true);
+  // Only a region this server has not seen needs asking about: one round for the batch.
+  std::vector<std::string> unseen;
+  int64_t limit = 0;
+  for (const StoreOp& op : ops) {
+    if (op.kind != StoreOp::Kind::Upload || op.regionLimit <= 0 || knownRegions.count(op.region)) continue;
+    limit = op.regionLimit;
+    if (std::find(unseen.begin(), unseen.end(), op.region) == unseen.end()) unseen.push_back(op.region);
+  }
+  if (unseen.empty()) return allowed;
+  std::vector<Call> ask(1);
+  ask[0].slot = RedisKeySlot(kRegionsKey);
+  ask[0].commands.push_back({"SCARD", kRegionsKey});
+  for (const std::string& region : unseen) ask[0].commands.push_back({"SISMEMBER", kRegionsKey, region});
+  RunCalls(ask);
+  // Without an answer the cap cannot be told: the uploads go ahead rather than fail.
+  if (!ask[0].ok || ask[0].replies[0]->type != REDIS_REPLY_INTEGER) return allowed;
+  long long count = ask[0].replies[0]->integer;
+  std::set<std::string> admitted;
+  for (size_t k = 0; k < unseen.size(); ++k) {
+    redisReply* member = ask[0].replies[k + 1];
+    if (member->type == REDIS_REPLY_INTEGER && member->integer == 1) admitted.insert(unseen[k]);
+    else if (count < limit) {
+      admitted.insert(unseen[k]);
+      ++count;
+    }
+  }
+  for (size_t i = 0; i < ops.size(); ++i)
+    if (ops[i].kind == StoreOp::Kind::Upload && ops[i].regionLimit > 0 && !knownRegions.count(ops[i].region))
+      allowed[i] = admitted.count(ops[i].region) > 0;
+  return allowed;
+}
+
 void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> results) {
   std::vector<Call> calls;
   std::vector<size_t> firstCall(ops.size(), SIZE_MAX);
   std::vector<size_t> pageOps;
+  std::vector<bool> allowed = RegionsAllowed(ops);
   for (size_t i = 0; i < ops.size(); ++i) {
     const StoreOp& op = ops[i];
     if (op.kind == StoreOp::Kind::AllRegions) {
       pageOps.push_back(i);
+      continue;
+    }
+    if (!allowed[i]) {
+      results[i].regionsFull = true;
+      results[i].error = "too many regions";
       continue;
     }
     std::string key = RedisRegionKey(op.region);
@@ -384,7 +425,13 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       for (size_t e = 0; e < list[0].replies[0]->elements; ++e)
         knownRegions.emplace(list[0].replies[0]->element[e]->str, list[0].replies[0]->element[e]->len);
     }
-    std::vector<std::string> regions(knownRegions.begin(), knownRegions.end());
+    // Only the page's regions are read: the set is sorted, the page a slice of it.
+    r.regionTotal = static_cast<int64_t>(knownRegions.size());
+    std::vector<std::string> regions;
+    auto from = knownRegions.begin();
+    std::advance(from, std::min<size_t>(static_cast<size_t>(ops[i].regionOffset), knownRegions.size()));
+    for (auto it = from; it != knownRegions.end() && regions.size() < static_cast<size_t>(ops[i].regionCount); ++it)
+      regions.push_back(*it);
     std::vector<Call> tops;
     for (const std::string& region : regions) {
       Call c;

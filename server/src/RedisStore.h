@@ -52,6 +52,8 @@ private:
   bool LoadSlots(Node& n);
   void RefreshSlots();
   void RunCalls(std::vector<Call>& calls);
+  /// Per op: false for an upload that would open a region past its op's cap.
+  std::vector<bool> RegionsAllowed(std::span<const StoreOp> ops);
 
   std::string seed;
   bool cluster = false;

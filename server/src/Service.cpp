@@ -2,10 +2,12 @@
 // sends; their query names are name, region and score, with percent-encoded values.
 #include "Service.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
 #include "Log.h"
+#include "platform/ShownText.h"
 
 namespace lbs {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr std::string_view kUploadPath = "/crossleaderboard/uploadscore.php";
 constexpr std::string_view kRankingPath = "/crossleaderboard/ranking.php";
 constexpr size_t kMaxNameChars = 32;
+constexpr int64_t kMaxPage = 1'000'000;
 
 PreparedRequest Immediate(HttpResponse r) {
   PreparedRequest p;
@@ -62,7 +65,15 @@ std::string RankingJson(const StoreResult& r) {
   return out;
 }
 
-std::string PageHtml(const StoreResult& r) {
+void AppendPageLinks(std::string& out, int64_t page, int64_t pages) {
+  out += "<nav class=\"pages\">";
+  if (page > 1) out += "<a href=\"/?page=" + std::to_string(page - 1) + "\">previous</a> ";
+  out += "page " + std::to_string(page) + " of " + std::to_string(pages);
+  if (page < pages) out += " <a href=\"/?page=" + std::to_string(page + 1) + "\">next</a>";
+  out += "</nav>\n";
+}
+
+std::string PageHtml(const StoreResult& r, int64_t page) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -85,8 +96,30 @@ std::string PageHtml(const StoreResult& r) {
     }
     out += "</table>\n</section>\n";
   }
+  int64_t pages = std::max<int64_t>(1, (r.regionTotal + kRegionsPerPage - 1) / kRegionsPerPage);
+  if (pages > 1) AppendPageLinks(out, page, pages);
   out += "</body>\n</html>\n";
   return out;
+}
+
+// The public page: `page` (from 1) picks kRegionsPerPage regions of the board.
+PreparedRequest PreparePage(const HttpRequest& req, const ServiceSettings& settings, PreparedRequest p) {
+  std::vector<QueryParam> params;
+  if (!ParseQuery(req.query, params)) return Immediate(ErrorResponse(400, "bad percent escape in query"));
+  std::string error;
+  const std::string* page = Param(params, "page", error);
+  if (!error.empty()) return Immediate(ErrorResponse(400, error));
+  if (page) {
+    auto [ptr, ec] = std::from_chars(page->data(), page->data() + page->size(), p.page);
+    if (page->empty() || ec != std::errc() || ptr != page->data() + page->size() || p.page < 1 || p.page > kMaxPage)
+      return Immediate(ErrorResponse(400, "page must be a number from 1 to " + std::to_string(kMaxPage)));
+  }
+  p.route = PreparedRequest::Route::Page;
+  p.op.kind = StoreOp::Kind::AllRegions;
+  p.op.top = settings.pageTop;
+  p.op.regionOffset = (p.page - 1) * kRegionsPerPage;
+  p.op.regionCount = kRegionsPerPage;
+  return p;
 }
 
 }  // namespace
@@ -107,44 +140,24 @@ const char* StatusText(int status) {
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
+    case 507: return "Insufficient Storage";
     case 505: return "HTTP Version Not Supported";
     default: return "Error";
   }
 }
 
-bool ValidName(std::string_view text, size_t minChars, size_t maxChars) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    uint32_t cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xe0) == 0xc0) {
-      cp = c & 0x1f;
-      len = 2;
-    } else if ((c & 0xf0) == 0xe0) {
-      cp = c & 0x0f;
-      len = 3;
-    } else if ((c & 0xf8) == 0xf0) {
-      cp = c & 0x07;
-      len = 4;
-    } else return false;
-    if (i + len > text.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    // Overlong forms, surrogates and values past Unicode are not UTF-8.
-    static const uint32_t minForLen[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minForLen[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return false;
-    i += len;
-    ++chars;
+std::string TextFault(std::string_view text, std::string_view what, size_t minChars, size_t maxChars) {
+  std::string field(what);
+  switch (lb::CheckShownText(text, minChars, maxChars)) {
+    case lb::ShownTextFault::None: return {};
+    case lb::ShownTextFault::Hidden: return field + " holds a character that shows nothing or turns the text around";
+    case lb::ShownTextFault::Blank: return field + " must not be blank";
+    case lb::ShownTextFault::NotText:
+    case lb::ShownTextFault::Length: break;
   }
-  return chars >= minChars && chars <= maxChars;
+  if (minChars == 0) return field + " must be at most " + std::to_string(maxChars) + " characters of UTF-8 text";
+  return field + " must be " + std::to_string(minChars) + " to " + std::to_string(maxChars) +
+         " characters of UTF-8 text";
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view text) {
@@ -179,12 +192,7 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
   }
   PreparedRequest p;
   p.head = head;
-  if (req.path == "/" || req.path == "/index.html") {
-    p.route = PreparedRequest::Route::Page;
-    p.op.kind = StoreOp::Kind::AllRegions;
-    p.op.top = settings.pageTop;
-    return p;
-  }
+  if (req.path == "/" || req.path == "/index.html") return PreparePage(req, settings, p);
   bool upload = req.path == kUploadPath;
   if (!upload && req.path != kRankingPath) return Immediate(ErrorResponse(404, "no such page"));
 
@@ -195,14 +203,14 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
   const std::string* region = error.empty() ? Param(params, "region", error) : nullptr;
   const std::string* score = error.empty() && upload ? Param(params, "score", error) : nullptr;
   if (!error.empty()) return Immediate(ErrorResponse(400, error));
-  if (region && !ValidName(*region, 0, kMaxNameChars))
-    return Immediate(ErrorResponse(400, "region must be at most 32 characters of UTF-8 text"));
+  if (region) error = TextFault(*region, "region", 0, kMaxNameChars);
+  if (!error.empty()) return Immediate(ErrorResponse(400, error));
   p.op.region = region ? *region : std::string();
   p.region = p.op.region;
 
   if (upload) {
-    if (!name || !ValidName(*name, 1, kMaxNameChars))
-      return Immediate(ErrorResponse(400, "name must be 1 to 32 characters of UTF-8 text"));
+    error = TextFault(name ? *name : std::string_view(), "name", 1, kMaxNameChars);
+    if (!error.empty()) return Immediate(ErrorResponse(400, error));
     if (!score) return Immediate(ErrorResponse(400, "missing parameter 'score'"));
     int64_t value = 0;
     const char* b = score->data();
@@ -215,13 +223,14 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
           422, "score outside " + std::to_string(settings.minScore) + ".." + std::to_string(settings.maxScore)));
     p.route = PreparedRequest::Route::Upload;
     p.op.kind = StoreOp::Kind::Upload;
+    p.op.regionLimit = settings.maxRegions;
     p.op.name = *name;
     p.op.score = value;
     return p;
   }
   // A ranking without a name (or an empty one) is just the top.
-  if (name && !name->empty() && !ValidName(*name, 1, kMaxNameChars))
-    return Immediate(ErrorResponse(400, "name must be 1 to 32 characters of UTF-8 text"));
+  if (name && !name->empty()) error = TextFault(*name, "name", 1, kMaxNameChars);
+  if (!error.empty()) return Immediate(ErrorResponse(400, error));
   p.route = PreparedRequest::Route::Ranking;
   p.op.kind = StoreOp::Kind::Ranking;
   p.op.name = name ? *name : std::string();
@@ -231,6 +240,8 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
 
 HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& result, const ServiceSettings&) {
   if (prepared.immediate) return *prepared.immediate;
+  if (!result.ok && result.regionsFull)
+    return ErrorResponse(507, "too many regions: this board keeps no more, and this one is not among them");
   if (!result.ok) {
     HttpResponse r = ErrorResponse(503, "leaderboard storage unavailable: " + result.error);
     r.extraHeaders = "Retry-After: 5\r\n";
@@ -247,8 +258,10 @@ HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& r
       r.body = RankingJson(result);
       break;
     case PreparedRequest::Route::Page:
+      if (prepared.page > 1 && prepared.op.regionOffset >= result.regionTotal)
+        return ErrorResponse(404, "no such page: the board has " + std::to_string(result.regionTotal) + " regions");
       r.contentType = "text/html; charset=utf-8";
-      r.body = PageHtml(result);
+      r.body = PageHtml(result, prepared.page);
       break;
     case PreparedRequest::Route::None: return ErrorResponse(500, "internal error");
   }

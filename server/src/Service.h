@@ -16,8 +16,11 @@ struct ServiceSettings {
   int rows = 10;  // the client's row count: the top rows-1, then the asker
   int64_t minScore = 0;
   int64_t maxScore = 100'000'000;
-  int pageTop = 100;  // entries per region on the public page
+  int pageTop = 100;            // entries per region on the public page
+  int64_t maxRegions = 10'000;  // an upload may not open a region past this many
 };
+
+constexpr int64_t kRegionsPerPage = 20;  // on the public page
 
 struct HttpResponse {
   int status = 200;
@@ -34,14 +37,16 @@ struct PreparedRequest {
   StoreOp op;
   std::string region;  // for the access log
   bool head = false;   // HEAD: the answer without its body
+  int64_t page = 1;    // the public page's page number
 };
 
 PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& settings);
 HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& result, const ServiceSettings& settings);
 HttpResponse ErrorResponse(int status, const std::string& message);
 
-/// A name of 1 to 32 characters of valid UTF-8 without control characters; regions may be empty.
-bool ValidName(std::string_view text, size_t minChars, size_t maxChars);
+/// Why `text` cannot be a name or region (`what`) of minChars to maxChars characters (UTF-8,
+/// nothing invisible, not blank: lb::CheckShownText), or empty when it can.
+std::string TextFault(std::string_view text, std::string_view what, size_t minChars, size_t maxChars);
 void AppendHtmlEscaped(std::string& out, std::string_view text);
 const char* StatusText(int status);
 

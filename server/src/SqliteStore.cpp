@@ -99,6 +99,12 @@ void SqliteStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> resul
     const StoreOp& op = ops[i];
     StoreResult& r = results[i];
     if (op.kind == StoreOp::Kind::Upload) {
+      if (op.regionLimit > 0 && index.Size(op.region) == 0 &&
+          index.RegionCount() >= static_cast<size_t>(op.regionLimit)) {
+        r.regionsFull = true;
+        r.error = "too many regions";
+        continue;
+      }
       if (!inTransaction && !failed) {
         inTransaction = Exec("BEGIN IMMEDIATE");
         failed = !inTransaction;
@@ -132,7 +138,10 @@ void SqliteStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> resul
       if (!op.name.empty()) r.own = index.EntryOf(op.region, op.name);
     } else {
       r.ok = true;
-      for (const std::string& region : index.Regions()) r.regions.push_back({region, index.Top(region, op.top)});
+      r.regionTotal = static_cast<int64_t>(index.RegionCount());
+      for (const std::string& region :
+           index.Regions(static_cast<size_t>(op.regionOffset), static_cast<size_t>(op.regionCount)))
+        r.regions.push_back({region, index.Top(region, op.top)});
     }
   }
   if (inTransaction && !Exec("COMMIT")) {

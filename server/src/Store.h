@@ -31,14 +31,21 @@ struct StoreOp {
   std::string name;   // Upload: the player; Ranking: the asker (may be empty)
   int64_t score = 0;  // Upload
   int64_t top = 0;    // Ranking, AllRegions: entries wanted from the top
+  // Upload: a region not yet on the board is refused when this many are (0: no cap).
+  int64_t regionLimit = 0;
+  // AllRegions: the page of regions wanted, in byte order.
+  int64_t regionOffset = 0;
+  int64_t regionCount = 0;
 };
 
 struct StoreResult {
   bool ok = false;
   std::string error;               // when !ok: one line, safe to show the client
+  bool regionsFull = false;        // when !ok: the upload would open a region past the cap
   std::vector<Entry> top;          // Ranking: the first `top` entries
   std::optional<Entry> own;        // Ranking: the asker's entry when the asker is on the board
-  std::vector<RegionTop> regions;  // AllRegions: every region's top, regions in byte order
+  std::vector<RegionTop> regions;  // AllRegions: the page's regions with their tops, in byte order
+  int64_t regionTotal = 0;         // AllRegions: regions on the board in all
 };
 
 class Store {

@@ -7,6 +7,13 @@
 namespace lbs {
 namespace {
 
+// A request head with `fields` header fields in all, the first of them Host.
+std::string WithFields(int fields) {
+  std::string head = "GET / HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 1; i < fields; ++i) head += "X-" + std::to_string(i) + ": v\r\n";
+  return head + "\r\n";
+}
+
 TEST(HttpRequestTest, ParsesHeadsAndRefusesWhatTheServerDoesNotServe) {
   struct Case {
     const char* name;
@@ -38,6 +45,10 @@ TEST(HttpRequestTest, ParsesHeadsAndRefusesWhatTheServerDoesNotServe) {
       {"long target unfinished", "GET /" + std::string(3000, 'a'), ParseStatus::Error, 414},
       {"huge head", "GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", ParseStatus::Error, 431},
       {"huge unfinished head", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), ParseStatus::Error, 431},
+      // The header-field limit (64) at its edge: Host and 63 more, then one field past it.
+      {"63 header fields", WithFields(63), ParseStatus::Complete, 0},
+      {"64 header fields", WithFields(64), ParseStatus::Complete, 0},
+      {"65 header fields", WithFields(65), ParseStatus::Error, 431},
   };
   for (const Case& c : cases) {
     HttpRequest req;

@@ -1,68 +1,23 @@
 // What the server refuses and how: bad values with their statuses (and nothing stored), the
-// rate limit per address, a head trickled in too slowly, too many connections, pipelined
-// requests answered in order, and the access log's one line per request.
+// rate limit per address, a head trickled in too slowly, more than an address's share of the
+// connections, pipelined requests answered in order, and the access log's one line per request.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "Log.h"
 #include "ServerTestSupport.h"
-#include "SqliteStore.h"
 
 namespace lbs::test {
 namespace {
 
-class LimitsTest : public ::testing::Test {
-protected:
-  void Start(ServerSettings s) {
-    std::string error;
-    store = SqliteStore::Open((dir / "lb.sqlite3").string(), error);
-    ASSERT_TRUE(store) << error;
-    server = std::make_unique<RunningServer>(s, *store);
-  }
-  static ServerSettings NoRateLimit() {
-    ServerSettings s;
-    s.rateLimit = 0;
-    return s;
-  }
-  lb::test::TempDir dir;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<RunningServer> server;
-};
+using LimitsTest = SqliteServerTest;
 
 int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int fd = ConnectFrom(port, "127.0.0.1");
+  EXPECT_GE(fd, 0);
   return fd;
-}
-
-std::string ReadSome(int fd, int timeoutMs) {
-  std::string out;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, timeoutMs) > 0) {
-    char buf[4096];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    // Stop once the whole answer is in: the head and Content-Length bytes of body.
-    size_t end = out.find("\r\n\r\n");
-    size_t len = out.find("Content-Length: ");
-    if (end != std::string::npos && len != std::string::npos &&
-        out.size() >= end + 4 + std::stoul(out.substr(len + 16)))
-      break;
-  }
-  return out;
 }
 
 TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
@@ -83,6 +38,19 @@ TEST_F(LimitsTest, RefusesBadValuesWithClearStatusesAndStoresNothing) {
       {up + "name=a%C0%AFb&region=r&score=1", 400},  // overlong
       {up + "name=a%01b&region=r&score=1", 400},     // control character
       {up + "name=a&name=b&region=r&score=1", 400},  // said twice
+      // Characters that show nothing or turn the text around, so a row could pass for another.
+      {up + "name=%E2%80%AEevil&region=r&score=1", 400},  // U+202E right-to-left override
+      {up + "name=a%E2%80%8Bb&region=r&score=1", 400},    // U+200B zero width space
+      {up + "name=%EF%BB%BFAnn&region=r&score=1", 400},   // U+FEFF byte order mark
+      {up + "name=%C2%ADAnn&region=r&score=1", 400},      // U+00AD soft hyphen
+      {up + "name=%E3%85%A4&region=r&score=1", 400},      // U+3164 Hangul filler
+      {up + "name=%EF%B8%8F&region=r&score=1", 400},      // a variation selector on nothing
+      {up + "name=%20%20%20&region=r&score=1", 400},      // blank
+      {up + "name=%C2%A0%E3%80%80&region=r&score=1", 400},
+      {up + "name=a&region=%E2%81%A6eu&score=1", 400},  // U+2066 in the region
+      {up + "name=a&region=%20&score=1", 400},
+      {up + "name=Ann%20Bo&region=r&score=1", 200},
+      {up + "name=%E2%9D%A4%EF%B8%8F&region=r&score=1", 200},  // a heart with its emoji selector
       {up + "name=a&region=" + std::string(33, 'r') + "&score=1", 400},
       {up + "name=a&region=r&score=100000001", 422},
       {up + "name=a&region=r&score=-1", 422},
@@ -160,17 +128,22 @@ TEST_F(LimitsTest, AHeadTrickledInTooSlowlyGets408AndTheConnectionCloses) {
   EXPECT_EQ(ParseReply(got).status, 408) << got;
 }
 
-TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefused) {
+// A full pool makes room instead (FairnessTest); what is refused is more than an address's share.
+TEST_F(LimitsTest, ConnectionsBeyondAnAddressShareAreRefused) {
   ServerSettings s = NoRateLimit();
-  s.maxConnections = 2;
+  s.maxConnections = 4;
+  s.maxConnectionsPerAddress = 2;
   Start(s);
   const std::string keep = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   int a = Connect(server->Port()), b = Connect(server->Port());
   for (int fd : {a, b}) {
     ::send(fd, keep.data(), keep.size(), MSG_NOSIGNAL);
-    EXPECT_EQ(ParseReply(ReadSome(fd, 2000)).status, 200);
+    EXPECT_EQ(ParseReply(ReadAnswer(fd, 2000)).status, 200);
   }
-  EXPECT_EQ(Get(server->Port(), "/").status, 503);
+  Reply refused = Get(server->Port(), "/");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("too many connections from this address"), std::string::npos) << refused.body;
+  EXPECT_EQ(GetFrom(server->Port(), "127.0.0.2", "/").status, 200);
   ::close(a);
   ::close(b);
 }
@@ -204,25 +177,13 @@ TEST_F(LimitsTest, AHundredPipelinedRequestsInOneSendAreAllAnswered) {
 }
 
 TEST_F(LimitsTest, AccessLogWritesOneJsonLinePerRequestWithoutTheQuery) {
-  lb::test::TempDir logDir;
-  std::string logPath = (logDir / "stderr.txt").string();
-  fflush(stderr);
-  int saved = ::dup(STDERR_FILENO);
-  FILE* f = std::fopen(logPath.c_str(), "w");
-  ::dup2(fileno(f), STDERR_FILENO);
+  StderrCapture capture;
   Log::SetLevel(LogLevel::Info);
   Start(NoRateLimit());
   Get(server->Port(), UploadTarget("Secret Name", "eu", 5));
   Get(server->Port(), "/missing");
   server.reset();
-  Log::Flush();
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  std::fclose(f);
-  std::ifstream in(logPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string log = text.str();
+  std::string log = capture.Text();
   EXPECT_EQ(log.find("Secret"), std::string::npos) << log;
   EXPECT_NE(log.find("\"event\":\"request\",\"remote\":\"127.0.0.1\",\"method\":\"GET\","
                      "\"path\":\"/crossleaderboard/uploadscore.php\",\"region\":\"eu\",\"status\":200"),

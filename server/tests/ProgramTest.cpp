@@ -1,6 +1,7 @@
 // The lanebeat-server program itself: --help, a bad command line, starting on a free port with
 // its file in the data folder, serving, refusing a second server on the same file, and a clean
 // stop on SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "ServerTestSupport.h"
 
@@ -17,7 +21,8 @@ namespace {
 // A child running the server binary, its stdout and stderr read through pipes.
 class Program {
 public:
-  Program(std::vector<std::string> args, std::vector<std::string> env = {}) {
+  /// `launcher`, when given, runs the server: its words, then the server's path and `args`.
+  Program(std::vector<std::string> args, std::vector<std::string> env = {}, std::vector<std::string> launcher = {}) {
     int out[2], err[2];
     EXPECT_EQ(::pipe(out), 0);
     EXPECT_EQ(::pipe(err), 0);
@@ -29,10 +34,11 @@ public:
       ::close(err[0]);
       for (std::string& e : env) ::putenv(e.data());
       args.insert(args.begin(), LB_SERVER_BINARY);
+      args.insert(args.begin(), launcher.begin(), launcher.end());
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      ::execv(LB_SERVER_BINARY, argv.data());
+      ::execv(argv[0], argv.data());
       ::_exit(127);
     }
     ::close(out[1]);
@@ -70,6 +76,12 @@ public:
     while ((n = ::read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
     return all;
   }
+  pid_t Pid() const { return pid; }
+  /// What stderr holds now, without waiting for the end (a server stuck on a full pipe stays so).
+  std::string ErrSoFar() {
+    ::fcntl(errFd, F_SETFL, ::fcntl(errFd, F_GETFL) | O_NONBLOCK);
+    return Drain(errFd);
+  }
   std::string Out() { return Drain(outFd); }
   std::string Err() { return Drain(errFd); }
 
@@ -88,7 +100,8 @@ TEST(ProgramTest, HelpAndBadCommandLines) {
   EXPECT_EQ(help.Wait(false), 0);
   std::string text = help.Out();
   for (const char* part : {"usage: lanebeat-server [--host H] [--port N] [--sqlite FILE | --redis HOST:PORT]",
-                           "--rows N", "--log-level L", "--rate-limit", "Running it alone"})
+                           "--rows N", "--log-level L", "--rate-limit", "--max-regions N", "--trusted-proxy ADDR",
+                           "--max-connections-per-address N", "Running it alone"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 
   struct Case {
@@ -99,8 +112,13 @@ TEST(ProgramTest, HelpAndBadCommandLines) {
       {{"--port", "70000"}, "bad value for --port"},
       {{"--rows", "0"}, "bad value for --rows"},
       {{"--port"}, "needs a value"},
+      // An unknown option is unknown wherever it stands, last too.
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--port", "0", "--bogus"}, "unknown option --bogus"},
       {{"--sqlite", "a", "--redis", "b:1"}, "exclude each other"},
       {{"--log-level", "loud"}, "--log-level"},
+      {{"--trusted-proxy", "proxy.example"}, "bad value for --trusted-proxy"},
+      {{"--max-regions", "0"}, "bad value for --max-regions"},
   };
   for (const Case& c : cases) {
     Program p(c.args);
@@ -126,6 +144,47 @@ TEST(ProgramTest, ServesFromTheDataFolderAndStopsCleanly) {
   EXPECT_NE(second.Err().find("in use by another server process"), std::string::npos);
 
   EXPECT_EQ(server.Wait(true), 0);
+}
+
+// Processor time the process has used so far, in clock ticks (user and system).
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  // Fields 3 to 15 of stat(5): state ... utime stime.
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::atol(f.c_str());
+    if (i == 15) stime = std::atol(f.c_str());
+  }
+  return utime + stime;
+}
+
+TEST(ProgramTest, ADescriptorLimitBelowTheConnectionCapNeitherSpinsNorFloodsTheLog) {
+  // 64 descriptors and the default cap of 1024 connections, as `ulimit -n` leaves many shells.
+  lb::test::TempDir dir;
+  Program server(
+      {"--port", "0", "--rate-limit", "0", "--log-level", "warning", "--sqlite", (dir / "lb.sqlite3").string()}, {},
+      {"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\""});
+  int port = PortFrom(server.Line());
+  ASSERT_GT(port, 0);
+  std::vector<int> held;
+  for (int i = 0; i < 100; ++i) {
+    int fd = ConnectFrom(port, "127.0.1." + std::to_string(1 + i % 50));
+    if (fd >= 0) held.push_back(fd);
+  }
+  ::usleep(200 * 1000);
+  long before = CpuTicks(server.Pid());
+  ::usleep(1000 * 1000);
+  long used = CpuTicks(server.Pid()) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "ticks of processor time in one second";
+  for (int fd : held) ::close(fd);
+  ::usleep(200 * 1000);
+  EXPECT_EQ(Get(port, "/").status, 200);
+  std::string err = server.ErrSoFar();
+  EXPECT_LE(CountLines(err, "accept failed"), 2u) << err.substr(0, 2000);
+  EXPECT_NE(err.find("descriptors"), std::string::npos) << err.substr(0, 2000);
 }
 
 }  // namespace

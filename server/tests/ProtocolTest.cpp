@@ -27,8 +27,11 @@ protected:
       store = RedisStore::Connect(redis.Address(), error);
     }
     ASSERT_TRUE(store) << error;
-    ServerSettings s;
+    Restart(ServerSettings{});
+  }
+  void Restart(ServerSettings s) {
     s.rateLimit = 0;
+    server.reset();
     server = std::make_unique<RunningServer>(s, *store);
   }
 
@@ -144,6 +147,50 @@ TEST_P(ProtocolTest, PublicPageStopsAtOneHundredPerRegion) {
   EXPECT_EQ(rows, 100u);
   EXPECT_NE(r.body.find(">P104<"), std::string::npos);
   EXPECT_EQ(r.body.find(">P4<"), std::string::npos);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+TEST_P(ProtocolTest, PublicPageShowsTwentyRegionsAPage) {
+  for (int i = 10; i < 55; ++i) Upload("Ann", Numbered("r", i), i);
+  Reply first = Get(server->Port(), "/");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(Count(first.body, "<section class=\"region\">"), 20u);
+  EXPECT_NE(first.body.find("<h2>r10</h2>"), std::string::npos);
+  EXPECT_NE(first.body.find("<h2>r29</h2>"), std::string::npos);
+  EXPECT_EQ(first.body.find("<h2>r30</h2>"), std::string::npos);
+  EXPECT_NE(first.body.find("href=\"/?page=2\""), std::string::npos) << first.body;
+  EXPECT_NE(first.body.find("page 1 of 3"), std::string::npos);
+
+  Reply third = Get(server->Port(), "/?page=3");
+  ASSERT_EQ(third.status, 200);
+  EXPECT_EQ(Count(third.body, "<section class=\"region\">"), 5u);
+  EXPECT_NE(third.body.find("<h2>r54</h2>"), std::string::npos);
+  EXPECT_NE(third.body.find("href=\"/?page=2\""), std::string::npos);
+  EXPECT_EQ(third.body.find("href=\"/?page=4\""), std::string::npos);
+
+  for (const char* bad : {"/?page=0", "/?page=x", "/?page=2&page=3", "/?page=99999999999999999999"})
+    EXPECT_EQ(Get(server->Port(), bad).status, 400) << bad;
+  Reply past = Get(server->Port(), "/?page=9");
+  EXPECT_EQ(past.status, 404);
+}
+
+TEST_P(ProtocolTest, UploadsToANewRegionPastTheCapAreRefused) {
+  ServerSettings s;
+  s.service.maxRegions = 3;
+  Restart(s);
+  for (const char* region : {"a", "b", "c"}) Upload("Ann", region, 5);
+  Reply refused = Get(server->Port(), UploadTarget("Ann", "d", 5));
+  EXPECT_EQ(refused.status, 507);
+  EXPECT_NE(refused.body.find("{\"error\":\"too many regions"), std::string::npos) << refused.body;
+  EXPECT_EQ(Ranking("Ann", "d"), "[]");
+  // The regions already there keep taking scores.
+  Upload("Bob", "a", 9);
+  EXPECT_EQ(Ranking("", "a"), Array({Row(1, "Bob", 9), Row(2, "Ann", 5)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest, ::testing::Values(Backend::Sqlite, Backend::Redis),

@@ -61,21 +61,7 @@ class RedisClusterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    std::string nodes;
-    for (RedisProcess& r : redis) {
-      ASSERT_TRUE(r.Start(error, {"--cluster-enabled", "yes", "--cluster-config-file", "nodes.conf",
-                                  "--cluster-node-timeout", "1000", "--cluster-require-full-coverage", "no"}))
-          << error;
-      nodes += Cat({" ", r.Address()});
-    }
-    std::string created = Shell(Cat({"redis-cli --cluster create", nodes, " --cluster-replicas 0 --cluster-yes 2>&1"}));
-    ASSERT_NE(created.find("All 16384 slots covered"), std::string::npos) << created;
-    for (int i = 0; i < 250; ++i) {
-      bool ok = true;
-      for (RedisProcess& r : redis) ok = ok && r.Cli("CLUSTER INFO").find("cluster_state:ok") != std::string::npos;
-      if (ok) break;
-      ::usleep(20000);
-    }
+    ASSERT_TRUE(StartRedisCluster(redis, error)) << error;
     masters = Masters(redis[0]);
     ASSERT_EQ(masters.size(), 3u);
     store = RedisStore::Connect(redis[0].Address(), error);

@@ -2,6 +2,7 @@
 #include "ServerTestSupport.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,9 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "HttpRequest.h"
+#include "Log.h"
+#include "SqliteStore.h"
 
 namespace lbs::test {
 
@@ -59,6 +64,64 @@ static int ConnectTo(int port) {
     return -1;
   }
   return fd;
+}
+
+int ConnectFrom(int port, const std::string& source) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in mine{};
+  mine.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &mine.sin_addr);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&mine), sizeof mine) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string ReadAnswer(int fd, int timeoutMs) {
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    size_t end = out.find("\r\n\r\n");
+    size_t len = out.find("Content-Length: ");
+    if (end != std::string::npos && len != std::string::npos && len < end &&
+        out.size() >= end + 4 + std::stoul(out.substr(len + 16)))
+      break;
+  }
+  return out;
+}
+
+bool ClosedWithin(int fd, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) return false;
+    char buf[4096];
+    if (::recv(fd, buf, sizeof buf, 0) <= 0) return true;
+  }
+}
+
+Reply GetFrom(int port, const std::string& source, const std::string& target, const std::string& headers) {
+  int fd = ConnectFrom(port, source);
+  if (fd < 0) return {};
+  std::string raw = "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n" + headers + "\r\n";
+  [[maybe_unused]] auto n = ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+  Reply r = ParseReply(ReadAnswer(fd, 3000));
+  ::close(fd);
+  return r;
 }
 
 std::string Exchange(int port, const std::string& raw, int timeoutMs) {
@@ -121,9 +184,48 @@ RunningServer::RunningServer(ServerSettings settings, Store& store) {
   thread = std::thread([this] { server->Run(); });
 }
 
+void SqliteServerTest::Start(ServerSettings s) {
+  std::string error;
+  store = SqliteStore::Open((dir / "lb.sqlite3").string(), error);
+  ASSERT_TRUE(store) << error;
+  server = std::make_unique<RunningServer>(s, *store);
+}
+
 RunningServer::~RunningServer() {
   server->Stop();
   thread.join();
+}
+
+StderrCapture::StderrCapture() {
+  std::fflush(stderr);
+  Log::Flush();
+  saved = ::dup(STDERR_FILENO);
+  int f = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(f, STDERR_FILENO);
+  ::close(f);
+}
+
+StderrCapture::~StderrCapture() { Text(); }
+
+std::string StderrCapture::Text() {
+  if (saved < 0) return "";
+  Log::Flush();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  saved = -1;
+  std::ifstream in(dir / "stderr.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t CountLines(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) ++count;
+  return count;
 }
 
 std::string Shell(const std::string& command) {
@@ -187,6 +289,33 @@ void RedisProcess::Stop() {
 
 std::string RedisProcess::Cli(const std::string& args) const {
   return Shell("redis-cli -h 127.0.0.1 -p " + std::to_string(port) + " " + args + " 2>&1");
+}
+
+bool StartRedisCluster(std::span<RedisProcess> nodes, std::string& error) {
+  std::string addresses;
+  for (RedisProcess& r : nodes) {
+    if (!r.Start(error, {"--cluster-enabled", "yes", "--cluster-config-file", "nodes.conf", "--cluster-node-timeout",
+                         "1000", "--cluster-require-full-coverage", "no"}))
+      return false;
+    addresses += " ";
+    addresses += r.Address();
+  }
+  std::string create = "redis-cli --cluster create";
+  create += addresses;
+  create += " --cluster-replicas 0 --cluster-yes 2>&1";
+  const std::string created = Shell(create);
+  if (created.find("All 16384 slots covered") == std::string::npos) {
+    error = "the cluster was not created: " + created;
+    return false;
+  }
+  for (int i = 0; i < 250; ++i) {
+    bool ok = true;
+    for (RedisProcess& r : nodes) ok = ok && r.Cli("CLUSTER INFO").find("cluster_state:ok") != std::string::npos;
+    if (ok) return true;
+    ::usleep(20000);
+  }
+  error = "the cluster's nodes never all reported cluster_state:ok";
+  return false;
 }
 
 }  // namespace lbs::test

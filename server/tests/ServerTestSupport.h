@@ -3,9 +3,11 @@
 // temporary folders and stopped by the test.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,15 @@ struct Reply {
   std::string body;
 };
 
+/// A connected socket to 127.0.0.1:`port` whose own end is `source` (any 127.x.y.z address:
+/// the whole block is loopback), so that one test can play several client addresses. -1 on failure.
+int ConnectFrom(int port, const std::string& source);
+/// Reads one whole answer (head and Content-Length bytes of body) or until `timeoutMs` passes.
+std::string ReadAnswer(int fd, int timeoutMs);
+/// True when the peer closes `fd` (or resets it) within `timeoutMs`, reading and dropping bytes.
+bool ClosedWithin(int fd, int timeoutMs);
+/// One GET from `source` with Connection: close and `headers` (complete lines).
+Reply GetFrom(int port, const std::string& source, const std::string& target, const std::string& headers = "");
 /// Sends `raw` on a new connection and reads until the peer closes or `timeoutMs` passes.
 std::string Exchange(int port, const std::string& raw, int timeoutMs = 3000);
 /// One GET with Connection: close; the answer split into status, head and body.
@@ -47,6 +58,20 @@ private:
   int port = 0;
 };
 
+/// A fixture: a SQLite store in a temporary folder and, once Start() is called, a server on it.
+class SqliteServerTest : public ::testing::Test {
+protected:
+  void Start(ServerSettings s);
+  static ServerSettings NoRateLimit() {
+    ServerSettings s;
+    s.rateLimit = 0;
+    return s;
+  }
+  lb::test::TempDir dir;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<RunningServer> server;
+};
+
 /// A redis-server child process in a temporary folder.
 class RedisProcess {
 public:
@@ -65,7 +90,27 @@ private:
   int port = 0;
 };
 
+/// Sends this process's stderr (the server's log) to a file until Text() is called.
+class StderrCapture {
+public:
+  StderrCapture();
+  ~StderrCapture();
+  /// Flushes the log, restores stderr and returns everything written meanwhile.
+  std::string Text();
+
+private:
+  lb::test::TempDir dir;
+  int saved = -1;
+};
+
+/// Lines of `text` that contain `part`.
+size_t CountLines(const std::string& text, const std::string& part);
+
 /// Runs a shell command and returns its standard output.
 std::string Shell(const std::string& command);
+
+/// Starts `nodes` as the masters of one Redis Cluster (no replicas) covering all slots, and
+/// waits until every node reports the cluster ok. False with `error` set.
+bool StartRedisCluster(std::span<RedisProcess> nodes, std::string& error);
 
 }  // namespace lbs::test

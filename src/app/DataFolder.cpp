@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,8 +51,25 @@ DataFolderLock::~DataFolderLock() {
 }
 
 bool DataFolderLock::Hold() {
+  if (state_ == State::Held && LockFileGone()) {
+    // The folder was removed (or the lock file deleted) under the game: a lock on a file with no
+    // name keeps nobody out, so the folder and the file are made again and locked anew.
+    ::close(fd_);
+    fd_ = -1;
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    Take();
+  }
   if (state_ != State::Held) Take();
   return state_ == State::Held;
+}
+
+bool DataFolderLock::LockFileGone() const {
+  struct stat held {
+  }, named{};
+  if (fd_ < 0 || ::fstat(fd_, &held) != 0) return false;
+  return held.st_nlink == 0 || ::stat(file_.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+         named.st_dev != held.st_dev;
 }
 
 void DataFolderLock::Take() {

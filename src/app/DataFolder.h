@@ -41,11 +41,13 @@ public:
   State state() const { return state_; }
   /// Why the lock is not held (empty when it is).
   const std::string& reason() const { return reason_; }
-  /// True when the lock is held, trying to take it again first when it is not.
+  /// True when the lock is held, trying to take it again first when it is not, or when the
+  /// lock file is gone (its folder removed while the game runs: both are made again).
   bool Hold();
 
 private:
   void Take();
+  bool LockFileGone() const;
   std::filesystem::path file_;
   int fd_ = -1;
   State state_ = State::NotWritable;

@@ -18,13 +18,16 @@ namespace lb::app {
 class LogFile final : public LogSink {
 public:
   static constexpr long kMaxBytes = 4L * 1024 * 1024;
-  /// Opens (appends to) `path`; lines go to stderr only when it cannot be opened.
+  /// Opens (appends to) `path`; lines go to stderr only when it cannot be opened or is no regular
+  /// file (a FIFO, a link), with a line on stderr. A file removed while the game runs (its folder
+  /// deleted) is made again once the folder is back.
   explicit LogFile(std::filesystem::path path, long maxBytes = kMaxBytes);
   ~LogFile() override;
   void Write(LogLevel level, std::string_view text) override;
 
 private:
   void Rotate();
+  void ReopenIfRemoved();
   std::filesystem::path path_;
   long maxBytes_;
   std::FILE* file_ = nullptr;

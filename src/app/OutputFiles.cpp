@@ -3,9 +3,11 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lb::app {
@@ -14,21 +16,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The real path of `p`'s folder joined with its name: symbolic links and ".." in the folder
-/// part resolve, so two spellings of one place compare equal. The name itself is kept, since a
-/// file that does not exist yet has no real path.
+/// Where `p` leads: absolute, a link at its own name followed (also one that leads nowhere yet,
+/// as opening it to write would create its target), then every link and ".." of the rest
+/// resolved. A name that does not exist yet keeps its place under its folder's real path.
 fs::path Resolved(const fs::path& p) {
   std::error_code ec;
-  fs::path absolute = fs::absolute(p, ec);
-  if (ec) absolute = p;
-  fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
-  if (ec) folder = absolute.parent_path().lexically_normal();
-  return folder / absolute.filename();
+  fs::path at = fs::absolute(p, ec);
+  if (ec) at = p;
+  for (int hops = 0; hops < 40 && fs::is_symlink(at, ec); ++hops) {
+    const fs::path target = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  const fs::path real = fs::weakly_canonical(at, ec);
+  return ec ? at.lexically_normal() : real;
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
+/// The path of `p` under `folder`, or empty when `p` is not `folder` or below it.
+std::string Below(const fs::path& p, const fs::path& folder) {
+  auto [f, rest] = std::mismatch(folder.begin(), folder.end(), p.begin(), p.end());
+  if (f != folder.end()) return {};
+  const fs::path relative = p.lexically_relative(folder);
+  return relative.empty() ? std::string(".") : relative.string();
+}
+
+/// A name in `folder` (searched a bounded depth and count) of the same file as `output` when
+/// that file has more links than one: a hard link elsewhere writes the data folder's file too.
+std::string HardLinkIn(const fs::path& output, const fs::path& folder) {
+  struct stat out {};
+  if (::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode) || out.st_nlink < 2) return {};
   std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+  int seen = 0;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end && ++seen < 100000; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino)
+      return it->path().lexically_relative(folder).string();
+  }
+  return {};
 }
 
 /// Whether `path` can be opened for writing; a file made only to find out is removed again.
@@ -48,12 +73,9 @@ bool Creatable(const fs::path& path, std::string& why) {
 }  // namespace
 
 std::string DataFileAt(const fs::path& output, const fs::path& dataFolder) {
-  const fs::path out = Resolved(output);
-  for (const char* name : kDataFolderFiles) {
-    const fs::path own = dataFolder / name;
-    if (Resolved(own) == out || SameFile(own, output)) return name;
-  }
-  return {};
+  const fs::path folder = Resolved(dataFolder);
+  if (std::string at = Below(Resolved(output), folder); !at.empty()) return at;
+  return HardLinkIn(output, folder);
 }
 
 bool CheckOutputPaths(const Options& o, const fs::path& dataFolder) {
@@ -62,7 +84,8 @@ bool CheckOutputPaths(const Options& o, const fs::path& dataFolder) {
   for (const auto& [option, path] : outputs) {
     if (path->empty()) continue;
     if (const std::string own = DataFileAt(*path, dataFolder); !own.empty()) {
-      Log::Error(option, " ", *path, " is the data folder's ", own, "; the game does not write over it");
+      Log::Error(option, " ", *path, " lies inside the data folder ", dataFolder.string(), " (as ", own,
+                 "); the game writes nothing there but its own files");
       return false;
     }
   }

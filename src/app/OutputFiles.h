@@ -1,6 +1,7 @@
 // The files the command line asks the game to write (--events, --record, --screenshot): none
-// of them may be one of the data folder's own files, and each must be creatable before the
-// game starts, so that a typo can neither destroy the player's store nor fail after a long run.
+// of them may lie inside the data folder, whatever it is called there, and each must be
+// creatable before the game starts, so that a typo can neither destroy the player's files nor
+// fail after a long run.
 #pragma once
 
 #include "app/CommandLine.h"
@@ -10,13 +11,11 @@
 
 namespace lb::app {
 
-/// The data folder's own files, which no output may replace.
-inline constexpr const char* kDataFolderFiles[] = {"prefs.sqlite3",     "prefs.sqlite3-wal", "prefs.sqlite3-journal",
-                                                   "prefs.sqlite3-shm", "lanebeat.log",      "lanebeat.log.1",
-                                                   "lanebeat.lock",     "settings.json"};
-
-/// The name of the data folder's file that `output` would overwrite (same resolved path: the
-/// real path of its folder and its name, or the same file where both exist); empty when none.
+/// Where inside `dataFolder` writing `output` would land, relative to the folder ("." for the
+/// folder itself); empty when outside it. Both are resolved first: symbolic links (also one at
+/// the output's own name that leads to nothing yet) and ".."; a file that does not exist yet is
+/// its folder's real path and its name. An existing file with more than one link also counts as
+/// inside when one of its names is in the folder.
 std::string DataFileAt(const std::filesystem::path& output, const std::filesystem::path& dataFolder);
 
 /// Checks the outputs named in `o` against the data folder and, for a screenshot that the run

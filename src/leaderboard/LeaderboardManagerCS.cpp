@@ -4,6 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "platform/ShownText.h"
 
 #include <array>
 #include <cstdint>
@@ -114,36 +115,15 @@ void LeaderboardManagerCS::ShowRanking() {
 }
 
 std::string LeaderboardManagerCS::CheckPlayerName(const std::string& typed, std::string& why) {
-  const std::size_t first = typed.find_first_not_of(" \t");
-  const std::size_t last = typed.find_last_not_of(" \t");
-  const std::string name = first == std::string::npos ? std::string() : typed.substr(first, last - first + 1);
-  int chars = 0;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    std::size_t len = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1fu) : len == 3 ? (c & 0x0fu) : (c & 0x07u);
-    bool ok = len > 0 && i + len <= name.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(name[i + k]);
-      ok = (cc & 0xc0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3fu);
-    }
-    static const uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    ok = ok && cp >= kMinForLength[len] && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff) && cp >= 0x20 &&
-         !(cp >= 0x7f && cp < 0xa0);
-    if (!ok) {
-      why = "That name holds characters the leaderboard cannot show.";
-      return {};
-    }
-    ++chars;
-    i += len;
+  const std::string name(lb::TrimBlanks(typed));
+  switch (lb::CheckShownText(name, 1, kMaxNameChars)) {
+    case lb::ShownTextFault::None: why.clear(); return name;
+    case lb::ShownTextFault::NotText:
+    case lb::ShownTextFault::Hidden: why = "That name holds characters the leaderboard cannot show."; return {};
+    case lb::ShownTextFault::Blank:
+    case lb::ShownTextFault::Length: why = "A name needs 1 to 32 characters."; return {};
   }
-  if (chars < 1 || chars > kMaxNameChars) {
-    why = "A name needs 1 to 32 characters.";
-    return {};
-  }
-  why.clear();
-  return name;
+  return {};
 }
 
 void LeaderboardManagerCS::SetPlayerName(const std::string& name) {
@@ -202,10 +182,25 @@ lb::Routine LeaderboardManagerCS::GetRanking(std::function<void(std::string)> ex
   co_await lb::WaitSeconds{2.0f};
   std::shared_ptr<lb::HttpRequest> request = world().http().Get(urlGetRanking_, lb::HttpBody::Text);
   co_await request;
+  // A request that failed (refused, too large, too many redirects) was logged by the HTTP
+  // client; its empty body is no answer, and reading it as one would say the failure twice.
+  if (!request->error().empty()) {
+    RankingRequestFailed();
+    co_return;
+  }
   Log::Info("leaderboard: ranking answer ", request->text());
-  // A failed request hands on an empty body, which fills no row.
   executeSucess(request->text());
   request.reset();
+}
+
+void LeaderboardManagerCS::RankingRequestFailed() {
+  // The events are those of an answer that filled nothing, or came for a closed screen.
+  if (!rootPanel) {
+    EmitEvent("leaderboard", {{"op", "Ranking"}, {"outcome", "dropped"}});
+    return;
+  }
+  EmitEvent("leaderboard", {{"op", "Ranking"}, {"outcome", "notRanking"}, {"rows", 0}, {"own", nullptr}});
+  if (OnFailedGetRanking_) OnFailedGetRanking_();
 }
 
 void LeaderboardManagerCS::ExecuteSuccessGetRanking(const std::string& rankingJsonData) {

@@ -53,8 +53,8 @@ public:
   /// Offers a score: the stored best rises; with consent the best is uploaded.
   void SubmitScore(int score);
   /// The name a player typed, trimmed of spaces at both ends, when the server would take it: 1
-  /// to 32 characters of UTF-8 text without control characters. Otherwise empty, with the
-  /// reason for the player in `why`.
+  /// to 32 characters of UTF-8 text without control, invisible or direction-changing characters
+  /// (lb::CheckShownText). Otherwise empty, with the reason for the player in `why`.
   static std::string CheckPlayerName(const std::string& typed, std::string& why);
   static constexpr int kMaxNameChars = 32;
   /// The player chose a leaderboard name (already checked): it is kept under "PlayerName" and the
@@ -84,6 +84,8 @@ public:
 private:
   void ReadSettings();
   void ChooseName();
+  /// A request that brought no answer: the rows stay as they are and the failure callback runs.
+  void RankingRequestFailed();
 
   static inline lb::Ref<LeaderboardManagerCS> instance_;
   std::string baseUrl_ = kDefaultBaseUrl;

@@ -6,6 +6,7 @@
 
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/GameObject.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 
@@ -51,13 +52,12 @@ std::optional<std::string> ReadWholeFile(const fs::path& file) {
   return bytes;
 }
 
+// Whole or not at all, and never through a link or a FIFO left at the name in the data folder.
 bool WriteWholeFile(const fs::path& file, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  return bool(out);
+  std::string error;
+  return lb::WriteFileWhole(file, bytes, ".tmp", error);
 }
 }  // namespace
 
@@ -73,6 +73,17 @@ void SampleWebView::Methods(lb::MethodList<SampleWebView>& m) {
 }
 
 void SampleWebView::Start() { StartRoutine(FirstFrame()); }
+
+void SampleWebView::Update() {
+  lb::WebView* view = webView ? webView->view() : nullptr;
+  if (view && !closing_ && world().ScreenSize() != marginsFor_) ApplyMargins(*view);
+}
+
+void SampleWebView::ApplyMargins(lb::WebView& view) {
+  marginsFor_ = world().ScreenSize();
+  const auto m = Margins(marginsFor_.y);
+  view.SetMargins(m[0], m[1], m[2], m[3]);
+}
 
 void SampleWebView::OnDestroy() {
   // The view is a top-level object of its own: it goes with the page however the page went.
@@ -127,8 +138,7 @@ lb::Routine SampleWebView::FirstFrame() {
     co_return;
   }
   lb::WebView& view = *component->view();
-  const auto m = Margins(world().ScreenSize().y);
-  view.SetMargins(m[0], m[1], m[2], m[3]);
+  ApplyMargins(view);
   view.SetVisibility(true);
 
   if (Url.starts_with("http")) {

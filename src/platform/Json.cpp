@@ -2,8 +2,7 @@
 // opens, so a hostile document is refused before any recursive code could see it.
 #include "platform/Json.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/Files.h"
 
 namespace lb {
 
@@ -38,28 +37,9 @@ JsonResult ParseJson(std::string_view text, const JsonLimits& limits) {
 
 JsonResult ReadJsonFile(const std::filesystem::path& path, const JsonLimits& limits) {
   JsonResult r;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    r.error = "cannot be read (not a file)";
-    return r;
-  }
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    r.error = "cannot be read (" + ec.message() + ")";
-    return r;
-  }
-  if (size > limits.maxBytes) {
-    r.error = "is larger than " + std::to_string(limits.maxBytes) + " bytes";
-    return r;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    r.error = "cannot be read";
-    return r;
-  }
-  return ParseJson(text.str(), limits);
+  std::string text;
+  if (!ReadRegularFile(path, limits.maxBytes, text, r.error)) return r;
+  return ParseJson(text, limits);
 }
 
 }  // namespace lb

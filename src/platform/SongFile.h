@@ -79,7 +79,7 @@ inline SongDecoder* CurrentSongDecoder() { return detail::songDecoder; }
 
 /// The song's identity: 64 lower-case hex digits, the SHA-256 of its first 30 s taken at the
 /// file's own rate, mixed to mono as the mean of its channels, brought to 44.1 kHz by our own
-/// fixed resampler (linear interpolation in double) and rounded to 16-bit little-endian
+/// fixed resampler (linear interpolation in double), times 32768 and rounded to 16-bit little-endian
 /// (round half away from zero, clipped). `stream` must be open in the file's own format
 /// ({0, 0}). Empty, with `error` set, when the song cannot be read that far.
 std::string SongIdentity(SongStream& stream, std::string& error);

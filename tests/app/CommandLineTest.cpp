@@ -103,6 +103,35 @@ TEST(ScriptedInputFile, DropLinesDropTheRestOfTheLineAsAFileOnlyInTheirFrame) {
   EXPECT_EQ(dropped, (std::vector<Files>{{}, {}, {"/music/My Song #1.mp3", "/b.ogg"}, {}, {}, {}}));
 }
 
+// A line that is no input says where it stands and what is wrong with it, never what it holds:
+// a script pointed at a file of secrets would otherwise copy them into the log.
+TEST(ScriptedInputFile, ABadLineIsLoggedByItsNumberAndReasonNotItsText) {
+  struct Case {
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"password=hunter2", "no frame number"},
+      {"-3 up hunter2", "no frame number"},
+      {"12", "no change after the frame"},
+      {"12 hunter2", "unknown change"},
+      {"12 down 5 hunter2", "a position needs two numbers"},
+      {"12 key hunter2 down", "unknown key"},
+      {"12 key space hunter2", "a key is down or up"},
+      {"12 up hunter2", "more fields than the change takes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::LogCapture log;
+    const ScriptedInput script = ScriptedInput::FromText(std::string("# first\n") + c.line + "\n", "secrets.txt");
+    EXPECT_TRUE(script.changes().empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].find("hunter2"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("secrets.txt:2"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find(c.reason), std::string::npos) << log.lines[0];
+  }
+}
+
 // What a script's changes come out as: frame and kind, in replay order.
 std::vector<std::string> Replayed(const std::string& text) {
   std::vector<std::string> out;

@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,8 +27,9 @@ struct Result {
 };
 
 // `stderr` "/dev/null" drops the log; "&1" mixes it into `out`.
-Result RunGame(const std::string& args, const std::string& stderrTo = "/dev/null") {
-  const std::string cmd = std::string(LB_GAME_BINARY) + " " + args + " 2>" + stderrTo;
+Result RunGame(const std::string& args, const std::string& stderrTo = "/dev/null",
+               const std::string& program = LB_GAME_BINARY) {
+  const std::string cmd = program + " " + args + " 2>" + stderrTo;
   Result r{-1, {}};
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];
@@ -54,6 +57,14 @@ protected:
     std::ofstream(dir / "tap.txt") << "15 down 270 480\n16 up\n";
   }
   void TearDown() override { fs::remove_all(dir); }
+  /// A store in the data folder `data` made by the SQL `sql`, as an earlier game or an editor left it.
+  void WriteStore(const std::string& data, const char* sql) {
+    fs::create_directories(dir / data);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / data / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
   std::string Game(const std::string& data, const std::string& events, const std::string& extra = "") {
     return "--headless --data-dir " + (dir / data).string() + " --events " + (dir / events).string() + " " + extra;
   }
@@ -279,19 +290,11 @@ TEST_F(HeadlessRun, ASecondGameOnTheSameDataFolderRefusesWithOneLine) {
 // A store that reads but cannot be written (here prefs is a view, which works as root too): the
 // game runs on the player's values, and the changes it could not save make the exit an error.
 TEST_F(HeadlessRun, AStoreThatCannotBeWrittenKeepsItsValuesAndUnsavedChangesExitWithOne) {
-  fs::create_directories(dir / "data");
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
-                           "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 4), ('KORVA_COINS', 'int', 500),"
-                           " ('KORVA_NEXT_DAILY_REWARD_TIME', 'string', '');"
-                           "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  WriteStore("data",
+             "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+             "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 4), ('KORVA_COINS', 'int', 500),"
+             " ('KORVA_NEXT_DAILY_REWARD_TIME', 'string', '');"
+             "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;");
   Result r = RunGame(Game("data", "ev.jsonl", "--autoplay --seconds 40"), "&1");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.find("runs:"), std::string::npos) << r.out;
@@ -309,6 +312,17 @@ TEST_F(HeadlessRun, AStoreThatCannotBeWrittenKeepsItsValuesAndUnsavedChangesExit
   for (const auto& best : Events(dir / "ev.jsonl", "highscore")) EXPECT_GT(best["value"].get<int>(), 4);
 }
 
+// No run can leave a negative best or balance: an edited store's is read as 0, with one line.
+TEST_F(HeadlessRun, ANegativeStoredBestAndBalanceReadAsZeroWithALine) {
+  WriteStore("data",
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+             "INSERT INTO prefs VALUES ('HIGHSCORE', 'int', -7), ('KORVA_COINS', 'int', -3);");
+  Result r = RunGame(Game("data", "ev.jsonl", "--seconds 1"), "&1");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("runs: 0, best score: 0, coins: 0,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key HIGHSCORE holds -7, outside 0.."), std::string::npos) << r.out;
+}
+
 // A data folder that is a file: nothing can be kept, but while the game runs the values live in
 // memory, so the daily reward is granted once and runs start.
 TEST_F(HeadlessRun, ADataFolderThatIsAFileStillKeepsValuesWhileTheGameRuns) {
@@ -320,6 +334,163 @@ TEST_F(HeadlessRun, ADataFolderThatIsAFileStillKeepsValuesWhileTheGameRuns) {
   for (const auto& s : Events(dir / "ev.jsonl", "state")) played |= s["new"] == "Playing";
   EXPECT_TRUE(played);
   EXPECT_EQ(Read(dir / "F"), "hi\n");
+}
+
+// The game bounded by `seconds` of real time (exit 124 when it had to be stopped), for inputs
+// that used to make it hang.
+Result RunGameFor(int seconds, const std::string& args, const std::string& stderrTo = "/dev/null") {
+  return RunGame("-k 2 " + std::to_string(seconds) + " " + std::string(LB_GAME_BINARY) + " " + args, stderrTo,
+                 "timeout");
+}
+
+// The input script is read whole before the run and capped like the settings: a device, a FIFO,
+// a folder or a file past 16 MiB is one error line and exit 1, never a hang or all the memory.
+TEST_F(HeadlessRun, AnInputThatIsNoFileWithinItsCapIsOneLineAndExitOne) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "big").close();
+  fs::resize_file(dir / "big", (std::uintmax_t(16) << 20) + 1);
+  for (const std::string& input :
+       {std::string("/dev/zero"), (dir / "fifo").string(), (dir / "folder").string(), (dir / "big").string()}) {
+    SCOPED_TRACE(input);
+    const Result r = RunGameFor(30, "--headless --frames 3 --data-dir " + (dir / "data").string() + " --input " + input,
+                                "&1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Lines(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(input), std::string::npos) << r.out;
+  }
+}
+
+// No output of the command line may land in the data folder, whatever the file is called there
+// (the device id, the reminder schedule, the server's leaderboard, the privacy page's copies) and
+// however the path is spelt; the files there are left as they were.
+TEST_F(HeadlessRun, NoOutputMayLieInsideTheDataFolder) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data / "pages");
+  fs::create_directories(dir / "out");
+  for (const char* name : {"device-id", "notifications.json", "leaderboard.sqlite3", "pages/privacy.html"})
+    std::ofstream(data / name) << "kept";
+  fs::create_directory_symlink(data, dir / "out" / "link-to-data");
+  fs::create_symlink(data / "not-yet", dir / "out" / "dangling-into-data");
+  const std::string d = data.string(), out = (dir / "out").string();
+  const std::vector<std::string> cases = {
+      "--events " + d + "/device-id",
+      "--events " + d + "/notifications.json",
+      "--record " + d + "/leaderboard.sqlite3",
+      "--screenshot " + d + "/pages/privacy.html",
+      "--events " + d + "/new-events.jsonl",
+      "--events " + out + "/../data/pages/new.jsonl",
+      "--record " + out + "/link-to-data/device-id",
+      "--events " + out + "/dangling-into-data",
+  };
+  for (const std::string& extra : cases) {
+    SCOPED_TRACE(extra);
+    const Result r = RunGame("--headless --frames 3 --data-dir " + d + " " + extra, "&1");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Lines(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find("inside the data folder"), std::string::npos) << r.out;
+  }
+  for (const char* name : {"device-id", "notifications.json", "leaderboard.sqlite3", "pages/privacy.html"})
+    EXPECT_EQ(Read(data / name), "kept") << name;
+  EXPECT_FALSE(fs::exists(data / "new-events.jsonl"));
+  EXPECT_FALSE(fs::exists(data / "pages" / "new.jsonl"));
+  EXPECT_FALSE(fs::exists(data / "not-yet"));
+  // Beside the data folder, under a name that merely starts like it, is fine.
+  EXPECT_EQ(RunGame("--headless --frames 3 --data-dir " + d + " --events " + d + "-events.jsonl").code, 0);
+}
+
+// Whatever stands at the log's name, the game starts and logs to stderr only: a FIFO would block
+// the start for ever (holding the lock), and a link would be followed to a file elsewhere.
+TEST_F(HeadlessRun, ALogThatIsNoRegularFileLeavesTheLogOnStderrWithALine) {
+  fs::create_directories(dir / "fifo-data");
+  ASSERT_EQ(::mkfifo((dir / "fifo-data" / "lanebeat.log").c_str(), 0644), 0);
+  fs::create_directories(dir / "link-data");
+  std::ofstream(dir / "victim") << "keep me";
+  fs::create_symlink(dir / "victim", dir / "link-data" / "lanebeat.log");
+  for (const char* data : {"fifo-data", "link-data"}) {
+    SCOPED_TRACE(data);
+    const Result r = RunGameFor(30, "--headless --frames 30 --data-dir " + (dir / data).string(), "&1");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("runs: 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("logging to stderr only"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Read(dir / "victim"), "keep me");
+}
+
+// A store path that is no file (a FIFO, a link that loops) lost every change on every run; it is
+// set aside once, and the next run finds what the first saved.
+TEST_F(HeadlessRun, AStoreThatIsNoFileIsSetAsideAndTheNextRunKeepsTheValues) {
+  fs::create_directories(dir / "fifo");
+  ASSERT_EQ(::mkfifo((dir / "fifo" / "prefs.sqlite3").c_str(), 0644), 0);
+  fs::create_directories(dir / "loop");
+  fs::create_symlink("prefs.sqlite3", dir / "loop" / "prefs.sqlite3");
+  for (const char* data : {"fifo", "loop"}) {
+    SCOPED_TRACE(data);
+    const std::string args = "--headless --autoplay --seconds 20 --data-dir " + (dir / data).string();
+    const Result first = RunGameFor(60, args);
+    EXPECT_EQ(first.code, 0);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / data / "prefs.sqlite3.broken-1")));
+    const Result second = RunGameFor(60, args);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / data / "prefs.sqlite3.broken-2")));
+    // The second run's best is at least the first's: the first run's values were there.
+    std::smatch m1, m2;
+    const std::regex best("best score: (\\d+)");
+    ASSERT_TRUE(std::regex_search(first.out, m1, best)) << first.out;
+    ASSERT_TRUE(std::regex_search(second.out, m2, best)) << second.out;
+    EXPECT_GT(std::stoi(m1[1]), 0);
+    EXPECT_GE(std::stoi(m2[1]), std::stoi(m1[1]));
+  }
+}
+
+// The data folder removed while the game runs (rm -rf just after the start): the game notices at
+// its next commit, makes the folder and the store again from what it holds, says so, and ends
+// with everything saved, as if nothing had happened. Ten frames a second keep the run short
+// under the sanitizers while it still lasts long after the removal.
+TEST_F(HeadlessRun, ADataFolderRemovedWhileTheGameRunsIsMadeAgain) {
+  const fs::path data = dir / "data";
+  const std::string cmd = "exec " + std::string(LB_GAME_BINARY) +
+                          " --headless --autoplay-skill novice --fps 10 --seconds 1200" + " --data-dir " +
+                          data.string() + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 2000 && !fs::exists(data / "prefs.sqlite3"); ++i) ::usleep(5000);
+  ::usleep(50000);
+  int status = 0;
+  const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
+  std::error_code ec;
+  fs::remove_all(data, ec);
+  if (stillRunning) {
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  }
+  ASSERT_TRUE(stillRunning) << "the run ended before the folder was removed";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string out = Read(dir / "out.txt"), err = Read(dir / "err.txt");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("best score: (\\d+), coins: (\\d+)"))) << out;
+  EXPECT_NE(err.find("made it again"), std::string::npos) << err.substr(0, 2000);
+  ASSERT_TRUE(fs::is_regular_file(data / "prefs.sqlite3"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((data / "prefs.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto stored = [db](const char* key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+    const std::string value = sqlite3_step(st) == SQLITE_ROW ? std::to_string(sqlite3_column_int(st, 0)) : "none";
+    sqlite3_finalize(st);
+    return value;
+  };
+  EXPECT_EQ(stored("HIGHSCORE"), m[1].str());
+  EXPECT_EQ(stored("KORVA_COINS"), m[2].str());
+  sqlite3_close(db);
+  // The log and the lock are back in the folder as well.
+  EXPECT_NE(Read(data / "lanebeat.log").find("made it again"), std::string::npos);
+  EXPECT_TRUE(fs::exists(data / "lanebeat.lock"));
 }
 
 }  // namespace

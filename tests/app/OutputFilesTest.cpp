@@ -1,5 +1,5 @@
-// The files the game writes for the command line: which of them would overwrite the data
-// folder's own files, and the event file, which must hold only whole lines at any moment.
+// The files the game writes for the command line: which of them would land inside the data
+// folder, and the event file, which must hold only whole lines at any moment.
 #include "app/OutputFiles.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "platform/World.h"
@@ -24,7 +24,7 @@ std::string ReadText(const fs::path& p) {
   return s.str();
 }
 
-TEST(OutputPaths, AnySpellingOfADataFolderFileIsRefused) {
+TEST(OutputPaths, AnySpellingOfAPlaceInsideTheDataFolderIsFound) {
   lb::test::TempDir tmp;
   const fs::path data = tmp.Path() / "data";
   fs::create_directories(data / "sub");
@@ -33,9 +33,12 @@ TEST(OutputPaths, AnySpellingOfADataFolderFileIsRefused) {
   fs::create_directory_symlink(data, tmp.Path() / "link-to-data");
   fs::create_symlink(data / "prefs.sqlite3", tmp.Path() / "elsewhere" / "store-link");
   fs::create_hard_link(data / "prefs.sqlite3", tmp.Path() / "elsewhere" / "store-hardlink");
+  fs::create_symlink(data / "sub" / "not-yet", tmp.Path() / "elsewhere" / "dangling");
+  fs::create_symlink(tmp.Path() / "elsewhere" / "dangling", tmp.Path() / "elsewhere" / "link-to-dangling");
+  std::ofstream(tmp.Path() / "elsewhere" / "plain") << "x";
   struct Case {
     fs::path output;
-    const char* own;  // the data file it would overwrite; "" when it may be written
+    const char* own;  // where in the data folder it would land; "" when it may be written
   };
   const Case cases[] = {
       {data / "prefs.sqlite3", "prefs.sqlite3"},
@@ -48,10 +51,16 @@ TEST(OutputPaths, AnySpellingOfADataFolderFileIsRefused) {
       {data / "settings.json", "settings.json"},
       {tmp.Path() / "elsewhere" / "store-link", "prefs.sqlite3"},
       {tmp.Path() / "elsewhere" / "store-hardlink", "prefs.sqlite3"},
-      {data / "events.jsonl", ""},
-      {data / "sub" / "prefs.sqlite3", ""},
+      {data / "events.jsonl", "events.jsonl"},
+      {data / "sub" / "prefs.sqlite3", "sub/prefs.sqlite3"},
+      {data / "prefs.sqlite3.broken-1", "prefs.sqlite3.broken-1"},
+      {data / "sub" / "..", "."},
+      {tmp.Path() / "elsewhere" / "dangling", "sub/not-yet"},
+      {tmp.Path() / "elsewhere" / "link-to-dangling", "sub/not-yet"},
       {tmp.Path() / "elsewhere" / "prefs.sqlite3", ""},
-      {data / "prefs.sqlite3.broken-1", ""},
+      {tmp.Path() / "elsewhere" / "plain", ""},
+      {tmp.Path() / "data-events.jsonl", ""},
+      {tmp.Path() / "elsewhere" / ".." / "data2" / "x", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output.string());
@@ -61,7 +70,8 @@ TEST(OutputPaths, AnySpellingOfADataFolderFileIsRefused) {
   const fs::path before = fs::current_path();
   fs::current_path(data / "sub");
   EXPECT_EQ(DataFileAt("../prefs.sqlite3", data), "prefs.sqlite3");
-  EXPECT_EQ(DataFileAt("prefs.sqlite3", tmp.Path() / "data"), "");
+  EXPECT_EQ(DataFileAt("prefs.sqlite3", tmp.Path() / "data"), "sub/prefs.sqlite3");
+  EXPECT_EQ(DataFileAt("../../elsewhere/plain", "../../data"), "");
   fs::current_path(before);
 }
 

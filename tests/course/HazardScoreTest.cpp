@@ -96,4 +96,27 @@ TEST_F(HazardScoring, AHazardThatKillsPaysNothingAndTheNextRunStartsAfresh) {
   EXPECT_EQ(HazardScore::Instance()->pendingHazards(), 0u);
 }
 
+TEST_F(HazardScoring, TheStreakOfARunThatDiedDoesNotPayInTheNext) {
+  // Run one: two spikes passed in the right lane (a streak of two), then death in the left.
+  Spike(1, 100.0f);
+  Spike(1, 150.0f);
+  Spike(-1, 220.0f);
+  const float start = StartRun().transform()->position().z;
+  RunTo(170.0f);
+  ASSERT_EQ(Score(), 1 + 2);
+  ASSERT_EQ(HazardScore::Instance()->streak(), 2);
+  for (int i = 0; i < 90 && gm().gameState() == GameState::Playing; ++i) Frame();
+  ASSERT_EQ(gm().gameState(), GameState::GameOver);
+  gm().CleanScene();
+  Frame();
+  EXPECT_EQ(HazardScore::Instance()->streak(), 0) << "the dead run's streak outlived the clean-up";
+  // Run two starts with a jump that is needed (a spike close ahead in the lane it leaves), so
+  // nothing but the new run itself can start its streak afresh.
+  Spike(1, start + 30.0f);
+  StartRun();
+  RunTo(start + 45.0f);
+  EXPECT_EQ(gm().gameState(), GameState::Playing);
+  EXPECT_EQ(Score(), 1) << "the first hazard of a run pays as the first of a streak";
+}
+
 }  // namespace

@@ -95,4 +95,24 @@ TEST(CappedJsonFile, ReadsAFileOrSaysWhyItCannot) {
   EXPECT_NE(ReadJsonFile(dir / "big.json", Bytes(64)).error.find("larger than 64 bytes"), std::string::npos);
 }
 
+TEST(CappedJsonFile, TheSizeCapTakesAFileOfExactlyTheCapAndRefusesOneByteMore) {
+  // The file's size is checked before it is read: the same edge as the parser's own.
+  struct Case {
+    std::size_t fileBytes, cap;
+    bool read;
+  };
+  const Case cases[] = {{63, 64, true}, {64, 64, true}, {65, 64, false}, {1, 1, true}, {2, 1, false}};
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileBytes) + " bytes, cap " + std::to_string(c.cap));
+    // A number padded with spaces: valid JSON at any length.
+    std::ofstream(dir / "f.json", std::ios::trunc) << std::string(c.fileBytes - 1, ' ') << "1";
+    const JsonResult r = ReadJsonFile(dir / "f.json", Bytes(c.cap));
+    EXPECT_EQ(bool(r), c.read) << r.error;
+    if (!c.read) {
+      EXPECT_NE(r.error.find("larger than " + std::to_string(c.cap) + " bytes"), std::string::npos) << r.error;
+    }
+  }
+}
+
 }  // namespace

@@ -277,6 +277,7 @@ TEST(PlayerName, IsTrimmedAndTakenOnlyWhenTheServerWouldTakeIt) {
     const char* why;
   };
   const std::string longest(32, 'a');
+  const char* const kCannotShow = "That name holds characters the leaderboard cannot show.";
   const Case cases[] = {
       {"Ann", "Ann", ""},
       {"  Ann & Bo \t", "Ann & Bo", ""},
@@ -294,6 +295,15 @@ TEST(PlayerName, IsTrimmedAndTakenOnlyWhenTheServerWouldTakeIt) {
       {"Ann\nBo", "", "That name holds characters the leaderboard cannot show."},
       {"Ann\xc3", "", "That name holds characters the leaderboard cannot show."},
       {"\xc0\xa0x", "", "That name holds characters the leaderboard cannot show."},
+      // Invisible or direction-changing characters would let one row pass for another.
+      {"\u202Eevil", "", kCannotShow},  // right-to-left override
+      {"A\u200Bnn", "", kCannotShow},   // zero width space
+      {"\uFEFFAnn", "", kCannotShow},   // byte order mark
+      {"\u3164", "", kCannotShow},      // Hangul filler
+      // Blanks of any script are trimmed like spaces, so a blank name is no name.
+      {"\u00A0\u3000 ", "", "A name needs 1 to 32 characters."},
+      {"\u3000Ann\u00A0", "Ann", ""},
+      {"\u2764\uFE0F", "\u2764\uFE0F", ""},  // a heart with its emoji selector
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -4,6 +4,7 @@
 #include "LeaderboardFixture.h"
 
 #include "backends/curl/CurlHttpClient.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 
 #include <chrono>
@@ -151,6 +152,8 @@ const Hostile kHostile[] = {
     {"RedirectToFile",
      [](const auto& c) { c.Send(LoopbackServer::Answer(302, "", "Location: file:///etc/passwd\r\n")); }},
     {"ConnectionReset", [](const auto& c) { c.Reset(); }},
+    {"TooManyRedirects",
+     [](const auto& c) { c.Send(LoopbackServer::Answer(302, "", "Location: /crossleaderboard/ranking.php\r\n")); }},
 };
 
 class HostileRankingServer : public LeaderboardNetwork, public ::testing::WithParamInterface<Hostile> {};
@@ -160,6 +163,7 @@ TEST_P(HostileRankingServer, EndsWithinItsBoundsFillsNoRowAndStoresNothingWrong)
   prefs.SetInt("SubmittedScore", 40);
   LoopbackServer server(GetParam().serve);
   Connect(server);
+  lb::test::LogCapture log;
   Transform* panel = MakeScreen(4);
   int finished = 0;
   client->GetRankingFromServer(
@@ -179,6 +183,9 @@ TEST_P(HostileRankingServer, EndsWithinItsBoundsFillsNoRowAndStoresNothingWrong)
   EXPECT_EQ(prefs.GetString("PlayerName"), "Ann");
   EXPECT_EQ(prefs.GetInt("SubmittedScore"), 40);
   EXPECT_EQ(curl->Pending(), 0u);
+  // One failure, one line: the HTTP client's for a request that failed, the decoder's for an
+  // answer that arrived and is no ranking.
+  EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 1) << ::testing::PrintToString(log.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileRankingServer, ::testing::ValuesIn(kHostile),

@@ -120,6 +120,61 @@ TEST_F(HouseAdsTest, TheMediaAndButtonsFollowThePlacementAndTheDownloadedVideo) 
   }
 }
 
+TEST_F(HouseAdsTest, EachCardKeepsItsOwnTimesAndEndsOnItsOwn) {
+  // The rewarded card: a skip after 5 s, the end at 15 s; the plain one: a close button from the
+  // start and the end at 8 s. Each edge is looked at a tenth of a second before and after.
+  struct Moment {
+    double at;         // seconds since the show
+    const char* time;  // the countdown's caption
+    const char* wait;  // the skip wait's caption; nullptr: no skip wait shown
+    bool skip, close;  // which button is there
+    bool ended;
+  };
+  struct Row {
+    const char* placement;
+    std::vector<Moment> moments;
+  };
+  const Row rows[] = {
+      {"rewardedVideo",
+       {{0.1, "REWARD IN 15", "SKIP IN 5", false, false, false},
+        {4.9, "REWARD IN 11", "SKIP IN 1", false, false, false},
+        {5.1, "REWARD IN 10", nullptr, true, false, false},
+        {14.9, "REWARD IN 1", nullptr, true, false, false},
+        {15.1, nullptr, nullptr, false, false, true}}},
+      {"video",
+       {{0.1, "AD  8", nullptr, false, true, false},
+        {7.9, "AD  1", nullptr, false, true, false},
+        {8.1, nullptr, nullptr, false, false, true}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.placement);
+    results.clear();
+    service.Show(row.placement, Record());
+    double now = 0.0;
+    for (const Moment& m : row.moments) {
+      SCOPED_TRACE(m.at);
+      Frame(int((m.at - now) * 30.0 + 0.5));
+      now = m.at;
+      EXPECT_EQ(results.size(), m.ended ? 1u : 0u);
+      if (m.ended) {
+        EXPECT_EQ(results, (std::vector<AdShowResult>{AdShowResult::Finished}));
+        EXPECT_FALSE(service.Covering());
+        continue;
+      }
+      ASSERT_TRUE(service.Covering());
+      const HouseAdOverlay* ad = service.Current();
+      EXPECT_EQ(ad->timeText->text, m.time);
+      EXPECT_EQ(Shown("SkipWait"), m.wait != nullptr);
+      if (m.wait) {
+        EXPECT_EQ(ad->skipWaitText->text, m.wait);
+      }
+      EXPECT_EQ(Shown("SkipBtn"), m.skip);
+      EXPECT_EQ(Shown("CloseBtn"), m.close);
+    }
+    Frame(2);
+  }
+}
+
 TEST_F(HouseAdsTest, AVideoThatStopsBeforeItsEndIsAFailedShow) {
   StoreVideo("7");
   lb::test::LogCapture log;

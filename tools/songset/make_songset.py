@@ -7,7 +7,10 @@ meter, tempo and sections. The set is fixed: change it and earlier figures mean 
 usage: tools/songset/make_songset.py OUT_DIR [--held-out SEED]
   (needs fluidsynth, fluid-soundfont-gm, ffmpeg, python3-mido; about 15 s on four cores)
   --held-out SEED: a set the analyser was not tuned on, to check it generalises: the same grooves
-  with another seed (keys, chords, timing, drift) and each tempo moved by up to 12 %."""
+  with another seed (keys, chords, timing, drift) and each tempo moved by up to 12 %. Its MIDI
+  has one tempo, the drift written into the notes' ticks, so its truth is exact: fluidsynth's
+  player runs about 0.13 ms late per tempo event, and the fixed set's one tempo event a beat
+  makes its audio run behind its truth by that much a beat (0.03 % of the time)."""
 
 import json
 import math
@@ -85,14 +88,15 @@ class Track:
     def note(self, tick, pitch, length, velocity):
         self.notes.append((int(round(tick)), pitch, max(1, int(length)), max(1, min(127, int(velocity)))))
 
-    def messages(self):
+    def messages(self, warp=None):
         events = []
         if self.program is not None:
             events.append((0, 0, mido.Message("program_change", channel=self.channel, program=self.program)))
         for tick, pitch, length, velocity in self.notes:
             tick = max(0, tick)
-            events.append((tick, 1, mido.Message("note_on", channel=self.channel, note=pitch, velocity=velocity)))
-            events.append((tick + length, 0, mido.Message("note_off", channel=self.channel, note=pitch, velocity=0)))
+            on, off = (tick, tick + length) if warp is None else (warp(tick), max(warp(tick) + 1, warp(tick + length)))
+            events.append((on, 1, mido.Message("note_on", channel=self.channel, note=pitch, velocity=velocity)))
+            events.append((off, 0, mido.Message("note_off", channel=self.channel, note=pitch, velocity=0)))
         events.sort(key=lambda e: (e[0], e[1]))
         track, now = mido.MidiTrack(), 0
         for tick, _, message in events:
@@ -184,7 +188,7 @@ def comp_pattern(name, meter):
         (0, meter / 2, 80, "chord"), (meter / 2, meter / 2, 75, "chord")]
 
 
-def build_song(spec, rng, vary_tempo=False):
+def build_song(spec, rng, vary_tempo=False, exact=False):
     name, meter, bpm, bars, timing, swing, programs = spec
     if vary_tempo:
         bpm = round(bpm * rng.uniform(0.88, 1.12), 1)
@@ -244,15 +248,32 @@ def build_song(spec, rng, vary_tempo=False):
     midi = mido.MidiFile(ticks_per_beat=TICKS)
     tempo_track = mido.MidiTrack()
     tempo_track.append(mido.MetaMessage("time_signature", numerator=meter, denominator=4, time=0))
-    for b in range(beats):
-        tempo_track.append(mido.MetaMessage("set_tempo", tempo=int(round(60e6 / tempi[b])), time=0 if b == 0 else TICKS))
-    midi.tracks += [tempo_track, drums.messages(), chords.messages(), bass.messages()]
+    warp = None
+    if exact:
+        # One tempo for the whole file and the drift in the notes' own ticks: fluidsynth's player
+        # runs about 0.13 ms late per tempo event, which a tempo map of one event a beat adds up.
+        starts = [0.0]
+        for b in range(beats):
+            starts.append(starts[-1] + 60.0 / tempi[b])
+        tick_seconds = 60.0 / bpm / TICKS
 
-    # The truth: the time of every beat by the same tempo map the synthesiser plays.
-    times, now = [], 0.0
-    for b in range(beats):
-        times.append(now)
-        now += round(60e6 / tempi[b]) / 1e6
+        def warp(tick):
+            beat = min(max(tick / TICKS, 0.0), beats - 1e-9)
+            whole = int(beat)
+            return int(round((starts[whole] + (beat - whole) * 60.0 / tempi[whole]) / tick_seconds))
+
+        tempo_track.append(mido.MetaMessage("set_tempo", tempo=int(round(60e6 / bpm)), time=0))
+        times = starts[:beats]
+    else:
+        for b in range(beats):
+            tempo_track.append(mido.MetaMessage("set_tempo", tempo=int(round(60e6 / tempi[b])),
+                                                time=0 if b == 0 else TICKS))
+        # The truth: the time of every beat by the same tempo map the synthesiser plays.
+        times, now = [], 0.0
+        for b in range(beats):
+            times.append(now)
+            now += round(60e6 / tempi[b]) / 1e6
+    midi.tracks += [tempo_track, drums.messages(warp), chords.messages(warp), bass.messages(warp)]
     truth = {
         "name": name, "meter": meter, "tempo": bpm, "timing": timing, "swing": swing,
         "beats": [round(t, 6) for t in times],
@@ -283,7 +304,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     rng = random.Random(int(sys.argv[3]) if held_out else SEED)
     for spec in SONGS:
-        midi, truth = build_song(spec, rng, held_out)
+        midi, truth = build_song(spec, rng, held_out, held_out)
         midi.save(os.path.join(out, spec[0] + ".mid"))
         with open(os.path.join(out, spec[0] + ".truth.json"), "w") as f:
             json.dump(truth, f)

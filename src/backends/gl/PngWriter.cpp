@@ -5,7 +5,9 @@
 #define STB_IMAGE_WRITE_STATIC  // libstb.so carries the same symbols; keep ours private
 #include <stb_image_write.h>
 
-#include <system_error>
+#include <string>
+
+#include "platform/Files.h"
 
 namespace lb {
 
@@ -15,19 +17,19 @@ bool WritePngFile(const std::filesystem::path& path, std::span<const uint8_t> rg
     error = "no pixels to write";
     return false;
   }
-  std::filesystem::path partial = path;
-  partial += ".partial";
-  if (!stbi_write_png(partial.c_str(), width, height, 4, rgba.data(), width * 4)) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    error = "cannot write " + path.string();
+  // Encoded in memory, then written whole through the one helper that never follows a link
+  // left at the temporary name.
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+    error = "cannot encode " + path.string();
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    std::filesystem::remove(partial, ec);
-    error = "cannot write " + path.string() + ": " + ec.message();
+  std::string why;
+  if (!WriteFileWhole(path, png, ".partial", why)) {
+    error = "cannot write " + path.string() + ": " + why;
     return false;
   }
   return true;

@@ -1,13 +1,28 @@
 // Parsing and replaying the scripted input.
 #include "backends/headless/ScriptedInput.h"
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace lb {
+
+namespace {
+
+/// The frame number that starts a line: a whole number of 0 or more, nothing else.
+bool ReadFrame(const std::string& first, long& frame) {
+  try {
+    std::size_t used = 0;
+    frame = std::stol(first, &used);
+    return used == first.size() && frame >= 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 // "FRAME text WHAT" and "FRAME drop PATH": everything after the one space behind the verb is
 // taken as it stands, '#' and spaces included, so a name or a path with either can be scripted.
@@ -26,16 +41,33 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
   // A drop names a file; without one the line is no input line at all.
   if (drop && after + 1 >= line.size()) return std::nullopt;
   Change c;
-  try {
-    std::size_t used = 0;
-    c.frame = std::stol(first, &used);
-    if (used != first.size() || c.frame < 0) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (!ReadFrame(first, c.frame)) return std::nullopt;
   c.kind = drop ? Change::Kind::Drop : Change::Kind::Text;
   c.text = after < line.size() ? line.substr(after + 1) : std::string();
   return c;
+}
+
+// Why a line (its comment cut off) is no input line; null when it is one and fills `c`.
+const char* ScriptedInput::ParseLine(std::istringstream& in, const std::string& first, Change& c) {
+  if (!ReadFrame(first, c.frame)) return "no frame number";
+  std::string verb;
+  if (!(in >> verb)) return "no change after the frame";
+  if (verb == "down" || verb == "move") {
+    c.kind = verb == "down" ? Change::Kind::Down : Change::Kind::Move;
+    if (!(in >> c.x >> c.y)) return "a position needs two numbers";
+  } else if (verb == "up") {
+    c.kind = Change::Kind::Up;
+  } else if (verb == "key") {
+    std::string keyName, state;
+    if (!(in >> keyName) || !ParseKey(keyName, c.key)) return "unknown key";
+    if (!(in >> state) || (state != "down" && state != "up")) return "a key is down or up";
+    c.kind = state == "down" ? Change::Kind::KeyDown : Change::Kind::KeyUp;
+  } else {
+    return "unknown change";
+  }
+  std::string extra;
+  if (in >> extra) return "more fields than the change takes";
+  return nullptr;
 }
 
 ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string& name) {
@@ -55,32 +87,9 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
     std::string first;
     if (!(in >> first)) continue;
     Change c;
-    std::string verb;
-    bool ok = true;
-    try {
-      std::size_t used = 0;
-      c.frame = std::stol(first, &used);
-      ok = used == first.size() && c.frame >= 0;
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    ok = ok && bool(in >> verb);
-    if (ok && (verb == "down" || verb == "move")) {
-      c.kind = verb == "down" ? Change::Kind::Down : Change::Kind::Move;
-      ok = bool(in >> c.x >> c.y);
-    } else if (ok && verb == "up") {
-      c.kind = Change::Kind::Up;
-    } else if (ok && verb == "key") {
-      std::string keyName, state;
-      ok = (in >> keyName >> state) && ParseKey(keyName, c.key) && (state == "down" || state == "up");
-      c.kind = state == "down" ? Change::Kind::KeyDown : Change::Kind::KeyUp;
-    } else {
-      ok = false;
-    }
-    std::string extra;
-    if (ok && (in >> extra)) ok = false;
-    if (!ok) {
-      Log::Warning(name, ":", number, ": not an input line, skipped: ", line);
+    // The line's text is never logged: a script pointed at the wrong file would copy it there.
+    if (const char* why = ParseLine(in, first, c)) {
+      Log::Warning(name, ":", number, ": not an input line (", why, "), skipped");
       continue;
     }
     script.changes_.push_back(c);
@@ -93,14 +102,14 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
 }
 
 std::optional<ScriptedInput> ScriptedInput::FromFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) {
-    Log::Error("cannot read the input script ", path.string());
+  // Read whole before the run and capped: a device or a FIFO named here would otherwise hang the
+  // start or fill the memory.
+  std::string text, error;
+  if (!ReadRegularFile(path, kMaxFileBytes, text, error)) {
+    Log::Error("--input ", path.string(), " ", error);
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return FromText(text.str(), path.filename().string());
+  return FromText(text, path.filename().string());
 }
 
 void ScriptedInput::Add(const Change& change) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ public:
   };
   /// Parses script text; `name` is used in log lines.
   static ScriptedInput FromText(const std::string& text, const std::string& name = "input");
-  /// Reads a script file; nullopt (with a log line) when it cannot be read.
+  /// Largest script read, as for the settings files.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(16) << 20;
+  /// Reads a script file; nullopt (with a log line) when it is no regular file of at most
+  /// kMaxFileBytes or cannot be read.
   static std::optional<ScriptedInput> FromFile(const std::filesystem::path& path);
   /// Adds a change (autoplay and tests drive input this way too).
   void Add(const Change& change);
@@ -36,6 +40,7 @@ public:
 
 private:
   static std::optional<Change> TextLine(const std::string& line);
+  static const char* ParseLine(std::istringstream& in, const std::string& first, Change& c);
   std::vector<Change> changes_;  // sorted by frame, stable
   std::size_t next_ = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace lb {
 
@@ -11,6 +13,22 @@ namespace {
 constexpr int kFluxBins = 372;  // up to 8 kHz
 constexpr int kLowBins = 7;     // up to 150 Hz
 constexpr float kCompression = 1000.0f;
+
+/// ln(1 + x) for x >= 0 to about 3e-5, in plain arithmetic the compiler vectorises (the library's
+/// log1pf was a tenth of the whole analysis): the exponent from the bits, the mantissa's log2 by a
+/// polynomial on [1, 2).
+float FastLog1p(float x) {
+  const float y = 1.0f + x;
+  std::uint32_t bits;
+  std::memcpy(&bits, &y, sizeof bits);
+  const float exponent = float(int(bits >> 23) - 127);
+  bits = (bits & 0x007fffffu) | 0x3f800000u;
+  float m;
+  std::memcpy(&m, &bits, sizeof m);
+  const float log2m = ((((0.04342891f * m - 0.40486717f) * m + 1.59390136f) * m - 3.49249428f) * m + 5.04687604f) * m -
+                      2.78681295f;
+  return (exponent + log2m) * 0.69314718f;
+}
 }  // namespace
 
 OnsetFrames::OnsetFrames()
@@ -34,8 +52,7 @@ void OnsetFrames::Feed(const float* mono, std::size_t frames) {
 
 void OnsetFrames::Frame(const float* samples) {
   spectrum.Analyze(samples, magnitudes.data());
-  for (int k = 0; k < kFluxBins + 1; ++k)
-    logNow[std::size_t(k)] = std::log1p(kCompression * magnitudes[std::size_t(k)]);
+  for (int k = 0; k < kFluxBins + 1; ++k) logNow[std::size_t(k)] = FastLog1p(kCompression * magnitudes[std::size_t(k)]);
   float flux = 0.0f, low = 0.0f;
   if (!first) {
     for (int k = 1; k < kFluxBins; ++k) {

@@ -7,22 +7,60 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/Log.h"
 
 namespace lb {
 
 namespace {
 
+// A statement stopped by its bound (below) is damage too: the file's own schema never ends.
 bool IsDamage(int code) {
   int primary = code & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_INTERRUPT;
 }
 
 OpenFailure Fail(sqlite3* db, std::string_view step, int code) {
   OpenFailure f;
-  f.what = std::string(step) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  f.what = std::string(step) + ": " +
+           ((code & 0xff) == SQLITE_INTERRUPT ? std::string(kPastItsBound)
+                                              : std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
   f.damaged = IsDamage(code);
   return f;
+}
+
+// Every statement on a store gets a bounded number of steps of SQLite's machine: a file made
+// elsewhere may hold a trigger or a view that never ends (a recursive CTE), and the game must
+// not hang on it. Counted in steps, not time, so a slow disk never trips it; the game's own
+// statements on a store of many megabytes take a small fraction of it.
+constexpr int kStepsPerCheck = 1000;
+constexpr long kChecksPerStatement = 100000;  // 10^8 steps, well under a second
+thread_local long tChecksLeft = kChecksPerStatement;
+// The game keeps a few dozen keys; no store of its own comes near this.
+constexpr std::size_t kMaxStoreRows = 100000;
+
+int OnProgress(void*) { return --tChecksLeft < 0 ? 1 : 0; }
+
+// Each statement starts with its whole bound; a trigger's program (reported as a "--" comment)
+// runs within the bound of the statement that fired it.
+int OnTrace(unsigned type, void*, void*, void* sql) {
+  if (type == SQLITE_TRACE_STMT && sql && std::string_view(static_cast<const char*>(sql)).rfind("--", 0) != 0)
+    tChecksLeft = kChecksPerStatement;
+  return 0;
+}
+
+// Only a regular file, or nothing yet, can be a store. A FIFO, a device or a folder at the name,
+// or a link that loops or leads to nothing, fails every run the same way; it is damage, so it is
+// set aside and a store of the game's own takes its place. Null when the name is fine.
+const char* NotAStoreFile(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return nullptr;
+  if (S_ISLNK(st.st_mode) && ::stat(file.c_str(), &st) != 0) return "a symbolic link that leads to no file";
+  if (S_ISREG(st.st_mode)) return nullptr;
+  return S_ISDIR(st.st_mode)    ? "a folder, not a file"
+         : S_ISFIFO(st.st_mode) ? "a FIFO, not a file"
+                                : "not a regular file";
 }
 
 bool Prepare(sqlite3* db, const char* sql, Statement& out, int& code) {
@@ -142,7 +180,13 @@ bool LoadRows(sqlite3* db, PrefsTable& table, OpenFailure& failure, PrefsObject&
     failure.damaged = failure.damaged || (code & 0xff) == SQLITE_ERROR;
     return false;
   }
+  std::size_t rows = 0;
   while ((code = sqlite3_step(st.get())) == SQLITE_ROW) {
+    // An endless view yields rows for few steps each: the rows have a bound of their own.
+    if (++rows > kMaxStoreRows) {
+      failure = {std::string("load: ") + kPastItsBound, true};
+      return false;
+    }
     const unsigned char* key = sqlite3_column_text(st.get(), 0);
     if (!key) continue;  // SQLite allows a NULL primary key; such a row has no name to read by
     std::string name(reinterpret_cast<const char*>(key), std::size_t(sqlite3_column_bytes(st.get(), 0)));
@@ -198,6 +242,8 @@ bool Harden(sqlite3* db, OpenFailure& failure) {
     failure = {"this SQLite cannot be set to defensive mode", false};
     return false;
   }
+  sqlite3_progress_handler(db, kStepsPerCheck, OnProgress, nullptr);
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnTrace, nullptr);
   return true;
 }
 
@@ -249,6 +295,10 @@ bool OpenPrefsDatabase(const std::filesystem::path& file, OpenedStore& out, Pref
                        const PrefsOpenOptions& options) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (const char* odd = NotAStoreFile(file)) {
+    failure = {std::string("open: ") + odd, true};
+    return false;
+  }
   bool existed = std::filesystem::exists(file, ec);
 
   sqlite3* raw = nullptr;

@@ -73,6 +73,10 @@ bool ReadPrefsImage(std::span<const unsigned char> bytes, PrefsTable& table, Ope
 /// new name of the main file, or an empty path (and logs) when the move failed.
 std::filesystem::path MoveDamagedStoreAside(const std::filesystem::path& file);
 
+/// How a failure reads when a statement ran past the bound every statement on a store has (an
+/// endless trigger or view in a file made elsewhere): SQLite then answers SQLITE_INTERRUPT.
+inline constexpr const char* kPastItsBound = "a statement of the store's own schema ran past its bound";
+
 /// Runs one statement to completion and resets it; returns SQLITE_OK or the error code.
 int StepToDone(sqlite3_stmt* st);
 

@@ -139,4 +139,9 @@ void PrefsTable::MarkCommitted() {
   clearAll = false;
 }
 
+void PrefsTable::MarkAllChanged() {
+  for (auto& item : map)
+    if (item.second.present) MarkChanged(item);
+}
+
 }  // namespace lb

@@ -70,6 +70,8 @@ public:
   std::size_t ChangeCount() const { return changes.size() + (clearAll ? 1 : 0); }
   /// The changes reached the disk: forget them and drop the deleted entries.
   void MarkCommitted();
+  /// Lists every key holding a value as changed: a store made again from memory writes them all.
+  void MarkAllChanged();
 
 private:
   const Entry* Find(std::string_view key) const;

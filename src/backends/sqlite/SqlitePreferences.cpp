@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 #include "platform/Log.h"
 
 namespace lb {
@@ -28,6 +30,18 @@ bool OpenWritable(const std::filesystem::path& file, const SqlitePreferences::Op
                " and started a new store");
   failure = {};
   return OpenPrefsDatabase(file, store, table, failure, options.open);
+}
+
+// The -wal and -shm left at the name by a store file that was deleted or replaced belong to that
+// file: a new store beside them would read the old file's pages through them. Everything they
+// hold is in memory too, so they go.
+void RemoveLostCompanions(const std::filesystem::path& file) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    std::error_code ec;
+    std::filesystem::remove(companion, ec);
+  }
 }
 
 }  // namespace
@@ -85,6 +99,12 @@ SqlitePreferences::SqlitePreferences(std::filesystem::path path, OpenedStore ope
     : file(std::move(path)), store(std::move(opened)), table(std::move(loaded)), options(std::move(opts)) {}
 
 bool SqlitePreferences::Reconnect() {
+  if (!OpenAgain(false)) return false;
+  Log::Info("prefs: ", file.string(), " can be written again; saving the changes kept in memory");
+  return true;
+}
+
+bool SqlitePreferences::OpenAgain(bool setAsideDamage) {
   if (file.empty()) return false;
   OpenedStore fresh;
   PrefsTable scratch(true);
@@ -93,15 +113,46 @@ bool SqlitePreferences::Reconnect() {
   // Tried at a frame's end: never wait for a lock here.
   quick.open.busyTimeoutMs = 0;
   try {
-    if (quick.mayWrite && !quick.mayWrite()) return false;
-    // A file found damaged now is left as it is: moving it aside is for the start only.
-    if (!OpenPrefsDatabase(file, fresh, scratch, failure, quick.open)) return false;
+    if (setAsideDamage) {
+      if (!OpenWritable(file, quick, fresh, scratch, failure)) return false;
+    } else {
+      if (quick.mayWrite && !quick.mayWrite()) return false;
+      // A file found damaged now is left as it is: moving it aside is for the start and for a
+      // store made again only.
+      if (!OpenPrefsDatabase(file, fresh, scratch, failure, quick.open)) return false;
+    }
   } catch (const std::exception&) {
     return false;
   }
   store = std::move(fresh);
-  Log::Info("prefs: ", file.string(), " can be written again; saving the changes kept in memory");
   return true;
+}
+
+bool SqlitePreferences::StoreFileGone() const {
+  // One stat of the name against the open file's inode (SQLite's own check): the data folder
+  // removed, or the file deleted or replaced, while the game runs.
+  int moved = 0;
+  return store.db && sqlite3_file_control(store.db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+         moved != 0;
+}
+
+void SqlitePreferences::MakeAgain(const std::string& what, bool setAside) {
+  // The connection writes to a file that nobody will find again (or whose schema never ends):
+  // the values in memory are the player's, so every one of them goes into the store made now.
+  store = OpenedStore{};
+  std::filesystem::path aside;
+  if (setAside) aside = MoveDamagedStoreAside(file);  // says itself why it could not
+  else RemoveLostCompanions(file);
+  const std::string moved = aside.empty() ? std::string() : "; moved it to " + aside.string();
+  table.MarkAllChanged();
+  retrySpacing = retrySkip = 0;
+  failing = false;
+  if (OpenAgain(true)) {
+    Log::Warning("prefs: ", file.string(), " ", what, moved, " and made it again from the values in memory");
+    return;
+  }
+  Log::Error("prefs: ", file.string(), " ", what, moved,
+             "; it cannot be made again now: keeping the preferences in memory and trying again as it goes");
 }
 
 SqlitePreferences::~SqlitePreferences() { Save(); }
@@ -133,6 +184,10 @@ void SqlitePreferences::Commit() {
     }
     retrySpacing = retrySkip = 0;
   }
+  if (StoreFileGone()) {
+    MakeAgain("was removed or replaced while the game ran", false);
+    if (!store.db) return;
+  }
   int code = WriteChanges();
   if (code == SQLITE_OK) {
     table.MarkCommitted();
@@ -144,6 +199,15 @@ void SqlitePreferences::Commit() {
   // Read the message before the rollback replaces it.
   std::string message = sqlite3_errmsg(store.db.get());
   if (!sqlite3_get_autocommit(store.db.get())) StepToDone(store.statements.rollback.get());
+  if ((code & 0xff) == SQLITE_INTERRUPT) {
+    // A trigger of the file's own ran past its bound: retrying would stall every frame.
+    MakeAgain(std::string("is damaged (commit: ") + kPastItsBound + ")", true);
+    if (store.db && WriteChanges() == SQLITE_OK) {
+      table.MarkCommitted();
+      unsynced = true;
+    }
+    return;
+  }
   if (!failing) {
     Log::Error("prefs: commit to ", file.string(), " failed (", message,
                "); keeping the changes in memory and retrying each frame");
@@ -197,6 +261,8 @@ int SqlitePreferences::BindAndStep(const PrefsTable::Change& change) {
 
 void SqlitePreferences::Save() {
   retrySkip = 0;
+  // With nothing to commit the removal is noticed here, so that a save at the end finds it too.
+  if (!table.HasChanges() && StoreFileGone()) MakeAgain("was removed or replaced while the game ran", false);
   Commit();
   // A failed commit is already logged and keeps its changes for the next attempt.
   if (!store.db || table.HasChanges() || !unsynced) return;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "backends/sqlite/PrefsDatabase.h"
 #include "backends/sqlite/PrefsTable.h"
@@ -71,6 +72,14 @@ private:
   SqlitePreferences(std::filesystem::path file, OpenedStore store, PrefsTable table, Options options);
   // Opens the file for writing again; false (quietly) while it still cannot be.
   bool Reconnect();
+  // The same without a line; `setAsideDamage` moves a damaged file aside and starts a new one.
+  bool OpenAgain(bool setAsideDamage);
+  // True when the open store file no longer stands at its name (deleted, its folder removed,
+  // or replaced by another file).
+  bool StoreFileGone() const;
+  // Drops the connection and makes the store again from the values in memory (after moving the
+  // file aside when `setAside`), with one line saying `what` happened to it.
+  void MakeAgain(const std::string& what, bool setAside);
   int WriteChanges();
   int BindAndStep(const PrefsTable::Change& change);
   void Checkpoint();

@@ -103,6 +103,37 @@ TEST(DesktopShare, AnImageThatIsNotThereFailsTheShare) {
   EXPECT_EQ(r.clipboard, "");
 }
 
+TEST(DesktopShare, SharesBackToBackEachKeepTheirOwnFiles) {
+  // Three shares within a few milliseconds: at least two of them fall in the same second, whose
+  // time stamp alone would give them one name.
+  lb::test::TempDir dir;
+  Recorder r;
+  DesktopNativeServices native(r.Options({}, dir / "Pictures"));
+  std::vector<std::filesystem::path> pictures;
+  std::vector<std::string> bytes;
+  for (uint8_t shade : {10, 20, 30}) {
+    lb::Picture pic;
+    pic.width = 1;
+    pic.height = 1;
+    pic.rgb = {shade, shade, shade};
+    lb::ShareRequest req;
+    req.composer = "social";
+    req.text = "score " + std::to_string(shade);
+    req.picture = &pic;
+    native.Share(req, {});
+    ASSERT_EQ(native.lastShareFiles().size(), 2u);
+    pictures.push_back(native.lastShareFiles()[0]);
+    bytes.push_back(Read(pictures.back()));
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "Pictures")) ++files;
+  EXPECT_EQ(files, 6u) << "a share overwrote an earlier one's files";
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(Read(pictures[i]), bytes[i]) << pictures[i] << " was overwritten by a later share";
+    for (std::size_t k = 0; k < i; ++k) EXPECT_NE(pictures[i], pictures[k]);
+  }
+}
+
 TEST(DesktopDeviceId, IsKeptAcrossRunsAndADamagedFileIsReplaced) {
   lb::test::TempDir dir;
   Recorder r;

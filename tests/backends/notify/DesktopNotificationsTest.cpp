@@ -115,6 +115,24 @@ TEST_F(DesktopNotifications, DueNotificationsAreDeliveredOnceAndRepeatsMovePastN
   EXPECT_EQ(Open()->Pending()[0].fireAt, kStart + 1800 + 11 * 3600);
 }
 
+// A link left at the schedule's temporary name (by anyone who could write in the data folder)
+// must not make the game write, or create, the file it points to.
+TEST_F(DesktopNotifications, ALinkAtTheTemporaryNameIsNeverFollowed) {
+  lb::test::TempDir elsewhere;
+  std::ofstream(elsewhere / "victim") << "keep me";
+  const std::filesystem::path temp = dir / "notifications.json.tmp";
+  for (const std::filesystem::path& target : {elsewhere / "victim", elsewhere / "created"}) {
+    SCOPED_TRACE(target.string());
+    std::filesystem::create_symlink(target, temp);
+    Open()->ScheduleLocalNotification(Reminder(kStart + 60, RepeatInterval::None));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "created"));
+    std::ifstream victim(elsewhere / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+  }
+  EXPECT_EQ(Open()->Pending().size(), 2u);
+}
+
 TEST(RepeatIntervals, NextFireFollowsTheCalendarForMonthsAndYears) {
   // 2026-01-31 12:00:00 UTC -> 2026-02-28 12:00:00; 2028-02-29 -> 2029-02-28.
   EXPECT_EQ(lb::NextFireAfter(1769860800, RepeatInterval::Month), 1772280000);

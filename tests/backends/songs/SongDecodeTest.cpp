@@ -100,33 +100,25 @@ std::vector<std::uint8_t> Bytes(const std::filesystem::path& p) {
 void Put(const std::filesystem::path& p, const std::vector<std::uint8_t>& b) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
-void MakeFlac(const std::filesystem::path& p) { EncodeSong(p, StereoTones(300, 500, 0.4f, 44100, 8.0), 44100, 2); }
+/// An 8-second FLAC, its bytes then changed by `edit`.
+template <class Edit>
+void EditedFlac(const std::filesystem::path& p, Edit edit) {
+  EncodeSong(p, StereoTones(300, 500, 0.4f, 44100, 8.0), 44100, 2);
+  auto b = Bytes(p);
+  edit(b);
+  Put(p, b);
+}
 
 const BadCase kBadFiles[] = {
     {"text", [](const auto& p) { std::ofstream(p) << "these are the lyrics, not the song\n"; }, "not an audio file"},
     {"empty", [](const auto& p) { std::ofstream{p}; }, "empty"},
-    {"cut_in_header",
-     [](const auto& p) {
-       MakeFlac(p);
-       auto b = Bytes(p);
-       b.resize(30);
-       Put(p, b);
-     },
-     "cannot play"},
-    {"cut_in_half",
-     [](const auto& p) {
-       MakeFlac(p);
-       auto b = Bytes(p);
-       b.resize(b.size() / 2);
-       Put(p, b);
-     },
-     "cut short"},
+    {"cut_in_header", [](const auto& p) { EditedFlac(p, [](auto& b) { b.resize(30); }); }, "cannot play"},
+    {"cut_in_half", [](const auto& p) { EditedFlac(p, [](auto& b) { b.resize(b.size() / 2); }); }, "cut short"},
     {"garbage_from_the_middle",
      [](const auto& p) {
-       MakeFlac(p);
-       auto b = Bytes(p);
-       for (std::size_t i = b.size() / 3; i < b.size(); ++i) b[i] = std::uint8_t((i * 2654435761u) >> 13);
-       Put(p, b);
+       EditedFlac(p, [](auto& b) {
+         for (std::size_t i = b.size() / 3; i < b.size(); ++i) b[i] = std::uint8_t((i * 2654435761u) >> 13);
+       });
      },
      "cannot play"},
     {"three_hours",

@@ -72,6 +72,13 @@ const UnwritableCase kCases[] = {
 
 void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
+// The store's options with the file opened through the test VFS, whose faults the test sets.
+SqlitePreferences::Options ThroughFaultVfs() {
+  SqlitePreferences::Options options;
+  options.open.vfs = FaultVfs::kName;
+  return options;
+}
+
 // Frame commits until the store writes again; how many it took (past `limit`: it never did).
 int CommitsUntilWritten(SqlitePreferences& prefs, int limit = 100) {
   for (int frame = 1; frame <= limit; ++frame) {
@@ -92,8 +99,7 @@ TEST_P(PrefsUnwritable, RunsOnTheStoredValuesAndWritesWhenItCan) {
   c.make(file);
   const std::string before = ReadFile(file);
   FaultVfs vfs(c.fault);
-  SqlitePreferences::Options options;
-  options.open.vfs = FaultVfs::kName;
+  const SqlitePreferences::Options options = ThroughFaultVfs();
 
   LogCapture log;
   auto prefs = SqlitePreferences::Open(file, options);
@@ -155,8 +161,7 @@ TEST(PrefsUnwritableStart, NothingReadableStartsEmptyAndCreatesTheFileLater) {
   TempDir dir;
   const std::filesystem::path file = dir / "prefs.sqlite3";
   FaultVfs vfs(Fault::ReadOnlyFolder);
-  SqlitePreferences::Options options;
-  options.open.vfs = FaultVfs::kName;
+  const SqlitePreferences::Options options = ThroughFaultVfs();
   LogCapture log;
   auto prefs = SqlitePreferences::Open(file, options);
   EXPECT_TRUE(prefs->InMemoryOnly());
@@ -168,6 +173,34 @@ TEST(PrefsUnwritableStart, NothingReadableStartsEmptyAndCreatesTheFileLater) {
   prefs->Save();
   EXPECT_EQ(prefs->UnsavedCount(), 0u);
   EXPECT_EQ(RawDb(file).Text("SELECT value FROM prefs WHERE key = 'GAMEOVER_COUNT'"), "1");
+}
+
+TEST(PrefsUnwritableMended, AQuitRightAfterTheDiskMendsWritesWhatWasKeptInMemory) {
+  // Failed frame commits space their attempts out further and further; a quit (Save, then the
+  // store closing) must not wait for the next one. The counts reach skips of 0, 1, 3, 7 and the
+  // longest spacing before the mend (the first two the close's own Save would still catch up).
+  for (int failedCommits : {1, 2, 4, 8, 200}) {
+    SCOPED_TRACE(std::to_string(failedCommits) + " failed commits");
+    TempDir dir;
+    const std::filesystem::path file = dir / "prefs.sqlite3";
+    GameStore(file);
+    FaultVfs vfs(Fault::DiskFull);
+    const SqlitePreferences::Options options = ThroughFaultVfs();
+    LogCapture log;
+    {
+      auto prefs = SqlitePreferences::Open(file, options);
+      ASSERT_TRUE(prefs->InMemoryOnly());
+      prefs->SetInt("KORVA_COINS", 250);
+      for (int i = 0; i < failedCommits; ++i) prefs->Commit();
+      ASSERT_TRUE(prefs->InMemoryOnly());
+      vfs.Set(Fault::None);
+      prefs->Save();  // the quit: Save, then the store closes
+    }
+    auto reopened = SqlitePreferences::OpenFile(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetInt("KORVA_COINS", 0), 250) << "the coins kept in memory were lost at the quit";
+    EXPECT_EQ(reopened->GetInt("HIGHSCORE", 0), 42);
+  }
 }
 
 // A function with a side effect, as an extension loaded into the process might define one.

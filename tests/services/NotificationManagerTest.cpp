@@ -1,5 +1,6 @@
 // The reminder on the game scene with the scripted notification service: each scene start
-// leaves exactly one reminder, due half an hour after that start and repeating hourly.
+// leaves exactly one reminder, due half an hour after that start and repeating hourly, and a
+// cancel takes off the one reminder it names.
 #include "GameFixture.h"
 
 #include "backends/headless/ManualClock.h"
@@ -67,6 +68,28 @@ TEST_F(NotificationManagerTest, ADeliveryWhileRunningChangesNothingAndListenersL
   world.reset();
   EXPECT_EQ(service.localNotificationReceived.SubscriberCount(), 0u);
   EXPECT_TRUE(service.Deliver(id));  // nobody hears it, nothing breaks
+}
+
+TEST_F(NotificationManagerTest, CancellingOneReminderLeavesTheOthers) {
+  Load();
+  Frame();
+  NotificationManager& manager = *world->FindObjectOfType<NotificationManager>();
+  const std::string first = service.Pending().at(0).id;
+  const std::string second = manager.ScheduleLocalNotification(
+      manager.CreateNotification(60, lb::RepeatInterval::None));
+  ASSERT_EQ(service.Pending().size(), 2u);
+  manager.CancelLocalNotification(first);
+  const auto pending = service.Pending();
+  ASSERT_EQ(pending.size(), 1u) << "the cancel reached no notification";
+  EXPECT_EQ(pending[0].id, second);
+  EXPECT_EQ(pending[0].fireAt, kStart + 60);
+  const auto ops = events.Named("notification");
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back()["op"], "cancel");
+  EXPECT_EQ(ops.back()["id"], first);
+  // A name that is not scheduled cancels nothing.
+  manager.CancelLocalNotification("no-such-reminder");
+  EXPECT_EQ(service.Pending().size(), 1u);
 }
 
 }  // namespace

@@ -68,12 +68,15 @@ std::vector<double> EveryNth(const std::vector<double>& beats, int n, double fro
 /// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the last
 /// few evened out up to the first of the next loop (a song seldom ends on a whole bar, and one
 /// odd bar would squeeze or draw out its segment past what a jump allows), and a loop's worth
-/// of bars before and after, so a segment laid across the loop still spans whole bars.
-std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar) {
+/// of bars before and after, so a segment laid across the loop still spans whole bars. With
+/// `longer` the evened bars come out a little longer than `bar` (for a song whose segments are
+/// squeezed already), else a little shorter.
+std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar, bool longer) {
   if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
-  while (seconds + bars.front() - bars.back() >= 1.5 * bar) bars.push_back(bars.back() + bar);
-  if (bars.size() > 1 && seconds + bars.front() - bars.back() < 0.5 * bar) bars.pop_back();
-  // Spread over the last eight bars, an odd half bar is 6 % on each.
+  const auto gap = [&] { return seconds + bars.front() - bars.back(); };
+  while (gap() >= (longer ? 2.0 : 1.0) * bar) bars.push_back(bars.back() + bar);
+  if (longer && bars.size() > 1 && gap() < bar) bars.pop_back();
+  // Spread over the last eight bars, the odd part is at most 11 % on each.
   const std::size_t k = std::min<std::size_t>(8, bars.size() - 1);
   const std::size_t from = bars.size() - 1 - k;
   const double step = (seconds + bars.front() - bars[from]) / double(k + 1);
@@ -112,7 +115,7 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
     g.bpm = 240.0 / (count * beat / 2.0);
   }
   if (!std::isfinite(g.bpm) || g.bpm <= 0.0) g.bpm = 120.0;
-  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds());
+  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds(), g.BarSeconds() < kDesignBarSeconds);
   for (std::size_t i = 0; i < a.sections.size(); ++i) {
     const lb::SongSection& s = a.sections[i];
     SongSection out{s.start, s.bars, double(s.intensity)};

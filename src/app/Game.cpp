@@ -14,6 +14,7 @@
 #include "app/LogFile.h"
 #include "app/OutputFiles.h"
 #include "app/Settings.h"
+#include "app/SongSetup.h"
 #include "app/WindowedLoop.h"
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/ffmpeg/VideoModule.h"
@@ -25,6 +26,7 @@
 #include "backends/mixer/Mixer.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "game/GameEvents.h"
+#include "audio/BackgroundMusicBrisko.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
 #include "platform/Ads.h"
@@ -132,6 +134,8 @@ struct DataFolderUse {
 /// Everything one run owns, declared so that what is made later goes first. Finish() tears it
 /// down in the order a clean end needs.
 struct Session {
+  /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
+  std::unique_ptr<SongSetup> songs;
   std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;
@@ -192,6 +196,26 @@ bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolde
   return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
 }
 
+/// The file named by --song as the library keeps it (absolute).
+std::string SongFile(const std::string& song) {
+  std::error_code ec;
+  return std::filesystem::absolute(song, ec).lexically_normal().string();
+}
+
+/// The song library on the data folder and the music folder, with --song added. Headless, the
+/// songs are analysed before the first frame, so that a run is the same whatever the machine's
+/// speed; in the window they are analysed while the game runs. False after an error line.
+bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+  s.songs = std::make_unique<SongSetup>(d.UsableFolder(), MusicFolderSetting(settings.all, !o.headless));
+  Marvolt::SongLibrary& library = s.songs->library();
+  if (!o.song.empty() && !library.Add(o.song)) {
+    Log::Error("--song ", o.song, ": no such file");
+    return false;
+  }
+  if (o.headless && !library.WaitIdle(600.0)) Log::Warning("songs: analysis still under way after 10 minutes");
+  return true;
+}
+
 /// The window; without a GL 3.3 context there is nothing to play on. False after an error line.
 bool OpenGameWindow(const Options& o, const Settings& settings, Session& s, std::future<std::unique_ptr<Font>>& font) {
   if (!OpenWindow(settings, o, s.window, s.renderer, font, s.processStart)) return false;
@@ -214,9 +238,10 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     SetNotifications(s.notifications.get());
   }
   // The window's device opens after the first scene has loaded, before any frame runs.
-  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get()](float dt) {
+  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get(), songs = s.songs.get()](float dt) {
     device->EndFrame(dt);
     if (n) n->Poll();
+    if (songs) songs->library().Poll();
   };
 }
 
@@ -315,6 +340,7 @@ std::size_t TearDown(Session& s) {
   s.http.reset();
   s.audioDevice.reset();
   s.mixer.reset();
+  s.songs.reset();
   s.prefs->Save();
   const std::size_t unsaved = s.prefs->UnsavedCount();
   s.prefs.reset();
@@ -420,12 +446,15 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Session s;
   s.processStart = processStart;
   if (!OpenCommandLine(o, settings, data, s)) return 1;
+  if (!OpenSongs(o, settings, data, s)) return 1;
   // The device goes before the mixer. Headless it is there before the world, as a recording
   // and the event file expect; the window's opens once the first scene has loaded.
   if (o.headless) s.audioDevice = OpenAudioDevice(*s.mixer, true);
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
+  // The song named on the command line is the one chosen for this run (and after it).
+  if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
   if (!o.headless) SetVideoBackend(&s.video);
   s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });

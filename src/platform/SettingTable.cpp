@@ -26,6 +26,7 @@ constexpr SettingRow kRows[] = {
   {"http.maxRedirects", K::Whole, 0, 20, "3", "app/Settings", "redirects followed, only to http and https"},
   {"http.maxTextBytes", K::Whole, 1, 1e9, "1048576", "app/Settings", "bytes an answer may hold"},
   {"http.maxDownloadBytes", K::Whole, 1, 1e10, "67108864", "app/Settings", "bytes a download may hold"},
+  {"music.folder", K::Text, 0, 0, "null", "app/SongSetup", "the folder the player's own songs are read from (absent or empty: the player's music folder in the window, none headless)"},
   {"ads.placements.default", K::Name, 0, 0, "\"video\"", "Brisko_Ads_Manager", "the plain video's placement"},
   {"ads.placements.rewarded", K::Name, 0, 0, "\"rewardedVideo\"", "Brisko_Ads_Manager, HouseAds", "the rewarded video's placement"},
   {"promoVideo.url", K::Text, 0, 0, "\"https://example.com/promo/videoFile.mp4\"", "AdVideoScript", "where the house ads' video is fetched from (empty: nothing is asked)"},

@@ -40,6 +40,8 @@ usage: lanebeat [options]
   --input FILE        scripted input: FRAME down X Y | FRAME up | FRAME move X Y |
                       FRAME key NAME down|up
   --events FILE       write the game's events as JSON lines
+  --replay FILE       play a recorded run (DATA/replays/*.lbr) headless and print its result
+  --frame-times FILE  headless: frames that last otherwise (FRAME SECONDS a line)
   --screenshot FILE   write frame --frames N as a PNG (with the window)
   --record FILE       record the mixed audio as a float WAV (with the audio backend)
   --uncapped          lift the frame-rate cap and vsync (with the window)
@@ -87,13 +89,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
-               a == "--record" || a == "--config") {
+               a == "--record" || a == "--config" || a == "--replay" || a == "--frame-times") {
       std::string* target = a == "--data-dir"     ? &o.dataDir
                             : a == "--scene"      ? &o.scene
                             : a == "--input"      ? &o.input
                             : a == "--events"     ? &o.events
                             : a == "--screenshot" ? &o.screenshot
                             : a == "--record"     ? &o.record
+                            : a == "--replay"     ? &o.replay
+                            : a == "--frame-times" ? &o.frameTimes
                                                   : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
@@ -101,6 +105,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown option '" + a + "' (see --help)");
     }
   }
+  if (!o.replay.empty() && !o.headless) return fail("--replay plays headless: add --headless");
   return {o, {}};
 }
 

@@ -1,6 +1,6 @@
-// The replay file: a small header, then every frame as a change against the one before (runs of
-// unchanged frames as a count, frame times as ticks of 0.1 ms against the previous ones), all
-// deflated. Reading inflates into a bounded buffer and checks every count against what is left.
+// The replay file: a small header, then every frame's input as a change against the one before
+// (runs of unchanged frames as a count), then the frame times as ticks of 0.1 ms against the
+// previous ones, all deflated. Reading inflates into a bounded buffer and checks every count against what is left.
 #include "app/ReplayFile.h"
 
 #include <zlib.h>
@@ -25,7 +25,6 @@ enum FrameField : unsigned {
   kQuit = 64,
   kScreen = 128
 };
-enum DtKind : unsigned { kDtTicks = 0, kDtRaw = 1 };
 
 struct Writer {
   std::string out;
@@ -156,7 +155,6 @@ bool ReadHeader(Reader& rd, Replay& r) {
 
 unsigned Changes(const ReplayFrame& a, const ReplayFrame& b) {
   unsigned f = 0;
-  if (std::bit_cast<std::uint64_t>(a.dt) != std::bit_cast<std::uint64_t>(b.dt)) f |= kDt;
   if (a.pointerBits != b.pointerBits) f |= kPointerBits;
   if (a.pointer != b.pointer) f |= kPointer;
   if (a.keysHeld != b.keysHeld) f |= kKeysHeld;
@@ -167,19 +165,8 @@ unsigned Changes(const ReplayFrame& a, const ReplayFrame& b) {
   return f;
 }
 
-void WriteFrame(Writer& w, const ReplayFrame& f, unsigned changes, std::int64_t& lastTicks) {
+void WriteFrame(Writer& w, const ReplayFrame& f, unsigned changes) {
   w.U(changes);
-  if (changes & kDt) {
-    std::int64_t ticks = 0;
-    if (AsTicks(f.dt, ticks)) {
-      w.U(kDtTicks);
-      w.S(ticks - lastTicks);
-      lastTicks = ticks;
-    } else {
-      w.U(kDtRaw);
-      w.F64(f.dt);
-    }
-  }
   if (changes & kPointerBits) w.U(f.pointerBits);
   if (changes & kPointer) {
     w.F32(f.pointer.x);
@@ -194,21 +181,9 @@ void WriteFrame(Writer& w, const ReplayFrame& f, unsigned changes, std::int64_t&
   }
 }
 
-bool ReadFrame(Reader& rd, ReplayFrame& f, std::int64_t& lastTicks, std::size_t texts) {
+bool ReadFrame(Reader& rd, ReplayFrame& f, std::size_t texts) {
   const std::uint64_t changes = rd.U();
-  if (changes == 0 || changes > 0xff) return false;
-  if (changes & kDt) {
-    const std::uint64_t kind = rd.U();
-    if (kind == kDtTicks) {
-      lastTicks += rd.S();
-      f.dt = double(lastTicks) * kTick;
-    } else if (kind == kDtRaw) {
-      f.dt = rd.F64();
-    } else {
-      return false;
-    }
-    if (!(f.dt >= 0.0 && f.dt <= 1e6)) return false;
-  }
+  if (changes == 0 || changes > 0xff || (changes & kDt)) return false;
   if (changes & kPointerBits) f.pointerBits = std::uint8_t(rd.U());
   if (changes & kPointer) {
     f.pointer.x = rd.F32();
@@ -230,10 +205,51 @@ bool ReadFrame(Reader& rd, ReplayFrame& f, std::int64_t& lastTicks, std::size_t 
   return !rd.bad;
 }
 
+/// The frame times on their own, one code a frame: 0 a raw double follows, 1 the same as the
+/// frame before, else the change in ticks from the last frame time given in ticks (zigzag + 1).
+/// Kept apart from the input, a vsynced clock's two alternating values deflate to a bit or two.
+void WriteFrameTimes(Writer& w, const std::vector<ReplayFrame>& frames) {
+  double prev = 0.0;
+  std::int64_t lastTicks = 0;
+  for (const ReplayFrame& f : frames) {
+    std::int64_t ticks = 0;
+    if (std::bit_cast<std::uint64_t>(f.dt) == std::bit_cast<std::uint64_t>(prev)) {
+      w.U(1);
+    } else if (AsTicks(f.dt, ticks) && ticks != lastTicks) {
+      const std::int64_t d = ticks - lastTicks;
+      w.U(((std::uint64_t(d) << 1) ^ std::uint64_t(d >> 63)) + 1);
+      lastTicks = ticks;
+    } else {
+      w.U(0);
+      w.F64(f.dt);
+    }
+    prev = f.dt;
+  }
+}
+
+bool ReadFrameTimes(Reader& rd, std::vector<ReplayFrame>& frames) {
+  double prev = 0.0;
+  std::int64_t lastTicks = 0;
+  for (ReplayFrame& f : frames) {
+    const std::uint64_t code = rd.U();
+    if (code == 0) {
+      f.dt = rd.F64();
+    } else if (code == 1) {
+      f.dt = prev;
+    } else {
+      const std::uint64_t z = code - 1;
+      lastTicks += std::int64_t(z >> 1) ^ -std::int64_t(z & 1);
+      f.dt = double(lastTicks) * kTick;
+    }
+    if (rd.bad || !(f.dt >= 0.0 && f.dt <= 1e6)) return false;
+    prev = f.dt;
+  }
+  return true;
+}
+
 void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
   w.U(frames.size());
   ReplayFrame prev;
-  std::int64_t lastTicks = 0;
   std::uint64_t same = 0;
   for (const ReplayFrame& f : frames) {
     const unsigned changes = Changes(prev, f);
@@ -243,10 +259,11 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
     }
     w.U(same);
     same = 0;
-    WriteFrame(w, f, changes, lastTicks);
+    WriteFrame(w, f, changes);
     prev = f;
   }
   w.U(same);
+  WriteFrameTimes(w, frames);
 }
 
 bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
@@ -257,7 +274,6 @@ bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
   }
   r.frames.reserve(count);
   ReplayFrame prev;
-  std::int64_t lastTicks = 0;
   for (;;) {
     const std::uint64_t same = rd.U();
     if (rd.bad || same > count - r.frames.size()) {
@@ -266,11 +282,15 @@ bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
     }
     r.frames.insert(r.frames.end(), same, prev);
     if (r.frames.size() == count) break;
-    if (!ReadFrame(rd, prev, lastTicks, r.texts.size())) {
+    if (!ReadFrame(rd, prev, r.texts.size())) {
       error = "damaged frame";
       return false;
     }
     r.frames.push_back(prev);
+  }
+  if (!ReadFrameTimes(rd, r.frames)) {
+    error = "damaged frame times";
+    return false;
   }
   if (!rd.in.empty()) {
     error = "bytes after the timeline";

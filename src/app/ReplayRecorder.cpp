@@ -56,9 +56,10 @@ void ReplayRecorder::Sample(long frame, InputState& state) {
 double ReplayRecorder::BeginFrame() {
   double dt = pacer_.BeginFrame();
   if (round_) {
-    // Whole ticks of 0.1 ms; what is cut off goes to the next frame.
+    // Whole milliseconds (as the file's 0.1 ms ticks); what is cut off goes to the next frame.
+    // A vsynced clock then mostly alternates between two values, which codes in a bit or two.
     const double want = std::max(dt, 0.0) + carry_;
-    dt = double(std::llround(want / 1e-4)) * 1e-4;
+    dt = double(10 * std::llround(want / 1e-3)) * 1e-4;
     carry_ = want - dt;
   }
   pending_.dt = dt;

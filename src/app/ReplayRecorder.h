@@ -1,6 +1,6 @@
 // Records the session as the shared frame loop runs it: sits between the loop and the real
 // input and pacer, keeps each frame as the world got it, and at every game over hands a whole
-// replay of the session so far to `onRun`. The window's frame times are rounded to 0.1 ms
+// replay of the session so far to `onRun`. The window's frame times are rounded to 1 ms
 // (the rest carried to the next frame, so game time keeps to the clock) so they code small.
 #pragma once
 

@@ -73,6 +73,7 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
       FrameLimits limits;
       limits.frames = long(replay.frames.size());
       result.frames = RunFrames(*world, &playback, playback, limits);
+      result.gameTime = world->time().time;
     }
     world->SetEventSink(nullptr);
     Marvolt::RemoveGameEventReporter();
@@ -83,6 +84,8 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
   mixer.reset();
   result.reached = tap.outcome();
   result.song = tap.song();
+  result.gameOvers = tap.gameOvers();
+  result.lastGameOver = tap.lastGameOverTime();
   result.length = replay.Length();
   return result;
 }

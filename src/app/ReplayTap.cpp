@@ -44,7 +44,10 @@ void ReplayTap::Write(const nlohmann::ordered_json& line) {
       if (auto* music = Marvolt::BackgroundMusicBrisko::instance())
         song_ = "builtin:" + std::to_string(music->SelectedMusicID);
     }
-    if (now == "GameOver") ++gameOvers_;
+    if (now == "GameOver") {
+      ++gameOvers_;
+      lastGameOverTime_ = line.value("time", 0.0);
+    }
   } else if (event == "score") {
     outcome_.score = line.value("score", 0);
   } else if (event == "died") {

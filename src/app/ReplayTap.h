@@ -20,6 +20,8 @@ public:
   const ReplayOutcome& outcome() const { return outcome_; }
   /// Game overs seen so far (a run has ended each time).
   int gameOvers() const { return gameOvers_; }
+  /// Game time of the latest game over (-1 before any).
+  double lastGameOverTime() const { return lastGameOverTime_; }
   /// The built-in song playing last ("builtin:N"), empty before any.
   const std::string& song() const { return song_; }
 
@@ -27,6 +29,7 @@ private:
   EventSink* next_;
   ReplayOutcome outcome_;
   int gameOvers_ = 0;
+  double lastGameOverTime_ = -1.0;
   std::string song_;
 };
 

@@ -132,7 +132,7 @@ void HttpServer::ReadFrom(Conn& c) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // Peer closed (or failed): answers already queued are still sent if the socket allows.
     c.closeAfterWrite = true;
-    if (c.out.size() == c.outOffset && c.in.empty()) c.dead = true;
+    if (c.out.size() == c.outOffset && c.in.empty() && !c.awaiting) c.dead = true;
     return;
   }
 }
@@ -275,7 +275,8 @@ void HttpServer::FlushTo(Conn& c) {
   if (c.outOffset == c.out.size()) {
     c.out.clear();
     c.outOffset = 0;
-    if (c.closeAfterWrite && c.in.empty()) c.dead = true;
+    // A run still being checked has its answer to come.
+    if (c.closeAfterWrite && c.in.empty() && !c.awaiting) c.dead = true;
   }
   UpdateInterest(c);
 }

@@ -102,6 +102,8 @@ std::string DefaultDataDir() {
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  // The program ranks checked runs unless told otherwise.
+  o.server.service.ranking = ServiceSettings::Boards::Checked;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -134,7 +136,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     else if (a == "--log-level") o.logLevel = v;
     else if (a == "--verified-only") {
       ok = v == "on" || v == "off";
-      s.service.verifiedOnly = v == "on";
+      s.service.ranking = v == "on" ? ServiceSettings::Boards::Checked : ServiceSettings::Boards::Both;
     } else if (a == "--check-workers") ok = ParseNumber(v, 1, 1024, o.checkWorkers);
     else if (a == "--check-queue") ok = ParseNumber<size_t>(v, 1, 100000, o.checkQueue);
     else {

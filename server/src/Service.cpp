@@ -40,14 +40,15 @@ const std::string* Param(const std::vector<QueryParam>& params, std::string_view
 }
 
 /// A row; `board` non-empty marks it checked, with the id of its run.
-void AppendEntry(std::string& out, const Entry& e, const std::string& board) {
+void AppendEntry(std::string& out, const Entry& e, const std::string& board, bool marked) {
   out += "{\"rank\":";
   out += std::to_string(e.rank);
   out += ",\"name\":";
   AppendJsonString(out, e.name);
   out += ",\"score\":";
   out += std::to_string(e.score);
-  if (board.empty()) {
+  if (!marked) {
+  } else if (board.empty()) {
     out += ",\"verified\":false";
   } else {
     out += ",\"verified\":true,\"run\":\"";
@@ -64,7 +65,8 @@ struct MarkedEntry {
 
 /// The rows of one ranking, or of the checked and unchecked boards merged (ranked again by
 /// score; the asker's place is the one on the board that holds its better score).
-std::string RankingJson(const PreparedRequest& p, const StoreResult& r, const StoreResult* second, size_t rows) {
+std::string RankingJson(const PreparedRequest& p, const StoreResult& r, const StoreResult* second, size_t rows,
+                        bool marked) {
   static const std::string kUnchecked;
   const std::string& board = p.op.region;
   std::vector<MarkedEntry> top;
@@ -86,12 +88,12 @@ std::string RankingJson(const PreparedRequest& p, const StoreResult& r, const St
   for (const MarkedEntry& e : top) {
     if (!first) out += ',';
     first = false;
-    AppendEntry(out, e.entry, e.board->empty() || e.board == &kUnchecked ? kUnchecked : *e.board);
+    AppendEntry(out, e.entry, e.board == &kUnchecked ? kUnchecked : *e.board, marked);
     if (own && e.entry.name == own->entry.name) ownListed = true;
   }
   if (own && !ownListed) {
     if (!first) out += ',';
-    AppendEntry(out, own->entry, own->board == &kUnchecked ? kUnchecked : *own->board);
+    AppendEntry(out, own->entry, own->board == &kUnchecked ? kUnchecked : *own->board, marked);
   }
   out += ']';
   return out;
@@ -385,7 +387,8 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
   p.op.name = name ? *name : std::string();
   p.op.top = settings.rows - 1;
   // The checked board of the song answers; the unchecked one (the GET upload's) only beside it.
-  if (!settings.verifiedOnly) p.second = p.op;
+  if (settings.ranking == ServiceSettings::Boards::Unchecked) return p;
+  if (settings.ranking == ServiceSettings::Boards::Both) p.second = p.op;
   p.op.region = VerifiedBoard(song ? *song : kDefaultSong, p.op.region);
   return p;
 }
@@ -408,7 +411,8 @@ HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& r
       break;
     case PreparedRequest::Route::Ranking:
       r.contentType = "application/json; charset=utf-8";
-      r.body = RankingJson(prepared, result, second, size_t(std::max(settings.rows - 1, 0)));
+      r.body = RankingJson(prepared, result, second, size_t(std::max(settings.rows - 1, 0)),
+                           settings.ranking != ServiceSettings::Boards::Unchecked);
       break;
     case PreparedRequest::Route::RunGet:
       if (!result.run) return ErrorResponse(404, "no such run");

@@ -20,7 +20,11 @@ struct ServiceSettings {
   int64_t maxScore = 100'000'000;
   int pageTop = 100;            // entries per region on the public page
   int64_t maxRegions = 10'000;  // an upload may not open a region past this many
-  bool verifiedOnly = true;     // the ranking answers from the checked boards alone
+  // Which boards the ranking answers from. The program sets Checked (--verified-only on, its
+  // default) or Both (off); Unchecked, the GET upload's board alone, is how the ranking
+  // answered before runs were checked, and stays the default of the library.
+  enum class Boards { Unchecked, Checked, Both };
+  Boards ranking = Boards::Unchecked;
 };
 
 /// The board key (a store region) of the checked runs of `song` in `region`. Its first byte

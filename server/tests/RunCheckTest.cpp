@@ -175,7 +175,7 @@ TEST_P(RunCheck, ForgedRunsAreRefusedAndNeverRanked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunCheck, ::testing::Values(RunBackend::Sqlite, RunBackend::RedisCluster),
-                         [](const auto& info) { return info.param == RunBackend::Sqlite ? "Sqlite" : "RedisCluster"; });
+                         [](const auto& p) { return p.param == RunBackend::Sqlite ? "Sqlite" : "RedisCluster"; });
 
 TEST(RunCheckQueue, AFullQueueAnswers503) {
   lb::test::TempDir dir;

@@ -31,6 +31,7 @@
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
 #include "platform/Video.h"
 #include "services/HouseAds.h"
@@ -156,6 +157,7 @@ struct Session {
   std::unique_ptr<RecordingPreferences> recordedPrefs;  ///< the store as the world sees it
   std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
   std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
+  std::string lastRunReplay;                            ///< the file of the run that ended last
   std::unique_ptr<CurlHttpClient> http;  ///< outlives the world: requests under way end unreported
   std::unique_ptr<DesktopNotificationService> notifications;
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
@@ -255,6 +257,7 @@ void WireEvents(const Options& o, Session& s) {
   RegisterAllComponents();
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
+  Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -314,7 +317,10 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
   auto record = [&s, &o](InputSource* in, FramePacer& pacer, const FrameLimits& limits) {
     ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), in, pacer, *s.tap, s.recordedPrefs.get(),
                             !o.headless);
-    if (!s.replays.empty()) recorder.onRun = [&s](const Replay& r) { KeepRunReplay(s.replays, r); };
+    recorder.onRun = [&s](const Replay& r) {
+      s.lastRunReplay = EncodeReplay(r);
+      if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+    };
     const long frames = RunFrames(*s.world, &recorder, recorder, limits);
     recorder.Finish();
     return frames;
@@ -345,6 +351,7 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
 std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
+  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   s.world.reset();

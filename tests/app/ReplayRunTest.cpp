@@ -95,7 +95,7 @@ TEST_P(ReplayRun, PlaysAgainToTheSameScoreDeathsAndCoins) {
 INSTANTIATE_TEST_SUITE_P(Rates, ReplayRun,
                          ::testing::Values(Case{"fps30", 30, ""}, Case{"fps60", 60, ""}, Case{"fps144", 144, ""},
                                            Case{"hitch", 60, "300 0.2\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReplayRunRefusal, AFileThatIsNoReplayIsOneLineAndExitOne) {
   lb::test::TempDir dir;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   lb::app::Replay again;
   LB_FUZZ_CHECK(lb::app::DecodeReplay(lb::app::EncodeReplay(r), again, error));
-  LB_FUZZ_CHECK(again.frames == r.frames && again.claim == r.claim && again.seed == r.seed &&
-                again.song == r.song && again.texts == r.texts);
+  LB_FUZZ_CHECK(again.frames == r.frames && again.claim == r.claim && again.seed == r.seed && again.song == r.song &&
+                again.texts == r.texts);
   return 0;
 }

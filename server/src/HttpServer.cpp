@@ -34,7 +34,7 @@ struct HttpServer::Pending {
   std::string path;
   bool keepAlive;
   Clock::time_point start;
-  size_t storeIndex;  // into the batch's ops, or SIZE_MAX
+  size_t storeIndex;              // into the batch's ops, or SIZE_MAX
   size_t storeIndex2 = SIZE_MAX;  // the merged ranking's second op
 };
 
@@ -193,8 +193,8 @@ void HttpServer::SubmitRuns(std::vector<Pending>& batch) {
     if (p.prepared.immediate || p.prepared.route != PreparedRequest::Route::RunUpload) continue;
     const uint64_t ticket = nextTicket++;
     if (!checker || !checker->Submit(ticket, p.prepared.body)) {
-      HttpResponse r = ErrorResponse(503, checker ? "too many runs are waiting to be checked; try again shortly"
-                                                  : "this server checks no runs");
+      HttpResponse r = ErrorResponse(
+          503, checker ? "too many runs are waiting to be checked; try again shortly" : "this server checks no runs");
       r.extraHeaders = "Retry-After: 2\r\n";
       p.prepared.immediate = r;
       p.conn->awaiting = false;
@@ -229,8 +229,8 @@ void HttpServer::FinishRuns(std::vector<Conn*>& touched) {
   if (!ops.empty()) store.Run(ops, results);
   for (Checked& c : checked) {
     const Pending& p = c.w->pending;
-    HttpResponse resp =
-        CheckedRunResponse(p.prepared, c.verdict, std::span<const StoreResult>(results.data() + c.from, c.to - c.from));
+    HttpResponse resp = CheckedRunResponse(p.prepared, c.verdict,
+                                           std::span<const StoreResult>(results.data() + c.from, c.to - c.from));
     auto it = conns.find(c.w->fd);
     // A client gone meanwhile is not answered; a checked run is ranked all the same.
     if (it == conns.end() || it->second->serial != c.w->serial || it->second->dead) continue;

@@ -382,8 +382,7 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       c.slot = RedisKeySlot(key);
       if (op.kind == StoreOp::Kind::PutRun)
         c.commands.push_back({"EVAL", kPutRunScript, "1", key, std::to_string(op.score), op.runBytes});
-      else
-        c.commands.push_back({"HGET", key, "b"});
+      else c.commands.push_back({"HGET", key, "b"});
       firstCall[i] = calls.size();
       calls.push_back(std::move(c));
       continue;

@@ -399,7 +399,8 @@ HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& r
   if (!result.ok && result.regionsFull)
     return ErrorResponse(507, "too many regions: this board keeps no more, and this one is not among them");
   if (!result.ok || (second && !second->ok)) {
-    HttpResponse r = ErrorResponse(503, "leaderboard storage unavailable: " + (result.ok ? second->error : result.error));
+    HttpResponse r = ErrorResponse(503,
+                                   "leaderboard storage unavailable: " + (result.ok ? second->error : result.error));
     r.extraHeaders = "Retry-After: 5\r\n";
     return r;
   }

@@ -66,8 +66,8 @@ bool SqliteStore::Prepare(std::string& error) {
       "INSERT INTO runs(id, score, bytes) VALUES(?1, ?2, ?3) ON CONFLICT(id) DO UPDATE SET score = excluded.score, "
       "bytes = excluded.bytes WHERE excluded.score >= runs.score";
   if (sqlite3_prepare_v3(db, put, -1, SQLITE_PREPARE_PERSISTENT, &putRun, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v3(db, "SELECT bytes FROM runs WHERE id = ?1", -1, SQLITE_PREPARE_PERSISTENT, &getRun,
-                         nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v3(db, "SELECT bytes FROM runs WHERE id = ?1", -1, SQLITE_PREPARE_PERSISTENT, &getRun, nullptr) !=
+          SQLITE_OK) {
     error = std::string("cannot prepare run statements: ") + sqlite3_errmsg(db);
     return false;
   }

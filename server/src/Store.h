@@ -1,6 +1,6 @@
 // What the server asks of a storage backend: keep the best score per (region, name), answer a
-// region's top and one player's place, and keep the replay files of checked runs by id. Requests come in batches (all that one turn of the event
-// loop gathered) so that a networked backend can pipeline them into one round trip.
+// region's top and one player's place, and keep the replay files of checked runs by id. Requests come in batches (all
+// that one turn of the event loop gathered) so that a networked backend can pipeline them into one round trip.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@ struct StoreOp {
   int64_t regionCount = 0;
   // PutRun, GetRun: the checked run's id; PutRun: its replay file, kept unless the run stored
   // under the id has a higher `score`.
-  std::string runId;
-  std::string runBytes;
+  std::string runId{};
+  std::string runBytes{};
 };
 
 struct StoreResult {

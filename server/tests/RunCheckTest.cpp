@@ -193,8 +193,9 @@ TEST(RunCheckQueue, AFullQueueAnswers503) {
   std::vector<int> fds;
   for (int i = 0; i < 4; ++i) {
     const int fd = ConnectFrom(server.Port(), "127.0.0.1");
-    const std::string raw = "POST /v1/runs?name=P" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string raw = "POST /v1/runs?name=P" + std::to_string(i) +
+                            " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                            body;
     ASSERT_EQ(::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL), ssize_t(raw.size()));
     fds.push_back(fd);
   }

@@ -90,15 +90,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
                a == "--record" || a == "--config" || a == "--replay" || a == "--frame-times") {
-      std::string* target = a == "--data-dir"     ? &o.dataDir
-                            : a == "--scene"      ? &o.scene
-                            : a == "--input"      ? &o.input
-                            : a == "--events"     ? &o.events
-                            : a == "--screenshot" ? &o.screenshot
-                            : a == "--record"     ? &o.record
-                            : a == "--replay"     ? &o.replay
+      std::string* target = a == "--data-dir"      ? &o.dataDir
+                            : a == "--scene"       ? &o.scene
+                            : a == "--input"       ? &o.input
+                            : a == "--events"      ? &o.events
+                            : a == "--screenshot"  ? &o.screenshot
+                            : a == "--record"      ? &o.record
+                            : a == "--replay"      ? &o.replay
                             : a == "--frame-times" ? &o.frameTimes
-                                                  : &o.config;
+                                                   : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
     } else {

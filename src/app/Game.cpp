@@ -158,7 +158,7 @@ struct Session {
   std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
   std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
   std::string lastRunReplay;                            ///< the file of the run that ended last
-  std::unique_ptr<CurlHttpClient> http;  ///< outlives the world: requests under way end unreported
+  std::unique_ptr<CurlHttpClient> http;                 ///< outlives the world: requests under way end unreported
   std::unique_ptr<DesktopNotificationService> notifications;
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
   /// players keep time.
@@ -171,7 +171,7 @@ struct Session {
   std::unique_ptr<Marvolt::HouseAdService> houseAds;
   RunCounter counter;
   std::map<long, double> scriptedFrameTimes;  ///< --frame-times
-  FrameTimes frameTimes;  ///< the window's real frame times, for the quit event
+  FrameTimes frameTimes;                      ///< the window's real frame times, for the quit event
   std::string firstScene;
   std::chrono::steady_clock::time_point processStart;
 };

@@ -29,9 +29,9 @@ struct ReplayResult {
   ReplayOutcome reached;
   std::string song;  ///< the song of the last run ("builtin:N"); empty when no run started
   double length = 0.0;
-  double gameTime = 0.0;        ///< the world's game time after the last frame
+  double gameTime = 0.0;  ///< the world's game time after the last frame
   int gameOvers = 0;
-  double lastGameOver = -1.0;   ///< game time of the last game over
+  double lastGameOver = -1.0;  ///< game time of the last game over
   long frames = 0;
   bool loaded = false;  ///< false: the game scene could not be loaded
 };

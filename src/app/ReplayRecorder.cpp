@@ -37,8 +37,8 @@ void ApplyFrame(const ReplayFrame& f, const std::vector<std::string>& texts, Inp
   s.text = f.text >= 0 && std::size_t(f.text) < texts.size() ? texts[std::size_t(f.text)] : std::string();
 }
 
-ReplayRecorder::ReplayRecorder(World& world, Replay base, InputSource* input, FramePacer& pacer,
-                               const ReplayTap& tap, const RecordingPreferences* prefs, bool roundFrameTimes)
+ReplayRecorder::ReplayRecorder(World& world, Replay base, InputSource* input, FramePacer& pacer, const ReplayTap& tap,
+                               const RecordingPreferences* prefs, bool roundFrameTimes)
     : world_(world),
       replay_(std::move(base)),
       input_(input),

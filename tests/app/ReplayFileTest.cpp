@@ -136,7 +136,8 @@ TEST(ReplayFolder, KeepsTheLastTwentyAndEachSongsBest) {
     KeepRunReplay(folder, r);
   }
   int last = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) last += e.path().filename().string().rfind("last-", 0) == 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    last += e.path().filename().string().rfind("last-", 0) == 0;
   EXPECT_EQ(last, kKeptLastRuns);
   EXPECT_FALSE(std::filesystem::exists(folder / "last-000002.lbr"));
   EXPECT_TRUE(std::filesystem::exists(folder / "last-000022.lbr"));

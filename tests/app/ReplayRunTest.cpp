@@ -70,8 +70,9 @@ TEST_P(ReplayRun, PlaysAgainToTheSameScoreDeathsAndCoins) {
     std::ofstream(dir / "times.txt") << c.frameTimes;
     extra = " --frame-times " + (dir / "times.txt").string();
   }
-  const GameResult rec = Game("--headless --autoplay-skill novice --seed 4 --seconds 60 --fps " + std::to_string(c.fps) +
-                         " --data-dir " + (dir / "data").string() + " --events " + (dir / "rec.jsonl").string() + extra);
+  const GameResult rec = Game("--headless --autoplay-skill novice --seed 4 --seconds 60 --fps " +
+                              std::to_string(c.fps) + " --data-dir " + (dir / "data").string() + " --events " +
+                              (dir / "rec.jsonl").string() + extra);
   ASSERT_EQ(rec.code, 0) << rec.out;
   const Tally recorded = TallyOf(dir / "rec.jsonl");
   ASSERT_GT(recorded.deaths, 0) << "the run should end at least once";
@@ -83,7 +84,8 @@ TEST_P(ReplayRun, PlaysAgainToTheSameScoreDeathsAndCoins) {
   const GameResult play = Game("--headless --replay " + newest.string() + " --events " + (dir / "play.jsonl").string());
   ASSERT_EQ(play.code, 0) << play.out;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(play.out, m, std::regex("replay: score (\\d+), length ([0-9.]+) s, digest ([0-9a-f]{16})")))
+  ASSERT_TRUE(
+      std::regex_search(play.out, m, std::regex("replay: score (\\d+), length ([0-9.]+) s, digest ([0-9a-f]{16})")))
       << play.out;
   const Tally replayed = TallyOf(dir / "play.jsonl");
   EXPECT_EQ(replayed, recorded);

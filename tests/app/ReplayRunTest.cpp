@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <cstdio>
@@ -15,23 +16,11 @@
 
 namespace replay_run_test {
 
-struct GameResult {
-  int code;
-  std::string out;
-};
+using GameResult = lb::test::ProgramResult;
 
 /// `stderrTo` "&1" mixes the log into the output.
 GameResult Game(const std::string& args, const std::string& stderrTo = "/dev/null") {
-  const std::string cmd = std::string(LB_GAME_BINARY) + " " + args + " 2>" + stderrTo;
-  GameResult r{-1, {}};
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
+  return lb::test::RunProgram(LB_GAME_BINARY, args, stderrTo);
 }
 
 /// What an event file says of its session: the last run's score, the deaths and the coins.

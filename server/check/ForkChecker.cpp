@@ -22,6 +22,12 @@ namespace lbs {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 /// The verdict as the worker sends it: "1 SCORE SONG" or "0 STATUS REASON".
 std::string Encode(const RunVerdict& v) {
   if (v.ok) return "1 " + std::to_string(v.score) + " " + v.song.substr(0, 80);
@@ -60,7 +66,8 @@ RunVerdict Decode(const std::string& text) {
   r.rlim_cur = r.rlim_max = rlim_t(std::ceil(cpu));
   ::setrlimit(RLIMIT_CPU, &r);
   r.rlim_cur = r.rlim_max = s.memoryBytes;
-  ::setrlimit(RLIMIT_AS, &r);
+  // AddressSanitizer maps terabytes of shadow memory: the sanitizer build goes without the cap.
+  if (!kSanitized) ::setrlimit(RLIMIT_AS, &r);
   r.rlim_cur = r.rlim_max = 0;
   ::setrlimit(RLIMIT_FSIZE, &r);
   ::setrlimit(RLIMIT_CORE, &r);

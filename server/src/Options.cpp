@@ -110,11 +110,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.help = true;
       continue;
     }
-    if (i + 1 >= args.size()) {
-      error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument " + a;
-      return false;
-    }
-    const std::string& v = args[++i];
+    // The option is known first and its value looked for after: an unknown one given last is
+    // unknown, not short of a value.
+    const bool hasValue = i + 1 < args.size();
+    const std::string v = hasValue ? args[i + 1] : std::string();
     bool ok = true;
     ServerSettings& s = o.server;
     if (a == "--host") s.host = v;
@@ -140,9 +139,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--check-workers") ok = ParseNumber(v, 1, 1024, o.checkWorkers);
     else if (a == "--check-queue") ok = ParseNumber<size_t>(v, 1, 100000, o.checkQueue);
     else {
-      error = "unknown option " + a;
+      error = a.rfind("--", 0) == 0 ? "unknown option " + a : "unknown argument " + a;
       return false;
     }
+    if (!hasValue) {
+      error = "option " + a + " needs a value";
+      return false;
+    }
+    ++i;
     if (!ok) {
       error = "bad value for " + a + ": " + v;
       return false;

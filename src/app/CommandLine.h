@@ -23,6 +23,7 @@ struct Options {
   std::string frameTimes;  ///< --frame-times FILE: headless frames of other lengths (FRAME SECONDS a line)
   std::string events;
   std::string screenshot;
+  long screenshotFrames = 0;  ///< also write this many frames before the last (--screenshot-frames)
   std::string record;
   bool uncapped = false;
   std::string config;

@@ -33,9 +33,11 @@
 #include "game/GameScene.h"
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
+#include "platform/StoredValues.h"
 #include "platform/Video.h"
 #include "services/HouseAds.h"
 
+#include <climits>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -390,8 +392,9 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
     if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
   }
   world.Emit("quit", std::move(quit));
-  const int best = world.prefs().GetInt("HIGHSCORE", 0);
-  const int coins = world.prefs().GetInt("KORVA_COINS", 0);
+  // As the game reads them: a value no run or purchase can leave (a negative best) is held in range.
+  const int best = ReadIntInRange(world.prefs(), "HIGHSCORE", 0, 0, INT_MAX);
+  const int coins = ReadIntInRange(world.prefs(), "KORVA_COINS", 0, 0, INT_MAX);
   if (s.eventLog) Log::RemoveSink(s.eventLog.get());
   world.SetEventSink(nullptr);
   // An event file that lost lines has failed its run as surely as one never opened.

@@ -180,6 +180,9 @@ public:
   /// True from a press that landed on an element (button, blocking image, play area) up to the
   /// frame of its release, so game code can ignore presses meant for the interface.
   bool PressOwnedByInterface() const { return owned_; }
+  /// True while `key` is still held since its press clicked a focused button (Enter, Space or
+  /// the pad's A), so game code does not read that press as its own once the menu is gone.
+  bool KeyOwnedByInterface(Key key) const { return ownedKeys_[int(key)]; }
   /// The element that took the current press, or nullptr (none, or destroyed since).
   GameObject* PressedElement() const { return pressed_.Get(); }
   /// The element's rectangle in drawable pixels (the bounds when turned), or nothing when it is
@@ -271,9 +274,10 @@ private:
   bool typing_ = false;
   InputState capturedKeys_;
   Ref<GameObject> focused_;
-  Key repeatKey_ = Key::Count;         // the arrow held since its press, for auto-repeat
-  double nextRepeat_ = 0.0;            // real time of its next repeat
-  std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
+  bool ownedKeys_[int(Key::Count)] = {};  // held since their press clicked the focused button
+  Key repeatKey_ = Key::Count;            // the arrow held since its press, for auto-repeat
+  double nextRepeat_ = 0.0;               // real time of its next repeat
+  std::vector<GameObject*> focusSet_;     // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;
   struct PictureTexture {

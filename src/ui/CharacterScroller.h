@@ -13,6 +13,7 @@
 namespace Marvolt {
 
 class Character;
+class CharacterManager;
 
 class CharacterScroller : public lb::Component {
   LB_COMPONENT(CharacterScroller)
@@ -125,6 +126,8 @@ private:
   void FinishSnap();
   void Tint(lb::GameObject* copy, const glm::vec4& color);
   Character* CharacterOf(lb::GameObject* copy) const;
+  /// `idx` when that character is owned, else the first owned one (with a log line); `idx` when none is.
+  static int OwnedStart(const CharacterManager& roster, int idx);
   Character* CurrentCharacterInfo() const { return CharacterOf(currentCharacter.Get()); }
   int Balance() const;
   void PlayEffect(bool unlockSound);

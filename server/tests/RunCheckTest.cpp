@@ -23,7 +23,7 @@ namespace run_check {
 const std::string& GenuineRun() {
   static const std::string bytes = [] {
     lb::test::TempDir dir;
-    const std::string cmd = std::string(LB_GAME_BINARY) + " --headless --autoplay-skill novice --seed 4 --seconds 40" +
+    const std::string cmd = std::string(LB_GAME_BINARY) + " --headless --autoplay-skill novice --seed 6 --seconds 40" +
                             " --data-dir " + dir.Path().string() + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(dir / "replays/last-000001.lbr", std::ios::binary);

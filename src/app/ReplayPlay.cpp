@@ -24,12 +24,11 @@ namespace lb::app {
 void ReplayPlayback::Sample(long frame, InputState& state) {
   state.BeginFrame();
   if (std::size_t(frame) < replay_.frames.size()) ApplyFrame(replay_.frames[std::size_t(frame)], replay_.texts, state);
-  frame_ = frame;
 }
 
 double ReplayPlayback::BeginFrame() {
-  if (std::size_t(frame_) >= replay_.frames.size()) return 0.0;
-  const ReplayFrame& f = replay_.frames[std::size_t(frame_)];
+  if (std::size_t(next_) >= replay_.frames.size()) return 0.0;
+  const ReplayFrame& f = replay_.frames[std::size_t(next_++)];
   world_.SetScreenSize(f.screen);
   return f.dt;
 }

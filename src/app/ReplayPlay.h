@@ -22,7 +22,7 @@ public:
 private:
   const Replay& replay_;
   World& world_;
-  long frame_ = 0;
+  long next_ = 0;  ///< the frame whose time BeginFrame gives next (it comes before the input)
 };
 
 struct ReplayResult {

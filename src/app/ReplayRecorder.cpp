@@ -50,7 +50,16 @@ ReplayRecorder::ReplayRecorder(World& world, Replay base, InputSource* input, Fr
 void ReplayRecorder::Sample(long frame, InputState& state) {
   if (input_) input_->Sample(frame, state);
   else state.BeginFrame();
-  pending_ = FrameOf(state, 0.0, {}, replay_.texts);
+  // The window sets the drawable's size in its BeginFrame: the size this frame lays out on.
+  if (replay_.frames.size() < kMaxFrames)
+    replay_.frames.push_back(FrameOf(state, pendingDt_, world_.ScreenSize(), replay_.texts));
+}
+
+void ReplayRecorder::SampleAt(long frame, double seconds, InputState& state) {
+  if (input_) input_->SampleAt(frame, seconds, state);
+  else state.BeginFrame();
+  if (replay_.frames.size() < kMaxFrames)
+    replay_.frames.push_back(FrameOf(state, pendingDt_, world_.ScreenSize(), replay_.texts));
 }
 
 double ReplayRecorder::BeginFrame() {
@@ -62,10 +71,7 @@ double ReplayRecorder::BeginFrame() {
     dt = double(10 * std::llround(want / 1e-3)) * 1e-4;
     carry_ = want - dt;
   }
-  pending_.dt = dt;
-  // The window sets the drawable's size in its BeginFrame: the size this frame lays out on.
-  pending_.screen = world_.ScreenSize();
-  if (replay_.frames.size() < kMaxFrames) replay_.frames.push_back(pending_);
+  pendingDt_ = dt;
   return dt;
 }
 

@@ -20,6 +20,7 @@ public:
                  const RecordingPreferences* prefs, bool roundFrameTimes);
 
   void Sample(long frame, InputState& state) override;
+  void SampleAt(long frame, double seconds, InputState& state) override;
   void BeforeInput(InputState& state) override { pacer_.BeforeInput(state); }
   double BeginFrame() override;
   void EndFrame() override;
@@ -40,7 +41,7 @@ private:
   const RecordingPreferences* prefs_;
   bool round_;
   double carry_ = 0.0;
-  ReplayFrame pending_;
+  double pendingDt_ = 0.0;  ///< the frame's time, known before its input
   int gameOversSent_ = 0;
 };
 

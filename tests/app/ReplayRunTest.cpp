@@ -59,7 +59,7 @@ TEST_P(ReplayRun, PlaysAgainToTheSameScoreDeathsAndCoins) {
     std::ofstream(dir / "times.txt") << c.frameTimes;
     extra = " --frame-times " + (dir / "times.txt").string();
   }
-  const GameResult rec = Game("--headless --autoplay-skill novice --seed 4 --seconds 60 --fps " +
+  const GameResult rec = Game("--headless --autoplay-skill novice --seed 6 --seconds 60 --fps " +
                               std::to_string(c.fps) + " --data-dir " + (dir / "data").string() + " --events " +
                               (dir / "rec.jsonl").string() + extra);
   ASSERT_EQ(rec.code, 0) << rec.out;

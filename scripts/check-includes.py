@@ -45,7 +45,8 @@ ALLOWED = {
     "backends/gl": ["platform", "backends/sdl"],  # the demo program opens an SDL window
     "backends/desktop": ["platform", "backends/gl"],  # shares are written as PNG
     "server/src": ["platform"],  # the one rule of what a player's name may hold
-    "server/tests": ["platform", "server/src", "tests/support"],
+    "server/check": ["platform", "app", "server/src"],  # an uploaded run is played by the game itself
+    "server/tests": ["platform", "app", "server/src", "server/check", "tests/support"],
     "tools/*": ["platform"],  # build-time tools: the log and the sprite sheet's layout
     "tools/songanalyse": ["platform", "backends/ffmpeg", "backends/mixer"],  # a song's decode and analysis
     "bench": SRC,
@@ -62,6 +63,7 @@ for name in BACKENDS:
 EXCEPTIONS = dict(BACK_EDGES)
 for name in ["app", "backends/webkit", "playthrough"]:
     EXCEPTIONS[("tests/" + name, "tests/backends/gl")] = "XvfbDisplay.h, a private X server for window tests"
+EXCEPTIONS[("server/src", "server/check")] = "the server's main() starts the run checker's workers"
 EXCEPTIONS[("bench", "tests/backends/gl")] = "XvfbDisplay.h, a private X server for the render benchmark"
 EXCEPTIONS[("bench", "tests/engine")] = "CountingRenderer.h, the renderer that counts what a frame draws"
 EXCEPTIONS[("tests/course", "tests/audio")] = "FakeAudio.h, a song with beats placed by hand"

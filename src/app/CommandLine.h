@@ -19,6 +19,8 @@ struct Options {
   std::string scene = "GameScene";
   bool sceneGiven = false;  ///< --scene was on the command line (else the window starts at the intro)
   std::string input;
+  std::string replay;      ///< --replay FILE: play a recorded run headless
+  std::string frameTimes;  ///< --frame-times FILE: headless frames of other lengths (FRAME SECONDS a line)
   std::string events;
   std::string screenshot;
   long screenshotFrames = 0;  ///< also write this many frames before the last (--screenshot-frames)

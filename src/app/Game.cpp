@@ -13,6 +13,10 @@
 #include "app/LibraryPreload.h"
 #include "app/LogFile.h"
 #include "app/OutputFiles.h"
+#include "app/FrameTimeScript.h"
+#include "app/ReplayFolder.h"
+#include "app/ReplayPlay.h"
+#include "app/ReplayRecorder.h"
 #include "app/Settings.h"
 #include "app/SongSetup.h"
 #include "app/WindowedLoop.h"
@@ -29,6 +33,7 @@
 #include "audio/BackgroundMusicBrisko.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
@@ -112,6 +117,18 @@ bool OpenCommandLineFiles(const Options& o, const std::filesystem::path& data, M
   return true;
 }
 
+/// --frame-times, read before the run; false after its error line.
+bool OpenFrameTimes(const Options& o, std::map<long, double>& into) {
+  if (o.frameTimes.empty()) return true;
+  if (!o.headless) {
+    Log::Info("--frame-times sets headless frames; ignored with the window");
+    return true;
+  }
+  auto times = ReadFrameTimes(o.frameTimes);
+  if (times) into = std::move(*times);
+  return times.has_value();
+}
+
 /// The data folder as this run holds it. One game process owns it (its lock) before anything
 /// there is touched; the log file there is written until the run ends.
 struct DataFolderUse {
@@ -143,7 +160,11 @@ struct Session {
   std::unique_ptr<GlRenderer> renderer;
   std::unique_ptr<AudioDevice> audioDevice;
   std::unique_ptr<SqlitePreferences> prefs;
-  std::unique_ptr<CurlHttpClient> http;  ///< outlives the world: requests under way end unreported
+  std::unique_ptr<RecordingPreferences> recordedPrefs;  ///< the store as the world sees it
+  std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
+  std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
+  std::string lastRunReplay;                            ///< the file of the run that ended last
+  std::unique_ptr<CurlHttpClient> http;                 ///< outlives the world: requests under way end unreported
   std::unique_ptr<DesktopNotificationService> notifications;
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
   /// players keep time.
@@ -155,7 +176,8 @@ struct Session {
   /// keep to the game alone.
   std::unique_ptr<Marvolt::HouseAdService> houseAds;
   RunCounter counter;
-  FrameTimes frameTimes;  ///< the window's real frame times, for the quit event
+  std::map<long, double> scriptedFrameTimes;  ///< --frame-times
+  FrameTimes frameTimes;                      ///< the window's real frame times, for the quit event
   std::string firstScene;
   std::chrono::steady_clock::time_point processStart;
 };
@@ -193,7 +215,8 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
 bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
   // Recording starts before any output.
   s.mixer = MakeGameMixer(o.headless ? kHeadlessKeptSongBytes : 0);
-  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
+  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script) &&
+         OpenFrameTimes(o, s.scriptedFrameTimes);
 }
 
 /// The file named by --song as the library keeps it (absolute).
@@ -252,14 +275,16 @@ std::string FirstScene(const Options& o) { return !o.headless && !o.sceneGiven ?
 /// runs counted for the summary), and the check the first scene must pass.
 void WireEvents(const Options& o, Session& s) {
   World& world = *s.world;
+  s.tap = std::make_unique<ReplayTap>(s.events.get());
+  world.SetEventSink(s.tap.get());
   if (s.events) {
-    world.SetEventSink(s.events.get());
     s.eventLog = std::make_unique<EventLog>(world);
     Log::AddSink(s.eventLog.get());
   }
   RegisterAllComponents();
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
+  Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -279,18 +304,26 @@ void OpenPreferences(const DataFolderUse& d, Session& s) {
   } else {
     s.prefs = SqlitePreferences::InMemory();
   }
-  s.world->SetPreferences(s.prefs.get());
+  s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.prefs);
+  s.world->SetPreferences(s.recordedPrefs.get());
+  if (d.usable) s.replays = d.folder / "replays";
 }
 
-/// The headless side of the shared loop: every frame is exactly 1/fps.
-class FixedPacer final : public FramePacer {
-public:
-  explicit FixedPacer(double frameSeconds) : frameSeconds_(frameSeconds) {}
-  double BeginFrame() override { return frameSeconds_; }
-
-private:
-  double frameSeconds_;
-};
+/// What every replay of this session starts with: the game, the seed, the first scene, the
+/// settings that shape the course and the clock as the session began.
+Replay ReplayBase(const Options& o, World& world, const std::string& firstScene) {
+  Replay r;
+  r.gameVersion = GameVersion();
+  r.seed = o.seed;
+  r.song = "builtin:0";
+  r.firstScene = firstScene;
+  nlohmann::json shaping = nlohmann::json::object();
+  if (const auto c = world.settings().find("course"); c != world.settings().end()) shaping["course"] = *c;
+  r.settings = shaping.dump();
+  r.clockUtcTicks = world.clock().UtcTicks();
+  r.clockOffsetTicks = world.clock().UtcOffsetTicks(r.clockUtcTicks);
+  return r;
+}
 
 /// Loads the first scene; false after the loader's line saying why.
 bool LoadFirstScene(Session& s) {
@@ -307,20 +340,35 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
   InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
   Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
+  // Every session is recorded; each game over keeps a replay of it up to then.
+  auto record = [&s, &o](InputSource* in, FramePacer& pacer, const FrameLimits& limits) {
+    ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), in, pacer, *s.tap, s.recordedPrefs.get(),
+                            !o.headless);
+    recorder.onRun = [&s](const Replay& r) {
+      s.lastRunReplay = EncodeReplay(r);
+      if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+    };
+    const long frames = RunFrames(*s.world, &recorder, recorder, limits);
+    recorder.Finish();
+    return frames;
+  };
   if (s.window) {
     WindowedSettings ws;
+    ws.runFrames = [&record](InputSource& in, FramePacer& pacer, const FrameLimits& limits) {
+      return record(&in, pacer, limits);
+    };
     ws.pauseInBackground = settings.pauseInBackground;
     ws.inputPollsWindow = !s.script;
     ws.frameTimes = &s.frameTimes;
     return RunWindowedLoop(*s.world, *s.window, *s.renderer, *input, *s.audioDevice, o, ws, processStart);
   }
-  FixedPacer pacer(1.0 / o.fps);
+  ScriptedPacer pacer(1.0 / o.fps, s.scriptedFrameTimes);
   FrameLimits limits;
   limits.frames = o.frames;
   // Headless with no limit runs one minute of game time, so a bare run always ends.
   limits.seconds = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
   limits.frameSeconds = 1.0 / o.fps;
-  RunFrames(*s.world, input, pacer, limits);
+  record(input, pacer, limits);
   return 0;
 }
 
@@ -330,6 +378,7 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
 std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
+  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   s.world.reset();
@@ -433,10 +482,37 @@ int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse&
   return Finish(o, RunLoop(o, settings, s, s.processStart), data, s);
 }
 
+/// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
+/// what it reached. 1 when the file cannot be played or does not reach what it recorded.
+int PlayReplayFile(const Options& o) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplayFile(o.replay, replay, error)) {
+    Log::Error("--replay ", o.replay, ": ", error);
+    return 1;
+  }
+  if (replay.gameVersion != GameVersion())
+    Log::Warning("--replay ", o.replay, ": recorded by game version ", replay.gameVersion, ", this is ", GameVersion());
+  std::unique_ptr<JsonLinesSink> events;
+  if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return 1;
+  const ReplayResult r = PlayReplay(replay, events.get());
+  if (events && !events->Close()) return 1;
+  if (!r.loaded) return 1;
+  std::printf("%s\n", ReplayLine(r).c_str());
+  if (!(r.reached == replay.claim)) {
+    Log::Error("--replay ", o.replay, ": reached score ", r.reached.score, ", ", r.reached.deaths, " deaths, ",
+               r.reached.coins, " coins; the file recorded ", replay.claim.score, ", ", replay.claim.deaths, ", ",
+               replay.claim.coins);
+    return 1;
+  }
+  return 0;
+}
+
 int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
+  if (!o.replay.empty()) return PlayReplayFile(o);
   WindowStart start;
   if (!o.headless) start.Begin(o, processStart);
   DataFolderUse data;

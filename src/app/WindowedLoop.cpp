@@ -166,7 +166,8 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   FrameLimits limits;
   limits.frames = o.frames;
   limits.seconds = o.seconds;
-  const long frame = RunFrames(world, &input, pacer, limits);
+  const long frame = settings.runFrames ? settings.runFrames(input, pacer, limits)
+                                        : RunFrames(world, &input, pacer, limits);
   world.hooks().render = nullptr;
   SetScreenReadBack({});
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();

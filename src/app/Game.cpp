@@ -344,7 +344,15 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
   auto record = [&s, &o](InputSource* in, FramePacer& pacer, const FrameLimits& limits) {
     ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), in, pacer, *s.tap, s.recordedPrefs.get(),
                             !o.headless);
-    recorder.onRun = [&s](const Replay& r) {
+    recorder.onRun = [&s, said = false](const Replay& r) mutable {
+      // A replay does not carry an imported song's analysis yet, so it could not lay that run's
+      // course again: such a run is neither kept nor uploaded as a replay.
+      if (!IsBuiltinSong(r.song)) {
+        if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+        said = true;
+        s.lastRunReplay.clear();
+        return;
+      }
       s.lastRunReplay = EncodeReplay(r);
       if (!s.replays.empty()) KeepRunReplay(s.replays, r);
     };

@@ -150,9 +150,8 @@ TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
   // Real time: the window's frame times end the run, in the log and in the quit event, and the
   // frames late for the cap are counted.
   const std::string startEvents = (dir / "start.jsonl").string();
-  ASSERT_EQ(Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string() + " --events " +
-                startEvents),
-            0)
+  ASSERT_EQ(
+      Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string() + " --events " + startEvents), 0)
       << Read(dir / "stderr.txt");
   std::string events = Read(startEvents);
   std::size_t quit = events.find("\"event\":\"quit\"");

@@ -40,9 +40,15 @@ usage: lanebeat [options]
   --scene NAME        first scene (default: IntroScene in the window, then GameScene;
                       GameScene headless)
   --input FILE        scripted input: FRAME down X Y | FRAME up | FRAME move X Y |
-                      FRAME key NAME down|up
+                      FRAME key NAME down|up | FRAME text WHAT | FRAME drop PATH
+  --song FILE         import FILE (any audio FFmpeg reads) and play the run to it
   --events FILE       write the game's events as JSON lines
+  --replay FILE       play a recorded run (DATA/replays/*.lbr) headless and print its result
+  --frame-times FILE  headless: frames that last otherwise (FRAME SECONDS a line)
   --screenshot FILE   write frame --frames N as a PNG (with the window)
+  --screenshot-frames K
+                      with --screenshot, also the K frames before it, each as FILE
+                      with its frame number before the extension
   --record FILE       record the mixed audio as a float WAV (with the audio backend)
   --uncapped          lift the frame-rate cap and vsync (with the window)
   --config FILE       settings that override assets/settings.json
@@ -79,6 +85,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--fps") {
       if (!value(v) || !ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000)
         return fail("--fps needs a whole number from 1 to 1000");
+    } else if (a == "--screenshot-frames") {
+      if (!value(v) || !ParseNumber(v, o.screenshotFrames) || o.screenshotFrames < 0)
+        return fail("--screenshot-frames needs a whole number >= 0");
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
     } else if (a == "--autoplay-skill") {
@@ -90,20 +99,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
-               a == "--record" || a == "--config") {
-      std::string* target = a == "--data-dir"     ? &o.dataDir
-                            : a == "--scene"      ? &o.scene
-                            : a == "--input"      ? &o.input
-                            : a == "--events"     ? &o.events
-                            : a == "--screenshot" ? &o.screenshot
-                            : a == "--record"     ? &o.record
-                                                  : &o.config;
+               a == "--record" || a == "--config" || a == "--song" || a == "--replay" || a == "--frame-times") {
+      std::string* target = a == "--data-dir"      ? &o.dataDir
+                            : a == "--scene"       ? &o.scene
+                            : a == "--input"       ? &o.input
+                            : a == "--events"      ? &o.events
+                            : a == "--screenshot"  ? &o.screenshot
+                            : a == "--record"      ? &o.record
+                            : a == "--song"        ? &o.song
+                            : a == "--replay"      ? &o.replay
+                            : a == "--frame-times" ? &o.frameTimes
+                                                   : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
     } else {
       return fail("unknown option '" + a + "' (see --help)");
     }
   }
+  if (!o.replay.empty() && !o.headless) return fail("--replay plays headless: add --headless");
   return {o, {}};
 }
 

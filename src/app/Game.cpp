@@ -13,7 +13,12 @@
 #include "app/LibraryPreload.h"
 #include "app/LogFile.h"
 #include "app/OutputFiles.h"
+#include "app/FrameTimeScript.h"
+#include "app/ReplayFolder.h"
+#include "app/ReplayPlay.h"
+#include "app/ReplayRecorder.h"
 #include "app/Settings.h"
+#include "app/SongSetup.h"
 #include "app/WindowedLoop.h"
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/ffmpeg/VideoModule.h"
@@ -25,8 +30,10 @@
 #include "backends/mixer/Mixer.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "game/GameEvents.h"
+#include "audio/BackgroundMusicBrisko.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
@@ -110,6 +117,18 @@ bool OpenCommandLineFiles(const Options& o, const std::filesystem::path& data, M
   return true;
 }
 
+/// --frame-times, read before the run; false after its error line.
+bool OpenFrameTimes(const Options& o, std::map<long, double>& into) {
+  if (o.frameTimes.empty()) return true;
+  if (!o.headless) {
+    Log::Info("--frame-times sets headless frames; ignored with the window");
+    return true;
+  }
+  auto times = ReadFrameTimes(o.frameTimes);
+  if (times) into = std::move(*times);
+  return times.has_value();
+}
+
 /// The data folder as this run holds it. One game process owns it (its lock) before anything
 /// there is touched; the log file there is written until the run ends.
 struct DataFolderUse {
@@ -132,6 +151,8 @@ struct DataFolderUse {
 /// Everything one run owns, declared so that what is made later goes first. Finish() tears it
 /// down in the order a clean end needs.
 struct Session {
+  /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
+  std::unique_ptr<SongSetup> songs;
   std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;
@@ -139,7 +160,11 @@ struct Session {
   std::unique_ptr<GlRenderer> renderer;
   std::unique_ptr<AudioDevice> audioDevice;
   std::unique_ptr<SqlitePreferences> prefs;
-  std::unique_ptr<CurlHttpClient> http;  ///< outlives the world: requests under way end unreported
+  std::unique_ptr<RecordingPreferences> recordedPrefs;  ///< the store as the world sees it
+  std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
+  std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
+  std::string lastRunReplay;                            ///< the file of the run that ended last
+  std::unique_ptr<CurlHttpClient> http;                 ///< outlives the world: requests under way end unreported
   std::unique_ptr<DesktopNotificationService> notifications;
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
   /// players keep time.
@@ -151,7 +176,8 @@ struct Session {
   /// keep to the game alone.
   std::unique_ptr<Marvolt::HouseAdService> houseAds;
   RunCounter counter;
-  FrameTimes frameTimes;  ///< the window's real frame times, for the quit event
+  std::map<long, double> scriptedFrameTimes;  ///< --frame-times
+  FrameTimes frameTimes;                      ///< the window's real frame times, for the quit event
   std::string firstScene;
   std::chrono::steady_clock::time_point processStart;
 };
@@ -189,7 +215,28 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
 bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
   // Recording starts before any output.
   s.mixer = MakeGameMixer(o.headless ? kHeadlessKeptSongBytes : 0);
-  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
+  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script) &&
+         OpenFrameTimes(o, s.scriptedFrameTimes);
+}
+
+/// The file named by --song as the library keeps it (absolute).
+std::string SongFile(const std::string& song) {
+  std::error_code ec;
+  return std::filesystem::absolute(song, ec).lexically_normal().string();
+}
+
+/// The song library on the data folder and the music folder, with --song added. Headless, the
+/// songs are analysed before the first frame, so that a run is the same whatever the machine's
+/// speed; in the window they are analysed while the game runs. False after an error line.
+bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+  s.songs = std::make_unique<SongSetup>(d.UsableFolder(), MusicFolderSetting(settings.all, !o.headless));
+  Marvolt::SongLibrary& library = s.songs->library();
+  if (!o.song.empty() && !library.Add(o.song)) {
+    Log::Error("--song ", o.song, ": no such file");
+    return false;
+  }
+  if (o.headless && !library.WaitIdle(600.0)) Log::Warning("songs: analysis still under way after 10 minutes");
+  return true;
 }
 
 /// The window; without a GL 3.3 context there is nothing to play on. False after an error line.
@@ -214,9 +261,10 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     SetNotifications(s.notifications.get());
   }
   // The window's device opens after the first scene has loaded, before any frame runs.
-  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get()](float dt) {
+  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get(), songs = s.songs.get()](float dt) {
     device->EndFrame(dt);
     if (n) n->Poll();
+    if (songs) songs->library().Poll();
   };
 }
 
@@ -227,14 +275,16 @@ std::string FirstScene(const Options& o) { return !o.headless && !o.sceneGiven ?
 /// runs counted for the summary), and the check the first scene must pass.
 void WireEvents(const Options& o, Session& s) {
   World& world = *s.world;
+  s.tap = std::make_unique<ReplayTap>(s.events.get());
+  world.SetEventSink(s.tap.get());
   if (s.events) {
-    world.SetEventSink(s.events.get());
     s.eventLog = std::make_unique<EventLog>(world);
     Log::AddSink(s.eventLog.get());
   }
   RegisterAllComponents();
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
+  Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -254,18 +304,26 @@ void OpenPreferences(const DataFolderUse& d, Session& s) {
   } else {
     s.prefs = SqlitePreferences::InMemory();
   }
-  s.world->SetPreferences(s.prefs.get());
+  s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.prefs);
+  s.world->SetPreferences(s.recordedPrefs.get());
+  if (d.usable) s.replays = d.folder / "replays";
 }
 
-/// The headless side of the shared loop: every frame is exactly 1/fps.
-class FixedPacer final : public FramePacer {
-public:
-  explicit FixedPacer(double frameSeconds) : frameSeconds_(frameSeconds) {}
-  double BeginFrame() override { return frameSeconds_; }
-
-private:
-  double frameSeconds_;
-};
+/// What every replay of this session starts with: the game, the seed, the first scene, the
+/// settings that shape the course and the clock as the session began.
+Replay ReplayBase(const Options& o, World& world, const std::string& firstScene) {
+  Replay r;
+  r.gameVersion = GameVersion();
+  r.seed = o.seed;
+  r.song = "builtin:0";
+  r.firstScene = firstScene;
+  nlohmann::json shaping = nlohmann::json::object();
+  if (const auto c = world.settings().find("course"); c != world.settings().end()) shaping["course"] = *c;
+  r.settings = shaping.dump();
+  r.clockUtcTicks = world.clock().UtcTicks();
+  r.clockOffsetTicks = world.clock().UtcOffsetTicks(r.clockUtcTicks);
+  return r;
+}
 
 /// Loads the first scene; false after the loader's line saying why.
 bool LoadFirstScene(Session& s) {
@@ -282,20 +340,35 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
   InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
   Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
+  // Every session is recorded; each game over keeps a replay of it up to then.
+  auto record = [&s, &o](InputSource* in, FramePacer& pacer, const FrameLimits& limits) {
+    ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), in, pacer, *s.tap, s.recordedPrefs.get(),
+                            !o.headless);
+    recorder.onRun = [&s](const Replay& r) {
+      s.lastRunReplay = EncodeReplay(r);
+      if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+    };
+    const long frames = RunFrames(*s.world, &recorder, recorder, limits);
+    recorder.Finish();
+    return frames;
+  };
   if (s.window) {
     WindowedSettings ws;
+    ws.runFrames = [&record](InputSource& in, FramePacer& pacer, const FrameLimits& limits) {
+      return record(&in, pacer, limits);
+    };
     ws.pauseInBackground = settings.pauseInBackground;
     ws.inputPollsWindow = !s.script;
     ws.frameTimes = &s.frameTimes;
     return RunWindowedLoop(*s.world, *s.window, *s.renderer, *input, *s.audioDevice, o, ws, processStart);
   }
-  FixedPacer pacer(1.0 / o.fps);
+  ScriptedPacer pacer(1.0 / o.fps, s.scriptedFrameTimes);
   FrameLimits limits;
   limits.frames = o.frames;
   // Headless with no limit runs one minute of game time, so a bare run always ends.
   limits.seconds = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
   limits.frameSeconds = 1.0 / o.fps;
-  RunFrames(*s.world, input, pacer, limits);
+  record(input, pacer, limits);
   return 0;
 }
 
@@ -305,6 +378,7 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
 std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
+  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   s.world.reset();
@@ -315,6 +389,7 @@ std::size_t TearDown(Session& s) {
   s.http.reset();
   s.audioDevice.reset();
   s.mixer.reset();
+  s.songs.reset();
   s.prefs->Save();
   const std::size_t unsaved = s.prefs->UnsavedCount();
   s.prefs.reset();
@@ -408,10 +483,37 @@ int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse&
   return Finish(o, RunLoop(o, settings, s, s.processStart), data, s);
 }
 
+/// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
+/// what it reached. 1 when the file cannot be played or does not reach what it recorded.
+int PlayReplayFile(const Options& o) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplayFile(o.replay, replay, error)) {
+    Log::Error("--replay ", o.replay, ": ", error);
+    return 1;
+  }
+  if (replay.gameVersion != GameVersion())
+    Log::Warning("--replay ", o.replay, ": recorded by game version ", replay.gameVersion, ", this is ", GameVersion());
+  std::unique_ptr<JsonLinesSink> events;
+  if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return 1;
+  const ReplayResult r = PlayReplay(replay, events.get());
+  if (events && !events->Close()) return 1;
+  if (!r.loaded) return 1;
+  std::printf("%s\n", ReplayLine(r).c_str());
+  if (!(r.reached == replay.claim)) {
+    Log::Error("--replay ", o.replay, ": reached score ", r.reached.score, ", ", r.reached.deaths, " deaths, ",
+               r.reached.coins, " coins; the file recorded ", replay.claim.score, ", ", replay.claim.deaths, ", ",
+               replay.claim.coins);
+    return 1;
+  }
+  return 0;
+}
+
 int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
+  if (!o.replay.empty()) return PlayReplayFile(o);
   WindowStart start;
   if (!o.headless) start.Begin(o, processStart);
   DataFolderUse data;
@@ -421,12 +523,15 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Session s;
   s.processStart = processStart;
   if (!OpenCommandLine(o, settings, data, s)) return 1;
+  if (!OpenSongs(o, settings, data, s)) return 1;
   // The device goes before the mixer. Headless it is there before the world, as a recording
   // and the event file expect; the window's opens once the first scene has loaded.
   if (o.headless) s.audioDevice = OpenAudioDevice(*s.mixer, true);
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
+  // The song named on the command line is the one chosen for this run (and after it).
+  if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
   if (!o.headless) SetVideoBackend(&s.video);
   s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });

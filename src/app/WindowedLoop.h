@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/FrameDriver.h"
 #include "app/FrameTimes.h"
 #include "platform/Audio.h"
 #include "platform/Window.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace lb {
 class Renderer;
@@ -25,6 +27,8 @@ struct WindowedSettings {
   bool inputPollsWindow = true;
   /// Where the loop records each frame's time (start to next start); none when null.
   FrameTimes* frameTimes = nullptr;
+  /// Runs the frames in place of RunFrames (the replay recorder sits in between); none: RunFrames.
+  std::function<long(InputSource&, FramePacer&, const FrameLimits&)> runFrames;
 };
 
 /// A frame later than the cap's period by more than this counts as late.

@@ -2,6 +2,7 @@
 // pulling each back onto a downbeat of the music that is heard.
 #include "course/BeatCourse.h"
 
+#include "audio/SongLibrary.h"
 #include "audio/SoundManager.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
@@ -21,18 +22,30 @@ namespace Marvolt {
 using namespace lb;
 
 namespace {
-// Closer than this to the grid counts as on it (a quarter of a beat at 120 bpm). The music
-// clock moves in the mixer's blocks, so the arrival worked out on a frame wobbles by a unit
-// or two at a high frame rate; a segment just short of a downbeat by that much must stay
-// where it joins, not be pulled back a whole bar over the one before it (which put that
-// one's last hazards into its opening cells). Songs loop on a bar, so in a run only a song
-// change moves the grid by more.
+// Closer than this to the grid counts as on it (a quarter of a beat at 120 bpm). Positions
+// come from the run's clock, so a join falls on a downbeat to a rounding; a segment just short
+// of one must stay where it joins, not be pulled back a whole bar over the one before it
+// (which put that one's last hazards into its opening cells). After a song change a segment
+// is pulled back onto the new grid.
 constexpr float kOnGrid = 4.0f;
+
+/// How far apart two moments of a song are, on a loop of `period` seconds (none when 0).
+double Apart(double a, double b, double period) {
+  double d = std::abs(a - b);
+  if (period > 0.0) {
+    d = std::fmod(d, period);
+    d = std::min(d, period - d);
+  }
+  return d;
+}
 }  // namespace
 
 void BeatCourse::Awake() {
   lb::TakeNewestInstance(instance_, this);
   GameManager::PlayerHasBeenSpawned.Subscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+  // Subscribed while the scene wakes, before the design-time segment (on its first frame):
+  // on a new Prepare the floor is back to its length before the next course joins it.
+  GameManager::GameStateChanged.Subscribe(this, &BeatCourse::OnGameStateChanged);
   subscribed_ = true;
   if (!songs_.empty() || songIndex.empty()) return;
   auto path = world().FindAsset(songIndex);
@@ -50,7 +63,10 @@ void BeatCourse::Awake() {
 }
 
 void BeatCourse::OnDestroy() {
-  if (subscribed_) GameManager::PlayerHasBeenSpawned.Unsubscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+  if (subscribed_) {
+    GameManager::PlayerHasBeenSpawned.Unsubscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+    GameManager::GameStateChanged.Unsubscribe(this, &BeatCourse::OnGameStateChanged);
+  }
   lb::ReleaseInstance(instance_, this);
 }
 
@@ -59,7 +75,11 @@ const SongGrid* BeatCourse::PlayingSong() const {
   AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
   if (!music) return nullptr;
   AudioClipPtr clip = music->Clip();
-  return clip ? FindSong(songs_, clip->Name()) : nullptr;
+  if (!clip) return nullptr;
+  // An imported song's grid comes from its analysis, which the library holds.
+  if (const SongLibrary* library = CurrentSongLibrary())
+    if (const SongGrid* grid = library->GridOfClip(clip->Name())) return grid;
+  return FindSong(songs_, clip->Name());
 }
 
 float BeatCourse::RunSpeed() const {
@@ -74,13 +94,47 @@ float BeatCourse::Stretch() const {
   return float(song->BeatSeconds() * double(RunSpeed()) / designBeat);
 }
 
-double BeatCourse::ArrivalTime(float z) const {
+std::optional<std::pair<std::string, double>> BeatCourse::HeardOffset() const {
   const SoundManager* sound = SoundManager::Instance();
   AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
+  if (!music || !music->isPlaying()) return std::nullopt;
+  AudioClipPtr clip = music->Clip();
+  return std::make_pair(clip ? clip->Name() : std::string(), music->time() - Time().time);
+}
+
+bool BeatCourse::AnchorHolds() const {
+  const auto heard = HeardOffset();
+  if (!anchor_ || !heard || heard->first != anchor_->song) return false;
+  const SongGrid* song = PlayingSong();
+  const double now = Time().time;
+  return Apart(heard->second + now, anchor_->musicOffset + now, song ? song->seconds : 0.0) <
+         double(kOnGrid / RunSpeed());
+}
+
+void BeatCourse::FollowMusic() {
+  if (!anchor_ || AnchorHolds()) return;
+  if (const auto heard = HeardOffset()) {
+    anchor_->song = heard->first;
+    anchor_->musicOffset = heard->second;
+  }
+}
+
+double BeatCourse::ArrivalTime(float z) const {
+  const auto heard = HeardOffset();
   const GameManager* gm = GameManager::Instance();
-  if (!music || !music->isPlaying() || !gm || !gm->playerController) return -1.0;
-  const float playerZ = gm->playerController->transform()->position().z;
-  return music->time() + double(z - playerZ) / double(RunSpeed());
+  if (!heard || !gm || !gm->playerController) return -1.0;
+  const double speed = double(RunSpeed());
+  if (!anchor_) {
+    const float playerZ = gm->playerController->transform()->position().z;
+    return Time().time + heard->second + double(z - playerZ) / speed;
+  }
+  // When the player gets there, by the distance from its spawn: the same at every frame rate.
+  const double at = anchor_->spawnTime + double(z - anchor_->spawnZ) / speed;
+  return at + (AnchorHolds() ? anchor_->musicOffset : heard->second);
+}
+
+double BeatCourse::RunTimeAt(float z) const {
+  return anchor_ ? std::max(0.0, double(z - anchor_->spawnZ) / double(RunSpeed())) : 0.0;
 }
 
 double BeatCourse::IntensityAt(float z) const {
@@ -89,29 +143,42 @@ double BeatCourse::IntensityAt(float z) const {
   return song && t >= 0.0 ? song->IntensityAt(t) : 1.0;
 }
 
-bool BeatCourse::QuietAhead() const {
+float BeatCourse::JoinZ() const {
   const PlaneManager* planes = PlaneManager::Instance();
-  if (!planes) return false;
+  if (!planes) return kNoJoin;
   Transform* parent = planes->transform();
-  float join = -1e30f;
+  float join = kNoJoin;
   for (int i = 0; i < parent->childCount(); ++i) {
     const GameObject* seg = parent->GetChild(i)->gameObject();
     const PlaneScript* plane = seg->GetComponent<PlaneScript>();
     if (plane) join = std::max(join, seg->transform()->position().z + plane->planeHolderSize.z);
   }
-  return join > -1e30f && ArrivalTime(join) >= 0.0 && QuietAt(join);
+  return join;
 }
 
-float BeatCourse::PullBack(float z) const {
+bool BeatCourse::QuietAhead() const {
+  const float join = JoinZ();
+  return join > kNoJoin && ArrivalTime(join) >= 0.0 && QuietAt(join);
+}
+
+bool BeatCourse::LoudAhead() const {
+  const SongGrid* song = PlayingSong();
+  const float join = JoinZ();
+  return song && song->denserWhenLoud && join > kNoJoin && ArrivalTime(join) >= 0.0 &&
+         IntensityAt(join) >= kLoudIntensity;
+}
+
+float BeatCourse::ToDownbeat(float z) const {
   const SongGrid* song = PlayingSong();
   const double t = ArrivalTime(z);
   if (!song || t < 0.0) return 0.0f;
   const float speed = RunSpeed();
   const float pull = float(song->SinceDownbeat(t)) * speed;
-  const float bar = float(song->BarSeconds()) * speed;
-  // Just short of the next downbeat is as good as on it; only a real offset moves a segment.
-  if (pull < kOnGrid || bar - pull < kOnGrid) return 0.0f;
-  return pull;
+  const float bar = float(song->BarSecondsAt(t)) * speed;
+  // Just short of the next downbeat is as good as on it: a move on by that much, never back
+  // by almost a bar.
+  if (bar - pull < kOnGrid) return bar - pull;
+  return -pull;
 }
 
 void BeatCourse::StretchZ(GameObject& segment, float f) {
@@ -167,57 +234,110 @@ void BeatCourse::Shift(GameObject& segment, float dz) {
   }
 }
 
-float BeatCourse::ShortOfDownbeat(float z) const {
+float BeatCourse::StretchOf(const GameObject& segment) const {
   const SongGrid* song = PlayingSong();
+  const PlaneScript* plane = segment.GetComponent<PlaneScript>();
+  const GameManager* gm = GameManager::Instance();
+  const float z = segment.transform()->position().z;
   const double t = ArrivalTime(z);
-  if (!song || t < 0.0) return 0.0f;
-  const float speed = RunSpeed();
-  const float early = float(song->BarSeconds() - song->SinceDownbeat(t)) * speed;
-  return early < kOnGrid ? early : 0.0f;
+  const float designBar = 240.0f / designBpm * designSpeed;
+  if (!song || song->bars.empty() || !plane || !(plane->planeHolderSize.z > 0.0f) || t < 0.0 || !gm ||
+      gm->gameState() != GameState::Playing || !(designBar > 0.0f))
+    return Stretch();
+  const int bars = std::max(1, int(std::lround(plane->planeHolderSize.z / designBar)));
+  // The bar it will start on: the one it is pulled back onto, or the next when it arrives a
+  // little early (it is then drawn out to it).
+  const float move = ToDownbeat(z);
+  const double start = move > 0.0f ? t + double(move / RunSpeed()) : t - song->SinceDownbeat(t);
+  return float(song->SecondsOfBars(start + 1e-6, bars) * double(RunSpeed()) / double(plane->planeHolderSize.z));
 }
 
 void BeatCourse::Lay(GameObject& segment) {
-  StretchZ(segment, Stretch());
   const GameManager* gm = GameManager::Instance();
-  if (!gm || gm->gameState() != GameState::Playing) return;
-  const float z = segment.transform()->position().z;
-  // Arriving a wobble early: it stays where it joins and is drawn out by that much, so that
-  // its end, where the next one joins, is back on a downbeat; left as it was, the wobbles of
+  const bool running = gm && gm->gameState() == GameState::Playing;
+  if (running) FollowMusic();
+  StretchZ(segment, StretchOf(segment));
+  if (!running) return;
+  const float move = ToDownbeat(segment.transform()->position().z);
+  // Arriving a little early: it stays where it joins and is drawn out by that much, so that
+  // its end, where the next one joins, is on the downbeat; left as it was, the roundings of
   // segment after segment would add up.
-  if (const float early = ShortOfDownbeat(z); early > 0.0f) {
+  if (move > 0.0f) {
     if (const PlaneScript* plane = segment.GetComponent<PlaneScript>(); plane && plane->planeHolderSize.z > 0.0f)
-      StretchZ(segment, (plane->planeHolderSize.z + early) / plane->planeHolderSize.z);
+      StretchZ(segment, (plane->planeHolderSize.z + move) / plane->planeHolderSize.z);
     return;
   }
-  Shift(segment, -PullBack(z));
+  // Only a real offset (a song change) moves a segment back, never on: that would open a gap.
+  if (-move >= kOnGrid) Shift(segment, move);
+}
+
+void BeatCourse::OnGameStateChanged(GameState gameState, GameState) {
+  if (gameState != GameState::Prepare) return;
+  anchor_.reset();
+  const GameManager* gm = GameManager::Instance();
+  if (gm && gm->originalPlane && floorLength_ > 0.0f) SetFloorLength(*gm->originalPlane, floorLength_);
+}
+
+void BeatCourse::SetFloorLength(GameObject& floor, float length) {
+  const PlaneScript* plane = floor.GetComponent<PlaneScript>();
+  if (!plane || !(plane->planeHolderSize.z > 0.0f) || !(length > 0.0f)) return;
+  StretchZ(floor, length / plane->planeHolderSize.z);
 }
 
 void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {
+  const GameManager* gm = GameManager::Instance();
+  if (!player || !gm) return;
+  // The run's clock: the player stands at its template's place when play begins and runs on
+  // at the run's speed. Whether its first step is already taken by now depends on the frame
+  // rate (the step is one frame long), so the place is the template's, not the player's.
+  float spawnZ = player->position().z;
+  if (const GameObject* tpl = gm->playerTemplate.Get())
+    if (const auto* pc = tpl->GetComponentInChildren<PlayerController>(true)) spawnZ = pc->transform()->position().z;
+  anchor_ = Anchor{spawnZ, Time().time, {}, 0.0};
+  if (const auto heard = HeardOffset()) {
+    anchor_->song = heard->first;
+    anchor_->musicOffset = heard->second;
+  }
+  if (gm->originalPlane && PlaneManager::Instance()) AnchorFirstSegment(*gm->originalPlane, player->position().z);
+}
+
+void BeatCourse::AnchorFirstSegment(GameObject& floor, float playerZ) {
+  const PlaneScript* plane = floor.GetComponent<PlaneScript>();
+  if (!plane) return;
+  if (!(floorLength_ > 0.0f)) floorLength_ = plane->planeHolderSize.z;
   // The course ahead was laid while nobody ran; now the player stands at the start and the
   // arrival at each segment is known.
-  PlaneManager* planes = PlaneManager::Instance();
-  if (!planes || !player) return;
-  const float playerZ = player->position().z;
-  Transform* parent = planes->transform();
+  Transform* parent = PlaneManager::Instance()->transform();
   GameObject* first = nullptr;
   for (int i = 0; i < parent->childCount(); ++i) {
     GameObject* seg = parent->GetChild(i)->gameObject();
     const float z = seg->transform()->position().z;
     if (z > playerZ && (!first || z < first->transform()->position().z)) first = seg;
   }
-  if (!first) return;
-  const float dz = -PullBack(first->transform()->position().z);
-  if (dz == 0.0f) return;
+  const SongGrid* song = PlayingSong();
+  if (!first || !song || ArrivalTime(first->transform()->position().z) < 0.0) return;
+  const float end = floor.transform()->position().z + floorLength_;
+  float move = ToDownbeat(end);
+  // Never back over the start floor, which would floor the opening gaps and hide the opening
+  // spikes: on to the next bar instead, and the floor drawn out to it.
+  if (move < -kOnGrid) move += float(song->BarSecondsAt(ArrivalTime(end))) * RunSpeed();
+  const float at = end + move;
+  const float dz = at - first->transform()->position().z;
   // Careful: coins move with the segment whose z range holds them, so a coin already moved
-  // back must not land in a range still to be moved: segments go nearest first.
+  // must not land in a range still to be moved: segments go farthest first on a move on,
+  // nearest first on a move back.
   std::vector<GameObject*> ahead;
   for (int i = 0; i < parent->childCount(); ++i) {
     GameObject* seg = parent->GetChild(i)->gameObject();
     if (seg->transform()->position().z >= first->transform()->position().z) ahead.push_back(seg);
   }
-  std::sort(ahead.begin(), ahead.end(),
-            [](GameObject* a, GameObject* b) { return a->transform()->position().z < b->transform()->position().z; });
+  std::sort(ahead.begin(), ahead.end(), [dz](GameObject* a, GameObject* b) {
+    const float za = a->transform()->position().z, zb = b->transform()->position().z;
+    return dz > 0.0f ? za > zb : za < zb;
+  });
   for (GameObject* seg : ahead) Shift(*seg, dz);
+  SetFloorLength(floor, at - floor.transform()->position().z);
+  EmitEvent("course", {{"z", at}, {"songTime", std::round(song->Wrap(ArrivalTime(at)) * 1e6) / 1e6}});
 }
 
 }  // namespace Marvolt

@@ -38,18 +38,33 @@ void DifficultyCurve::Start() { Apply(TierAt(runTime_)); }
 void DifficultyCurve::Update() {
   const GameManager* gm = GameManager::Instance();
   if (gm && gm->gameState() == GameState::Playing) runTime_ += Time().deltaTime;
-  int tier = TierAt(runTime_);
+  if (const int tier = TierFor(runTime_); tier != current_) Apply(tier);
+}
+
+int DifficultyCurve::TierFor(float runTime) const {
+  const int tier = TierAt(runTime);
   // Where the next segment goes the song is in a quiet part (an intro, a breakdown): it is
   // laid from the tier below, and the run's own tier comes back with the music.
-  if (const BeatCourse* beat = BeatCourse::Instance(); beat && tier >= 0 && beat->QuietAhead())
-    tier = LighterThan(tier);
-  if (tier != current_) Apply(tier);
+  // A song of the player's own lays its loud parts (a chorus) from the tier above.
+  const BeatCourse* beat = BeatCourse::Instance();
+  if (!beat || tier < 0) return tier;
+  if (beat->QuietAhead()) return LighterThan(tier);
+  if (beat->LoudAhead()) return DenserThan(tier);
+  return tier;
 }
 
 int DifficultyCurve::LighterThan(int tier) const {
   int best = tier;
   for (int i = 0; i < int(tiers.size()); ++i)
     if (tiers[i].startTime < tiers[tier].startTime && (best == tier || tiers[i].startTime > tiers[best].startTime))
+      best = i;
+  return best;
+}
+
+int DifficultyCurve::DenserThan(int tier) const {
+  int best = tier;
+  for (int i = 0; i < int(tiers.size()); ++i)
+    if (tiers[i].startTime > tiers[tier].startTime && (best == tier || tiers[i].startTime < tiers[best].startTime))
       best = i;
   return best;
 }

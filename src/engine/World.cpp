@@ -86,7 +86,7 @@ void World::SetHttp(HttpClient* client) {
 }
 
 void World::ReportHttp(const HttpRequest& r) {
-  Emit("http", {{"method", "GET"}, {"url", r.url()}, {"status", r.status()}, {"bytes", r.text().size()}});
+  Emit("http", {{"method", r.method()}, {"url", r.url()}, {"status", r.status()}, {"bytes", r.text().size()}});
 }
 
 void World::SetClock(Clock* clock) { clock_ = clock ? clock : systemClock_.get(); }
@@ -115,6 +115,11 @@ const std::string& World::LayerName(int layer) const {
 }
 
 // ---- The frame ----
+
+double World::UnscaledTimeOfNextFrame(double realDelta) const {
+  if (paused_ || firstFrame_) return time_.unscaledTime;
+  return time_.unscaledTime + std::min(std::max(realDelta, 0.0), double(time_.maximumDeltaTime));
+}
 
 void World::RunFrame(const InputState& input, double realDelta) {
   input_ = input;

@@ -1,5 +1,7 @@
 // Whole headless runs of the game program: exit codes, the event file, determinism, and a
 // damaged preferences file that must not keep the game from starting.
+#include "support/RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -21,24 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out;
-};
+using Result = lb::test::ProgramResult;
 
 // `stderr` "/dev/null" drops the log; "&1" mixes it into `out`.
 Result RunGame(const std::string& args, const std::string& stderrTo = "/dev/null",
                const std::string& program = LB_GAME_BINARY) {
-  const std::string cmd = program + " " + args + " 2>" + stderrTo;
-  Result r{-1, {}};
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
+  return lb::test::RunProgram(program, args, stderrTo);
 }
 
 std::string Read(const fs::path& p) {
@@ -153,12 +143,14 @@ TEST_F(HeadlessRun, APlayerOfASkillRepeatsWithItsSeedAndJumpsLaterThanThePerfect
   EXPECT_EQ(perfect, Read(dir / "p.jsonl"));
 
   // The same taps start the same run; each later jump comes after the perfect player's, by at
-  // least the reaction time (8 frames at 30 fps), as long as both still run the same course.
+  // least the reaction time less the perfect player's own lag (it presses in the frame after the
+  // one that showed the need; a person's delay counts from the middle of that frame): 6 frames
+  // at 30 fps, as long as both still run the same course.
   const std::vector<long> h = FramesOf(human, "jump"), p = FramesOf(perfect, "jump");
   ASSERT_GE(p.size(), 3u);
   ASSERT_GE(h.size(), 3u);
   EXPECT_EQ(h[0], p[0]);
-  for (std::size_t i = 1; i < 3; ++i) EXPECT_GE(h[i] - p[i], 7) << "jump " << i;
+  for (std::size_t i = 1; i < 3; ++i) EXPECT_GE(h[i] - p[i], 6) << "jump " << i;
   // The player's draws come from a stream of its own: the game lays the same course.
   const std::vector<std::string> hs = Segments(human), ps = Segments(perfect);
   const std::size_t n = std::min(hs.size(), ps.size());

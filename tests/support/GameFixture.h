@@ -6,6 +6,7 @@
 #include "support/MemoryEvents.h"
 #include "app/AllComponents.h"
 #include "game/GameEvents.h"
+#include "course/PlaneManager.h"
 #include "game/GameManager.h"
 #include "platform/World.h"
 
@@ -23,6 +24,7 @@ protected:
     lb::app::RegisterAllComponents();
     Marvolt::GameManager::isRestart = false;
     Marvolt::GameManager::SetGameCount(0);
+    Marvolt::PlaneManager::SetCoursesLaid(0);
     MakeWorld();
   }
   void TearDown() override {

@@ -113,14 +113,26 @@ def pop_clip(state, peak=1.25, length=0.25, next_state=""):
             "scale": [[0, [1, 1, 1]], [length * 0.35, [peak, peak, 1]], [length, [1, 1, 1]]]}
 
 
-def canvas(order):
+def canvas(order, in_screenshots=True):
     # "Expand": the whole 1080x1920 reference area always fits the window, portrait or landscape,
     # wide or narrow; anchored elements move apart on the spare side and never onto each other.
-    return {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
-            "screenMatchMode": "Expand", "sortOrder": order}
+    # A canvas left out of screenshots (popups, dialogs, the death flash) is never in a shared picture.
+    c = {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+         "screenMatchMode": "Expand", "sortOrder": order}
+    if not in_screenshots:
+        c["inScreenshots"] = False
+    return c
 
 
 # ---- The main canvas ----
+
+def death_flash(flash):
+    # A canvas of its own, before its rectangle, so that the flash can be left out of a shared picture.
+    flash_el = stretch("DeathFlash", comps=[image("", [1, 0.96, 0.9, 0.8]),
+                                            animator(["Off", "Flash"], clips=[{"state": "Off", "alpha": [[0, 0]]}, flash])])
+    flash_el["components"].insert(0, canvas(1, in_screenshots=False))
+    return flash_el
+
 
 def header():
     return el("Header", (0, 1), (0, 0), (0, 170), pivot=(0.5, 1), anchor_max=(1, 1),
@@ -175,6 +187,9 @@ def game_over_panel():
                   el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
                   el("BestCaption", (0.5, 0.5), (0, -95), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
                   el("GameOverBest", (0.5, 0.5), (0, -185), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+                  # The best on the run's song, when it is one of the player's own.
+                  el("GameOverSongBest", (0.5, 0.5), (0, -265), (560, 50), active=False,
+                     comps=[text("SONG BEST 0", 38, GOLD, outline=0)]),
                   icon_button("ShareScoreBtn", 360, -250, "icon_share", SHARE_BLUE, [ui_click("OpenShareUI")], 100),
               ])
 
@@ -375,8 +390,7 @@ def run_feedback(children):
         el("JumpHint", (0.5, 0), (0, 330), (900, 130), active=False,
            comps=[text("Hold to jump", 80, WHITE, outline=8),
                   animator(["Pulse"], clips=[pulse_clip("Pulse", 1.08, 1.0)])]),
-        stretch("DeathFlash", comps=[image("", [1, 0.96, 0.9, 0.8]),
-                                     animator(["Off", "Flash"], clips=[{"state": "Off", "alpha": [[0, 0]]}, flash])]),
+        death_flash(flash),
     ]
     feedback = {"type": "RunFeedback", "scorePop": {"ref": c + "ScorePop"},
                 "coinCounter": {"ref": c + "Header/CoinText"}, "coinIcon": {"ref": c + "Header/CoinIcon"},
@@ -393,6 +407,7 @@ def main_canvas():
                "score": {"ref": c + "Score"}, "bestScore": {"ref": c + "Header/BestScore"},
                "gameover_score": {"ref": c + "GameOverPanel/GameOverScore"},
                "gameover_bestScore": {"ref": c + "GameOverPanel/GameOverBest"},
+               "gameover_songBest": {"ref": c + "GameOverPanel/GameOverSongBest"},
                "coinText": {"ref": c + "Header/CoinText"}, "newBestScore": {"ref": c + "NewBestScore"},
                "playBtn": {"ref": c + "PlayBtn"}, "restartBtn": {"ref": c + "RestartBtn"},
                "menuButtons": {"ref": c + "MenuButtons"}, "dailyRewardBtn": {"ref": c + "DailyRewardBtn"},
@@ -505,12 +520,15 @@ SONGS = ["NEON RUN", "SUNSET LANES", "PULSE DRIVE"]
 SONG_PRICES = [0, 250, 500]
 
 
-def songs():
-    name = "PopupSongs"
+# Rows of the player's own songs on one page of the song list.
+IMPORTED_ROWS = 3
+
+
+def song_rows(name):
     rows = []
     for i, song in enumerate(SONGS):
         path = "%s/Panel/Song%d" % (name, i)
-        y = 170 - 190 * i
+        y = 500 - 180 * i
         rows.append(el("Song%d" % i, (0.5, 0.5), (0, y), (760, 160),
                        comps=[image("", [1, 1, 1, 0.06], 40),
                               {"type": "MusicItem", "musicID": i, "price": SONG_PRICES[i],
@@ -539,9 +557,61 @@ def songs():
                                      comps=[text(str(SONG_PRICES[i]), 42, INK, outline=0)]),
                                   el("Coin", (1, 0.5), (-40, 0), (52, 52), comps=[image("coin", WHITE)])]),
                        ]))
-    return popup(name, (880, 900), [
-        el("Heading", (0.5, 1), (0, -100), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
-        *rows], accent=CYAN)
+    return rows
+
+
+def imported_rows(name):
+    """The player's own songs: a page of rows, each with its state, best score and buttons."""
+    mine = "%s/Panel/Mine" % name
+    rows = []
+    for i in range(IMPORTED_ROWS):
+        path = "%s/Row%d" % (mine, i)
+        body = path + "/Body"
+        rows.append(el("Row%d" % i, (0.5, 0.5), (0, -90 - 170 * i), (760, 150),
+                       comps=[{"type": "ImportedSongItem", "slot": i, "list": {"ref": mine},
+                               "body": {"ref": body}, "title": {"ref": body + "/Title"},
+                               "status": {"ref": body + "/Status"}, "best": {"ref": body + "/Best"},
+                               "chooseButton": {"ref": body + "/Choose"}, "previewButton": {"ref": body + "/Preview"}}],
+                       children=[el("Body", size=(760, 150), comps=[image("", [1, 1, 1, 0.06], 40)], children=[
+                           el("Preview", (0, 0.5), (70, 0), (96, 96),
+                              comps=[image("circle", CYAN), {"type": "Button", "onClick": [
+                                  click(path, "ImportedSongItem", "OnClickPreview")]}],
+                              children=[el("Icon", size=(52, 52), comps=[image("icon_play", WHITE)])]),
+                           el("Title", (0, 0.5), (136, 36), (340, 56), pivot=(0, 0.5),
+                              comps=[text("", 38, WHITE, "left", outline=0)]),
+                           el("Status", (0, 0.5), (136, -10), (340, 40), pivot=(0, 0.5),
+                              comps=[text("", 28, MUTED, "left", outline=0)]),
+                           el("Best", (0, 0.5), (136, -48), (340, 36), pivot=(0, 0.5),
+                              comps=[text("", 28, GOLD, "left", outline=0)]),
+                           el("Choose", (1, 0.5), (-180, 0), (200, 90), active=False,
+                              comps=[image("", GREEN, 45), {"type": "Button", "onClick": [
+                                  click(path, "ImportedSongItem", "OnClickChoose")]}],
+                              children=[el("Label", size=(200, 90), comps=[text("CHOOSE", 36)])]),
+                           el("Remove", (1, 0.5), (-42, 0), (60, 60),
+                              comps=[image("circle", RED), {"type": "Button", "onClick": [
+                                  click(path, "ImportedSongItem", "OnClickRemove")]}],
+                              children=[el("Icon", size=(32, 32), comps=[image("icon_close", WHITE)])]),
+                       ])]))
+    return el("Mine", (0.5, 0.5), (0, 0), (760, 10),
+              comps=[{"type": "ImportedSongList", "rows": IMPORTED_ROWS, "moreButton": {"ref": mine + "/More"},
+                      "emptyHint": {"ref": mine + "/Empty"}}],
+              children=[
+                  el("Heading", (0.5, 0.5), (0, 20), (600, 60), comps=[text("YOUR SONGS", 44, CYAN, outline=0)]),
+                  el("Empty", (0.5, 0.5), (0, -90), (700, 100),
+                     comps=[text("DROP SONGS ON THE WINDOW OR ADD THEM TO YOUR MUSIC FOLDER", 30, MUTED, outline=0)]),
+                  *rows,
+                  el("More", (0.5, 0.5), (0, -600), (220, 76), active=False,
+                     comps=[image("", [0.3, 0.3, 0.42, 1], 38), {"type": "Button", "onClick": [
+                         click(mine, "ImportedSongList", "OnClickMore")]}],
+                     children=[el("Label", size=(220, 76), comps=[text("MORE", 36)])]),
+              ])
+
+
+def songs():
+    name = "PopupSongs"
+    return popup(name, (880, 1460), [
+        el("Heading", (0.5, 1), (0, -90), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
+        *song_rows(name), imported_rows(name)], accent=CYAN)
 
 
 def game_over_popup():
@@ -583,7 +653,7 @@ def quit_popup():
 
 def popup_layer():
     return {"name": "Popups", "layer": "UI",
-            "components": [canvas(10),
+            "components": [canvas(10, in_screenshots=False),
                            {"type": "PopupManager", "RateUsTemplate": {"template": "popup_rateus"},
                             "SongsTemplate": {"template": "popup_songs"},
                             "GameOverTemplate": {"template": "popup_gameover"},
@@ -705,7 +775,7 @@ def native_dialogs():
     for i in range(3):
         component["button%d" % i] = {"ref": panel + "Buttons/Button%d" % i}
         component["label%d" % i] = {"ref": panel + "Buttons/Button%d/Label" % i}
-    return {"name": DIALOGS, "layer": "UI", "components": [canvas(40), component], "children": [
+    return {"name": DIALOGS, "layer": "UI", "components": [canvas(40, in_screenshots=False), component], "children": [
         stretch("Dialog", active=False, children=[
             stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True)]),
             el("Panel", (0.5, 0.5), (0, 80), (900, 800),

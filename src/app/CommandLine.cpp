@@ -32,6 +32,8 @@ usage: lanebeat [options]
   --frames N          stop after N frames
   --seconds S         stop after S seconds of game time (headless default: 60)
   --fps N             frames per second of the headless clock (default 30)
+  --fixed-clock       the window on the headless clock: 1/fps a frame, frames unpaced,
+                      sound not played (scripted windowed runs, tests)
   --seed N            seed of the game's random source (default 1)
   --data-dir DIR      where preferences and the log are kept
                       (default $XDG_DATA_HOME/lanebeat or ~/.local/share/lanebeat)
@@ -73,6 +75,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (a == "--headless") o.headless = true;
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--uncapped") o.uncapped = true;
+    else if (a == "--fixed-clock") o.fixedClock = true;
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--help-settings") o.helpSettings = true;
     else if (a == "--version") o.version = true;

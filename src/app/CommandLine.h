@@ -26,6 +26,9 @@ struct Options {
   long screenshotFrames = 0;  ///< also write this many frames before the last (--screenshot-frames)
   std::string record;
   bool uncapped = false;
+  /// The window on the headless clock: 1/fps of game time a frame, frames not paced, sound not
+  /// played (it follows the clock), so a scripted windowed run takes only its drawing time.
+  bool fixedClock = false;
   std::string config;
   std::string song;  ///< a song file to import and play (--song)
   std::string logLevel = "info";
@@ -34,6 +37,9 @@ struct Options {
   bool helpSettings = false;
   bool version = false;
 };
+
+/// No frame-rate cap and no vsync: measuring, or a clock that does not follow real time.
+inline bool Unpaced(const Options& o) { return o.uncapped || o.fixedClock; }
 
 struct ParseResult {
   std::optional<Options> options;  ///< empty on error

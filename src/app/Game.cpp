@@ -1,6 +1,6 @@
 // The only place that picks backends. Headless: a fixed clock of 1/fps a frame, scripted or
 // built-in input, the event file, our mixer on the null audio device. Windowed: the SDL window
-// with our OpenGL renderer, real time, SDL audio.
+// with our OpenGL renderer, real time, SDL audio (--fixed-clock: the headless clock and sound).
 #include "app/Game.h"
 
 #include "app/AllComponents.h"
@@ -86,7 +86,7 @@ bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlW
   wc.width = settings.windowWidth;
   wc.height = settings.windowHeight;
   wc.fullscreen = settings.fullscreen;
-  wc.vsync = !o.uncapped;
+  wc.vsync = !Unpaced(o);
   window = SdlWindow::Create(wc);
   if (window) Log::Debug("start-up: window open ", MsSince(processStart), " ms after start");
   if (window) renderer = GlRenderer::Create(font.valid() ? font.get() : nullptr);
@@ -344,7 +344,15 @@ int RunLoop(const Options& o, const Settings& settings, Session& s,
   auto record = [&s, &o](InputSource* in, FramePacer& pacer, const FrameLimits& limits) {
     ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), in, pacer, *s.tap, s.recordedPrefs.get(),
                             !o.headless);
-    recorder.onRun = [&s](const Replay& r) {
+    recorder.onRun = [&s, said = false](const Replay& r) mutable {
+      // A replay does not carry an imported song's analysis yet, so it could not lay that run's
+      // course again: such a run is neither kept nor uploaded as a replay.
+      if (!IsBuiltinSong(r.song)) {
+        if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+        said = true;
+        s.lastRunReplay.clear();
+        return;
+      }
       s.lastRunReplay = EncodeReplay(r);
       if (!s.replays.empty()) KeepRunReplay(s.replays, r);
     };
@@ -414,7 +422,7 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
     const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
     quit["frameMedianMs"] = ms(s.frameTimes.Percentile(0.5));
     quit["frameP99Ms"] = ms(s.frameTimes.Percentile(0.99));
-    const int cap = s.window ? FrameCap(world, *s.window, o.uncapped) : 0;
+    const int cap = s.window ? FrameCap(world, *s.window, Unpaced(o)) : 0;
     if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
   }
   world.Emit("quit", std::move(quit));
@@ -478,7 +486,8 @@ int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse&
   if (!loaded) return Finish(o, 1, data, s);
   // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
   // off the way to the first frame.
-  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
+  // On the fixed clock the sound follows game time, which runs ahead of the speakers' own.
+  s.audioDevice = o.fixedClock ? OpenAudioDevice(*s.mixer, true) : OpenAudioDeviceInBackground(*s.mixer);
   return Finish(o, RunLoop(o, settings, s, s.processStart), data, s);
 }
 

@@ -85,4 +85,7 @@ bool DecodeReplay(std::string_view bytes, Replay& out, std::string& error);
 /// The format version a file says it has (-1 when it is no replay); read without inflating.
 int ReplayFileVersion(std::string_view bytes);
 
+/// True for a replay's song id of a built-in song ("builtin:N"); an imported song is "imported:HASH".
+inline bool IsBuiltinSong(std::string_view song) { return song.rfind("builtin:", 0) == 0; }
+
 }  // namespace lb::app

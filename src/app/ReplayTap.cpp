@@ -41,8 +41,10 @@ void ReplayTap::Write(const nlohmann::ordered_json& line) {
     if (now == "Playing" && old == "Prepare") {
       ++outcome_.runs;
       outcome_.score = 0;
-      if (auto* music = Marvolt::BackgroundMusicBrisko::instance())
-        song_ = "builtin:" + std::to_string(music->SelectedMusicID);
+      if (auto* music = Marvolt::BackgroundMusicBrisko::instance()) {
+        const auto* imported = music->PlayingImported();
+        song_ = imported ? "imported:" + imported->hash : "builtin:" + std::to_string(music->SelectedMusicID);
+      }
     }
     if (now == "GameOver") {
       ++gameOvers_;

@@ -1,6 +1,6 @@
-// The game's frames in a window: real time, the frame-rate cap, the engine's pause while the
-// window is in the background, the 3D scene and the interface drawn each frame, and the
-// screenshot of the last frame.
+// The game's frames in a window: real time (or the headless clock, --fixed-clock), the frame-rate
+// cap, the engine's pause while the window is in the background, the 3D scene and the interface
+// drawn each frame, and the screenshot of the last frame.
 #pragma once
 
 #include "app/CommandLine.h"

@@ -18,7 +18,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-
 namespace lb::test {
 namespace {
 

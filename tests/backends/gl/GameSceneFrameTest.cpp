@@ -6,7 +6,6 @@
 #include "game/GameEvents.h"
 #include "platform/World.h"
 
-
 namespace lb::test {
 namespace {
 

@@ -197,7 +197,8 @@ std::vector<Case> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(SongsAndSeeds, FrameRateCourse, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           return "song" + std::to_string(param.param.song) + "_seed" + std::to_string(param.param.seed);
+                           return "song" + std::to_string(param.param.song) + "_seed" +
+                                  std::to_string(param.param.seed);
                          });
 
 // The reward screen draws from the game's stream once a frame while its box shakes; the course

@@ -598,7 +598,7 @@ def imported_rows(name):
               children=[
                   el("Heading", (0.5, 0.5), (0, 20), (600, 60), comps=[text("YOUR SONGS", 44, CYAN, outline=0)]),
                   el("Empty", (0.5, 0.5), (0, -90), (700, 100),
-                     comps=[text("DROP SONGS ON THE WINDOW OR ADD THEM TO YOUR MUSIC FOLDER", 30, MUTED, outline=0)]),
+                     comps=[text("DROP SONGS ON THE WINDOW\nOR ADD THEM TO YOUR MUSIC FOLDER", 30, MUTED, outline=0)]),
                   *rows,
                   el("More", (0.5, 0.5), (0, -600), (220, 76), active=False,
                      comps=[image("", [0.3, 0.3, 0.42, 1], 38), {"type": "Button", "onClick": [

@@ -73,6 +73,8 @@ public:
     std::string song;       ///< the song playing (its clip's name); empty when none
     double intensity = -1;  ///< the song's intensity where the segment joins; < 0 unknown
     std::string previous;   ///< the template of the segment before; empty for the first
+    /// The templates that may be laid (the manager's list); the mix weighs only those.
+    const std::vector<lb::Ref<lb::GameObject>>* allowed = nullptr;
   };
   /// The weight of each entry of `mix` for a segment joining at `join` (the previous template's
   /// weight taken out: never the same template twice in a row, unless it is the only one).

@@ -42,6 +42,9 @@ std::vector<float> DifficultyCurve::Weights(const Join& join) const {
   for (std::size_t i = 0; i < mix.size(); ++i) {
     const GameObject* tpl = mix[i].segment.Get();
     if (!tpl) continue;
+    if (join.allowed && std::none_of(join.allowed->begin(), join.allowed->end(),
+                                     [tpl](const Ref<GameObject>& a) { return a.Get() == tpl; }))
+      continue;
     w[i] = mix[i].WeightAt(t);
     if (loud && std::any_of(sig->templates.begin(), sig->templates.end(),
                             [tpl](const Ref<GameObject>& s) { return s.Get() == tpl; }))

@@ -76,6 +76,7 @@ GameObject* PlaneScript::NextTemplate(const std::vector<Ref<GameObject>>& list, 
   if (curve && !curve->mix.empty()) {
     DifficultyCurve::Join join;
     join.previous = previous;
+    join.allowed = &list;
     if (const BeatCourse* beat = BeatCourse::Instance()) {
       // When the player reaches this segment, and how loud the song is where the next joins,
       // both from the course's clock, never from the frame that saw the entry.
@@ -85,7 +86,6 @@ GameObject* PlaneScript::NextTemplate(const std::vector<Ref<GameObject>>& list, 
       if (beat->ArrivalTime(end) >= 0.0) join.intensity = beat->IntensityAt(end);
     }
     if (GameObject* tpl = curve->Choose(join, draw)) return tpl;
-    Log::Warning("the difficulty mix weighs nothing at ", join.runTime, " s; the manager's list is used");
   }
   // Our own rule, not the design's memoryless choice: no template twice in a row while the
   // list holds another.

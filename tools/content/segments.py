@@ -99,12 +99,13 @@ LAYOUTS = {
 #   side:    a platform in a gap of its lane that carries a runner standing on it to the other
 #            lane (0.75 s, 3 cells), where its next hazard is.
 #   forward: a platform at the start of a gap that rides forward at 95 % of the run's speed over
-#            `ride` cells once the runner is on it, and stops flush with the ground past the gap.
+#            `ride` cells once the runner is on it, and stops flush with the ground past the gap
+#            (the gap ends where the platform's far end stops).
 #   enemy:   a ball shuttling along the other lane (one leg a second, half a second at each end)
 #            while the runner passes in its own; the next jump lands past its far end.
 MOVING = {
     "seg_side_carry": (4, "_14-23", "^28", ("side", "L", 8, 6)),
-    "seg_forward_ride": (4, "^4", "_12-23 ^28", ("forward", "R", 6, 6, 12)),
+    "seg_forward_ride": (4, "^4", "_14-25 ^28", ("forward", "R", 6, 8, 12)),
     "seg_enemy_lane": (4, "^4 ^20", "_8-9 ^28", ("enemy", "R", 11, 6)),
 }
 
@@ -230,11 +231,14 @@ def moving_part(name, kind, side, first, cells, ride=0):
     other = LANE_X["R" if side == "L" else "L"]
     end = [other, -2.0, mid] if kind == "side" else [x, -2.0, mid + ride * CELL]
     platform = box("Platform", x, -2.0, mid, (14, 4, length), [0.1, 0.95, 0.6, 1], "Ground")
+    # A forward platform leaves at nearly the runner's speed: it starts only once the runner is
+    # well on it (a cell and a half), or it would run away from one still behind its end.
+    t0 = z0 + (1.5 * CELL if kind == "forward" else 0.0)
     return [{"name": holder, "layer": "Ignore Raycast", "components": [
         {"type": "MovingPlane", "lPivot": {"ref": f"{name}/{holder}/LPivot"},
          "rPivot": {"ref": f"{name}/{holder}/RPivot"}, "movingPlane": {"ref": f"{name}/{holder}/Platform"},
          "changePlayerLane": kind == "side", "startAtLeftPos": True},
-        {"type": "BoxCollider", "isTrigger": True, "center": [x, 4, mid], "size": [14, 6, length]}],
+        {"type": "BoxCollider", "isTrigger": True, "center": [x, 4, (t0 + z1) / 2], "size": [14, 6, z1 - t0]}],
         "children": [{"name": "LPivot", "position": [x, -2.0, mid]}, {"name": "RPivot", "position": end},
                      platform]}]
 
@@ -277,7 +281,8 @@ def update_scene():
     comps = planes["components"]
     for c in comps:
         if c["type"] == "PlaneManager":
-            c["planeHolderTemplateList"] = refs([n for n, pts in MIX.items() if pts[0][1] > 0])
+            # What may be laid at all; the curve's mix says how often.
+            c["planeHolderTemplateList"] = refs(list(MIX))
     # The curve keeps its place among the components (their order is the order they start in).
     at = next((i for i, c in enumerate(comps) if c["type"] == "DifficultyCurve"), None)
     if at is None:

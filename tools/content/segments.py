@@ -89,6 +89,10 @@ LAYOUTS = {
     # ledge ending two cells later): a last-moment jump, which a player who waits to see the
     # landing open makes only with a quick hand.
     "seg_last_moment": (3, "^4 ^15", "_8-16 ^22"),
+    # The same last moment before a gap and before a block, so that one hazard does not hold
+    # all of a quick player's deaths.
+    "seg_last_gap": (3, "^4 _15-16", "_8-16 ^22"),
+    "seg_last_block": (3, "#4 #15", "_8-16 ^22"),
     # Islands that zigzag: each lane's gap runs on while the other's ground carries the runner.
     "seg_zigzag_run": (4, "_4-9 _20-25", "_12-17 _28-29"),
 }
@@ -112,20 +116,20 @@ MOVING = {
 # The ramp: each template's weight over a run, straight lines between (seconds of play, weight)
 # points, 0 before the first. Single hazards fade as combinations and the dense ones come in,
 # so the mix changes a little every few seconds, never all at once at a tier's start.
-EASY = [(0, 3), (40, 2), (120, 0.6)]
+EASY = [(0, 3), (20, 2), (60, 0.5), (120, 0.25)]
+MOVED = [(5, 0), (30, 1), (120, 0.6)]
 MIX = {
     "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
-    "seg_spike_double": EASY, "seg_zigzag_run": [(0, 2), (60, 1.5), (180, 1)],
-    "seg_side_carry": [(5, 0), (30, 1.5)],
-    "seg_enemy_lane": [(5, 0), (30, 1.5)],
-    "seg_forward_ride": [(10, 0), (40, 1.5)],
-    "seg_stairs": [(10, 0), (45, 1.5)], "seg_hold_on": [(15, 0), (60, 1)], "seg_gap_wait": [(10, 0), (45, 1.5)],
-    "seg_slab_spikes": [(10, 0), (45, 1.5)], "seg_triple": [(10, 0), (45, 1.5)],
-    "seg_blocks_wait": [(15, 0), (50, 1.5)],
-    "seg_doubles": [(30, 0), (90, 1.5)], "seg_double_late": [(30, 0), (90, 1.5)],
-    "seg_wait_run": [(40, 0), (100, 1)], "seg_slab_run": [(40, 0), (100, 1)],
-    "seg_quad_wait": [(60, 0), (150, 1)], "seg_block_run": [(60, 0), (150, 1.5)],
-    "seg_last_moment": [(90, 0), (240, 0.5)],
+    "seg_spike_double": EASY, "seg_zigzag_run": [(0, 1.5), (60, 1), (180, 0.6)],
+    "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
+    "seg_stairs": [(5, 0), (30, 1.5)], "seg_hold_on": [(5, 0), (30, 1.5)], "seg_gap_wait": [(5, 0), (30, 1.5)],
+    "seg_slab_spikes": [(5, 0), (30, 1.5)], "seg_triple": [(5, 0), (30, 1.5)],
+    "seg_blocks_wait": [(10, 0), (40, 1.5)],
+    "seg_doubles": [(15, 0), (60, 1.5)], "seg_double_late": [(15, 0), (60, 1.5)],
+    "seg_wait_run": [(20, 0), (60, 1.5)], "seg_slab_run": [(20, 0), (60, 1.5)],
+    "seg_quad_wait": [(30, 0), (90, 1.5)], "seg_block_run": [(30, 0), (90, 1.5)],
+    "seg_last_moment": [(30, 0), (90, 0.8)], "seg_last_gap": [(30, 0), (90, 0.8)],
+    "seg_last_block": [(30, 0), (90, 0.8)],
 }
 
 # The signature templates of the songs' loud parts (intensity 0.8 or more: kick, bass and

@@ -93,6 +93,12 @@ LAYOUTS = {
     # all of a quick player's deaths.
     "seg_last_gap": (3, "^4 _15-16", "_8-16 ^22"),
     "seg_last_block": (3, "#4 #15", "_8-16 ^22"),
+    # ... and with the other lane closed by spikes and by a cracked slab instead of a ledge.
+    "seg_last_spikes": (3, "^4 ^15", "^8-16 ^22"),
+    "seg_last_slab": (3, "^4 ^15", "b8-16 ^22"),
+    "seg_last_wall": (3, "^4 ^15", "#8-16 ^22"),
+    # A long wait beside a ledge before the last moment, in the segment's fourth bar.
+    "seg_last_long": (4, "^4 ^23", "_8-24 ^30"),
     # Islands that zigzag: each lane's gap runs on while the other's ground carries the runner.
     "seg_zigzag_run": (4, "_4-9 _20-25", "_12-17 _28-29"),
 }
@@ -116,20 +122,22 @@ MOVING = {
 # The ramp: each template's weight over a run, straight lines between (seconds of play, weight)
 # points, 0 before the first. Single hazards fade as combinations and the dense ones come in,
 # so the mix changes a little every few seconds, never all at once at a tier's start.
-EASY = [(0, 3), (20, 2), (60, 0.5), (120, 0.25)]
+EASY = [(0, 3), (15, 1.5), (45, 0.4), (120, 0.25)]
 MOVED = [(5, 0), (30, 1), (120, 0.6)]
 MIX = {
     "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
     "seg_spike_double": EASY, "seg_zigzag_run": [(0, 1.5), (60, 1), (180, 0.6)],
     "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
-    "seg_stairs": [(5, 0), (30, 1.5)], "seg_hold_on": [(5, 0), (30, 1.5)], "seg_gap_wait": [(5, 0), (30, 1.5)],
-    "seg_slab_spikes": [(5, 0), (30, 1.5)], "seg_triple": [(5, 0), (30, 1.5)],
+    "seg_stairs": [(0, 0.3), (20, 1.5)], "seg_hold_on": [(0, 1), (20, 1.5)], "seg_gap_wait": [(0, 0.3), (20, 1.5)],
+    "seg_slab_spikes": [(0, 0.3), (20, 1.5)], "seg_triple": [(0, 1), (20, 1.5)],
     "seg_blocks_wait": [(10, 0), (40, 1.5)],
     "seg_doubles": [(15, 0), (60, 1.5)], "seg_double_late": [(15, 0), (60, 1.5)],
     "seg_wait_run": [(20, 0), (60, 1.5)], "seg_slab_run": [(20, 0), (60, 1.5)],
-    "seg_quad_wait": [(30, 0), (90, 1.5)], "seg_block_run": [(30, 0), (90, 1.5)],
-    "seg_last_moment": [(30, 0), (90, 0.8)], "seg_last_gap": [(30, 0), (90, 0.8)],
-    "seg_last_block": [(30, 0), (90, 0.8)],
+    "seg_quad_wait": [(20, 0), (60, 1.5)], "seg_block_run": [(30, 0), (90, 1.5)],
+    "seg_last_moment": [(15, 0), (60, 0.75)], "seg_last_spikes": [(15, 0), (60, 0.75)],
+    "seg_last_slab": [(15, 0), (60, 0.75)], "seg_last_wall": [(15, 0), (60, 0.75)],
+    "seg_last_long": [(15, 0), (60, 0.75)],
+    "seg_last_gap": [(30, 0), (90, 0.5)], "seg_last_block": [(30, 0), (90, 0.5)],
 }
 
 # The signature templates of the songs' loud parts (intensity 0.8 or more: kick, bass and

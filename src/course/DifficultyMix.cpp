@@ -35,7 +35,7 @@ std::vector<float> DifficultyCurve::Weights(const Join& join) const {
   const bool known = join.intensity >= 0.0;
   // An intro or a breakdown lays the mix of earlier in the run.
   const float t = known && join.intensity < kQuietIntensity ? std::max(0.0f, join.runTime - quietSetback)
-                                                             : join.runTime;
+                                                            : join.runTime;
   const SignatureSet* sig = known ? SignatureFor(join.song) : nullptr;
   const bool loud = sig && join.intensity >= double(sig->minIntensity);
   std::vector<float> w(mix.size(), 0.0f);

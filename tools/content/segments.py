@@ -123,16 +123,14 @@ MOVING = {
 # points, 0 before the first. Single hazards fade as combinations and the dense ones come in,
 # so the mix changes a little every few seconds, never all at once at a tier's start. The
 # course laid before the run and its first seconds hold single hazards only.
-EASY = [(0, 2), (15, 1), (45, 0.3), (120, 0.2)]
-# The single hazards a beginner meets first and falls on most: more of them early.
-FIRST = [(0, 4), (20, 3), (60, 0.8), (120, 0.4)]
+EASY = [(0, 3), (15, 1.5), (45, 0.4), (120, 0.25)]
 MOVED = [(5, 0), (30, 1), (120, 0.6)]
 MIX = {
-    "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": FIRST,
-    "seg_spike_double": FIRST, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
+    "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
+    "seg_spike_double": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
     "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
-    "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(2, 0), (10, 2)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
-    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(2, 0), (10, 2)],
+    "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(5, 1), (20, 1.5)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
+    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 1), (20, 1.5)],
     "seg_blocks_wait": [(10, 0), (40, 1.5)],
     "seg_doubles": [(15, 0), (60, 1.5)], "seg_double_late": [(15, 0), (60, 1.5)],
     "seg_wait_run": [(20, 0), (60, 1.5)], "seg_slab_run": [(20, 0), (60, 1.5)],

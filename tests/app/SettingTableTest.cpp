@@ -59,11 +59,11 @@ TEST(SettingTable, TheShippedSettingsFileHoldsTheTablesDefaultsAndNoOtherKey) {
 }
 
 TEST(SettingTable, ABadValueOfEachKindIsOneWarningAndItsDefault) {
-  struct Case {
+  struct BadValue {
     const char* key;
     nlohmann::json bad;
   };
-  const Case cases[] = {
+  const BadValue cases[] = {
       {"window.fullscreen", 1},                  // a flag given as a number
       {"window.width", 16385},                   // past its range
       {"window.renderScale", "half"},            // a number given as text
@@ -74,7 +74,7 @@ TEST(SettingTable, ABadValueOfEachKindIsOneWarningAndItsDefault) {
       {"platform", "windows"},                   // not one of the choices
       {"links.share", nlohmann::json::array()},  // text given as a list
   };
-  for (const Case& c : cases) {
+  for (const BadValue& c : cases) {
     SCOPED_TRACE(c.key);
     nlohmann::json all = nlohmann::json::object();
     all[Pointer(c.key)] = c.bad;

@@ -217,6 +217,7 @@ void DesktopNotificationService::DeliverWithLibnotify(const LocalNotification& n
 void DesktopNotificationService::DeliverWithLibnotify(const LocalNotification&) {
   if (notifyTried_) return;
   notifyTried_ = true;
+  notifyReady_ = false;
   Log::Info("this build has no desktop notifications; reminders are kept but not shown");
 }
 #endif

@@ -33,6 +33,8 @@ constexpr float kPersonSight = 1.2f;
 // Kept apart from the game's random stream: the same seed gives the game the same draws
 // whichever player plays.
 constexpr uint64_t kPlayerStream = 0x9e3779b97f4a7c15ull;
+// Far less than any gap the runner can fall into, far more than a float's rounding of a seam.
+constexpr float kSeamStep = 0.05f;
 
 struct SkillLevel {
   std::string_view name;
@@ -80,14 +82,20 @@ double Autoplay::NextDelay() {
   return skill_.timing.reactionSeconds + std::max(0.0, normal * skill_.timing.errorSigmaSeconds);
 }
 
-bool Autoplay::HumanHold(bool wanted, double now) {
+bool Autoplay::HumanHold(bool wanted, double now, double frame) {
+  // What the last frame shows changed at some moment during it: half a frame before, on the
+  // average. An action is a moment in seconds, and goes into the first frame that begins at or
+  // after it, as a time-stamped input line does (the next frame begins a frame after now).
+  // Counted from the frame that showed the change and applied a frame late, a person's
+  // delays grew by two frames (67 ms at 30 fps, 14 ms at 144).
+  const double seen = now - frame * 0.5;
   if (wanted != seenWanted_) {
     seenWanted_ = wanted;
     // Actions keep the order in which they were seen, however the delays fall.
-    const double at = std::max(now + NextDelay(), actions_.empty() ? now : actions_.back().at);
+    const double at = std::max(seen + NextDelay(), actions_.empty() ? seen : actions_.back().at);
     actions_.push_back({at, wanted});
   }
-  while (!actions_.empty() && actions_.front().at <= now + 1e-9) {
+  while (!actions_.empty() && actions_.front().at <= now + frame + 1e-9) {
     humanHolding_ = actions_.front().hold;
     actions_.pop_front();
   }
@@ -132,8 +140,10 @@ const GameObject* Autoplay::PausedResumeButton() const {
   return resume && resume->gameObject()->activeInHierarchy() ? resume->gameObject() : nullptr;
 }
 
-void Autoplay::Sample(long frame, InputState& state) {
-  if (script_) script_->Sample(frame, state);
+void Autoplay::Sample(long frame, InputState& state) { SampleAt(frame, -1.0, state); }
+
+void Autoplay::SampleAt(long frame, double seconds, InputState& state) {
+  if (script_) script_->SampleAt(frame, seconds, state);
   else state.BeginFrame();
   const GameManager* gm = GameManager::Instance();
   if (tapping_) {
@@ -188,7 +198,8 @@ void Autoplay::SampleRun(InputState& state) {
   }
   waitingSince_ = -1.0;
   const double now = world_.time().time;
-  const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now) : WantsJump(kPerfectSight);
+  const double frame = world_.time().deltaTime;
+  const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now, frame) : WantsJump(kPerfectSight);
   if (hold && !holding_) state.pointerDown = true;
   if (!hold && holding_) state.pointerUp = true;
   state.pointerHeld = hold;
@@ -208,7 +219,14 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
   const Collider* lastCollider = nullptr;
   bool lastCracked = false;
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    const auto& hit = hits[i];
+    std::optional<RaycastInfo> hit = hits[i];
+    // Two segments meet end to end: a ray right on the seam may pass between their floors to
+    // what lies below. A hairline is no gap, so such a ray is cast again a step on.
+    if (!hit || hit->point.y < groundY - 1.5f) {
+      glm::vec3 on = rowOrigins_[i];
+      on.z += kSeamStep;
+      hit = physics.Raycast(on, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
+    }
     // Cracked platforms are known by their look: they drop under the player.
     bool cracked = false;
     if (hit && hit->collider == lastCollider) {

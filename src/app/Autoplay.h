@@ -43,6 +43,7 @@ public:
   /// `seed` feeds the player's own random stream, so the game's draws stay as they are.
   Autoplay(World& world, InputSource* script, AutoplaySkill skill = {}, uint64_t seed = 1);
   void Sample(long frame, InputState& state) override;
+  void SampleAt(long frame, double seconds, InputState& state) override;
 
   /// The delay of a person's next action: reaction time plus the clipped timing error.
   double NextDelay();
@@ -55,8 +56,9 @@ private:
   /// Whether the perfect player would hold the pointer this frame of a run, looking `sight`
   /// seconds of running ahead.
   bool WantsJump(float sight);
-  /// Whether a person holds the pointer now, having seen `wanted` at `now`.
-  bool HumanHold(bool wanted, double now);
+  /// Whether a person holds the pointer in the next frame, having seen `wanted` in what the
+  /// frame that began at `now` left (frames `frame` seconds long).
+  bool HumanHold(bool wanted, double now, double frame);
   /// Distance from z0 to the first unsafe place in the lane at x, or -1 when [z0, z1] is clear.
   float FirstDanger(float x, float z0, float z1, float groundY);
   /// Presses at the centre of `target` (the screen's centre without one); released next frame.

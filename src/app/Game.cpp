@@ -14,6 +14,7 @@
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "platform/Ads.h"
+#include "platform/StoredValues.h"
 #include "platform/Video.h"
 #if LB_WINDOWED
 #include "backends/curl/CurlHttpClient.h"
@@ -21,6 +22,7 @@
 #include "backends/headless/NullHttpClient.h"
 #endif
 
+#include <climits>
 #include <cstdio>
 #include <cmath>
 #include <optional>
@@ -235,8 +237,9 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
   (void)o;
 #endif
   world.Emit("quit", std::move(quit));
-  const int best = world.prefs().GetInt("HIGHSCORE", 0);
-  const int coins = world.prefs().GetInt("KORVA_COINS", 0);
+  // As the game reads them: a value no run or purchase can leave (a negative best) is held in range.
+  const int best = ReadIntInRange(world.prefs(), "HIGHSCORE", 0, 0, INT_MAX);
+  const int coins = ReadIntInRange(world.prefs(), "KORVA_COINS", 0, 0, INT_MAX);
   if (s.eventLog) Log::RemoveSink(s.eventLog.get());
   world.SetEventSink(nullptr);
   // An event file that lost lines has failed its run as surely as one never opened.
@@ -282,12 +285,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 #if LB_WINDOWED
   if (!o.headless) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(
-      o.headless, data.UsableFolder(), [&s]() -> Renderer* { return s.renderer.get(); },
-      [&s] { return s.window.get(); });
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });
 #else
-  s.native = std::make_unique<NativeSetup>(
-      true, data.UsableFolder(), []() -> Renderer* { return nullptr; }, []() -> SdlWindow* { return nullptr; });
+  s.native = std::make_unique<NativeSetup>(true, data.UsableFolder(), []() -> SdlWindow* { return nullptr; });
 #endif
   s.houseAds = std::make_unique<Marvolt::HouseAdService>();
 #if LB_WINDOWED

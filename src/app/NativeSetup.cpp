@@ -1,9 +1,8 @@
-// The run's native services and read-back of the renderer's last frame for the death capture.
+// The run's native services and web views.
 #include "app/NativeSetup.h"
 
 #include "backends/headless/ScriptedNativeServices.h"
 #include "backends/headless/ScriptedWebView.h"
-#include "platform/Render.h"
 #include "services/BriskoMaster.h"
 #if LB_WINDOWED
 #include "backends/desktop/DesktopNativeServices.h"
@@ -48,27 +47,10 @@ std::unique_ptr<NativeServices> DesktopServices(const std::filesystem::path& dat
   return std::make_unique<DesktopNativeServices>(std::move(o));
 }
 
-/// The death capture reads the renderer's last frame back.
-void InstallScreenReadBack(std::function<Renderer*()> renderer) {
-  SetScreenReadBack([renderer](Picture& into) {
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    Renderer* open = renderer();
-    if (!open || !open->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
-    into.width = w;
-    into.height = h;
-    into.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
-    for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i)
-      for (int k = 0; k < 3; ++k) into.rgb[i * 3 + std::size_t(k)] = rgba[i * 4 + std::size_t(k)];
-    return true;
-  });
-}
-
 }  // namespace
 #endif
 
-NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<Renderer*()> renderer,
-                         std::function<SdlWindow*()> window) {
+NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<SdlWindow*()> window) {
   if (headless) {
     webViews_ = std::make_unique<ScriptedWebViewService>();
     auto scripted = std::make_unique<ScriptedNativeServices>();
@@ -84,19 +66,14 @@ NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder,
 #else
   // A build without a window runs headless only (RunGame refuses anything else).
   (void)window;
-  (void)renderer;
 #endif
   SetWebViews(webViews_.get());
   SetNativeServices(services_.get());
   Marvolt::BriskoMaster::dataFolder = dataFolder.string();
-#if LB_WINDOWED
-  if (!headless) InstallScreenReadBack(std::move(renderer));
-#endif
 }
 
 NativeSetup::~NativeSetup() {
   SetWebViews(nullptr);
-  SetScreenReadBack({});
   SetNativeServices(nullptr);
   Marvolt::BriskoMaster::dataFolder.clear();
 }

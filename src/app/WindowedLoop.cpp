@@ -5,13 +5,17 @@
 
 #include "app/FrameDriver.h"
 
+#include "engine/FrameDrawer.h"
 #include "engine/SceneRenderer.h"
+#include "platform/NativeServices.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include <malloc.h>
@@ -100,6 +104,7 @@ public:
     return seconds;
   }
   void EndFrame() override {
+    WriteSeriesFrame();
     window_.SwapBuffers();
     if (!shownFirst_) {
       shownFirst_ = true;
@@ -114,9 +119,24 @@ public:
     }
   }
 
+  void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+
 private:
+  /// With --screenshot-frames K, each of the K frames before the last goes to a PNG of its own.
+  void WriteSeriesFrame() {
+    const long frame = long(world_.time().frameCount);
+    if (!renderer_ || options_.screenshotFrames <= 0 || options_.frames < 0) return;
+    if (frame < options_.frames - 1 - options_.screenshotFrames || frame >= options_.frames - 1) return;
+    const std::filesystem::path last(options_.screenshot);
+    char number[32];
+    std::snprintf(number, sizeof number, ".%05ld", frame);
+    const std::filesystem::path path = last.parent_path() / (last.stem().string() + number + last.extension().string());
+    if (!renderer_->WritePng(path)) Log::Warning("screenshot: could not write ", path.string());
+  }
+
   World& world_;
   Window& window_;
+  Renderer* renderer_ = nullptr;
   const Options& options_;
   const WindowedSettings& settings_;
   Clock::time_point processStart_;
@@ -134,22 +154,21 @@ private:
 int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
                     const Options& o, const WindowedSettings& settings, Clock::time_point processStart) {
   SceneRenderer scene(renderer);
-  world.hooks().render = [&] {
-    const glm::ivec2 drawable = window.DrawableSize();
-    renderer.BeginFrame(drawable);
-    scene.Render(world, drawable);
-    world.interface().Draw(renderer);
-    renderer.EndFrame();
-  };
+  FrameDrawer frames(renderer, scene);
+  world.hooks().render = [&] { frames.Draw(world, window.DrawableSize()); };
+  // The death capture reads the screenshot drawn on the frame it asked for.
+  SetScreenReadBack([&frames](Picture& into) { return frames.TakeScreenshot(into); });
   FrameTimes ownTimes;
   FrameTimes& times = settings.frameTimes ? *settings.frameTimes : ownTimes;
   const Clock::time_point loopStart = Clock::now();
   WindowPacer pacer(world, window, audio, o, settings, processStart, times);
+  pacer.SetRenderer(&renderer);
   FrameLimits limits;
   limits.frames = o.frames;
   limits.seconds = o.seconds;
   const long frame = RunFrames(world, &input, pacer, limits);
   world.hooks().render = nullptr;
+  SetScreenReadBack({});
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
   const RenderStats stats = renderer.Stats();
   Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (",

@@ -5,6 +5,7 @@
 #include "course/PlayerController.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
+#include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Presentation.h"
 
@@ -57,10 +58,29 @@ void RigidPlayerController::Update() {
   if (v.z < gm.playerSpeed / 3.0f && playerStuckCountingDownTime == 0.3f) StartRoutine(CheckPlayerStuck());
   // The run is by placement, not by the body's velocity.
   p = transform()->position();
-  p.z += ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime);
+  p.z = RunOn(p.z, ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime));
   transform()->SetPosition(p);
+  if (JumpHeld()) Jump(-FindClosestLane());
+}
+
+bool RigidPlayerController::JumpHeld() const {
+  // A press that went to a button (the pause button, RESUME, a focused button's key) is the
+  // interface's, held or not: it must not make the runner jump, then or when the run goes on.
   const InputState& in = Input();
-  if (in.pointerHeld || in.KeyHeld(Key::Space)) Jump(-FindClosestLane());
+  const InterfaceSystem& ui = world().interface();
+  return (in.pointerHeld && !ui.PressOwnedByInterface()) ||
+         (in.KeyHeld(Key::Space) && !ui.KeyOwnedByInterface(Key::Space));
+}
+
+float RigidPlayerController::RunOn(float z, float step) {
+  // Summed in double: a float z takes the same rounding every frame (a fixed step on a fixed
+  // grid of floats), which ran the player 5 units ahead of its course in three minutes at 240
+  // fps and a quarter unit behind at 15. A z that something else moved (the physics holding
+  // the body back) is taken as it stands.
+  const double from = z == placedZ_ ? exactZ_ : double(z);
+  exactZ_ = from + double(step);
+  placedZ_ = float(exactZ_);
+  return placedZ_;
 }
 
 float RigidPlayerController::ClearRunAhead(const glm::vec3& from, float step) {
@@ -84,11 +104,13 @@ void RigidPlayerController::FixedUpdate() {
 
 void RigidPlayerController::Jump(int v) {
   CheckOnGround();
-  if (!onGround || v == lastdir || v == 0) return;
+  // A jump still on its arc has not had its landing step (lane snap, gravity back): a held
+  // chain waits for it, or the next take-off would start where the arc left the player.
+  if (!onGround || v == lastdir || v == 0 || jumpRoutine_.IsRunning()) return;
   PlayerHaveJump.Raise();
   startJumpTime = float(Time().time);
   overrideTransformX = false;
-  StartRoutine(JumpRoutine(v, startJumpTime));
+  jumpRoutine_ = StartRoutine(JumpRoutine(v, startJumpTime));
   lastdir = v;
   onGround = false;
   GameManager& gm = *GameManager::Instance();
@@ -101,11 +123,13 @@ void RigidPlayerController::Jump(int v) {
 
 void RigidPlayerController::CheckOnGround() {
   if (!Playing()) return;
-  onGround = world()
-                 .physics()
-                 .SphereCast(transform()->position(), 5.0f, {0.0f, -1.0f, 0.0f}, objectHeigh + 10.0f, groundLayerMask,
-                             QueryTriggers::Collide)
-                 .has_value();
+  const glm::vec3 p = transform()->position();
+  const auto hit = world().physics().SphereCast(p, 5.0f, {0.0f, -1.0f, 0.0f}, objectHeigh + 10.0f, groundLayerMask,
+                                                QueryTriggers::Collide);
+  // The wide sphere finds ground well below the feet (objectHeigh down from the centre), so a
+  // player still dropping from the end of its arc would count as standing; only ground at the
+  // feet does.
+  onGround = hit && hit->point.y >= p.y - objectHeigh - kStandingSkin;
 }
 
 int RigidPlayerController::FindClosestLane() const {
@@ -164,7 +188,10 @@ Routine RigidPlayerController::JumpRoutine(int dir, float startTime) {
     const float step = Time().deltaTime * float(dir) * distance / gm.jumpTime;
     glm::vec3 p = transform()->position();
     if (!overrideTransformX) p.x += step;
-    const float t = hasMovedDistance / distance - 0.5f;
+    // The height goes with the lane change this frame makes, as the forward step does: by the
+    // design's rule (the distance before the step) the last frame of a jump left the runner up
+    // in the air, a quarter of the jump's height at 15 fps, to fall for frames more.
+    const float t = std::min(hasMovedDistance + std::abs(step), distance) / distance - 0.5f;
     p.y = startY + gm.jumpHeight * (1.0f - (2.0f * t) * (2.0f * t));
     transform()->SetPosition(p);
     hasMovedDistance += std::abs(step);

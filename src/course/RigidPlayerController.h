@@ -8,6 +8,7 @@
 #include "platform/World.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace Marvolt {
@@ -52,13 +53,24 @@ private:
   /// the history's span at the game's capped 30 fps).
   static constexpr double kSampleSpacing = 1.0 / 30.0;
   static constexpr double kSpeedWindow = 9.0 / 30.0;
+  /// How far below the feet ground may lie for the player to stand on it (contact slop).
+  static constexpr float kStandingSkin = 0.5f;
 
   void DieOf(const char* cause);
+  /// The player holds a jump: the pointer or Space, unless the interface took that press.
+  bool JumpHeld() const;
   /// How far of a forward `step` from `from` is clear of solids.
   float ClearRunAhead(const glm::vec3& from, float step);
+  /// The forward step from z, summed without a float's rounding: the new z.
+  float RunOn(float z, float step);
   /// When each entry of centerPosList was taken (game time).
   std::array<double, 10> centerTimeList_{};
+  /// The run's z as summed, and the float placed from it (NaN before the first step).
+  double exactZ_ = 0.0;
+  float placedZ_ = std::numeric_limits<float>::quiet_NaN();
   std::string deathCause_ = "stuck";
+  /// The latest jump's routine: running until its landing step (or until it gives way).
+  lb::RoutineHandle jumpRoutine_;
 };
 
 }  // namespace Marvolt

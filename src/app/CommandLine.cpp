@@ -63,7 +63,8 @@ usage: lanebeat [options]
   --scene NAME        first scene (default: IntroScene in the window, then GameScene;
                       GameScene headless)
   --input FILE        scripted input: FRAME down X Y | FRAME up | FRAME move X Y |
-                      FRAME key NAME down|up
+                      FRAME key NAME down|up | FRAME text WHAT | FRAME drop PATH
+  --song FILE         import FILE (any audio FFmpeg reads) and play the run to it
   --events FILE       write the game's events as JSON lines
   --screenshot FILE   write frame --frames N as a PNG (with the window)
   --screenshot-frames K
@@ -118,13 +119,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
-               a == "--record" || a == "--config") {
+               a == "--record" || a == "--config" || a == "--song") {
       std::string* target = a == "--data-dir"     ? &o.dataDir
                             : a == "--scene"      ? &o.scene
                             : a == "--input"      ? &o.input
                             : a == "--events"     ? &o.events
                             : a == "--screenshot" ? &o.screenshot
                             : a == "--record"     ? &o.record
+                            : a == "--song"       ? &o.song
                                                   : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;

@@ -25,6 +25,7 @@ struct Options {
   std::string record;
   bool uncapped = false;
   std::string config;
+  std::string song;  ///< a song file to import and play (--song)
   std::string logLevel = "info";
   bool help = false;
   bool version = false;

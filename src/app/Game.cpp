@@ -10,6 +10,8 @@
 #include "app/GameSession.h"
 #include "app/GameWorld.h"
 #include "app/OutputFiles.h"
+#include "app/SongSetup.h"
+#include "audio/BackgroundMusicBrisko.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
@@ -78,6 +80,38 @@ bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolde
   return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
 }
 
+/// The file named by --song as the library keeps it (absolute).
+std::string SongFile(const std::string& song) {
+  std::error_code ec;
+  return std::filesystem::absolute(song, ec).lexically_normal().string();
+}
+
+/// The song library on the data folder and the music folder, with --song added. Headless, the
+/// songs are analysed before the first frame, so that a run is the same whatever the machine's
+/// speed; in the window they are analysed while the game runs. False after an error line.
+bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+#if LB_WINDOWED
+  const std::filesystem::path musicFolder = MusicFolderSetting(settings.all, !o.headless);
+#else
+  // This build decodes no imported song yet (their decoder is FFmpeg's) and has no thread for
+  // the library's analysis: it plays the game's own songs only.
+  if (!o.song.empty()) {
+    Log::Error("--song ", o.song, ": this build cannot play imported songs yet");
+    return false;
+  }
+  if (!MusicFolderSetting(settings.all, false).empty()) Log::Info("songs: this build reads no music folder; ignored");
+  const std::filesystem::path musicFolder;
+#endif
+  s.songs = std::make_unique<SongSetup>(d.UsableFolder(), musicFolder);
+  Marvolt::SongLibrary& library = s.songs->library();
+  if (!o.song.empty() && !library.Add(o.song)) {
+    Log::Error("--song ", o.song, ": no such file");
+    return false;
+  }
+  if (o.headless && !library.WaitIdle(600.0)) Log::Warning("songs: analysis still under way after 10 minutes");
+  return true;
+}
+
 /// The world on its asset folders, with the settings, HTTP, the data folder and the reminder
 /// schedule; the end of each frame pulls the audio and polls the reminders.
 void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
@@ -99,9 +133,10 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     SetNotifications(s.notifications.get());
   }
   // The window's device opens after the first scene has loaded, before any frame runs.
-  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get()](float dt) {
+  s.world->hooks().endOfFrame = [&device = s.audioDevice, n = s.notifications.get(), songs = s.songs.get()](float dt) {
     device->EndFrame(dt);
     if (n) n->Poll();
+    if (songs) songs->library().Poll();
   };
 }
 
@@ -204,6 +239,7 @@ std::size_t TearDown(Session& s) {
   s.http.reset();
   s.audioDevice.reset();
   s.mixer.reset();
+  s.songs.reset();
   s.prefs->Save();
   const std::size_t unsaved = s.prefs->UnsavedCount();
   s.prefs.reset();
@@ -276,12 +312,15 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   Session s;
   s.processStart = processStart;
   if (!OpenCommandLine(o, settings, data, s)) return 1;
+  if (!OpenSongs(o, settings, data, s)) return 1;
   // The device goes before the mixer. Headless it is there before the world, as a recording
   // and the event file expect; the window's opens once the first scene has loaded.
   if (o.headless) s.audioDevice = std::make_unique<NullAudioDevice>(*s.mixer);
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
+  // The song named on the command line is the one chosen for this run (and after it).
+  if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 #if LB_WINDOWED
   if (!o.headless) SetVideoBackend(&s.video);

@@ -10,6 +10,7 @@
 #include "app/LogFile.h"
 #include "app/NativeSetup.h"
 #include "app/Settings.h"
+#include "app/SongSetup.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
@@ -78,6 +79,8 @@ struct DataFolderUse {
 /// Everything one run owns, declared so that what is made later goes first. Finish() tears it
 /// down in the order a clean end needs.
 struct Session {
+  /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
+  std::unique_ptr<SongSetup> songs;
   std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;

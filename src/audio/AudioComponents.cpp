@@ -4,6 +4,7 @@
 #include "audio/BackgroundMusicBrisko.h"
 #include "audio/BeatPulse.h"
 #include "audio/Brisko_SoundManager.h"
+#include "audio/ImportedSongItem.h"
 #include "audio/MovingWall.h"
 #include "audio/MusicItem.h"
 #include "audio/SoundManager.h"
@@ -23,6 +24,8 @@ void RegisterAudioComponents(ComponentRegistry& registry) {
   registry.Add<WallManager>();
   registry.Add<BackgroundMusicBrisko>();
   registry.Add<MusicItem>();
+  registry.Add<ImportedSongList>();
+  registry.Add<ImportedSongItem>();
   registry.Add<Brisko_SoundManager>();
   registry.Add<SoundToggleButton>();
   registry.Add<SpectrumPeak>();

@@ -41,6 +41,9 @@ void BackgroundMusicBrisko::Awake() {
   // the same song twice in one frame. A scene without a game manager gets it at the frame's end.
   SelectedMusicID = stored;
   sound->SetBackground(Song(stored));
+  // A song of the player's own chosen earlier (or named with --song) plays instead, when it can.
+  chosenFile_ = Prefs().GetString(kChosenFileKey, "");
+  TakeChosenWhenReady(false);
   StartRoutine(PlayUnlessPlaying());
 }
 

@@ -43,7 +43,8 @@ void MusicItem::UpdateInfo() {
   if (!unlocked) return;
   // The player's selection, which may differ from the stored one when that is not in the list.
   const BackgroundMusicBrisko* player = BackgroundMusicBrisko::instance();
-  const int selected = player ? player->SelectedMusicID : Prefs().GetInt("Selectedsong", 0);
+  const int selected = player ? (player->ChosenFile().empty() ? player->SelectedMusicID : -1)
+                              : Prefs().GetInt("Selectedsong", 0);
   SetLabel(selected == musicID ? "SELECTED" : "CHOOSE");
 }
 
@@ -53,7 +54,8 @@ void MusicItem::OnClickPreview() {
 
 void MusicItem::OnClickChoose() {
   BackgroundMusicBrisko* player = BackgroundMusicBrisko::instance();
-  if (!player || musicID == player->SelectedMusicID) return;
+  if (!player || (musicID == player->SelectedMusicID && player->ChosenFile().empty())) return;
+  player->ForgetImported();
   Prefs().SetInt("Selectedsong", musicID);
   UpdateInfo();
   player->SelectMusic(musicID);

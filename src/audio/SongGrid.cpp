@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Marvolt {
@@ -15,16 +16,45 @@ double SongGrid::Wrap(double clipTime) const {
   return t < 0.0 ? t + seconds : t;
 }
 
-double SongGrid::SinceDownbeat(double clipTime) const {
-  const double bar = BarSeconds();
-  const double since = std::fmod(Wrap(clipTime) - downbeat, bar);
+namespace {
+/// Seconds since the latest of a regular grid's bar starts at or before `t`.
+double SinceRegular(double t, double origin, double bar) {
+  const double since = std::fmod(t - origin, bar);
   return since < 0.0 ? since + bar : since;
+}
+}  // namespace
+
+double SongGrid::SinceDownbeat(double clipTime) const {
+  const double t = Wrap(clipTime);
+  if (bars.empty()) return SinceRegular(t, downbeat, BarSeconds());
+  if (t < bars.front()) return SinceRegular(t, bars.front(), BarSeconds());
+  if (t >= bars.back()) return SinceRegular(t, bars.back(), BarSeconds());
+  const auto next = std::upper_bound(bars.begin(), bars.end(), t);
+  return t - *(next - 1);
+}
+
+double SongGrid::BarSecondsAt(double clipTime) const {
+  const double t = Wrap(clipTime);
+  if (bars.size() < 2 || t < bars.front() || t >= bars.back()) return BarSeconds();
+  const auto next = std::upper_bound(bars.begin(), bars.end(), t);
+  return *next - *(next - 1);
+}
+
+double SongGrid::SecondsOfBars(double clipTime, int count) const {
+  const double t = Wrap(clipTime);
+  if (bars.empty() || t < bars.front()) return count * BarSeconds();
+  const std::size_t at = std::size_t(std::upper_bound(bars.begin(), bars.end(), t) - bars.begin()) - 1;
+  // Past the last bar known, the grid runs on at its tempo.
+  const std::size_t last = std::min(bars.size() - 1, at + std::size_t(count));
+  return bars[last] - bars[at] + double(at + std::size_t(count) - last) * BarSeconds();
 }
 
 double SongGrid::IntensityAt(double clipTime) const {
   const double t = Wrap(clipTime);
-  for (const SongSection& s : sections)
-    if (t >= s.start && t < s.start + s.bars * BarSeconds()) return s.intensity;
+  for (const SongSection& s : sections) {
+    const double end = s.end >= 0.0 ? s.end : s.start + s.bars * BarSeconds();
+    if (t >= s.start && t < end) return s.intensity;
+  }
   return 1.0;
 }
 

@@ -2,6 +2,7 @@
 // pulling each back onto a downbeat of the music that is heard.
 #include "course/BeatCourse.h"
 
+#include "audio/SongLibrary.h"
 #include "audio/SoundManager.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
@@ -74,7 +75,11 @@ const SongGrid* BeatCourse::PlayingSong() const {
   AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
   if (!music) return nullptr;
   AudioClipPtr clip = music->Clip();
-  return clip ? FindSong(songs_, clip->Name()) : nullptr;
+  if (!clip) return nullptr;
+  // An imported song's grid comes from its analysis, which the library holds.
+  if (const SongLibrary* library = CurrentSongLibrary())
+    if (const SongGrid* grid = library->GridOfClip(clip->Name())) return grid;
+  return FindSong(songs_, clip->Name());
 }
 
 float BeatCourse::RunSpeed() const {
@@ -138,17 +143,29 @@ double BeatCourse::IntensityAt(float z) const {
   return song && t >= 0.0 ? song->IntensityAt(t) : 1.0;
 }
 
-bool BeatCourse::QuietAhead() const {
+float BeatCourse::JoinZ() const {
   const PlaneManager* planes = PlaneManager::Instance();
-  if (!planes) return false;
+  if (!planes) return kNoJoin;
   Transform* parent = planes->transform();
-  float join = -1e30f;
+  float join = kNoJoin;
   for (int i = 0; i < parent->childCount(); ++i) {
     const GameObject* seg = parent->GetChild(i)->gameObject();
     const PlaneScript* plane = seg->GetComponent<PlaneScript>();
     if (plane) join = std::max(join, seg->transform()->position().z + plane->planeHolderSize.z);
   }
-  return join > -1e30f && ArrivalTime(join) >= 0.0 && QuietAt(join);
+  return join;
+}
+
+bool BeatCourse::QuietAhead() const {
+  const float join = JoinZ();
+  return join > kNoJoin && ArrivalTime(join) >= 0.0 && QuietAt(join);
+}
+
+bool BeatCourse::LoudAhead() const {
+  const SongGrid* song = PlayingSong();
+  const float join = JoinZ();
+  return song && song->denserWhenLoud && join > kNoJoin && ArrivalTime(join) >= 0.0 &&
+         IntensityAt(join) >= kLoudIntensity;
 }
 
 float BeatCourse::ToDownbeat(float z) const {
@@ -157,7 +174,7 @@ float BeatCourse::ToDownbeat(float z) const {
   if (!song || t < 0.0) return 0.0f;
   const float speed = RunSpeed();
   const float pull = float(song->SinceDownbeat(t)) * speed;
-  const float bar = float(song->BarSeconds()) * speed;
+  const float bar = float(song->BarSecondsAt(t)) * speed;
   // Just short of the next downbeat is as good as on it: a move on by that much, never back
   // by almost a bar.
   if (bar - pull < kOnGrid) return bar - pull;
@@ -217,11 +234,30 @@ void BeatCourse::Shift(GameObject& segment, float dz) {
   }
 }
 
-void BeatCourse::Lay(GameObject& segment) {
-  StretchZ(segment, Stretch());
+float BeatCourse::StretchOf(const GameObject& segment) const {
+  const SongGrid* song = PlayingSong();
+  const PlaneScript* plane = segment.GetComponent<PlaneScript>();
   const GameManager* gm = GameManager::Instance();
-  if (!gm || gm->gameState() != GameState::Playing) return;
-  FollowMusic();
+  const float z = segment.transform()->position().z;
+  const double t = ArrivalTime(z);
+  const float designBar = 240.0f / designBpm * designSpeed;
+  if (!song || song->bars.empty() || !plane || !(plane->planeHolderSize.z > 0.0f) || t < 0.0 || !gm ||
+      gm->gameState() != GameState::Playing || !(designBar > 0.0f))
+    return Stretch();
+  const int bars = std::max(1, int(std::lround(plane->planeHolderSize.z / designBar)));
+  // The bar it will start on: the one it is pulled back onto, or the next when it arrives a
+  // little early (it is then drawn out to it).
+  const float move = ToDownbeat(z);
+  const double start = move > 0.0f ? t + double(move / RunSpeed()) : t - song->SinceDownbeat(t);
+  return float(song->SecondsOfBars(start + 1e-6, bars) * double(RunSpeed()) / double(plane->planeHolderSize.z));
+}
+
+void BeatCourse::Lay(GameObject& segment) {
+  const GameManager* gm = GameManager::Instance();
+  const bool running = gm && gm->gameState() == GameState::Playing;
+  if (running) FollowMusic();
+  StretchZ(segment, StretchOf(segment));
+  if (!running) return;
   const float move = ToDownbeat(segment.transform()->position().z);
   // Arriving a little early: it stays where it joins and is drawn out by that much, so that
   // its end, where the next one joins, is on the downbeat; left as it was, the roundings of
@@ -284,7 +320,7 @@ void BeatCourse::AnchorFirstSegment(GameObject& floor, float playerZ) {
   float move = ToDownbeat(end);
   // Never back over the start floor, which would floor the opening gaps and hide the opening
   // spikes: on to the next bar instead, and the floor drawn out to it.
-  if (move < -kOnGrid) move += float(song->BarSeconds()) * RunSpeed();
+  if (move < -kOnGrid) move += float(song->BarSecondsAt(ArrivalTime(end))) * RunSpeed();
   const float at = end + move;
   const float dz = at - first->transform()->position().z;
   // Careful: coins move with the segment whose z range holds them, so a coin already moved

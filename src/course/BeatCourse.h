@@ -39,6 +39,10 @@ public:
   const SongGrid* PlayingSong() const;
   /// z factor for the playing song at the run's speed: one of its beats over a design beat.
   float Stretch() const;
+  /// z factor for `segment` as it is spawned: during a run on a song with bars of its own (an
+  /// analysed song), so that it spans the song's bars from the one it starts on exactly, as
+  /// many as it has design bars (a drifting tempo is followed bar by bar); Stretch() otherwise.
+  float StretchOf(const lb::GameObject& segment) const;
   /// Stretches a freshly spawned segment (its children, colliders, meshes and the point where
   /// its successor joins) and, during a run, moves it back so that it starts on a downbeat.
   void Lay(lb::GameObject& segment);
@@ -50,6 +54,9 @@ public:
   /// Whether the song is quiet where the next segment will join the course (the far end of
   /// the farthest segment laid), during a run; false otherwise.
   bool QuietAhead() const;
+  /// Whether a song whose loud parts get the denser segments (an analysed song) is in a loud
+  /// part (a chorus) where the next segment will join the course, during a run.
+  bool LoudAhead() const;
   /// Music time (the song's position) when the player reaches z, or a negative value when no
   /// song plays or no player runs: from the run's anchor while it agrees with the music heard,
   /// else from the music's position now and the player's.
@@ -88,6 +95,9 @@ private:
   /// arrives just short of it (then it stays and is drawn out instead, or the floor is).
   float ToDownbeat(float z) const;
   float RunSpeed() const;
+  /// The far end of the farthest segment laid (where the next one joins); kNoJoin without one.
+  float JoinZ() const;
+  static constexpr float kNoJoin = -1e30f;
   /// The song playing now and its time less the game's; nullopt when no music plays.
   std::optional<std::pair<std::string, double>> HeardOffset() const;
   /// Whether the anchor's music offset still tells the time of the music heard.

@@ -45,8 +45,11 @@ int DifficultyCurve::TierFor(float runTime) const {
   const int tier = TierAt(runTime);
   // Where the next segment goes the song is in a quiet part (an intro, a breakdown): it is
   // laid from the tier below, and the run's own tier comes back with the music.
-  if (const BeatCourse* beat = BeatCourse::Instance(); beat && tier >= 0 && beat->QuietAhead())
-    return LighterThan(tier);
+  // A song of the player's own lays its loud parts (a chorus) from the tier above.
+  const BeatCourse* beat = BeatCourse::Instance();
+  if (!beat || tier < 0) return tier;
+  if (beat->QuietAhead()) return LighterThan(tier);
+  if (beat->LoudAhead()) return DenserThan(tier);
   return tier;
 }
 
@@ -54,6 +57,14 @@ int DifficultyCurve::LighterThan(int tier) const {
   int best = tier;
   for (int i = 0; i < int(tiers.size()); ++i)
     if (tiers[i].startTime < tiers[tier].startTime && (best == tier || tiers[i].startTime > tiers[best].startTime))
+      best = i;
+  return best;
+}
+
+int DifficultyCurve::DenserThan(int tier) const {
+  int best = tier;
+  for (int i = 0; i < int(tiers.size()); ++i)
+    if (tiers[i].startTime > tiers[tier].startTime && (best == tier || tiers[i].startTime < tiers[best].startTime))
       best = i;
   return best;
 }

@@ -50,6 +50,8 @@ private:
   int TierFor(float runTime) const;
   /// The tier that starts latest before `tier` does; `tier` itself when none does.
   int LighterThan(int tier) const;
+  /// The tier that starts next after `tier` does; `tier` itself when none does.
+  int DenserThan(int tier) const;
   void Apply(int tier);
 
   float runTime_ = 0.0f;

@@ -88,6 +88,12 @@ public:
   virtual AudioClipPtr LoadResource(std::string_view path, ClipLoadMode mode = ClipLoadMode::Auto) = 0;
   /// Clip from a file path as given; null (logged) when the file is not readable audio.
   virtual AudioClipPtr LoadFile(const std::filesystem::path& path, ClipLoadMode mode = ClipLoadMode::Auto) = 0;
+  /// An imported song, read by the installed song decoder (platform/SongFile.h) and always
+  /// streamed, its samples scaled by `gain`; the clip is called `name`. Null (logged) when it
+  /// cannot be played or the service plays no songs.
+  virtual AudioClipPtr LoadSong(const std::filesystem::path& /*path*/, const std::string& /*name*/, float /*gain*/) {
+    return nullptr;
+  }
   /// A new channel owned by the caller; it must be destroyed before this service. Null (logged)
   /// when every channel is taken.
   virtual std::unique_ptr<AudioChannel> CreateChannel() = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace lb {
 
@@ -52,6 +53,8 @@ struct InputState {
   /// Text typed during this frame (UTF-8, as the keyboard or input method composed it). It is
   /// what a player types into a text field: never log it.
   std::string text;
+  /// Files dropped on the window during this frame (paths as the system gave them), in order.
+  std::vector<std::string> dropped;
 
   bool KeyHeld(Key k) const { return keysHeld[static_cast<int>(k)]; }
   bool KeyDown(Key k) const { return keysDown[static_cast<int>(k)]; }
@@ -60,6 +63,7 @@ struct InputState {
     pointerDown = pointerUp = false;
     for (bool& k : keysDown) k = false;
     text.clear();
+    dropped.clear();
   }
 };
 

@@ -3,6 +3,7 @@
 // in the order the screens were designed with, and leaves the rest as it is.
 #include "ui/UIManager.h"
 
+#include "audio/BackgroundMusicBrisko.h"
 #include "audio/SoundManager.h"
 #include "economy/CoinManager.h"
 #include "economy/DailyRewardController.h"
@@ -47,10 +48,11 @@ void UIManager::Fields(FieldList<UIManager>& f) {
       "characterSelectionUI", &UIManager::characterSelectionUI)("header", &UIManager::header)(
       "title", &UIManager::title)("score", &UIManager::score)("bestScore", &UIManager::bestScore)(
       "gameover_score", &UIManager::gameover_score)("gameover_bestScore", &UIManager::gameover_bestScore)(
-      "coinText", &UIManager::coinText)("newBestScore", &UIManager::newBestScore)("playBtn", &UIManager::playBtn)(
-      "restartBtn", &UIManager::restartBtn)("menuButtons", &UIManager::menuButtons)(
-      "dailyRewardBtn", &UIManager::dailyRewardBtn)("dailyRewardBtnText", &UIManager::dailyRewardBtnText)(
-      "rewardUI", &UIManager::rewardUI)("settingsUI", &UIManager::settingsUI)("soundOnBtn", &UIManager::soundOnBtn)(
+      "gameover_songBest", &UIManager::gameover_songBest)("coinText", &UIManager::coinText)(
+      "newBestScore", &UIManager::newBestScore)("playBtn", &UIManager::playBtn)("restartBtn", &UIManager::restartBtn)(
+      "menuButtons", &UIManager::menuButtons)("dailyRewardBtn", &UIManager::dailyRewardBtn)(
+      "dailyRewardBtnText", &UIManager::dailyRewardBtnText)("rewardUI", &UIManager::rewardUI)(
+      "settingsUI", &UIManager::settingsUI)("soundOnBtn", &UIManager::soundOnBtn)(
       "soundOffBtn", &UIManager::soundOffBtn)("musicOnBtn", &UIManager::musicOnBtn)(
       "musicOffBtn", &UIManager::musicOffBtn)("watchRewardedAdBtn", &UIManager::watchRewardedAdBtn)(
       "leaderboardBtn", &UIManager::leaderboardBtn)("shareBtn", &UIManager::shareBtn)("shareUI", &UIManager::shareUI)(
@@ -364,7 +366,17 @@ void UIManager::GameManager_GameStateChanged(GameState newState, GameState) {
   if (!sm) return;
   SetNumber(gameover_score, sm->Score());
   SetNumber(gameover_bestScore, sm->HighScore());
+  ShowSongBest(sm->Score());
   if (LeaderboardManagerCS* l = LeaderboardManagerCS::Instance()) l->SubmitScore(sm->Score());
+}
+
+void UIManager::ShowSongBest(int runScore) {
+  BackgroundMusicBrisko* player = BackgroundMusicBrisko::instance();
+  const std::optional<int> best = player ? player->KeepSongBest(runScore) : std::nullopt;
+  if (Text* label = gameover_songBest.Get()) {
+    label->gameObject()->SetActive(best.has_value());
+    if (best) label->text = "SONG BEST " + std::to_string(*best);
+  }
 }
 
 void UIManager::OnScoreUpdated(int) {

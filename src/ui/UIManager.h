@@ -40,6 +40,8 @@ public:
   lb::Ref<lb::Text> bestScore;
   lb::Ref<lb::Text> gameover_score;
   lb::Ref<lb::Text> gameover_bestScore;
+  /// The best score on the song of the run, shown when it is one of the player's own.
+  lb::Ref<lb::Text> gameover_songBest;
   lb::Ref<lb::Text> coinText;
   lb::Ref<lb::GameObject> newBestScore;
   lb::Ref<lb::GameObject> playBtn;
@@ -72,6 +74,8 @@ public:
   void ShowStartUI();
   void ShowGameUI();
   void ShowGameOverUI();
+  /// Keeps the run's score as the best on its song (one of the player's own) and shows it.
+  void ShowSongBest(int runScore);
   void ShowDailyRewardBtn();
   void ShowSettingsUI();
   void HideSettingsUI();

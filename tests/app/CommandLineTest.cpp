@@ -16,11 +16,11 @@ namespace {
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   auto ok = ParseCommandLine(
-      {"--headless", "--autoplay", "--frames", "10",         "--seconds",    "2.5",     "--fps",
-       "60",         "--seed",     "7",        "--data-dir", "/tmp/x",       "--scene", "S",
-       "--input",    "in",         "--events", "ev",         "--screenshot", "s.png",   "--record",
-       "r.wav",      "--uncapped", "--config", "c.json",     "--log-level",  "debug",   "--screenshot-frames",
-       "40"});
+      {"--headless", "--autoplay", "--frames",   "10",         "--seconds",    "2.5",     "--fps",
+       "60",         "--seed",     "7",          "--data-dir", "/tmp/x",       "--scene", "S",
+       "--input",    "in",         "--events",   "ev",         "--screenshot", "s.png",   "--record",
+       "r.wav",      "--uncapped", "--config",   "c.json",     "--log-level",  "debug",   "--screenshot-frames",
+       "40",         "--song",     "my song.mp3"});
   ASSERT_TRUE(ok.options);
   const Options& o = *ok.options;
   EXPECT_TRUE(o.headless && o.autoplay && o.uncapped);
@@ -29,6 +29,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   EXPECT_EQ(o.fps, 60);
   EXPECT_EQ(o.seed, 7u);
   EXPECT_EQ(o.scene, "S");
+  EXPECT_EQ(o.song, "my song.mp3");
   EXPECT_TRUE(o.sceneGiven);
   // Without --scene the window starts at the intro: the game must know none was named.
   EXPECT_FALSE(ParseCommandLine({"--frames", "1"}).options->sceneGiven);
@@ -99,6 +100,19 @@ TEST(ScriptedInputFile, TextLinesTypeTheRestOfTheLineAsItStands) {
     }
   }
   EXPECT_EQ(typed, (std::vector<std::string>{"", "", "", "Ann & Bo # not a comment", " x", "", "", "\xc3\xa9"}));
+}
+
+TEST(ScriptedInputFile, DropLinesDropTheRestOfTheLineAsAFileOnlyInTheirFrame) {
+  auto script = ScriptedInput::FromText("2 drop /music/My Song #1.mp3\n2 drop /b.ogg\n3 drops x\n4 drop\n");
+  ASSERT_EQ(script.changes().size(), 2u);
+  InputState s;
+  std::vector<std::vector<std::string>> dropped;
+  for (long f = 0; f < 6; ++f) {
+    script.Sample(f, s);
+    dropped.push_back(s.dropped);
+  }
+  using Files = std::vector<std::string>;
+  EXPECT_EQ(dropped, (std::vector<Files>{{}, {}, {"/music/My Song #1.mp3", "/b.ogg"}, {}, {}, {}}));
 }
 
 // A line that is no input says where it stands and what is wrong with it, never what it holds:

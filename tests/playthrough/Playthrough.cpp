@@ -7,6 +7,7 @@
 #include "XvfbDisplay.h"
 #include "app/AudioOutput.h"
 #include "app/GameWorld.h"
+#include "app/SongSetup.h"
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/ffmpeg/VideoModule.h"
 #include "backends/gl/GlRenderer.h"
@@ -90,6 +91,7 @@ void Playthrough::Launch() {
   Shutdown();
   quit_ = false;
   prefs_ = SqlitePreferences::Open(dir_ / "prefs.sqlite3");
+  songs_ = std::make_unique<app::SongSetup>(dir_.Path(), app::MusicFolderSetting(options_.settings, false));
   mixer_ = app::MakeGameMixer();
   audio_ = OpenAudioDevice(*mixer_, true);
   world_ = app::MakeGameWorld(app::GameAssetRoots(), options_.seed, *mixer_);
@@ -127,7 +129,10 @@ void Playthrough::Launch() {
     });
   }
   lb::SetWebViews(&webViews_);
-  world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
+  world_->hooks().endOfFrame = [device = audio_.get(), songs = songs_.get()](float dt) {
+    device->EndFrame(dt);
+    songs->library().Poll();
+  };
   if (renderer_) world_->hooks().render = [this] { frames_->Draw(*world_, window_->DrawableSize()); };
   // Class-wide state outlives a scene as it outlives a process's scenes; a fresh launch starts
   // with none of it.
@@ -159,6 +164,7 @@ void Playthrough::Shutdown() {
   lb::SetWebViews(nullptr);
   audio_.reset();
   mixer_.reset();
+  songs_.reset();
   prefs_.reset();
 }
 
@@ -277,6 +283,20 @@ void Playthrough::Type(const std::string& text) {
   input_.text = text;
   Step(input_);
 }
+
+void Playthrough::Drop(const std::string& path) {
+  input_.BeginFrame();
+  input_.dropped.push_back(path);
+  Step(input_);
+}
+
+bool Playthrough::WaitForSongs(double seconds) {
+  const bool idle = songs_->library().WaitIdle(seconds);
+  Frames(1);
+  return idle;
+}
+
+Marvolt::SongLibrary& Playthrough::songs() { return songs_->library(); }
 
 // As the windowed loop follows the window: the engine's pause, the saved store, the `pause` event.
 void Playthrough::LoseFocus() {

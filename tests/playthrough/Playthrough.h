@@ -31,7 +31,13 @@ class GlRenderer;
 class SceneRenderer;
 class FrameDrawer;
 class LazyVideoBackend;
+namespace app {
+class SongSetup;
+}
 }  // namespace lb
+namespace Marvolt {
+class SongLibrary;
+}
 
 namespace lbtest {
 
@@ -93,6 +99,14 @@ public:
   void Hold(lb::Key key, int frames);
   /// Types `text` in one frame, as the keyboard's text input would give it.
   void Type(const std::string& text);
+  /// Drops the file `path` on the window in one frame, as the system's file drop gives it.
+  void Drop(const std::string& path);
+  /// Waits (real time, up to `seconds`) until the song library has analysed every song it
+  /// knows, then runs one frame; false when it had not by then.
+  bool WaitForSongs(double seconds = 60.0);
+  /// The song library of this launch (songs from the settings' music.folder only: a test never
+  /// reads the player's own music).
+  Marvolt::SongLibrary& songs();
   /// The window takes a new size (the drawable's, in pixels), as a player's resize gives it.
   void Resize(glm::ivec2 size);
   /// The window goes to the background or comes back, as the windowed loop reports it.
@@ -147,6 +161,7 @@ private:
   Marvolt::HouseAdService houseAds_;
   lb::ScriptedWebViewService webViews_;
   std::unique_ptr<lb::Preferences> prefs_;
+  std::unique_ptr<lb::app::SongSetup> songs_;  // outlives the mixer, whose streams read songs
   std::unique_ptr<lb::Mixer> mixer_;
   std::unique_ptr<lb::AudioDevice> audio_;
   std::unique_ptr<lb::SdlWindow> window_;

@@ -175,6 +175,9 @@ def game_over_panel():
                   el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
                   el("BestCaption", (0.5, 0.5), (0, -95), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
                   el("GameOverBest", (0.5, 0.5), (0, -185), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+                  # The best on the run's song, when it is one of the player's own.
+                  el("GameOverSongBest", (0.5, 0.5), (0, -265), (560, 50), active=False,
+                     comps=[text("SONG BEST 0", 38, GOLD, outline=0)]),
                   icon_button("ShareScoreBtn", 360, -250, "icon_share", SHARE_BLUE, [ui_click("OpenShareUI")], 100),
               ])
 
@@ -393,6 +396,7 @@ def main_canvas():
                "score": {"ref": c + "Score"}, "bestScore": {"ref": c + "Header/BestScore"},
                "gameover_score": {"ref": c + "GameOverPanel/GameOverScore"},
                "gameover_bestScore": {"ref": c + "GameOverPanel/GameOverBest"},
+               "gameover_songBest": {"ref": c + "GameOverPanel/GameOverSongBest"},
                "coinText": {"ref": c + "Header/CoinText"}, "newBestScore": {"ref": c + "NewBestScore"},
                "playBtn": {"ref": c + "PlayBtn"}, "restartBtn": {"ref": c + "RestartBtn"},
                "menuButtons": {"ref": c + "MenuButtons"}, "dailyRewardBtn": {"ref": c + "DailyRewardBtn"},
@@ -505,12 +509,15 @@ SONGS = ["NEON RUN", "SUNSET LANES", "PULSE DRIVE"]
 SONG_PRICES = [0, 250, 500]
 
 
-def songs():
-    name = "PopupSongs"
+# Rows of the player's own songs on one page of the song list.
+IMPORTED_ROWS = 3
+
+
+def song_rows(name):
     rows = []
     for i, song in enumerate(SONGS):
         path = "%s/Panel/Song%d" % (name, i)
-        y = 170 - 190 * i
+        y = 500 - 180 * i
         rows.append(el("Song%d" % i, (0.5, 0.5), (0, y), (760, 160),
                        comps=[image("", [1, 1, 1, 0.06], 40),
                               {"type": "MusicItem", "musicID": i, "price": SONG_PRICES[i],
@@ -539,9 +546,61 @@ def songs():
                                      comps=[text(str(SONG_PRICES[i]), 42, INK, outline=0)]),
                                   el("Coin", (1, 0.5), (-40, 0), (52, 52), comps=[image("coin", WHITE)])]),
                        ]))
-    return popup(name, (880, 900), [
-        el("Heading", (0.5, 1), (0, -100), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
-        *rows], accent=CYAN)
+    return rows
+
+
+def imported_rows(name):
+    """The player's own songs: a page of rows, each with its state, best score and buttons."""
+    mine = "%s/Panel/Mine" % name
+    rows = []
+    for i in range(IMPORTED_ROWS):
+        path = "%s/Row%d" % (mine, i)
+        body = path + "/Body"
+        rows.append(el("Row%d" % i, (0.5, 0.5), (0, -90 - 170 * i), (760, 150),
+                       comps=[{"type": "ImportedSongItem", "slot": i, "list": {"ref": mine},
+                               "body": {"ref": body}, "title": {"ref": body + "/Title"},
+                               "status": {"ref": body + "/Status"}, "best": {"ref": body + "/Best"},
+                               "chooseButton": {"ref": body + "/Choose"}, "previewButton": {"ref": body + "/Preview"}}],
+                       children=[el("Body", size=(760, 150), comps=[image("", [1, 1, 1, 0.06], 40)], children=[
+                           el("Preview", (0, 0.5), (70, 0), (96, 96),
+                              comps=[image("circle", CYAN), {"type": "Button", "onClick": [
+                                  click(path, "ImportedSongItem", "OnClickPreview")]}],
+                              children=[el("Icon", size=(52, 52), comps=[image("icon_play", WHITE)])]),
+                           el("Title", (0, 0.5), (136, 36), (340, 56), pivot=(0, 0.5),
+                              comps=[text("", 38, WHITE, "left", outline=0)]),
+                           el("Status", (0, 0.5), (136, -10), (340, 40), pivot=(0, 0.5),
+                              comps=[text("", 28, MUTED, "left", outline=0)]),
+                           el("Best", (0, 0.5), (136, -48), (340, 36), pivot=(0, 0.5),
+                              comps=[text("", 28, GOLD, "left", outline=0)]),
+                           el("Choose", (1, 0.5), (-180, 0), (200, 90), active=False,
+                              comps=[image("", GREEN, 45), {"type": "Button", "onClick": [
+                                  click(path, "ImportedSongItem", "OnClickChoose")]}],
+                              children=[el("Label", size=(200, 90), comps=[text("CHOOSE", 36)])]),
+                           el("Remove", (1, 0.5), (-42, 0), (60, 60),
+                              comps=[image("circle", RED), {"type": "Button", "onClick": [
+                                  click(path, "ImportedSongItem", "OnClickRemove")]}],
+                              children=[el("Icon", size=(32, 32), comps=[image("icon_close", WHITE)])]),
+                       ])]))
+    return el("Mine", (0.5, 0.5), (0, 0), (760, 10),
+              comps=[{"type": "ImportedSongList", "rows": IMPORTED_ROWS, "moreButton": {"ref": mine + "/More"},
+                      "emptyHint": {"ref": mine + "/Empty"}}],
+              children=[
+                  el("Heading", (0.5, 0.5), (0, 20), (600, 60), comps=[text("YOUR SONGS", 44, CYAN, outline=0)]),
+                  el("Empty", (0.5, 0.5), (0, -90), (700, 100),
+                     comps=[text("DROP SONGS ON THE WINDOW OR ADD THEM TO YOUR MUSIC FOLDER", 30, MUTED, outline=0)]),
+                  *rows,
+                  el("More", (0.5, 0.5), (0, -600), (220, 76), active=False,
+                     comps=[image("", [0.3, 0.3, 0.42, 1], 38), {"type": "Button", "onClick": [
+                         click(mine, "ImportedSongList", "OnClickMore")]}],
+                     children=[el("Label", size=(220, 76), comps=[text("MORE", 36)])]),
+              ])
+
+
+def songs():
+    name = "PopupSongs"
+    return popup(name, (880, 1460), [
+        el("Heading", (0.5, 1), (0, -90), (600, 110), comps=[text("SONGS", 84, CYAN, outline=6)]),
+        *song_rows(name), imported_rows(name)], accent=CYAN)
 
 
 def game_over_popup():

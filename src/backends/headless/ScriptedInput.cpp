@@ -32,8 +32,8 @@ bool ScriptedInput::ReadWhen(const std::string& first, Change& c) {
   }
 }
 
-// "WHEN text WHAT": everything after the one space behind "text" is typed as it stands, '#'
-// and spaces included, so a name with either can be scripted.
+// "WHEN text WHAT" and "WHEN drop PATH": everything after the one space behind the verb is
+// taken as it stands, '#' and spaces included, so a name or a path with either can be scripted.
 std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& line) {
   std::size_t at = line.find_first_not_of(" \t");
   if (at == std::string::npos) return std::nullopt;
@@ -41,12 +41,16 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
   if (frameEnd == std::string::npos) return std::nullopt;
   const std::string first = line.substr(at, frameEnd - at);
   const std::size_t verbAt = line.find_first_not_of(" \t", frameEnd);
-  if (verbAt == std::string::npos || line.compare(verbAt, 4, "text") != 0) return std::nullopt;
+  if (verbAt == std::string::npos) return std::nullopt;
+  const bool drop = line.compare(verbAt, 4, "drop") == 0;
+  if (!drop && line.compare(verbAt, 4, "text") != 0) return std::nullopt;
   const std::size_t after = verbAt + 4;
   if (after < line.size() && line[after] != ' ') return std::nullopt;
+  // A drop names a file; without one the line is no input line at all.
+  if (drop && after + 1 >= line.size()) return std::nullopt;
   Change c;
   if (!ReadWhen(first, c)) return std::nullopt;
-  c.kind = Change::Kind::Text;
+  c.kind = drop ? Change::Kind::Drop : Change::Kind::Text;
   c.text = after < line.size() ? line.substr(after + 1) : std::string();
   return c;
 }
@@ -156,6 +160,7 @@ void ScriptedInput::Apply(const Change& c, InputState& state) {
     case Change::Kind::KeyDown: state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true; break;
     case Change::Kind::KeyUp: state.keysHeld[int(c.key)] = false; break;
     case Change::Kind::Text: state.text += c.text; break;
+    case Change::Kind::Drop: state.dropped.push_back(c.text); break;
   }
 }
 

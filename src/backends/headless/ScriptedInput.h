@@ -24,10 +24,10 @@ public:
     long frame = 0;
     /// Seconds on the unscaled clock for an @SECONDS line; negative for a numbered frame's line.
     double time = -1.0;
-    enum class Kind { Down, Up, Move, KeyDown, KeyUp, Text } kind = Kind::Down;
+    enum class Kind { Down, Up, Move, KeyDown, KeyUp, Text, Drop } kind = Kind::Down;
     float x = 0, y = 0;
     Key key = Key::Space;
-    std::string text;  ///< Text: what is typed
+    std::string text;  ///< Text: what is typed; Drop: the path dropped
   };
   /// Parses script text; `name` is used in log lines.
   static ScriptedInput FromText(const std::string& text, const std::string& name = "input");

@@ -74,6 +74,29 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
   return decoder;
 }
 
+std::unique_ptr<ClipDecoder> ClipDecoder::OpenSong(const std::filesystem::path& path, float gain) {
+  SongDecoder* songs = CurrentSongDecoder();
+  if (!songs) {
+    Log::Warning("audio: no song decoder in this build; '", path.string(), "' stays silent");
+    return nullptr;
+  }
+  std::string error;
+  auto stream = songs->Open(path, SongFormat{kAudioOutputRate, 2}, error);
+  if (!stream) return nullptr;
+  ClipFormat format;
+  const double seconds = stream->Info().duration;
+  format.lengthKnown = seconds > 0.0 && seconds <= kSongMaxSeconds;
+  format.sourceRate = kAudioOutputRate;
+  format.sourceChannels = format.channels = 2;
+  format.sourceFrames = std::llround((format.lengthKnown ? seconds : kSongMaxSeconds) * kAudioOutputRate);
+  format.outputFrames = format.sourceFrames;
+  auto decoder = std::unique_ptr<ClipDecoder>(new ClipDecoder(path, nullptr, format));
+  decoder->song = std::move(stream);
+  decoder->songSource = true;
+  decoder->gain = gain;
+  return decoder;
+}
+
 ClipDecoder::ClipDecoder(std::filesystem::path filePath, SNDFILE* openFile, ClipFormat clipFormat)
     : path(std::move(filePath)),
       file(openFile),
@@ -94,8 +117,14 @@ std::size_t ClipDecoder::ReadSource(float* dest) {
   // Files of one or two channels are read straight where they go; wider ones are narrowed.
   float* read = in == out ? dest : fileBuffer.data();
   sf_count_t got = file ? sf_readf_float(file, read, kChunkFrames) : 0;
+  if (songSource) {
+    got = song ? static_cast<sf_count_t>(song->Read(read, kChunkFrames)) : 0;
+    if (gain != 1.0f)
+      for (sf_count_t i = 0; i < got * in; ++i) read[i] *= gain;
+  }
   if (got < static_cast<sf_count_t>(kChunkFrames)) {
     sourceDone = true;
+    if (song && !song->Error().empty()) failedOnce = true;  // the stream has said why
     if (file && sf_error(file) != SF_ERR_NO_ERROR && !failedOnce) {
       failedOnce = true;
       Log::Warning("audio: read error in '", path.string(), "': ", sf_strerror(file), "; rest is silent");
@@ -198,8 +227,25 @@ bool ClipDecoder::EndPass(bool wrap) {
   return true;
 }
 
+bool ClipDecoder::RewindSong(std::int64_t sourceFrame) {
+  std::string error;
+  song = CurrentSongDecoder() ? CurrentSongDecoder()->Open(path, SongFormat{kAudioOutputRate, 2}, error) : nullptr;
+  if (!song) {
+    failedOnce = true;
+    return false;
+  }
+  std::vector<float> skip(kChunkFrames * 2);
+  for (std::int64_t left = sourceFrame; left > 0;) {
+    const std::size_t got = song->Read(skip.data(), std::size_t(std::min<std::int64_t>(left, kChunkFrames)));
+    if (got == 0) break;
+    left -= static_cast<std::int64_t>(got);
+  }
+  return true;
+}
+
 bool ClipDecoder::Rewind(std::int64_t sourceFrame) {
-  if (!file || sf_seek(file, sourceFrame, SEEK_SET) < 0) {
+  if (songSource && !RewindSong(sourceFrame)) return false;
+  if (!songSource && (!file || sf_seek(file, sourceFrame, SEEK_SET) < 0)) {
     // Some files cannot seek; reading them again from the top works for every format.
     if (file) sf_close(file);
     SF_INFO info{};

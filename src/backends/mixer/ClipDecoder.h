@@ -1,5 +1,6 @@
 // Reads an audio file (libsndfile: OGG Vorbis, WAV, FLAC, ...) and hands out its samples at
-// the output rate, resampled with libsamplerate when the file's rate differs. Work is done in
+// the output rate, resampled with libsamplerate when the file's rate differs. An imported song
+// is read through the installed song decoder instead, which hands it out at the output rate. Work is done in
 // fixed-size chunks whatever the caller asks for, so a clip decoded whole and the same clip
 // streamed piece by piece give identical samples. Not thread-safe; one reader at a time.
 #pragma once
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/SongFile.h"
 
 struct sf_private_tag;
 struct SRC_STATE_tag;
@@ -29,6 +32,9 @@ class ClipDecoder {
 public:
   /// A decoder at the start of `path`; null with one log line when it is not readable audio.
   static std::unique_ptr<ClipDecoder> Open(const std::filesystem::path& path);
+  /// A decoder of an imported song through CurrentSongDecoder(), its samples scaled by `gain`;
+  /// null when there is none or the song cannot be played (the song decoder logs why).
+  static std::unique_ptr<ClipDecoder> OpenSong(const std::filesystem::path& path, float gain);
   ~ClipDecoder();
   ClipDecoder(const ClipDecoder&) = delete;
   ClipDecoder& operator=(const ClipDecoder&) = delete;
@@ -50,6 +56,8 @@ public:
 private:
   ClipDecoder(std::filesystem::path path, sf_private_tag* file, ClipFormat format);
   bool Rewind(std::int64_t sourceFrame);
+  /// An imported song cannot seek: it is opened again and read up to `sourceFrame`.
+  bool RewindSong(std::int64_t sourceFrame);
   /// At the end of a pass: starts the next one (with `wrap`) or finishes the clip; false when
   /// the clip is finished.
   bool EndPass(bool wrap);
@@ -60,6 +68,9 @@ private:
   std::filesystem::path path;
   sf_private_tag* file = nullptr;
   SRC_STATE_tag* resampler = nullptr;
+  std::unique_ptr<SongStream> song;  // an imported song, in place of `file`
+  float gain = 1.0f;
+  bool songSource = false;
   ClipFormat format;
   double ratio = 1.0;
   std::vector<float> fileBuffer;                   // one chunk as the file stores it

@@ -53,6 +53,11 @@ AudioClipPtr Mixer::LoadResource(std::string_view path, ClipLoadMode mode) {
 
 AudioClipPtr Mixer::LoadFile(const std::filesystem::path& path, ClipLoadMode mode) { return Load(path, mode); }
 
+AudioClipPtr Mixer::LoadSong(const std::filesystem::path& path, const std::string& name, float gain) {
+  // Not shared through the cache: a song's gain comes with its analysis and may change.
+  return MixerClip::LoadSong(path, name, gain);
+}
+
 AudioClipPtr Mixer::Load(const std::filesystem::path& path, ClipLoadMode mode) {
   // The same file asked for again (menus reload their effects on every press) is shared.
   std::string key = std::to_string(static_cast<int>(mode)) + ':' + path.lexically_normal().string();

@@ -96,4 +96,18 @@ std::shared_ptr<const MixerClip> MixerClip::Load(const std::filesystem::path& pa
   return clip;
 }
 
+std::shared_ptr<const MixerClip> MixerClip::LoadSong(const std::filesystem::path& path, const std::string& name,
+                                                     float gain) {
+  auto decoder = ClipDecoder::OpenSong(path, gain);
+  if (!decoder) return nullptr;
+  auto clip = std::shared_ptr<MixerClip>(new MixerClip());
+  clip->path = path;
+  clip->name = name;
+  clip->format = decoder->Format();
+  clip->streamed = true;
+  clip->song = true;
+  clip->gain = gain;
+  return clip;
+}
+
 }  // namespace lb

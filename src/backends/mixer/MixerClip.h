@@ -45,6 +45,14 @@ public:
   int Channels() const override { return format.channels; }
   bool IsStreamed() const override { return streamed; }
 
+  /// An imported song through the installed song decoder, streamed, scaled by `gain`, named
+  /// `name`. Null (logged by the decoder) when it cannot be played.
+  static std::shared_ptr<const MixerClip> LoadSong(const std::filesystem::path& path, const std::string& name,
+                                                   float gain);
+  /// True for an imported song: its streams decode it with the song decoder at Gain().
+  bool IsSong() const { return song; }
+  float Gain() const { return gain; }
+
   const ClipFormat& Format() const { return format; }
   const std::filesystem::path& Path() const { return path; }
   /// Decoded samples, interleaved, Format().outputFrames long; empty when streamed.
@@ -73,6 +81,8 @@ private:
   std::string name;
   ClipFormat format;
   bool streamed = false;
+  bool song = false;
+  float gain = 1.0f;
   std::vector<float> samples;
   // Streams on the streamer and main threads share the clip, hence the lock.
   mutable std::mutex keptLock;

@@ -153,6 +153,13 @@ bool SdlEventMapper::Apply(const SDL_Event& event, InputState& state, WindowEven
       // Composed text (an input method's too); a text field reads it, nothing else does.
       state.text += event.text.text;
       break;
+    case SDL_DROPFILE:
+      // SDL hands over the path's memory; the game takes a copy (a song to import).
+      if (event.drop.file) {
+        state.dropped.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& b = event.button;

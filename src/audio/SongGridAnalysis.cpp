@@ -1,0 +1,149 @@
+// An analysed song as the course and the song list see it: its bar grid at a tempo the segment
+// layouts allow, and what its row says.
+#include "audio/SongLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace Marvolt {
+
+using namespace lb;
+
+namespace {
+// The segment layouts are made at 120 bpm, and a jump lasts the same time at every tempo, so a
+// segment cannot be drawn out or squeezed far: between 0.85 and 1.25 times its length (96 to
+// 140 bpm) every jump of the layouts still lands.
+constexpr double kDesignBarSeconds = 2.0;
+constexpr double kShortestStretch = 0.85;
+constexpr double kLongestStretch = 1.25;
+
+double MedianInterval(const std::vector<double>& beats, double tempo) {
+  std::vector<double> d;
+  for (std::size_t i = 1; i < beats.size(); ++i) d.push_back(beats[i] - beats[i - 1]);
+  if (d.empty()) return tempo > 0.0 ? 60.0 / tempo : 0.5;
+  std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(d.size() / 2), d.end());
+  return d[d.size() / 2];
+}
+
+/// Song beats to a bar of the course: the count (1 to 8) whose length a segment can be stretched
+/// to, one that fits the song's bars (a whole bar, two, or half of one) before any other, else
+/// the nearest to a design bar; 0 when no count fits. At the usual tempos that is the song's
+/// bar; below 70 bpm half a bar (double time), above 180 two (half time).
+int BeatsPerCourseBar(double beatSeconds, int meter) {
+  int best = 0;
+  double bestScore = 1e9;
+  for (int n = 1; n <= 8; ++n) {
+    const double stretch = n * beatSeconds / kDesignBarSeconds;
+    if (stretch < kShortestStretch - 1e-3 || stretch > kLongestStretch + 1e-3) continue;
+    const bool onBars = n % meter == 0 || meter % n == 0;
+    const double score = std::fabs(std::log(stretch)) + (onBars ? 0.0 : 1.0);
+    if (score < bestScore) {
+      bestScore = score;
+      best = n;
+    }
+  }
+  return best;
+}
+
+/// The beats with one between each two (eighth notes).
+std::vector<double> HalfBeats(const std::vector<double>& beats) {
+  std::vector<double> out;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    out.push_back(beats[i]);
+    if (i + 1 < beats.size()) out.push_back(0.5 * (beats[i] + beats[i + 1]));
+  }
+  return out;
+}
+
+/// Every `n`-th of `beats` from the first at or after `from`.
+std::vector<double> EveryNth(const std::vector<double>& beats, int n, double from) {
+  std::vector<double> out;
+  const auto first = std::lower_bound(beats.begin(), beats.end(), from - 1e-6);
+  for (std::size_t i = std::size_t(first - beats.begin()); i < beats.size(); i += std::size_t(n))
+    out.push_back(beats[i]);
+  return out;
+}
+
+/// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the last
+/// few evened out up to the first of the next loop (a song seldom ends on a whole bar, and one
+/// odd bar would squeeze or draw out its segment past what a jump allows), and a loop's worth
+/// of bars before and after, so a segment laid across the loop still spans whole bars. With
+/// `longer` the evened bars come out a little longer than `bar` (for a song whose segments are
+/// squeezed already), else a little shorter.
+std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar, bool longer) {
+  if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
+  const auto gap = [&] { return seconds + bars.front() - bars.back(); };
+  while (gap() >= (longer ? 2.0 : 1.0) * bar) bars.push_back(bars.back() + bar);
+  if (longer && bars.size() > 1 && gap() < bar) bars.pop_back();
+  // Spread over the last eight bars, the odd part is at most 11 % on each.
+  const std::size_t k = std::min<std::size_t>(8, bars.size() - 1);
+  const std::size_t from = bars.size() - 1 - k;
+  const double step = (seconds + bars.front() - bars[from]) / double(k + 1);
+  for (std::size_t i = 1; i <= k; ++i) bars[from + i] = bars[from] + double(i) * step;
+  std::vector<double> out;
+  for (double b : bars) out.push_back(b - seconds);
+  out.insert(out.end(), bars.begin(), bars.end());
+  for (double b : bars) out.push_back(b + seconds);
+  return out;
+}
+}  // namespace
+
+SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double fileSeconds) {
+  SongGrid g;
+  g.name = name;
+  g.denserWhenLoud = true;
+  g.seconds = fileSeconds > 0.0 ? fileSeconds : a.duration;
+  const double beat = MedianInterval(a.beats, a.tempo);
+  g.downbeat = a.downbeats.empty() ? (a.beats.empty() ? 0.0 : a.beats.front()) : a.downbeats.front();
+  const int n = BeatsPerCourseBar(beat, a.meter);
+  if (n == a.meter) {
+    g.bars = a.downbeats;
+  } else if (n > 0 && n % a.meter == 0) {
+    for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / a.meter)) g.bars.push_back(a.downbeats[i]);
+  } else if (n > 0) {
+    g.bars = EveryNth(a.beats, n, g.downbeat);
+  }
+  // The course's tempo: four of its beats to one of its bars.
+  g.bpm = n > 0 ? 240.0 / (n * beat) : 0.0;
+  if (n == 0) {
+    // No whole count of beats fits (a slow song between 70 and 100 bpm, say): eighth notes do,
+    // or else the song's own bars.
+    const int halves = BeatsPerCourseBar(beat / 2.0, 2 * a.meter);
+    const int count = halves > 0 ? halves : 2 * a.meter;
+    g.bars = EveryNth(HalfBeats(a.beats), count, g.downbeat);
+    g.bpm = 240.0 / (count * beat / 2.0);
+  }
+  if (!std::isfinite(g.bpm) || g.bpm <= 0.0) g.bpm = 120.0;
+  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds(), g.BarSeconds() < kDesignBarSeconds);
+  for (std::size_t i = 0; i < a.sections.size(); ++i) {
+    const lb::SongSection& s = a.sections[i];
+    SongSection out{s.start, s.bars, double(s.intensity)};
+    out.end = i + 1 < a.sections.size() ? a.sections[i + 1].start : std::max(a.analysed, s.start);
+    g.sections.push_back(out);
+  }
+  return g;
+}
+
+std::string SongRowStatus(const LibrarySong& song) {
+  switch (song.state) {
+    case SongState::Bad: return "CANNOT PLAY THIS FILE";
+    case SongState::Missing: return "MISSING";
+    case SongState::Analysing:
+      if (!song.grid) return "ANALYSING " + std::to_string(int(song.progress * 100.0f)) + " %";
+      break;
+    case SongState::Waiting:
+      if (!song.grid) return "WAITING";
+      break;
+    case SongState::Ready: break;
+  }
+  char text[64];
+  const int secs = int(std::lround(song.duration));
+  if (song.state == SongState::Analysing)
+    std::snprintf(text, sizeof text, "%d:%02d  %d BPM  ANALYSING %d %%", secs / 60, secs % 60,
+                  int(std::lround(song.tempo)), int(song.progress * 100.0f));
+  else std::snprintf(text, sizeof text, "%d:%02d  %d BPM", secs / 60, secs % 60, int(std::lround(song.tempo)));
+  return text;
+}
+
+}  // namespace Marvolt

@@ -1,5 +1,5 @@
 // Request-head parsing and query decoding. The parser reads only what the head holds and refuses
-// what the leaderboard never needs (bodies, chunked uploads, obsolete line folding).
+// what the leaderboard never needs (bodies other than a POST's, chunked uploads, obsolete line folding).
 #include "HttpRequest.h"
 
 #include <algorithm>
@@ -128,7 +128,8 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
   ParseResult r = ParseRequestLine(line, out, limits);
   if (r.status == ParseStatus::Error) return r;
 
-  bool sawClose = false, sawKeepAlive = false, sawHost = false;
+  bool sawClose = false, sawKeepAlive = false, sawHost = false, sawLength = false;
+  size_t length = 0;
   out.forwardedFor.clear();
   size_t headers = 0;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
@@ -151,7 +152,14 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
     if (IEquals(name, "Content-Length")) {
       if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return Fail(400, "malformed Content-Length");
-      if (value.find_first_not_of('0') != std::string_view::npos) return Fail(413, "request bodies are not accepted");
+      if (sawLength) return Fail(400, "more than one Content-Length");
+      sawLength = true;
+      const std::string_view digits = value.substr(std::min(value.find_first_not_of('0'), value.size()));
+      const bool post = out.method == "POST";
+      if (!post && !digits.empty()) return Fail(413, "request bodies are not accepted");
+      if (digits.size() > 9 || (post && std::stoul(std::string(digits.empty() ? "0" : digits)) > limits.maxBodyBytes))
+        return Fail(413, "request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+      length = digits.empty() ? 0 : std::stoul(std::string(digits));
     } else if (IEquals(name, "Transfer-Encoding")) {
       return Fail(411, "request bodies are not accepted");
     } else if (IEquals(name, "Connection")) {
@@ -166,10 +174,13 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
     }
   }
   if (out.versionMinor == 1 && !sawHost) return Fail(400, "missing Host header");
+  if (out.method == "POST" && !sawLength) return Fail(411, "a POST needs a Content-Length");
+  if (buf.size() < headEnd + length) return ParseResult{};
   out.keepAlive = out.versionMinor == 1 ? !sawClose : (sawKeepAlive && !sawClose);
   ParseResult ok;
   ok.status = ParseStatus::Complete;
-  ok.consumed = headEnd;
+  ok.consumed = headEnd + length;
+  out.body.assign(buf.substr(headEnd, length));
   return ok;
 }
 

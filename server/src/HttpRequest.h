@@ -18,6 +18,7 @@ struct HttpRequest {
   int versionMinor = 1;  // HTTP/1.x
   bool keepAlive = true;
   std::string forwardedFor;  // X-Forwarded-For, several fields joined by ", " (trusted only from the proxy)
+  std::string body;          // POST only: exactly Content-Length bytes
 };
 
 enum class ParseStatus { Incomplete, Complete, Error };
@@ -33,11 +34,13 @@ struct ParseLimits {
   size_t maxHeadBytes = 8192;
   size_t maxTargetBytes = 2048;
   size_t maxHeaders = 64;
+  size_t maxBodyBytes = 256 * 1024;  // POST: a larger Content-Length is refused before the body is read
 };
 
 /// Parses the request head at the start of `buf` into `out`. Incomplete when more bytes are
 /// needed (and the head is still within the limits); Error with the status to answer otherwise.
-/// Requests with a body are refused: the protocol has none.
+/// Only POST may carry a body, of a Content-Length up to the limit (no chunked bodies): Incomplete
+/// until the whole body is there, refused as soon as the head announces a larger one.
 ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const ParseLimits& limits = {});
 
 /// Decodes a percent-encoded query value ('+' is a space). False on a bad escape.

@@ -34,11 +34,18 @@ struct HttpServer::Pending {
   std::string path;
   bool keepAlive;
   Clock::time_point start;
-  size_t storeIndex;  // into the batch's ops, or SIZE_MAX
+  size_t storeIndex;              // into the batch's ops, or SIZE_MAX
+  size_t storeIndex2 = SIZE_MAX;  // the merged ranking's second op
 };
 
-HttpServer::HttpServer(ServerSettings s, Store& st)
-    : settings(std::move(s)), store(st), limiter(settings.rateLimit, settings.rateBurst) {}
+struct HttpServer::Waiting {
+  int fd;
+  uint64_t serial;
+  Pending pending;
+};
+
+HttpServer::HttpServer(ServerSettings s, Store& st, RunChecker* ch)
+    : settings(std::move(s)), store(st), checker(ch), limiter(settings.rateLimit, settings.rateBurst) {}
 
 HttpServer::~HttpServer() {
   for (auto& [fd, c] : conns) ::close(fd);
@@ -95,6 +102,10 @@ bool HttpServer::Listen(std::string& error) {
   ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev);
   ev.data.fd = wakeFd;
   ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &ev);
+  if (checker) {
+    ev.data.fd = checker->ReadyFd();
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, ev.data.fd, &ev);
+  }
   return true;
 }
 
@@ -107,8 +118,8 @@ void HttpServer::Stop() {
 
 void HttpServer::ReadFrom(Conn& c) {
   char buf[16384];
-  // Never hold more than one head's worth unparsed: the parser refuses anything longer.
-  size_t cap = settings.limits.maxHeadBytes * 2 + sizeof buf;
+  // Never hold more than one request's worth unparsed: the parser refuses anything longer.
+  size_t cap = settings.limits.maxHeadBytes * 2 + settings.limits.maxBodyBytes + sizeof buf;
   while (c.in.size() < cap) {
     ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
     if (n > 0) {
@@ -121,7 +132,7 @@ void HttpServer::ReadFrom(Conn& c) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // Peer closed (or failed): answers already queued are still sent if the socket allows.
     c.closeAfterWrite = true;
-    if (c.out.size() == c.outOffset && c.in.empty()) c.dead = true;
+    if (c.out.size() == c.outOffset && c.in.empty() && !c.awaiting) c.dead = true;
     return;
   }
 }
@@ -129,7 +140,8 @@ void HttpServer::ReadFrom(Conn& c) {
 void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
   int parsed = 0;
   c.more = false;
-  while (!c.in.empty() && !c.dead && parsed < kMaxRequestsPerTurn && c.out.size() - c.outOffset < kOutHighWater) {
+  while (!c.in.empty() && !c.dead && !c.awaiting && parsed < kMaxRequestsPerTurn &&
+         c.out.size() - c.outOffset < kOutHighWater) {
     if (c.closeAfterWrite && c.in.empty()) break;
     HttpRequest req;
     ParseResult pr = ParseHttpRequest(c.in, req, settings.limits);
@@ -161,13 +173,73 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
       p.prepared = PrepareRequest(req, settings.service);
     }
     if (!req.keepAlive) c.closeAfterWrite = true;
+    // Answers go out in order: nothing behind a run is parsed until the run is answered.
+    const bool run = !p.prepared.immediate && p.prepared.route == PreparedRequest::Route::RunUpload;
     batch.push_back(std::move(p));
+    if (run) {
+      c.awaiting = true;
+      break;
+    }
     if (!req.keepAlive) {
       c.in.clear();
       break;
     }
   }
   c.more = parsed == kMaxRequestsPerTurn && !c.in.empty();
+}
+
+void HttpServer::SubmitRuns(std::vector<Pending>& batch) {
+  for (Pending& p : batch) {
+    if (p.prepared.immediate || p.prepared.route != PreparedRequest::Route::RunUpload) continue;
+    const uint64_t ticket = nextTicket++;
+    if (!checker || !checker->Submit(ticket, p.prepared.body)) {
+      HttpResponse r = ErrorResponse(
+          503, checker ? "too many runs are waiting to be checked; try again shortly" : "this server checks no runs");
+      r.extraHeaders = "Retry-After: 2\r\n";
+      p.prepared.immediate = r;
+      p.conn->awaiting = false;
+      // Requests read behind the run are parsed at the next turn.
+      carry.push_back(p.conn->fd);
+      continue;
+    }
+    auto w = std::make_unique<Waiting>(Waiting{p.conn->fd, p.conn->serial, std::move(p)});
+    waiting.emplace(ticket, std::move(w));
+  }
+}
+
+void HttpServer::FinishRuns(std::vector<Conn*>& touched) {
+  struct Checked {
+    std::unique_ptr<Waiting> w;
+    RunVerdict verdict;
+    size_t from, to;  // its ops in `ops`
+  };
+  std::vector<Checked> checked;
+  std::vector<StoreOp> ops;
+  for (CheckDone& d : checker->Take()) {
+    auto it = waiting.find(d.ticket);
+    if (it == waiting.end()) continue;
+    Checked c{std::move(it->second), std::move(d.verdict), ops.size(), ops.size()};
+    waiting.erase(it);
+    if (c.verdict.ok)
+      for (StoreOp& op : CheckedRunOps(c.w->pending.prepared, c.verdict, settings.service)) ops.push_back(op);
+    c.to = ops.size();
+    checked.push_back(std::move(c));
+  }
+  std::vector<StoreResult> results(ops.size());
+  if (!ops.empty()) store.Run(ops, results);
+  for (Checked& c : checked) {
+    const Pending& p = c.w->pending;
+    HttpResponse resp = CheckedRunResponse(p.prepared, c.verdict,
+                                           std::span<const StoreResult>(results.data() + c.from, c.to - c.from));
+    auto it = conns.find(c.w->fd);
+    // A client gone meanwhile is not answered; a checked run is ranked all the same.
+    if (it == conns.end() || it->second->serial != c.w->serial || it->second->dead) continue;
+    Conn& conn = *it->second;
+    conn.awaiting = false;
+    Answer(conn, resp, false, p.keepAlive);
+    LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+    if (std::find(touched.begin(), touched.end(), &conn) == touched.end()) touched.push_back(&conn);
+  }
 }
 
 void HttpServer::Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive) {
@@ -203,7 +275,8 @@ void HttpServer::FlushTo(Conn& c) {
   if (c.outOffset == c.out.size()) {
     c.out.clear();
     c.outOffset = 0;
-    if (c.closeAfterWrite && c.in.empty()) c.dead = true;
+    // A run still being checked has its answer to come.
+    if (c.closeAfterWrite && c.in.empty() && !c.awaiting) c.dead = true;
   }
   UpdateInterest(c);
 }
@@ -247,7 +320,8 @@ void HttpServer::CheckTimeouts(Clock::time_point now) {
   if (conns.size() * 4 >= settings.maxConnections * 3) idleMs = std::min(idleMs, std::max(idleMs / 10, 100));
   for (auto& [fd, cp] : conns) {
     Conn& c = *cp;
-    if (c.dead) continue;
+    // A connection waiting for its run's check is bounded by the check's own deadline.
+    if (c.dead || c.awaiting) continue;
     if (c.outOffset < c.out.size()) {
       if (now - c.lastActivity > milliseconds(settings.writeTimeoutMs)) c.dead = true;
     } else if (!c.in.empty()) {
@@ -300,6 +374,10 @@ void HttpServer::Run() {
         continue;
       }
       if (fd == wakeFd) continue;
+      if (checker && fd == checker->ReadyFd()) {
+        FinishRuns(touched);
+        continue;
+      }
       auto it = conns.find(fd);
       if (it == conns.end()) continue;
       Conn& c = *it->second;
@@ -309,19 +387,26 @@ void HttpServer::Run() {
     }
     // A connection whose output drained may hold requests read earlier: parse every touched one.
     for (Conn* c : touched) ParseFrom(*c, batch);
+    SubmitRuns(batch);
 
     ops.clear();
     for (Pending& p : batch) {
-      if (p.prepared.immediate) continue;
+      if (p.prepared.immediate || p.prepared.route == PreparedRequest::Route::RunUpload) continue;
       p.storeIndex = ops.size();
       ops.push_back(p.prepared.op);
+      if (p.prepared.second) {
+        p.storeIndex2 = ops.size();
+        ops.push_back(*p.prepared.second);
+      }
     }
     results.assign(ops.size(), StoreResult{});
     if (!ops.empty()) store.Run(ops, results);
     static const StoreResult kNone{};
     for (Pending& p : batch) {
+      if (!p.prepared.immediate && p.prepared.route == PreparedRequest::Route::RunUpload) continue;
       const StoreResult& r = p.storeIndex == SIZE_MAX ? kNone : results[p.storeIndex];
-      HttpResponse resp = BuildResponse(p.prepared, r, settings.service);
+      const StoreResult* second = p.storeIndex2 == SIZE_MAX ? nullptr : &results[p.storeIndex2];
+      HttpResponse resp = BuildResponse(p.prepared, r, settings.service, second);
       Answer(*p.conn, resp, p.prepared.head, p.keepAlive);
       LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
     }

@@ -14,6 +14,7 @@
 #include "HttpRequest.h"
 #include "LogThrottle.h"
 #include "RateLimiter.h"
+#include "RunChecker.h"
 #include "Service.h"
 #include "Store.h"
 
@@ -41,7 +42,8 @@ bool CanonicalAddress(std::string_view text, std::string& out);
 
 class HttpServer {
 public:
-  HttpServer(ServerSettings settings, Store& store);
+  /// `checker` (may be null: runs are then refused with 503) checks POST /v1/runs.
+  HttpServer(ServerSettings settings, Store& store, RunChecker* checker = nullptr);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -67,10 +69,13 @@ private:
     bool readPaused = false;
     bool more = false;                 // stopped at the per-turn cap with bytes still to parse
     bool counted = false;              // counts against its address's share of the pool
+    bool awaiting = false;             // a run of its is being checked: nothing more is parsed until answered
+    uint64_t serial = 0;               // tells a connection from a later one on the same descriptor
     Clock::time_point requestStart{};  // set while a partial request head is buffered
     Clock::time_point lastActivity{};
   };
   struct Pending;
+  struct Waiting;
 
   void Accept();
   void Admit(int fd, const std::string& host);
@@ -89,12 +94,20 @@ private:
   void UpdateInterest(Conn& c);
   void CheckTimeouts(Clock::time_point now);
   void CloseDead();
+  /// Sends the batch's runs to be checked; a run the queue cannot take is answered 503 here.
+  void SubmitRuns(std::vector<Pending>& batch);
+  /// Ranks the checked runs and answers their clients.
+  void FinishRuns(std::vector<Conn*>& touched);
   void LogRequest(const std::string& client, const std::string& method, const std::string& path,
                   const std::string& region, int status, size_t bytes, Clock::time_point start);
 
   ServerSettings settings;
   Store& store;
+  RunChecker* checker;
   RateLimiter limiter;
+  uint64_t nextSerial = 1;
+  uint64_t nextTicket = 1;
+  std::unordered_map<uint64_t, std::unique_ptr<Waiting>> waiting;  // by ticket
   int listenFd = -1;
   int epollFd = -1;
   int wakeFd = -1;

@@ -151,6 +151,7 @@ void HttpServer::Admit(int fd, const std::string& host) {
   auto c = std::make_unique<Conn>();
   c->fd = fd;
   c->address = host;
+  c->serial = nextSerial++;
   c->lastActivity = Clock::now();
   c->counted = !fromProxy;
   if (c->counted) ++perAddress[host];

@@ -31,6 +31,17 @@ It answers the game's two requests and a public page:
   GET /crossleaderboard/ranking.php?name=NAME&region=REGION
       answers a JSON array [{"rank":1,"name":"...","score":N}, ...]: the region's top N-1,
       then NAME's own entry when it is not among them
+  GET /crossleaderboard/ranking.php?...&song=SONG
+      with --verified-only on (the default) the rows come from the board of checked runs of
+      SONG (default builtin:0), each with "verified":true and "run":ID; off: both boards
+      merged, each row marked "verified" true or false. The GET upload above still answers
+      as ever, onto its own unchecked board.
+  POST /v1/runs?name=NAME&region=REGION   (body: the game's replay file, at most 256 KiB)
+      plays the run on the game's own simulation and ranks the score it reaches on the
+      board of its song and region; answers {"ok":true,"verified":true,"score":N,
+      "song":"...","run":ID}, 422 with the reason when the run does not hold, 503 when
+      the queue of runs waiting to be checked is full
+  GET /v1/runs/ID   the replay file of a checked run (the best of its player and board)
   GET /   an HTML page with each region's top 100, 20 regions a page (/?page=N)
 Equal scores are ordered by name, in descending byte order, in both backends.
 
@@ -61,6 +72,11 @@ options:
                         anyone else the header is ignored
   --max-regions N       regions at most (default 10000): an upload that would open one more
                         gets 507; the public page shows 20 regions a page (/?page=N)
+  --verified-only on|off
+                        the ranking answers from the checked boards only (default on)
+  --check-workers N     processes checking runs at once (default: one per core); each
+                        runs under CPU, memory and time limits
+  --check-queue N       runs waiting to be checked at most (default 64); more get 503
   --log-level L         debug, info (default: one JSON line per request), warning or error
   --help                this text
 
@@ -86,6 +102,8 @@ std::string DefaultDataDir() {
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  // The program ranks checked runs unless told otherwise.
+  o.server.service.ranking = ServiceSettings::Boards::Checked;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -115,6 +133,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     else if (a == "--trusted-proxy") ok = CanonicalAddress(v, s.trustedProxy);
     else if (a == "--max-regions") ok = ParseNumber<int64_t>(v, 1, 100'000'000, s.service.maxRegions);
     else if (a == "--log-level") o.logLevel = v;
+    else if (a == "--verified-only") {
+      ok = v == "on" || v == "off";
+      s.service.ranking = v == "on" ? ServiceSettings::Boards::Checked : ServiceSettings::Boards::Both;
+    } else if (a == "--check-workers") ok = ParseNumber(v, 1, 1024, o.checkWorkers);
+    else if (a == "--check-queue") ok = ParseNumber<size_t>(v, 1, 100000, o.checkQueue);
     else {
       error = a.rfind("--", 0) == 0 ? "unknown option " + a : "unknown argument " + a;
       return false;

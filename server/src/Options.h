@@ -15,6 +15,8 @@ struct Options {
   std::string dataDir;
   std::string logLevel = "info";
   bool help = false;
+  int checkWorkers = 0;    // processes checking runs at once (0: one per core)
+  size_t checkQueue = 64;  // runs waiting to be checked before uploads get 503
 };
 
 /// Parses argv. False with `error` set on a bad command line.

@@ -70,6 +70,21 @@ std::string RedisRegionKey(std::string_view region) {
   return k;
 }
 
+std::string RedisRunKey(std::string_view id) {
+  std::string k = "lanebeat:run:{";
+  k += id;
+  k += "}";
+  return k;
+}
+
+namespace {
+// Keeps the run unless the one stored under its id scored higher, in one step on the node.
+constexpr const char* kPutRunScript =
+    "local s = redis.call('HGET', KEYS[1], 's') "
+    "if (not s) or tonumber(s) <= tonumber(ARGV[1]) then redis.call('HSET', KEYS[1], 's', ARGV[1], 'b', ARGV[2]) end "
+    "return 1";
+}  // namespace
+
 struct RedisStore::Call {
   int slot = 0;
   std::vector<std::vector<std::string>> commands;
@@ -361,6 +376,17 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       results[i].error = "too many regions";
       continue;
     }
+    if (op.kind == StoreOp::Kind::PutRun || op.kind == StoreOp::Kind::GetRun) {
+      const std::string key = RedisRunKey(op.runId);
+      Call c;
+      c.slot = RedisKeySlot(key);
+      if (op.kind == StoreOp::Kind::PutRun)
+        c.commands.push_back({"EVAL", kPutRunScript, "1", key, std::to_string(op.score), op.runBytes});
+      else c.commands.push_back({"HGET", key, "b"});
+      firstCall[i] = calls.size();
+      calls.push_back(std::move(c));
+      continue;
+    }
     std::string key = RedisRegionKey(op.region);
     Call c;
     c.slot = RedisKeySlot(key);
@@ -397,6 +423,12 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
     StoreResult& r = results[i];
     r.ok = c.ok;
     r.error = c.error;
+    if (c.ok && op.kind == StoreOp::Kind::GetRun && c.replies[0]->type == REDIS_REPLY_STRING)
+      r.run = std::string(c.replies[0]->str, c.replies[0]->len);
+    if (c.ok && op.kind == StoreOp::Kind::PutRun && c.replies[0]->type == REDIS_REPLY_ERROR) {
+      r.ok = false;
+      r.error = "storage unavailable";
+    }
     if (!c.ok || op.kind != StoreOp::Kind::Ranking) continue;
     size_t k = 0;
     if (op.top > 0) {

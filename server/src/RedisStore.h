@@ -24,6 +24,8 @@ namespace lbs {
 /// The cluster slot of a key (CRC16 of its hash tag, or of the whole key, modulo 16384).
 int RedisKeySlot(std::string_view key);
 std::string RedisRegionKey(std::string_view region);
+/// A checked run's replay: a hash (s: score, b: the file) under "lanebeat:run:{ID}".
+std::string RedisRunKey(std::string_view id);
 
 class RedisStore : public Store {
 public:

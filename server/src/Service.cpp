@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kUploadPath = "/crossleaderboard/uploadscore.php";
 constexpr std::string_view kRankingPath = "/crossleaderboard/ranking.php";
+constexpr std::string_view kRunsPath = "/v1/runs";
+constexpr char kBoardMark = '\x1e';
 constexpr size_t kMaxNameChars = 32;
 constexpr int64_t kMaxPage = 1'000'000;
 
@@ -37,32 +39,92 @@ const std::string* Param(const std::vector<QueryParam>& params, std::string_view
   return found;
 }
 
-void AppendEntry(std::string& out, const Entry& e) {
+/// A row; `board` non-empty marks it checked, with the id of its run.
+void AppendEntry(std::string& out, const Entry& e, const std::string& board, bool marked) {
   out += "{\"rank\":";
   out += std::to_string(e.rank);
   out += ",\"name\":";
   AppendJsonString(out, e.name);
   out += ",\"score\":";
   out += std::to_string(e.score);
+  if (!marked) {
+  } else if (board.empty()) {
+    out += ",\"verified\":false";
+  } else {
+    out += ",\"verified\":true,\"run\":\"";
+    out += RunId(board, e.name);
+    out += '"';
+  }
   out += '}';
 }
 
-std::string RankingJson(const StoreResult& r) {
+struct MarkedEntry {
+  Entry entry;
+  const std::string* board;  // the checked board it is from, or null
+};
+
+/// The rows of one ranking, or of the checked and unchecked boards merged (ranked again by
+/// score; the asker's place is the one on the board that holds its better score).
+std::string RankingJson(const PreparedRequest& p, const StoreResult& r, const StoreResult* second, size_t rows,
+                        bool marked) {
+  static const std::string kUnchecked;
+  const std::string& board = p.op.region;
+  std::vector<MarkedEntry> top;
+  for (const Entry& e : r.top) top.push_back({e, &board});
+  std::optional<MarkedEntry> own;
+  if (r.own) own = MarkedEntry{*r.own, &board};
+  if (second) {
+    for (const Entry& e : second->top) top.push_back({e, &kUnchecked});
+    std::stable_sort(top.begin(), top.end(), [](const MarkedEntry& a, const MarkedEntry& b) {
+      return RanksBefore(a.entry.score, a.entry.name, b.entry.score, b.entry.name);
+    });
+    if (top.size() > rows) top.resize(rows);
+    for (size_t i = 0; i < top.size(); ++i) top[i].entry.rank = int64_t(i + 1);
+    if (second->own && (!own || second->own->score > own->entry.score)) own = MarkedEntry{*second->own, &kUnchecked};
+  }
   std::string out = "[";
   bool first = true;
   bool ownListed = false;
-  for (const Entry& e : r.top) {
+  for (const MarkedEntry& e : top) {
     if (!first) out += ',';
     first = false;
-    AppendEntry(out, e);
-    if (r.own && e.name == r.own->name) ownListed = true;
+    AppendEntry(out, e.entry, e.board == &kUnchecked ? kUnchecked : *e.board, marked);
+    if (own && e.entry.name == own->entry.name) ownListed = true;
   }
-  if (r.own && !ownListed) {
+  if (own && !ownListed) {
     if (!first) out += ',';
-    AppendEntry(out, *r.own);
+    AppendEntry(out, own->entry, own->board == &kUnchecked ? kUnchecked : *own->board, marked);
   }
   out += ']';
   return out;
+}
+
+/// POST /v1/runs?name=N&region=R: the replay goes to be checked; GET /v1/runs/ID gives one back.
+PreparedRequest PrepareRun(const HttpRequest& req, PreparedRequest p) {
+  if (req.method == "POST") {
+    std::vector<QueryParam> params;
+    if (!ParseQuery(req.query, params)) return Immediate(ErrorResponse(400, "bad percent escape in query"));
+    std::string error;
+    const std::string* name = Param(params, "name", error);
+    const std::string* region = error.empty() ? Param(params, "region", error) : nullptr;
+    if (error.empty()) error = TextFault(name ? *name : std::string_view(), "name", 1, kMaxNameChars);
+    if (error.empty() && region) error = TextFault(*region, "region", 0, kMaxNameChars);
+    if (!error.empty()) return Immediate(ErrorResponse(400, error));
+    if (req.body.empty()) return Immediate(ErrorResponse(400, "the body must be the replay file"));
+    p.route = PreparedRequest::Route::RunUpload;
+    p.op.name = *name;
+    p.op.region = region ? *region : std::string();
+    p.region = p.op.region;
+    p.body = req.body;
+    return p;
+  }
+  const std::string id = req.path.substr(kRunsPath.size() + 1);
+  if (id.size() != 16 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
+    return Immediate(ErrorResponse(404, "no such run"));
+  p.route = PreparedRequest::Route::RunGet;
+  p.op.kind = StoreOp::Kind::GetRun;
+  p.op.runId = id;
+  return p;
 }
 
 void AppendPageLinks(std::string& out, int64_t page, int64_t pages) {
@@ -84,8 +146,15 @@ std::string PageHtml(const StoreResult& r, int64_t page) {
   if (r.regions.empty()) out += "<p>No scores yet.</p>\n";
   for (const RegionTop& region : r.regions) {
     out += "<section class=\"region\">\n<h2>";
-    if (region.region.empty()) out += "Worldwide";
-    else AppendHtmlEscaped(out, region.region);
+    std::string song, place;
+    const bool checked = SplitVerifiedBoard(region.region, song, place);
+    if (!checked) place = region.region;
+    if (place.empty()) out += "Worldwide";
+    else AppendHtmlEscaped(out, place);
+    if (checked) {
+      out += " &mdash; checked runs, ";
+      AppendHtmlEscaped(out, song);
+    }
     out += "</h2>\n<table data-region=\"";
     AppendHtmlEscaped(out, region.region);
     out += "\">\n<tr><th>Rank</th><th>Name</th><th>Score</th></tr>\n";
@@ -123,6 +192,78 @@ PreparedRequest PreparePage(const HttpRequest& req, const ServiceSettings& setti
 }
 
 }  // namespace
+
+std::string VerifiedBoard(std::string_view song, std::string_view region) {
+  std::string b(1, kBoardMark);
+  b += song;
+  b += kBoardMark;
+  b += region;
+  return b;
+}
+
+bool SplitVerifiedBoard(std::string_view board, std::string& song, std::string& region) {
+  if (board.empty() || board[0] != kBoardMark) return false;
+  const size_t mark = board.find(kBoardMark, 1);
+  if (mark == std::string_view::npos) return false;
+  song = std::string(board.substr(1, mark - 1));
+  region = std::string(board.substr(mark + 1));
+  return true;
+}
+
+std::string RunId(std::string_view board, std::string_view name) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](std::string_view bytes) {
+    for (unsigned char c : bytes) {
+      h ^= c;
+      h *= 0x100000001b3ull;
+    }
+  };
+  mix(board);
+  mix(std::string_view("\0", 1));
+  mix(name);
+  static const char* kHex = "0123456789abcdef";
+  std::string id(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) id[size_t(i)] = kHex[h & 15];
+  return id;
+}
+
+std::vector<StoreOp> CheckedRunOps(const PreparedRequest& p, const RunVerdict& v, const ServiceSettings& settings) {
+  StoreOp up;
+  up.kind = StoreOp::Kind::Upload;
+  up.region = VerifiedBoard(v.song, p.op.region);
+  up.name = p.op.name;
+  up.score = v.score;
+  up.regionLimit = settings.maxRegions;
+  StoreOp keep;
+  keep.kind = StoreOp::Kind::PutRun;
+  keep.runId = RunId(up.region, p.op.name);
+  keep.score = v.score;
+  keep.runBytes = p.body;
+  return {up, keep};
+}
+
+HttpResponse CheckedRunResponse(const PreparedRequest& p, const RunVerdict& v, std::span<const StoreResult> results) {
+  if (!v.ok) {
+    HttpResponse r = ErrorResponse(v.status, v.reason);
+    if (v.status == 503) r.extraHeaders = "Retry-After: 5\r\n";
+    return r;
+  }
+  for (const StoreResult& s : results) {
+    if (s.regionsFull)
+      return ErrorResponse(507, "too many regions: this board keeps no more, and this one is not among them");
+    if (!s.ok) {
+      HttpResponse r = ErrorResponse(503, "leaderboard storage unavailable: " + s.error);
+      r.extraHeaders = "Retry-After: 5\r\n";
+      return r;
+    }
+  }
+  HttpResponse r;
+  r.contentType = "application/json; charset=utf-8";
+  r.body = "{\"ok\":true,\"verified\":true,\"score\":" + std::to_string(v.score) + ",\"song\":";
+  AppendJsonString(r.body, v.song);
+  r.body += ",\"run\":\"" + RunId(VerifiedBoard(v.song, p.op.region), p.op.name) + "\"}\n";
+  return r;
+}
 
 const char* StatusText(int status) {
   switch (status) {
@@ -185,13 +326,20 @@ HttpResponse ErrorResponse(int status, const std::string& message) {
 
 PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& settings) {
   bool head = req.method == "HEAD";
-  if (req.method != "GET" && !head) {
+  const bool runs = req.path == kRunsPath || req.path.rfind(std::string(kRunsPath) + "/", 0) == 0;
+  if (runs && (req.method == "POST") != (req.path == kRunsPath)) {
+    HttpResponse r = ErrorResponse(405, req.path == kRunsPath ? "runs are sent with POST" : "only GET is served here");
+    r.extraHeaders = req.path == kRunsPath ? "Allow: POST\r\n" : "Allow: GET, HEAD\r\n";
+    return Immediate(r);
+  }
+  if (req.method != "GET" && !head && !runs) {
     HttpResponse r = ErrorResponse(405, "only GET is served");
     r.extraHeaders = "Allow: GET, HEAD\r\n";
     return Immediate(r);
   }
   PreparedRequest p;
   p.head = head;
+  if (runs) return PrepareRun(req, p);
   if (req.path == "/" || req.path == "/index.html") return PreparePage(req, settings, p);
   bool upload = req.path == kUploadPath;
   if (!upload && req.path != kRankingPath) return Immediate(ErrorResponse(404, "no such page"));
@@ -202,6 +350,7 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
   const std::string* name = Param(params, "name", error);
   const std::string* region = error.empty() ? Param(params, "region", error) : nullptr;
   const std::string* score = error.empty() && upload ? Param(params, "score", error) : nullptr;
+  const std::string* song = error.empty() && !upload ? Param(params, "song", error) : nullptr;
   if (!error.empty()) return Immediate(ErrorResponse(400, error));
   if (region) error = TextFault(*region, "region", 0, kMaxNameChars);
   if (!error.empty()) return Immediate(ErrorResponse(400, error));
@@ -231,19 +380,27 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
   // A ranking without a name (or an empty one) is just the top.
   if (name && !name->empty()) error = TextFault(*name, "name", 1, kMaxNameChars);
   if (!error.empty()) return Immediate(ErrorResponse(400, error));
+  if (song) error = TextFault(*song, "song", 1, 80);
+  if (!error.empty()) return Immediate(ErrorResponse(400, error));
   p.route = PreparedRequest::Route::Ranking;
   p.op.kind = StoreOp::Kind::Ranking;
   p.op.name = name ? *name : std::string();
   p.op.top = settings.rows - 1;
+  // The checked board of the song answers; the unchecked one (the GET upload's) only beside it.
+  if (settings.ranking == ServiceSettings::Boards::Unchecked) return p;
+  if (settings.ranking == ServiceSettings::Boards::Both) p.second = p.op;
+  p.op.region = VerifiedBoard(song ? *song : kDefaultSong, p.op.region);
   return p;
 }
 
-HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& result, const ServiceSettings&) {
+HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& result, const ServiceSettings& settings,
+                           const StoreResult* second) {
   if (prepared.immediate) return *prepared.immediate;
   if (!result.ok && result.regionsFull)
     return ErrorResponse(507, "too many regions: this board keeps no more, and this one is not among them");
-  if (!result.ok) {
-    HttpResponse r = ErrorResponse(503, "leaderboard storage unavailable: " + result.error);
+  if (!result.ok || (second && !second->ok)) {
+    HttpResponse r = ErrorResponse(503,
+                                   "leaderboard storage unavailable: " + (result.ok ? second->error : result.error));
     r.extraHeaders = "Retry-After: 5\r\n";
     return r;
   }
@@ -255,14 +412,22 @@ HttpResponse BuildResponse(const PreparedRequest& prepared, const StoreResult& r
       break;
     case PreparedRequest::Route::Ranking:
       r.contentType = "application/json; charset=utf-8";
-      r.body = RankingJson(result);
+      r.body = RankingJson(prepared, result, second, size_t(std::max(settings.rows - 1, 0)),
+                           settings.ranking != ServiceSettings::Boards::Unchecked);
       break;
+    case PreparedRequest::Route::RunGet:
+      if (!result.run) return ErrorResponse(404, "no such run");
+      r.contentType = "application/octet-stream";
+      r.body = *result.run;
+      break;
+    case PreparedRequest::Route::RunUpload:
     case PreparedRequest::Route::Page:
       if (prepared.page > 1 && prepared.op.regionOffset >= result.regionTotal)
         return ErrorResponse(404, "no such page: the board has " + std::to_string(result.regionTotal) + " regions");
       r.contentType = "text/html; charset=utf-8";
       r.body = PageHtml(result, prepared.page);
       break;
+      return ErrorResponse(500, "internal error");
     case PreparedRequest::Route::None: return ErrorResponse(500, "internal error");
   }
   return r;

@@ -1,4 +1,5 @@
-// SQLite storage: table scores(region, name, score, updated), primary key (region, name). A
+// SQLite storage: table scores(region, name, score, updated), primary key (region, name), and
+// runs(id, score, bytes) for the replays of checked runs. A
 // batch of uploads is one transaction; the index follows each statement and is rolled back with
 // the transaction when the commit fails, so memory never ranks what the file does not hold.
 #include "SqliteStore.h"
@@ -33,7 +34,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
   sqlite3_busy_timeout(s->db, 250);
   if (!s->Exec("PRAGMA journal_mode=WAL") || !s->Exec("PRAGMA synchronous=NORMAL") ||
       !s->Exec("CREATE TABLE IF NOT EXISTS scores(region TEXT NOT NULL, name TEXT NOT NULL, "
-               "score INTEGER NOT NULL, updated INTEGER NOT NULL, PRIMARY KEY(region, name))")) {
+               "score INTEGER NOT NULL, updated INTEGER NOT NULL, PRIMARY KEY(region, name))") ||
+      !s->Exec("CREATE TABLE IF NOT EXISTS runs(id TEXT PRIMARY KEY, score INTEGER NOT NULL, bytes BLOB NOT NULL)")) {
     error = "cannot set up SQLite file " + path + ": " + sqlite3_errmsg(s->db);
     return nullptr;
   }
@@ -43,6 +45,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
 
 SqliteStore::~SqliteStore() {
   sqlite3_finalize(upsert);
+  sqlite3_finalize(putRun);
+  sqlite3_finalize(getRun);
   if (db) sqlite3_close(db);
   if (lockFd >= 0) ::close(lockFd);
 }
@@ -58,7 +62,39 @@ bool SqliteStore::Prepare(std::string& error) {
     error = std::string("cannot prepare upload statement: ") + sqlite3_errmsg(db);
     return false;
   }
+  const char* put =
+      "INSERT INTO runs(id, score, bytes) VALUES(?1, ?2, ?3) ON CONFLICT(id) DO UPDATE SET score = excluded.score, "
+      "bytes = excluded.bytes WHERE excluded.score >= runs.score";
+  if (sqlite3_prepare_v3(db, put, -1, SQLITE_PREPARE_PERSISTENT, &putRun, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db, "SELECT bytes FROM runs WHERE id = ?1", -1, SQLITE_PREPARE_PERSISTENT, &getRun, nullptr) !=
+          SQLITE_OK) {
+    error = std::string("cannot prepare run statements: ") + sqlite3_errmsg(db);
+    return false;
+  }
   return true;
+}
+
+bool SqliteStore::PutRun(const StoreOp& op) {
+  sqlite3_bind_text(putRun, 1, op.runId.data(), static_cast<int>(op.runId.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(putRun, 2, op.score);
+  sqlite3_bind_blob(putRun, 3, op.runBytes.data(), static_cast<int>(op.runBytes.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(putRun);
+  sqlite3_reset(putRun);
+  sqlite3_clear_bindings(putRun);
+  if (rc != SQLITE_DONE) Log::Write(LogLevel::Error, std::string("SQLite cannot keep a run: ") + sqlite3_errmsg(db));
+  return rc == SQLITE_DONE;
+}
+
+std::optional<std::string> SqliteStore::GetRun(const std::string& id) {
+  sqlite3_bind_text(getRun, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+  std::optional<std::string> out;
+  if (sqlite3_step(getRun) == SQLITE_ROW) {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(getRun, 0));
+    out = std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(getRun, 0)));
+  }
+  sqlite3_reset(getRun);
+  sqlite3_clear_bindings(getRun);
+  return out;
 }
 
 bool SqliteStore::Load(std::string& error) {
@@ -132,6 +168,16 @@ void SqliteStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> resul
       std::optional<int64_t> old = index.ScoreOf(op.region, op.name);
       undo.push_back({i, old, index.Offer(op.region, op.name, op.score)});
       r.ok = true;
+    } else if (op.kind == StoreOp::Kind::PutRun) {
+      if (!inTransaction && !failed) {
+        inTransaction = Exec("BEGIN IMMEDIATE");
+        failed = !inTransaction;
+      }
+      r.ok = !failed && PutRun(op);
+      if (!r.ok) r.error = "storage unavailable";
+    } else if (op.kind == StoreOp::Kind::GetRun) {
+      r.run = GetRun(op.runId);
+      r.ok = true;
     } else if (op.kind == StoreOp::Kind::Ranking) {
       r.ok = true;
       r.top = index.Top(op.region, op.top);
@@ -147,6 +193,11 @@ void SqliteStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> resul
   if (inTransaction && !Exec("COMMIT")) {
     Log::Write(LogLevel::Error, std::string("SQLite commit failed: ") + sqlite3_errmsg(db));
     Exec("ROLLBACK");
+    for (size_t i = 0; i < ops.size(); ++i)
+      if (ops[i].kind == StoreOp::Kind::PutRun) {
+        results[i].ok = false;
+        results[i].error = "storage unavailable";
+      }
     // Careful: undo newest first, so a name uploaded twice in the batch ends at its first value.
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
       const StoreOp& op = ops[it->op];

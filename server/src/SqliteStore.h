@@ -28,11 +28,15 @@ private:
   bool Prepare(std::string& error);
   bool Load(std::string& error);
   bool Exec(const char* sql);
+  bool PutRun(const StoreOp& op);
+  std::optional<std::string> GetRun(const std::string& id);
 
   std::string path;
   int lockFd = -1;
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* putRun = nullptr;
+  sqlite3_stmt* getRun = nullptr;
   RankIndex index;
 };
 

@@ -1,6 +1,6 @@
 // What the server asks of a storage backend: keep the best score per (region, name), answer a
-// region's top and one player's place. Requests come in batches (all that one turn of the event
-// loop gathered) so that a networked backend can pipeline them into one round trip.
+// region's top and one player's place, and keep the replay files of checked runs by id. Requests come in batches (all
+// that one turn of the event loop gathered) so that a networked backend can pipeline them into one round trip.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct RegionTop {
 };
 
 struct StoreOp {
-  enum class Kind { Upload, Ranking, AllRegions };
+  enum class Kind { Upload, Ranking, AllRegions, PutRun, GetRun };
   Kind kind = Kind::Ranking;
   std::string region;
   std::string name;   // Upload: the player; Ranking: the asker (may be empty)
@@ -36,6 +36,10 @@ struct StoreOp {
   // AllRegions: the page of regions wanted, in byte order.
   int64_t regionOffset = 0;
   int64_t regionCount = 0;
+  // PutRun, GetRun: the checked run's id; PutRun: its replay file, kept unless the run stored
+  // under the id has a higher `score`.
+  std::string runId{};
+  std::string runBytes{};
 };
 
 struct StoreResult {
@@ -46,6 +50,7 @@ struct StoreResult {
   std::optional<Entry> own;        // Ranking: the asker's entry when the asker is on the board
   std::vector<RegionTop> regions;  // AllRegions: the page's regions with their tops, in byte order
   int64_t regionTotal = 0;         // AllRegions: regions on the board in all
+  std::optional<std::string> run;  // GetRun: the replay file, when there is one
 };
 
 class Store {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ForkChecker.h"
 #include "HttpServer.h"
 #include "Log.h"
 #include "Options.h"
@@ -60,7 +61,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  lbs::HttpServer server(opts.server, *store);
+  lbs::ForkCheckerSettings checks;
+  checks.workers = opts.checkWorkers;
+  checks.queue = opts.checkQueue;
+  lbs::ForkChecker checker(checks);
+  lbs::HttpServer server(opts.server, *store, &checker);
   if (!server.Listen(error)) {
     std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
     return 1;

@@ -119,6 +119,7 @@ TEST(ProgramTest, HelpAndBadCommandLines) {
       {{"--log-level", "loud"}, "--log-level"},
       {{"--trusted-proxy", "proxy.example"}, "bad value for --trusted-proxy"},
       {{"--max-regions", "0"}, "bad value for --max-regions"},
+      {{"--verified-only", "maybe"}, "bad value for --verified-only"},
   };
   for (const Case& c : cases) {
     Program p(c.args);
@@ -130,12 +131,15 @@ TEST(ProgramTest, HelpAndBadCommandLines) {
 TEST(ProgramTest, ServesFromTheDataFolderAndStopsCleanly) {
   lb::test::TempDir home;
   // No --sqlite: the file goes into the data folder under HOME, as the game's does.
-  Program server({"--port", "0", "--rate-limit", "0"}, {"HOME=" + home.Path().string(), "XDG_DATA_HOME="});
+  // --verified-only off: the GET upload's unchecked score is ranked too, marked as such.
+  Program server({"--port", "0", "--rate-limit", "0", "--verified-only", "off"},
+                 {"HOME=" + home.Path().string(), "XDG_DATA_HOME="});
   std::string line = server.Line();
   int port = PortFrom(line);
   ASSERT_GT(port, 0) << line;
   EXPECT_EQ(Get(port, UploadTarget("Ann & Bo", "eu", 12)).status, 200);
-  EXPECT_EQ(Get(port, RankingTarget("Ann & Bo", "eu")).body, "[{\"rank\":1,\"name\":\"Ann & Bo\",\"score\":12}]");
+  EXPECT_EQ(Get(port, RankingTarget("Ann & Bo", "eu")).body,
+            "[{\"rank\":1,\"name\":\"Ann & Bo\",\"score\":12,\"verified\":false}]");
   std::string file = (home.Path() / ".local/share/lanebeat/leaderboard.sqlite3").string();
   EXPECT_TRUE(std::filesystem::exists(file));
 

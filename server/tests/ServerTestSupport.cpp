@@ -174,10 +174,10 @@ std::string RankingTarget(const std::string& name, const std::string& region) {
   return "/crossleaderboard/ranking.php?name=" + Encode(name) + "&region=" + Encode(region);
 }
 
-RunningServer::RunningServer(ServerSettings settings, Store& store) {
+RunningServer::RunningServer(ServerSettings settings, Store& store, RunChecker* checker) {
   settings.host = "127.0.0.1";
   settings.port = 0;
-  server = std::make_unique<HttpServer>(settings, store);
+  server = std::make_unique<HttpServer>(settings, store, checker);
   std::string error;
   if (!server->Listen(error)) throw std::runtime_error(error);
   port = server->Port();

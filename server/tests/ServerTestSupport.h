@@ -48,7 +48,7 @@ std::string RankingTarget(const std::string& name, const std::string& region);
 /// A server on a free loopback port, run on a thread until destroyed.
 class RunningServer {
 public:
-  RunningServer(ServerSettings settings, Store& store);
+  RunningServer(ServerSettings settings, Store& store, RunChecker* checker = nullptr);
   ~RunningServer();
   int Port() const { return port; }
 

@@ -57,6 +57,8 @@ usage: lanebeat [options]
   --frames N          stop after N frames
   --seconds S         stop after S seconds of game time (headless default: 60)
   --fps N             frames per second of the headless clock (default 30)
+  --fixed-clock       the window on the headless clock: 1/fps a frame, frames unpaced,
+                      sound not played (scripted windowed runs, tests)
   --seed N            seed of the game's random source (default 1)
   --data-dir DIR      where preferences and the log are kept
                       (default $XDG_DATA_HOME/lanebeat or ~/.local/share/lanebeat)
@@ -66,6 +68,8 @@ usage: lanebeat [options]
                       FRAME key NAME down|up | FRAME text WHAT | FRAME drop PATH
   --song FILE         import FILE (any audio FFmpeg reads) and play the run to it
   --events FILE       write the game's events as JSON lines
+  --replay FILE       play a recorded run (DATA/replays/*.lbr) headless and print its result
+  --frame-times FILE  headless: frames that last otherwise (FRAME SECONDS a line)
   --screenshot FILE   write frame --frames N as a PNG (with the window)
   --screenshot-frames K
                       with --screenshot, also the K frames before it, each as FILE
@@ -95,6 +99,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (a == "--headless") o.headless = true;
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--uncapped") o.uncapped = true;
+    else if (a == "--fixed-clock") o.fixedClock = true;
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--version") o.version = true;
     else if (a == "--frames") {
@@ -119,21 +124,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
-               a == "--record" || a == "--config" || a == "--song") {
-      std::string* target = a == "--data-dir"     ? &o.dataDir
-                            : a == "--scene"      ? &o.scene
-                            : a == "--input"      ? &o.input
-                            : a == "--events"     ? &o.events
-                            : a == "--screenshot" ? &o.screenshot
-                            : a == "--record"     ? &o.record
-                            : a == "--song"       ? &o.song
-                                                  : &o.config;
+               a == "--record" || a == "--config" || a == "--song" || a == "--replay" || a == "--frame-times") {
+      std::string* target = a == "--data-dir"      ? &o.dataDir
+                            : a == "--scene"       ? &o.scene
+                            : a == "--input"       ? &o.input
+                            : a == "--events"      ? &o.events
+                            : a == "--screenshot"  ? &o.screenshot
+                            : a == "--record"      ? &o.record
+                            : a == "--song"        ? &o.song
+                            : a == "--replay"      ? &o.replay
+                            : a == "--frame-times" ? &o.frameTimes
+                                                   : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
     } else {
       return fail("unknown option '" + a + "' (see --help)");
     }
   }
+  if (!o.replay.empty() && !o.headless) return fail("--replay plays headless: add --headless");
   return {o, {}};
 }
 

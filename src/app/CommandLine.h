@@ -19,17 +19,25 @@ struct Options {
   std::string scene = "GameScene";
   bool sceneGiven = false;  ///< --scene was on the command line (else the window starts at the intro)
   std::string input;
+  std::string replay;      ///< --replay FILE: play a recorded run headless
+  std::string frameTimes;  ///< --frame-times FILE: headless frames of other lengths (FRAME SECONDS a line)
   std::string events;
   std::string screenshot;
   long screenshotFrames = 0;  ///< also write this many frames before the last (--screenshot-frames)
   std::string record;
   bool uncapped = false;
+  /// The window on the headless clock: 1/fps of game time a frame, frames not paced, sound not
+  /// played (it follows the clock), so a scripted windowed run takes only its drawing time.
+  bool fixedClock = false;
   std::string config;
   std::string song;  ///< a song file to import and play (--song)
   std::string logLevel = "info";
   bool help = false;
   bool version = false;
 };
+
+/// No frame-rate cap and no vsync: measuring, or a clock that does not follow real time.
+inline bool Unpaced(const Options& o) { return o.uncapped || o.fixedClock; }
 
 struct ParseResult {
   std::optional<Options> options;  ///< empty on error

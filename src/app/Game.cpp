@@ -1,20 +1,26 @@
 // The only place that picks backends. Headless: a fixed clock of 1/fps a frame, scripted or
 // built-in input, the event file, our mixer on the null audio device. Windowed: the SDL window
-// with our OpenGL renderer, real time, SDL audio (GameWindow.cpp). A build without the window's
+// with our OpenGL renderer, real time, SDL audio (GameWindow.cpp; --fixed-clock: the headless
+// clock and sound). A build without the window's
 // backends (LB_WINDOWED 0: the browser build's headless program) runs headless only, offline.
 #include "app/Game.h"
 
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/FrameDriver.h"
+#include "app/FrameTimeScript.h"
 #include "app/GameSession.h"
 #include "app/GameWorld.h"
 #include "app/OutputFiles.h"
+#include "app/ReplayFolder.h"
+#include "app/ReplayPlay.h"
+#include "app/ReplayRecorder.h"
 #include "app/SongSetup.h"
 #include "audio/BackgroundMusicBrisko.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
@@ -42,6 +48,18 @@ bool OpenCommandLineFiles(const Options& o, const std::filesystem::path& data, M
   if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return false;
   if (!o.input.empty() && !(script = ScriptedInput::FromFile(o.input))) return false;
   return true;
+}
+
+/// --frame-times, read before the run; false after its error line.
+bool OpenFrameTimes(const Options& o, std::map<long, double>& into) {
+  if (o.frameTimes.empty()) return true;
+  if (!o.headless) {
+    Log::Info("--frame-times sets headless frames; ignored with the window");
+    return true;
+  }
+  auto times = ReadFrameTimes(o.frameTimes);
+  if (times) into = std::move(*times);
+  return times.has_value();
 }
 
 /// Chooses, creates and locks the data folder and opens its log file. False (after an error
@@ -77,7 +95,8 @@ bool OpenDataFolder(const Options& o, DataFolderUse& d) {
 bool OpenCommandLine(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
   // Recording starts before any output.
   s.mixer = MakeGameMixer(o.headless ? kHeadlessKeptSongBytes : 0);
-  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script);
+  return !settings.configFailed && OpenCommandLineFiles(o, d.folder, *s.mixer, s.events, s.script) &&
+         OpenFrameTimes(o, s.scriptedFrameTimes);
 }
 
 /// The file named by --song as the library keeps it (absolute).
@@ -144,14 +163,16 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
 /// runs counted for the summary), and the check the first scene must pass.
 void WireEvents(const Options& o, Session& s) {
   World& world = *s.world;
+  s.tap = std::make_unique<ReplayTap>(s.events.get());
+  world.SetEventSink(s.tap.get());
   if (s.events) {
-    world.SetEventSink(s.events.get());
     s.eventLog = std::make_unique<EventLog>(world);
     Log::AddSink(s.eventLog.get());
   }
   RegisterAllComponents();
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
+  Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -171,18 +192,52 @@ void OpenPreferences(const DataFolderUse& d, Session& s) {
   } else {
     s.prefs = SqlitePreferences::InMemory();
   }
-  s.world->SetPreferences(s.prefs.get());
+  s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.prefs);
+  s.world->SetPreferences(s.recordedPrefs.get());
+  if (d.usable) s.replays = d.folder / "replays";
 }
 
-/// The headless side of the shared loop: every frame is exactly 1/fps.
-class FixedPacer final : public FramePacer {
-public:
-  explicit FixedPacer(double frameSeconds) : frameSeconds_(frameSeconds) {}
-  double BeginFrame() override { return frameSeconds_; }
+/// What every replay of this session starts with: the game, the seed, the first scene, the
+/// settings that shape the course and the clock as the session began.
+Replay ReplayBase(const Options& o, World& world, const std::string& firstScene) {
+  Replay r;
+  r.gameVersion = GameVersion();
+  r.seed = o.seed;
+  r.song = "builtin:0";
+  r.firstScene = firstScene;
+  nlohmann::json shaping = nlohmann::json::object();
+  if (const auto c = world.settings().find("course"); c != world.settings().end()) shaping["course"] = *c;
+  r.settings = shaping.dump();
+  r.clockUtcTicks = world.clock().UtcTicks();
+  r.clockOffsetTicks = world.clock().UtcOffsetTicks(r.clockUtcTicks);
+  return r;
+}
 
-private:
-  double frameSeconds_;
-};
+/// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
+/// what it reached. 1 when the file cannot be played or does not reach what it recorded.
+int PlayReplayFile(const Options& o) {
+  Replay replay;
+  std::string error;
+  if (!ReadReplayFile(o.replay, replay, error)) {
+    Log::Error("--replay ", o.replay, ": ", error);
+    return 1;
+  }
+  if (replay.gameVersion != GameVersion())
+    Log::Warning("--replay ", o.replay, ": recorded by game version ", replay.gameVersion, ", this is ", GameVersion());
+  std::unique_ptr<JsonLinesSink> events;
+  if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return 1;
+  const ReplayResult r = PlayReplay(replay, events.get());
+  if (events && !events->Close()) return 1;
+  if (!r.loaded) return 1;
+  std::printf("%s\n", ReplayLine(r).c_str());
+  if (!(r.reached == replay.claim)) {
+    Log::Error("--replay ", o.replay, ": reached score ", r.reached.score, ", ", r.reached.deaths, " deaths, ",
+               r.reached.coins, " coins; the file recorded ", replay.claim.score, ", ", replay.claim.deaths, ", ",
+               replay.claim.coins);
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -200,6 +255,26 @@ bool LoadFirstScene(Session& s) {
   return loaded;
 }
 
+long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+  ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
+                          !o.headless);
+  recorder.onRun = [&s, said = false](const Replay& r) mutable {
+    // A replay does not carry an imported song's analysis yet, so it could not lay that run's
+    // course again: such a run is neither kept nor uploaded as a replay.
+    if (!IsBuiltinSong(r.song)) {
+      if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+      said = true;
+      s.lastRunReplay.clear();
+      return;
+    }
+    s.lastRunReplay = EncodeReplay(r);
+    if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+  };
+  const long frames = RunFrames(*s.world, &recorder, recorder, limits);
+  recorder.Finish();
+  return frames;
+}
+
 int RunLoop(const Options& o, const Settings& settings, Session& s) {
   // Scripted input replaces the window's; the built-in player reads whichever is there.
 #if LB_WINDOWED
@@ -214,13 +289,14 @@ int RunLoop(const Options& o, const Settings& settings, Session& s) {
 #else
   (void)settings;
 #endif
-  FixedPacer pacer(1.0 / o.fps);
+  ScriptedPacer pacer(1.0 / o.fps, s.scriptedFrameTimes);
   FrameLimits limits;
   limits.frames = o.frames;
   // Headless with no limit runs one minute of game time, so a bare run always ends.
   limits.seconds = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
   limits.frameSeconds = 1.0 / o.fps;
-  RunFrames(*s.world, input, pacer, limits);
+  // Every session is recorded; each game over keeps a replay of it up to then.
+  RecordFrames(o, s, input, pacer, limits);
   return 0;
 }
 
@@ -229,6 +305,7 @@ int RunLoop(const Options& o, const Settings& settings, Session& s) {
 std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
+  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   s.world.reset();
@@ -296,6 +373,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
+  if (!o.replay.empty()) return PlayReplayFile(o);
 #if LB_WINDOWED
   WindowStart start;
   if (!o.headless) start.Begin(o, processStart);

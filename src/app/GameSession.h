@@ -6,9 +6,12 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/FrameDriver.h"
 #include "app/FrameTimes.h"
 #include "app/LogFile.h"
 #include "app/NativeSetup.h"
+#include "app/ReplayPrefs.h"
+#include "app/ReplayTap.h"
 #include "app/Settings.h"
 #include "app/SongSetup.h"
 #include "backends/headless/JsonLinesSink.h"
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,7 +94,11 @@ struct Session {
 #endif
   std::unique_ptr<AudioDevice> audioDevice;
   std::unique_ptr<SqlitePreferences> prefs;
-  std::unique_ptr<HttpClient> http;  ///< outlives the world: requests under way end unreported
+  std::unique_ptr<RecordingPreferences> recordedPrefs;  ///< the store as the world sees it
+  std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
+  std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
+  std::string lastRunReplay;                            ///< the file of the run that ended last
+  std::unique_ptr<HttpClient> http;                     ///< outlives the world: requests under way end unreported
   std::unique_ptr<DesktopNotificationService> notifications;
 #if LB_WINDOWED
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
@@ -104,7 +112,8 @@ struct Session {
   /// keep to the game alone.
   std::unique_ptr<Marvolt::HouseAdService> houseAds;
   RunCounter counter;
-  FrameTimes frameTimes;  ///< the window's real frame times, for the quit event
+  std::map<long, double> scriptedFrameTimes;  ///< --frame-times
+  FrameTimes frameTimes;                      ///< the window's real frame times, for the quit event
   std::string firstScene;
   std::chrono::steady_clock::time_point processStart;
 };
@@ -115,6 +124,9 @@ int MsSince(std::chrono::steady_clock::time_point start);
 std::string FirstScene(const Options& o);
 /// Loads the first scene; false after the loader's line saying why.
 bool LoadFirstScene(Session& s);
+/// Runs the frames on the pacer with the session's recorder in between: each game over keeps a
+/// replay of the session up to then. The frames run.
+long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits);
 /// Runs the frames of the loaded scene, in the window or headless. The exit code so far.
 int RunLoop(const Options& o, const Settings& settings, Session& s);
 /// Ends the run's objects in the order a clean end needs. The changes that could not be saved.

@@ -19,7 +19,7 @@ bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlW
   wc.width = settings.windowWidth;
   wc.height = settings.windowHeight;
   wc.fullscreen = settings.fullscreen;
-  wc.vsync = !o.uncapped;
+  wc.vsync = !Unpaced(o);
   window = SdlWindow::Create(wc);
   if (window) Log::Debug("start-up: window open ", MsSince(processStart), " ms after start");
   if (window) renderer = GlRenderer::Create(font.valid() ? font.get() : nullptr);
@@ -76,12 +76,16 @@ int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse&
   if (!loaded) return Finish(o, 1, data, s);
   // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
   // off the way to the first frame.
-  s.audioDevice = OpenAudioDeviceInBackground(*s.mixer);
+  // On the fixed clock the sound follows game time, which runs ahead of the speakers' own.
+  s.audioDevice = o.fixedClock ? OpenAudioDevice(*s.mixer, true) : OpenAudioDeviceInBackground(*s.mixer);
   return Finish(o, RunLoop(o, settings, s), data, s);
 }
 
 int RunWindowFrames(const Options& o, const Settings& settings, Session& s, InputSource& input) {
   WindowedSettings ws;
+  ws.runFrames = [&o, &s](InputSource& in, FramePacer& pacer, const FrameLimits& limits) {
+    return RecordFrames(o, s, &in, pacer, limits);
+  };
   ws.pauseInBackground = settings.pauseInBackground;
   ws.inputPollsWindow = !s.script;
   ws.frameTimes = &s.frameTimes;
@@ -89,7 +93,7 @@ int RunWindowFrames(const Options& o, const Settings& settings, Session& s, Inpu
 }
 
 int WindowFrameCap(const Options& o, const Session& s) {
-  return s.window ? FrameCap(*s.world, *s.window, o.uncapped) : 0;
+  return s.window ? FrameCap(*s.world, *s.window, Unpaced(o)) : 0;
 }
 
 }  // namespace lb::app

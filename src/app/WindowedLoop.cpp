@@ -1,6 +1,7 @@
 // Windowed frames on the shared loop (app/FrameDriver.h). Each frame: poll the window, pause or
-// resume with the window's focus, run the world on real time (the renderer draws from its render
-// hook), swap, then wait out the rest of the frame when the game caps its frame rate.
+// resume with the window's focus, run the world on real time (or on the fixed clock; the renderer
+// draws from its render hook), swap, then wait out the rest of the frame when the game caps its
+// frame rate.
 #include "app/WindowedLoop.h"
 
 #include "app/FrameDriver.h"
@@ -101,7 +102,8 @@ public:
     const double seconds = std::chrono::duration<double>(start_ - last_).count();
     if (begun_++ > 0) times_.Add(seconds * 1000.0);
     last_ = start_;
-    return seconds;
+    // The frame times above stay real either way: they measure the drawing, not the game.
+    return options_.fixedClock ? 1.0 / options_.fps : seconds;
   }
   void EndFrame() override {
     WriteSeriesFrame();
@@ -113,7 +115,7 @@ public:
       world_.Emit("firstframe", {{"ms", int(ms + 0.5)}});
     }
     // vsync paces the frames as well; the cap keeps a fast screen at the game's rate.
-    if (const int cap = FrameCap(world_, window_, options_.uncapped); cap > 0) {
+    if (const int cap = FrameCap(world_, window_, Unpaced(options_)); cap > 0) {
       const auto frameTime = std::chrono::duration<double>(1.0 / cap);
       std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(frameTime));
     }
@@ -166,7 +168,9 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   FrameLimits limits;
   limits.frames = o.frames;
   limits.seconds = o.seconds;
-  const long frame = RunFrames(world, &input, pacer, limits);
+  if (o.fixedClock) limits.frameSeconds = 1.0 / o.fps;
+  const long frame = settings.runFrames ? settings.runFrames(input, pacer, limits)
+                                        : RunFrames(world, &input, pacer, limits);
   world.hooks().render = nullptr;
   SetScreenReadBack({});
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
@@ -174,7 +178,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (",
             int(frame / std::max(seconds, 1e-6) + 0.5), " fps); last frame ", stats.drawCalls, " draw calls (",
             stats.batches3d, " 3D batches, ", stats.uiDrawCalls, " 2D), ", stats.instances, " instances");
-  LogFrameTimes(times, FrameCap(world, window, o.uncapped));
+  LogFrameTimes(times, FrameCap(world, window, Unpaced(o)));
   LogHeap();
   if (!o.screenshot.empty() && !renderer.WritePng(o.screenshot)) return 1;
   return 0;

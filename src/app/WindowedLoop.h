@@ -1,9 +1,10 @@
-// The game's frames in a window: real time, the frame-rate cap, the engine's pause while the
-// window is in the background, the 3D scene and the interface drawn each frame, and the
-// screenshot of the last frame.
+// The game's frames in a window: real time (or the headless clock, --fixed-clock), the frame-rate
+// cap, the engine's pause while the window is in the background, the 3D scene and the interface
+// drawn each frame, and the screenshot of the last frame.
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/FrameDriver.h"
 #include "app/FrameTimes.h"
 #include "platform/Audio.h"
 #include "platform/Window.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace lb {
 class Renderer;
@@ -25,6 +27,8 @@ struct WindowedSettings {
   bool inputPollsWindow = true;
   /// Where the loop records each frame's time (start to next start); none when null.
   FrameTimes* frameTimes = nullptr;
+  /// Runs the frames in place of RunFrames (the replay recorder sits in between); none: RunFrames.
+  std::function<long(InputSource&, FramePacer&, const FrameLimits&)> runFrames;
 };
 
 /// A frame later than the cap's period by more than this counts as late.

@@ -86,7 +86,7 @@ void World::SetHttp(HttpClient* client) {
 }
 
 void World::ReportHttp(const HttpRequest& r) {
-  Emit("http", {{"method", "GET"}, {"url", r.url()}, {"status", r.status()}, {"bytes", r.text().size()}});
+  Emit("http", {{"method", r.method()}, {"url", r.url()}, {"status", r.status()}, {"bytes", r.text().size()}});
 }
 
 void World::SetClock(Clock* clock) { clock_ = clock ? clock : systemClock_.get(); }

@@ -157,14 +157,26 @@ std::string LeaderboardManagerCS::RankingAddress(const std::string& name, const 
          "&region=" + lb::PercentEncode(region);
 }
 
+std::string LeaderboardManagerCS::RunsAddress(const std::string& name, const std::string& region) const {
+  return baseUrl_ + "/v1/runs?name=" + lb::PercentEncode(name) + "&region=" + lb::PercentEncode(region);
+}
+
 lb::Routine LeaderboardManagerCS::IESumbmitScore() {
   // The address is fixed now: later changes of the name or score do not reach this upload.
   const std::string url = UploadAddress(lName, gameRegion, lScore);
+  const std::string runs = RunsAddress(lName, gameRegion);
   Log::Info("leaderboard: upload ", url);
   std::shared_ptr<lb::HttpRequest> request = world().http().Get(url, lb::HttpBody::Text);
   co_await request;
   // The answer is not examined and a failed upload is not retried; the stored best stays.
   request.reset();
+  // The run's replay is kept at the end of the frame it ended in, so it is there by now; the
+  // server plays it and ranks what it reaches on its board of checked runs.
+  if (std::string replay = latestRunReplay ? latestRunReplay() : std::string(); !replay.empty()) {
+    request = world().http().Post(runs, std::move(replay), "application/octet-stream");
+    co_await request;
+    request.reset();
+  }
   co_await lb::NextFrame{};
 }
 

@@ -57,6 +57,9 @@ public:
   /// (lb::CheckShownText). Otherwise empty, with the reason for the player in `why`.
   static std::string CheckPlayerName(const std::string& typed, std::string& why);
   static constexpr int kMaxNameChars = 32;
+  /// The replay file of the run that ended last (empty: none), which the upload sends beside
+  /// the score for the board of checked runs. The program sets it; none: no replay is sent.
+  static inline std::function<std::string()> latestRunReplay;
   /// The player chose a leaderboard name (already checked): it is kept under "PlayerName" and the
   /// stored best is uploaded under it, as after a game-services sign-in.
   void SetPlayerName(const std::string& name);
@@ -80,6 +83,7 @@ public:
   /// The two request addresses, query values percent-encoded.
   std::string UploadAddress(const std::string& name, const std::string& region, int score) const;
   std::string RankingAddress(const std::string& name, const std::string& region) const;
+  std::string RunsAddress(const std::string& name, const std::string& region) const;
 
 private:
   void ReadSettings();

@@ -39,6 +39,17 @@ public:
   bool IsDone() const override { return done_; }
   /// The address as sent, query included.
   const std::string& url() const { return url_; }
+  /// "GET", or "POST" for a request made with Post.
+  const std::string& method() const { return method_; }
+  /// A POST's body and its media type.
+  const std::string& upload() const { return upload_; }
+  const std::string& uploadType() const { return uploadType_; }
+  /// Makes this a POST of `body` (clients call it in Post).
+  void SetUpload(std::string body, std::string type) {
+    method_ = "POST";
+    upload_ = std::move(body);
+    uploadType_ = std::move(type);
+  }
   HttpBody kind() const { return kind_; }
   /// The server's status code; 0 when no whole answer arrived (refused, timed out, too large).
   int status() const { return status_; }
@@ -71,6 +82,9 @@ public:
 private:
   std::string url_;
   HttpBody kind_;
+  std::string method_ = "GET";
+  std::string upload_;
+  std::string uploadType_;
   bool done_ = false;
   int status_ = 0;
   std::string error_;
@@ -84,6 +98,8 @@ public:
   /// Starts a GET of `url`. Never null; the request completes during a later Poll, also when it
   /// cannot start. The caller holds the request; letting go of it before it is done abandons it.
   virtual std::shared_ptr<HttpRequest> Get(std::string url, HttpBody kind = HttpBody::Text) = 0;
+  /// Starts a POST of `body` (of media type `type`) to `url`, answered as a text; as Get otherwise.
+  virtual std::shared_ptr<HttpRequest> Post(std::string url, std::string body, std::string type) = 0;
   /// Moves transfers on and completes the finished ones. Never blocks; main thread only.
   virtual void Poll() = 0;
   /// Requests started and not yet completed.

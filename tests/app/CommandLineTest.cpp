@@ -16,14 +16,14 @@ namespace {
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   auto ok = ParseCommandLine(
-      {"--headless", "--autoplay", "--frames",   "10",         "--seconds",    "2.5",     "--fps",
-       "60",         "--seed",     "7",          "--data-dir", "/tmp/x",       "--scene", "S",
-       "--input",    "in",         "--events",   "ev",         "--screenshot", "s.png",   "--record",
-       "r.wav",      "--uncapped", "--config",   "c.json",     "--log-level",  "debug",   "--screenshot-frames",
-       "40",         "--song",     "my song.mp3"});
+      {"--headless", "--autoplay", "--frames",    "10",           "--seconds",    "2.5",     "--fps",
+       "60",         "--seed",     "7",           "--data-dir",   "/tmp/x",       "--scene", "S",
+       "--input",    "in",         "--events",    "ev",           "--screenshot", "s.png",   "--record",
+       "r.wav",      "--uncapped", "--config",    "c.json",       "--log-level",  "debug",   "--screenshot-frames",
+       "40",         "--song",     "my song.mp3", "--fixed-clock"});
   ASSERT_TRUE(ok.options);
   const Options& o = *ok.options;
-  EXPECT_TRUE(o.headless && o.autoplay && o.uncapped);
+  EXPECT_TRUE(o.headless && o.autoplay && o.uncapped && o.fixedClock);
   EXPECT_EQ(o.frames, 10);
   EXPECT_DOUBLE_EQ(o.seconds, 2.5);
   EXPECT_EQ(o.fps, 60);

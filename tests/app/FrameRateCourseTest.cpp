@@ -115,7 +115,6 @@ RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
       const bool playing = Marvolt::GameManager::Instance()->gameState() == Marvolt::GameState::Playing;
       if (playing) player.SampleAt(f, at, state);
       else script.SampleAt(f, at, state);
-      const std::size_t jumpsBefore = record.jumps.size();
       world->RunFrame(state, frame);
     }
     record.end = world->time().time;
@@ -197,8 +196,9 @@ std::vector<Case> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SongsAndSeeds, FrameRateCourse, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return "song" + std::to_string(info.param.song) + "_seed" + std::to_string(info.param.seed);
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return "song" + std::to_string(param.param.song) + "_seed" +
+                                  std::to_string(param.param.seed);
                          });
 
 // The reward screen draws from the game's stream once a frame while its box shakes; the course

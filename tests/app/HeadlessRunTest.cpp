@@ -1,5 +1,7 @@
 // Whole headless runs of the game program: exit codes, the event file, determinism, and a
 // damaged preferences file that must not keep the game from starting.
+#include "support/RunProgram.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -21,24 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out;
-};
+using Result = lb::test::ProgramResult;
 
 // `stderr` "/dev/null" drops the log; "&1" mixes it into `out`.
 Result RunGame(const std::string& args, const std::string& stderrTo = "/dev/null",
                const std::string& program = LB_GAME_BINARY) {
-  const std::string cmd = program + " " + args + " 2>" + stderrTo;
-  Result r{-1, {}};
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
+  return lb::test::RunProgram(program, args, stderrTo);
 }
 
 std::string Read(const fs::path& p) {

@@ -110,6 +110,25 @@ TEST_F(WindowedLoop, TheSettingKeepsTheGameRunningInTheBackground) {
   EXPECT_EQ(world.time().frameCount, 3u);
 }
 
+// The fixed clock: game time is the frames' own, however long the drawing took; the frame times
+// recorded are still the real ones, and a --seconds limit counts whole frames as headless does.
+TEST_F(WindowedLoop, OnTheFixedClockEachFrameIsOneStepOfGameTime) {
+  app::Options o;
+  o.fixedClock = true;
+  o.fps = 40;
+  o.seconds = 0.5;
+  FrameTimes times;
+  app::WindowedSettings s;
+  s.frameTimes = &times;
+  ASSERT_EQ(app::RunWindowedLoop(world, window, renderer, window, audio, o, s, std::chrono::steady_clock::now()), 0);
+  EXPECT_EQ(window.polls, 21);
+  EXPECT_EQ(world.time().frameCount, 21u);
+  // The first frame starts the clock, as headless.
+  EXPECT_NEAR(world.time().time, 20.0 / 40.0, 1e-9);
+  EXPECT_NEAR(world.time().unscaledTime, 20.0 / 40.0, 1e-9);
+  EXPECT_EQ(times.Count(), 20u);
+}
+
 // A lower bound only: the loop must sleep, however fast the machine.
 TEST_F(WindowedLoop, ASceneWithoutARateIsPacedWhereVsyncIsMissing) {
   ASSERT_LE(world.targetFrameRate, 0);

@@ -1,7 +1,8 @@
 // The game in a window under X (a private Xvfb when there is no display): it opens on the intro,
 // whose video is on screen and which hands over to the game by itself or at a tap; in the game a
 // scripted tap starts a run, and a screenshot 300 frames later shows the course and the in-game
-// header where the start screen showed its title.
+// header where the start screen showed its title. These runs draw on the fixed clock, so their
+// game time costs only its drawing; one short run keeps real time and the frame-rate cap.
 #include "IntroFrames.h"
 #include "XvfbDisplay.h"
 
@@ -85,6 +86,10 @@ protected:
   fs::path dir;
 };
 
+// The window on the headless clock, at the frame rate the real-time runs are capped at here
+// (no vsync on Xvfb): a frame is the same 1/60 s of game time, only not waited for.
+const std::string kFixedClock = "--fixed-clock --fps 60 ";
+
 // The event lines named `name`, as text.
 std::vector<std::string> Lines(const std::string& events, const std::string& name) {
   std::vector<std::string> out;
@@ -102,7 +107,7 @@ double TimeOf(const std::string& line) {
 
 TEST_F(WindowedRun, TheWindowOpensOnTheIntroVideoWhichHandsOverToTheGame) {
   const std::string events = (dir / "events.jsonl").string();
-  ASSERT_EQ(Run("--frames 30 --screenshot " + (dir / "intro.png").string() + " --events " + events), 0)
+  ASSERT_EQ(Run(kFixedClock + "--frames 30 --screenshot " + (dir / "intro.png").string() + " --events " + events), 0)
       << Read(dir / "stderr.txt");
   std::vector<std::string> scenes = Lines(Read(events), "scene");
   ASSERT_EQ(scenes.size(), 1u) << Read(events);
@@ -118,7 +123,7 @@ TEST_F(WindowedRun, TheWindowOpensOnTheIntroVideoWhichHandsOverToTheGame) {
   EXPECT_GT(intro.Colours(), 8) << "one flat colour is not a picture of the video";
 
   // Left alone, the intro lasts its video's three seconds and hands over to the game scene.
-  ASSERT_EQ(Run("--seconds 4 --events " + events), 0) << Read(dir / "stderr.txt");
+  ASSERT_EQ(Run(kFixedClock + "--seconds 4 --events " + events), 0) << Read(dir / "stderr.txt");
   scenes = Lines(Read(events), "scene");
   ASSERT_EQ(scenes.size(), 2u) << Read(events);
   EXPECT_NE(scenes[1].find("GameScene"), std::string::npos);
@@ -129,7 +134,7 @@ TEST_F(WindowedRun, TheWindowOpensOnTheIntroVideoWhichHandsOverToTheGame) {
 TEST_F(WindowedRun, ATapSkipsTheIntro) {
   const std::string events = (dir / "events.jsonl").string();
   std::ofstream(dir / "tap.txt") << "10 down 270 480\n11 up\n";
-  ASSERT_EQ(Run("--input " + (dir / "tap.txt").string() + " --frames 40 --events " + events), 0)
+  ASSERT_EQ(Run(kFixedClock + "--input " + (dir / "tap.txt").string() + " --frames 40 --events " + events), 0)
       << Read(dir / "stderr.txt");
   const std::string text = Read(events);
   const std::vector<std::string> scenes = Lines(text, "scene");
@@ -142,21 +147,31 @@ TEST_F(WindowedRun, ATapSkipsTheIntro) {
 }
 
 TEST_F(WindowedRun, ATapStartsARunThatTheScreenshotShows) {
-  ASSERT_EQ(Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string()), 0)
+  // Real time: the window's frame times end the run, in the log and in the quit event, and the
+  // frames late for the cap are counted.
+  const std::string startEvents = (dir / "start.jsonl").string();
+  ASSERT_EQ(
+      Run("--scene GameScene --frames 20 --screenshot " + (dir / "start.png").string() + " --events " + startEvents), 0)
       << Read(dir / "stderr.txt");
-  std::ofstream(dir / "tap.txt") << "20 down 270 600\n22 up\n";
-  ASSERT_EQ(Run("--scene GameScene --input " + (dir / "tap.txt").string() + " --frames 322 --events " +
-                (dir / "events.jsonl").string() + " --screenshot " + (dir / "run.png").string()),
-            0)
-      << Read(dir / "stderr.txt");
-  const std::string events = Read(dir / "events.jsonl");
-  EXPECT_NE(events.find("\"new\":\"Playing\""), std::string::npos) << "the tap started no run";
-  // The window's frame times end the run, in the log and in the quit event.
-  const std::size_t quit = events.find("\"event\":\"quit\"");
+  std::string events = Read(startEvents);
+  std::size_t quit = events.find("\"event\":\"quit\"");
   ASSERT_NE(quit, std::string::npos);
   for (const char* field : {"\"frameMedianMs\":", "\"frameP99Ms\":", "\"lateFrames\":"})
     EXPECT_NE(events.find(field, quit), std::string::npos) << field;
   EXPECT_NE(Read(dir / "stderr.txt").find("frame times: median "), std::string::npos);
+
+  std::ofstream(dir / "tap.txt") << "20 down 270 600\n22 up\n";
+  ASSERT_EQ(Run(kFixedClock + "--scene GameScene --input " + (dir / "tap.txt").string() + " --frames 322 --events " +
+                (dir / "events.jsonl").string() + " --screenshot " + (dir / "run.png").string()),
+            0)
+      << Read(dir / "stderr.txt");
+  events = Read(dir / "events.jsonl");
+  EXPECT_NE(events.find("\"new\":\"Playing\""), std::string::npos) << "the tap started no run";
+  // On the fixed clock the game time is the frames', and the frame times are still the real ones.
+  const std::vector<std::string> quits = Lines(events, "quit");
+  ASSERT_EQ(quits.size(), 1u);
+  EXPECT_NEAR(TimeOf(quits[0]), 321.0 / 60.0, 1e-5) << quits[0];
+  EXPECT_NE(quits[0].find("\"frameMedianMs\":"), std::string::npos) << quits[0];
 
   Picture start, run;
   ASSERT_TRUE(start.Load(dir / "start.png"));

@@ -27,7 +27,7 @@ protected:
       Asset(std::string("audio/songs/") + song + ".ogg");
     for (const char* sfx : {"button", "unlock", "gameOver", "tick", "jump", "coin"})
       Asset(std::string("audio/sfx/") + sfx + ".ogg");
-    moreAssetRoots = {LB_TEST_ASSET_DIR};
+    moreAssetRoots = {LB_ASSET_DIR};
     MakeWorld();
   }
   void Launch() {

@@ -22,7 +22,7 @@ protected:
     AudioFixture::SetUp();
     GameManager::isRestart = false;
     GameManager::SetGameCount(0);
-    moreAssetRoots = {LB_TEST_ASSET_DIR};
+    moreAssetRoots = {LB_ASSET_DIR};
     MakeWorld();
   }
   void Launch() {

@@ -1,7 +1,7 @@
 // The game scene with real physics (Bullet), for the player and course tests.
 #pragma once
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/bullet/BulletPhysicsWorld.h"
 #include "course/PlayerController.h"

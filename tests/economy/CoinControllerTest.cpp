@@ -1,6 +1,6 @@
 // A coin on the course: grow, bounce and spin, collection that pays once, the exit animation,
 // removal by a "DeathPlane" object, the fly-up, and no spin or bounce for a coin taken while it grows.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "economy/CoinController.h"
 #include "economy/CoinManager.h"

@@ -1,5 +1,5 @@
 // The coin balance: first start, the store, Reset, the event, and the first-wins instance.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "economy/CoinManager.h"
 

@@ -1,7 +1,7 @@
 // The daily-reward timer: the packed date-time (a known value, the wrap below year 1, values
 // that hold no moment), the reward cycle on a hand-set clock, a move of time zone, unreadable
 // stored values, the interval fields and the reward range.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/headless/ManualClock.h"
 #include "economy/DailyRewardController.h"

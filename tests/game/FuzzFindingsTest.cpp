@@ -1,7 +1,7 @@
 // Scenes the scene-loader fuzzing found crashing, kept as regular tests: each loads, is refused
 // as the game scene with one line, and runs its frames without a crash when a test loads it
 // without the game's check.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "game/GameScene.h"
 #include "support/LogCapture.h"

@@ -1,5 +1,5 @@
 // The game manager: state events, run start, game over with its cadence, clean-up and restart.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "audio/SoundManager.h"
 #include "audio/Wall.h"

@@ -1,5 +1,5 @@
 // The score and the best score.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "economy/ScoreManager.h"
 

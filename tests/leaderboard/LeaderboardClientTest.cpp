@@ -331,3 +331,28 @@ TEST_F(LeaderboardClient, AChosenNameIsKeptAndTheBestUploadedUnderIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LeaderboardClient, TheRunsReplayGoesBesideTheScoreAndOnlyWithConsent) {
+  LeaderboardManagerCS::latestRunReplay = [] { return std::string("LBRP\x01replay"); };
+  LeaderboardManagerCS& lb = MakeClient();
+  lb.lName = "Ann";
+  lb.SubmitScore(10);
+  Frame(3);
+  EXPECT_TRUE(http.requested().empty()) << "nothing is sent before the privacy page was accepted";
+  prefs.SetInt("AcceptedPrivacy", 1);
+  lb.SubmitScore(12);
+  http.Respond(kBase + "/crossleaderboard/uploadscore.php", {200, "{\"ok\":true}", {}});
+  Frame(3);
+  ASSERT_EQ(http.requested().size(), 2u);
+  EXPECT_EQ(http.requested()[1], kBase + "/v1/runs?name=Ann&region=");
+  http.Respond(kBase + "/v1/runs", {200, "{\"ok\":true}", {}});
+  Frame(3);
+  const auto sent = events.Named("http");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1]["method"], "POST");
+  LeaderboardManagerCS::latestRunReplay = nullptr;
+}
+
+}  // namespace

@@ -2,7 +2,7 @@
 // that record what they were told to show.
 #pragma once
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/headless/ScriptedHttpClient.h"
 #include "leaderboard/LeaderboardManagerCS.h"

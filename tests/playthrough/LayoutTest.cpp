@@ -2,7 +2,9 @@
 // reach, no two visible elements overlap and none is cut off by the window's edge.
 #include "Playthrough.h"
 
+#include "backends/headless/NullRenderer.h"
 #include "platform/Interface.h"
+#include "platform/Presentation.h"
 #include "ui/CharacterScroller.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +289,30 @@ TEST(Carousel, TheOtherCharactersStartSmallerThanTheChosenOne) {
   for (const auto& copy : carousel->Copies()) {
     if (!copy || copy.Get() == current) continue;
     EXPECT_LT(copy->transform()->lossyScale().x, front) << copy->name();
+  }
+}
+
+// Texts are not wrapped, so a line longer than its popup runs out over the edges. The empty song
+// list's line is the longest of the songs popup; the headless measure is a little narrower than
+// the window's font, so a line it finds too wide is too wide on screen too.
+TEST(Texts, TheSongsPopupLinesFitInsideThePanel) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(360, 800), glm::ivec2(960, 540)}) {
+    PlayOptions o;
+    o.screen = screen;
+    Playthrough p(o);
+    p.Launch();
+    ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SongsBtn"));
+    Settle(p);
+    const std::string panel = "Popups/PopupSongs/Panel";
+    ASSERT_TRUE(p.Shown(panel + "/Mine/Empty")) << "the list without songs of the player's own says so";
+    const float panelWidth = p.world().interface().ScreenRect(*p.Find(panel))->size.x;
+    const float scale = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
+    std::vector<lb::Text*> texts;
+    p.Find(panel)->GetComponentsInChildren(texts);
+    lb::NullRenderer measure;
+    for (const lb::Text* t : texts)
+      EXPECT_LE(measure.MeasureText(t->text, t->fontSize * scale).x, panelWidth)
+          << "\"" << t->text << "\" runs out of the songs popup at " << screen.x << "x" << screen.y;
   }
 }
 

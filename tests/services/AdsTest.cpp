@@ -1,7 +1,7 @@
 // The advertising manager on the game scene with the scripted ad service: the game-over ad and
 // the stored switch that turns it off, the plain video and its rewarded fallback, the audio
 // muted during a rewarded video, and the reward paid once.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "audio/Brisko_SoundManager.h"
 #include "backends/headless/ScriptedAdService.h"

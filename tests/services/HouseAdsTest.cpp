@@ -1,7 +1,7 @@
 // The house-ad service on its own: when a show fails, which media and buttons an ad gets from
 // the placement and the data folder, and that each ad reports exactly one result, whatever the
 // scene does meanwhile. The buttons pressed through input are the play-through's part.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "platform/Video.h"
 #include "services/HouseAds.h"

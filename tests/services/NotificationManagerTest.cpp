@@ -1,7 +1,7 @@
 // The reminder on the game scene with the scripted notification service: each scene start
 // leaves exactly one reminder, due half an hour after that start and repeating hourly, and a
 // cancel takes off the one reminder it names.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/headless/ManualClock.h"
 #include "backends/headless/ScriptedNotificationService.h"

@@ -1,7 +1,7 @@
 // A world with the scripted native services installed and the services on one object.
 #pragma once
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/headless/ScriptedNativeServices.h"
 #include "services/AppInfo.h"

@@ -20,7 +20,9 @@ namespace lb::test {
 /// A lanebeat-server child on 127.0.0.1 and a port of its choosing, killed with the test.
 class ServerProcess {
 public:
-  /// Starts `binary` (the lanebeat-server) on `sqliteFile`, rate limit off.
+  /// Starts `binary` (the lanebeat-server) on `sqliteFile`, rate limit off, ranking the GET
+  /// upload's scores beside checked runs (--verified-only off): the flows seed their boards
+  /// with the GET upload.
   ServerProcess(const std::string& binary, const std::string& sqliteFile) {
     int out[2];
     if (::pipe(out) != 0) return;
@@ -28,7 +30,8 @@ public:
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::close(out[0]);
-      std::vector<std::string> args = {binary, "--port", "0", "--sqlite", sqliteFile, "--rate-limit", "0"};
+      std::vector<std::string> args = {binary, "--port",          "0",  "--sqlite", sqliteFile, "--rate-limit",
+                                       "0",    "--verified-only", "off"};
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

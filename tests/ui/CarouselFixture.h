@@ -3,7 +3,7 @@
 // buttons, plus helpers that drag the pointer.
 #pragma once
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "economy/CoinManager.h"
 #include "ui/Character.h"

@@ -1,6 +1,6 @@
 // A character's unlock flag and purchase: free characters, stored flags, the exact balance,
 // too few coins, and names that differ only in letter case.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "economy/CoinManager.h"
 #include "ui/Character.h"

@@ -2,7 +2,7 @@
 // closed by each of their own buttons, all by presses at the buttons' on-screen rectangles;
 // the rate-us popup that opens over the game-over screen at the 13th game over; and every
 // button of every popup template acting on its own copy, never on the template's master.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "course/PlayerController.h"
 #include "platform/Interface.h"
@@ -118,7 +118,7 @@ TEST_F(PopupButtons, TheThirteenthGameOverOpensRateUsAndRestartIsReachedOnceItIs
 
 TEST_F(PopupButtons, EveryButtonOfEveryPopupTemplateActsOnItsOwnCopy) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(LB_TEST_ASSET_DIR) / "templates"))
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(LB_ASSET_DIR) / "templates"))
     if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
   ASSERT_FALSE(names.empty());
   int calls = 0;

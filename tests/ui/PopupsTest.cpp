@@ -2,7 +2,7 @@
 // plays, and destruction after destroyTime in every state), the game-over panel's counters and
 // its 7th-call ad across restarts, its buttons, the rate-now button and the pulsing play button;
 // a popup made from an inactive template shows and closes.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Presentation.h"

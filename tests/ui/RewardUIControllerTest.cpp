@@ -1,6 +1,6 @@
 // The reward screen: the whole sequence with its timings, one credit per accepted reward, the
 // lock on Reward and Close while it runs, a reward of 0, and a screen hidden mid-sequence.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "economy/CoinManager.h"
 #include "platform/Presentation.h"

@@ -1,6 +1,6 @@
 // Tween effects: the slide-in once and repeating, the gift button's day-of-month rule, the
 // pulse's legs, the spinner per frame, the splash's self-removal and the intro's scene change.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/headless/ManualClock.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 // The screen manager: arrangement tables, the game-over cadence, the daily-reward caption and
 // rounding, the premium switch and the switch looks, on a small scene of plain elements.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "audio/SoundManager.h"
 #include "economy/DailyRewardController.h"

@@ -1,7 +1,7 @@
 // The promotional video: the first start downloads it into the data folder and plays it, later
 // starts play the local copy without asking the server; any answer that is not a whole video
 // (refused, error status, wrong type, cut short) leaves no file, so the next start tries again.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/headless/ScriptedHttpClient.h"

@@ -1,6 +1,6 @@
 // The intro scene: it lasts as long as its video (the player's length, else its own), then
 // hands over to the game scene; a tap or a key skips the rest.
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 #include "backends/ffmpeg/VideoModule.h"
 #include "platform/Video.h"

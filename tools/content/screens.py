@@ -113,14 +113,26 @@ def pop_clip(state, peak=1.25, length=0.25, next_state=""):
             "scale": [[0, [1, 1, 1]], [length * 0.35, [peak, peak, 1]], [length, [1, 1, 1]]]}
 
 
-def canvas(order):
+def canvas(order, in_screenshots=True):
     # "Expand": the whole 1080x1920 reference area always fits the window, portrait or landscape,
     # wide or narrow; anchored elements move apart on the spare side and never onto each other.
-    return {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
-            "screenMatchMode": "Expand", "sortOrder": order}
+    # A canvas left out of screenshots (popups, dialogs, the death flash) is never in a shared picture.
+    c = {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+         "screenMatchMode": "Expand", "sortOrder": order}
+    if not in_screenshots:
+        c["inScreenshots"] = False
+    return c
 
 
 # ---- The main canvas ----
+
+def death_flash(flash):
+    # A canvas of its own, before its rectangle, so that the flash can be left out of a shared picture.
+    flash_el = stretch("DeathFlash", comps=[image("", [1, 0.96, 0.9, 0.8]),
+                                            animator(["Off", "Flash"], clips=[{"state": "Off", "alpha": [[0, 0]]}, flash])])
+    flash_el["components"].insert(0, canvas(1, in_screenshots=False))
+    return flash_el
+
 
 def header():
     return el("Header", (0, 1), (0, 0), (0, 170), pivot=(0.5, 1), anchor_max=(1, 1),
@@ -378,8 +390,7 @@ def run_feedback(children):
         el("JumpHint", (0.5, 0), (0, 330), (900, 130), active=False,
            comps=[text("Hold to jump", 80, WHITE, outline=8),
                   animator(["Pulse"], clips=[pulse_clip("Pulse", 1.08, 1.0)])]),
-        stretch("DeathFlash", comps=[image("", [1, 0.96, 0.9, 0.8]),
-                                     animator(["Off", "Flash"], clips=[{"state": "Off", "alpha": [[0, 0]]}, flash])]),
+        death_flash(flash),
     ]
     feedback = {"type": "RunFeedback", "scorePop": {"ref": c + "ScorePop"},
                 "coinCounter": {"ref": c + "Header/CoinText"}, "coinIcon": {"ref": c + "Header/CoinIcon"},
@@ -587,7 +598,7 @@ def imported_rows(name):
               children=[
                   el("Heading", (0.5, 0.5), (0, 20), (600, 60), comps=[text("YOUR SONGS", 44, CYAN, outline=0)]),
                   el("Empty", (0.5, 0.5), (0, -90), (700, 100),
-                     comps=[text("DROP SONGS ON THE WINDOW OR ADD THEM TO YOUR MUSIC FOLDER", 30, MUTED, outline=0)]),
+                     comps=[text("DROP SONGS ON THE WINDOW\nOR ADD THEM TO YOUR MUSIC FOLDER", 30, MUTED, outline=0)]),
                   *rows,
                   el("More", (0.5, 0.5), (0, -600), (220, 76), active=False,
                      comps=[image("", [0.3, 0.3, 0.42, 1], 38), {"type": "Button", "onClick": [
@@ -642,7 +653,7 @@ def quit_popup():
 
 def popup_layer():
     return {"name": "Popups", "layer": "UI",
-            "components": [canvas(10),
+            "components": [canvas(10, in_screenshots=False),
                            {"type": "PopupManager", "RateUsTemplate": {"template": "popup_rateus"},
                             "SongsTemplate": {"template": "popup_songs"},
                             "GameOverTemplate": {"template": "popup_gameover"},
@@ -764,7 +775,7 @@ def native_dialogs():
     for i in range(3):
         component["button%d" % i] = {"ref": panel + "Buttons/Button%d" % i}
         component["label%d" % i] = {"ref": panel + "Buttons/Button%d/Label" % i}
-    return {"name": DIALOGS, "layer": "UI", "components": [canvas(40), component], "children": [
+    return {"name": DIALOGS, "layer": "UI", "components": [canvas(40, in_screenshots=False), component], "children": [
         stretch("Dialog", active=False, children=[
             stretch("Backdrop", comps=[image("", SHADE, raycastTarget=True)]),
             el("Panel", (0.5, 0.5), (0, 80), (900, 800),

@@ -19,6 +19,7 @@ struct CurlHttpClient::Transfer {
   bool failedToStart = false;
   std::string startError;
   char errorText[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = nullptr;  ///< a POST's Content-Type
 };
 
 namespace {
@@ -83,9 +84,19 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 std::shared_ptr<HttpRequest> CurlHttpClient::Get(std::string url, HttpBody kind) {
+  return Start(std::make_shared<HttpRequest>(std::move(url), kind));
+}
+
+std::shared_ptr<HttpRequest> CurlHttpClient::Post(std::string url, std::string body, std::string type) {
+  auto request = std::make_shared<HttpRequest>(std::move(url), HttpBody::Text);
+  request->SetUpload(std::move(body), std::move(type));
+  return Start(std::move(request));
+}
+
+std::shared_ptr<HttpRequest> CurlHttpClient::Start(std::shared_ptr<HttpRequest> made) {
   auto t = std::make_unique<Transfer>();
-  t->request = std::make_shared<HttpRequest>(std::move(url), kind);
-  const bool download = kind == HttpBody::Bytes;
+  t->request = std::move(made);
+  const bool download = t->request->kind() == HttpBody::Bytes;
   t->cap = download ? limits_.maxDownloadBytes : limits_.maxTextBytes;
   t->easy = multi_ ? curl_easy_init() : nullptr;
   if (!t->easy) {
@@ -95,6 +106,14 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(std::string url, HttpBody kind)
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, t->request->url().c_str());
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (t->request->method() == "POST") {
+      // The request owns the body and outlives the transfer; no 100-continue round trip.
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->request->upload().size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request->upload().data());
+      t->headers = curl_slist_append(t->headers, ("Content-Type: " + t->request->uploadType()).c_str());
+      t->headers = curl_slist_append(t->headers, "Expect:");
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -171,6 +190,7 @@ void CurlHttpClient::Release(std::size_t index) {
     if (multi_ && !t.failedToStart) curl_multi_remove_handle(Multi(multi_), t.easy);
     curl_easy_cleanup(t.easy);
   }
+  curl_slist_free_all(t.headers);
   transfers_.erase(transfers_.begin() + std::ptrdiff_t(index));
 }
 

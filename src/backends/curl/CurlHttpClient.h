@@ -20,6 +20,7 @@ public:
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   std::shared_ptr<HttpRequest> Get(std::string url, HttpBody kind) override;
+  std::shared_ptr<HttpRequest> Post(std::string url, std::string body, std::string type) override;
   void Poll() override;
   std::size_t Pending() const override { return transfers_.size(); }
   const HttpLimits& limits() const { return limits_; }
@@ -27,6 +28,8 @@ public:
 
 private:
   void Finish(Transfer& t, int status, std::string error);
+  /// Hands a made request to curl (a GET, or the POST it was made as).
+  std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> request);
   void Release(std::size_t index);
 
   HttpLimits limits_;

@@ -15,6 +15,11 @@ public:
     pending_.push_back(request);
     return request;
   }
+  std::shared_ptr<HttpRequest> Post(std::string url, std::string body, std::string type) override {
+    auto request = Get(std::move(url), HttpBody::Text);
+    request->SetUpload(std::move(body), std::move(type));
+    return request;
+  }
   void Poll() override {
     // Careful: onFinished may start new requests, which wait for the next poll.
     std::vector<std::shared_ptr<HttpRequest>> now;

@@ -28,6 +28,11 @@ public:
   std::function<std::optional<Answer>(const std::string& url)> responder;
 
   std::shared_ptr<HttpRequest> Get(std::string url, HttpBody kind) override;
+  std::shared_ptr<HttpRequest> Post(std::string url, std::string body, std::string type) override {
+    auto request = Get(std::move(url), HttpBody::Text);
+    request->SetUpload(std::move(body), std::move(type));
+    return request;
+  }
   void Poll() override;
   std::size_t Pending() const override;
 

@@ -18,10 +18,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#ifndef LB_ASSET_DIR
-#define LB_ASSET_DIR "assets"
-#endif
-
 namespace lb::test {
 namespace {
 

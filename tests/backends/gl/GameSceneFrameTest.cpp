@@ -6,10 +6,6 @@
 #include "game/GameEvents.h"
 #include "platform/World.h"
 
-#ifndef LB_ASSET_DIR
-#define LB_ASSET_DIR "assets"
-#endif
-
 namespace lb::test {
 namespace {
 

@@ -1,4 +1,5 @@
-// A game scene on the headless backends with an in-memory preferences store, for the game tests.
+// A game scene on the headless backends with an in-memory preferences store, shared by the tests of
+// the game's folders (game, economy, course, ui, services, video, leaderboard).
 #pragma once
 
 #include "backends/headless/MemoryPreferences.h"
@@ -35,7 +36,7 @@ protected:
     Marvolt::RemoveGameEventReporter();
     world.reset();
     lb::WorldConfig cfg;
-    cfg.assetRoots = {LB_TEST_ASSET_DIR};
+    cfg.assetRoots = {LB_ASSET_DIR};
     world = std::make_unique<lb::World>(cfg);
     world->SetPreferences(&prefs);
     world->SetEventSink(&events);

@@ -1,0 +1,40 @@
+// Watches the game's event stream on its way to the event file: the score, deaths and coins
+// of the runs, the end of each run and a digest of the events that make a run. The recording
+// game and the replay both watch through it, so the two sides compare like with like.
+#pragma once
+
+#include "app/ReplayFile.h"
+#include "platform/EventStream.h"
+
+namespace lb::app {
+
+class ReplayTap final : public EventSink {
+public:
+  /// `next`: the event file (may be null); every line goes on to it unchanged.
+  explicit ReplayTap(EventSink* next = nullptr) : next_(next) {}
+  void Write(const nlohmann::ordered_json& line) override;
+  void Flush() override {
+    if (next_) next_->Flush();
+  }
+  /// What the session has reached so far; `score` is that of the latest run.
+  const ReplayOutcome& outcome() const { return outcome_; }
+  /// Game overs seen so far (a run has ended each time).
+  int gameOvers() const { return gameOvers_; }
+  /// Game time of the latest game over (-1 before any).
+  double lastGameOverTime() const { return lastGameOverTime_; }
+  /// The built-in song playing last ("builtin:N"), empty before any.
+  const std::string& song() const { return song_; }
+
+private:
+  EventSink* next_;
+  ReplayOutcome outcome_;
+  int gameOvers_ = 0;
+  double lastGameOverTime_ = -1.0;
+  std::string song_;
+};
+
+/// 64-bit FNV-1a, the digest's step, over `bytes` from `hash`.
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes);
+inline constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+
+}  // namespace lb::app

@@ -3,7 +3,9 @@
 seconds for each level, frame rate and song, reads their event files, and prints per level,
 rate and song the Kaplan-Meier median run length (a run still going when its game stops counts
 as censored, not as a death), the number of runs and deaths, and the coins collected a minute of
-play; then, per level, how far the rates' medians lie apart (largest over smallest).
+play; then, per level, how far the rates' medians lie apart (largest over smallest), and the
+deaths per segment template (the segment the runner died on, from the `segment` events of its
+course and the `died` event) with each template's share of the level's deaths.
     python3 tools/run_lengths.py [--game build/release/lanebeat] [--levels casual,expert]
         [--fps 30,60,144] [--songs 0,1,2] [--seeds 10] [--seconds 600] [--jobs 6]
 The song is chosen as a player would have it stored: DATA/prefs.sqlite3 holds "Selectedsong"."""
@@ -30,20 +32,35 @@ def prepare_data(folder, song):
     db.close()
 
 
+def died_on(segments, z):
+    """The template of the segment (template, start z) that holds z; None before the first."""
+    best = None
+    for name, at in segments:
+        if at <= z + 1e-3 and (best is None or at >= best[1]):
+            best = (name, at)
+    return best[0] if best else None
+
+
 def runs_of(events):
-    """The runs of one game's events: (seconds played, died, coins), in order."""
-    runs, start, coins, end = [], None, 0, 0.0
+    """The runs of one game's events: (seconds played, died, coins, template died on), in order."""
+    runs, start, coins, end, segments = [], None, 0, 0.0, []
     for e in events:
         end = e["time"]
-        if e["event"] == "state" and e["new"] == "Playing":
+        if e["event"] == "segment":
+            segments.append((e["template"], e["z"]))
+        elif e["event"] == "course" and segments:
+            # The run moved the segments laid before it started so that the first starts here.
+            dz = e["z"] - segments[0][1]
+            segments = [(n, z + dz) for n, z in segments]
+        elif e["event"] == "state" and e["new"] == "Playing":
             start, coins = e["time"], 0
         elif start is not None and e["event"] == "coin":
             coins += 1
         elif start is not None and e["event"] == "died":
-            runs.append((e["time"] - start, True, coins))
-            start = None
+            runs.append((e["time"] - start, True, coins, died_on(segments, e["z"])))
+            start, segments = None, []
     if start is not None:
-        runs.append((end - start, False, coins))
+        runs.append((end - start, False, coins, None))
     return runs
 
 
@@ -106,6 +123,18 @@ def main():
             if all(m is not None for m in ms):
                 print("%-7s song %d: medians %s, largest over smallest %.3f" %
                       (lv, song, " / ".join("%.1f" % m for m in ms), max(ms) / min(ms)))
+    for lv in levels:
+        counts = {}
+        for (level, _, _), runs in pooled.items():
+            if level == lv:
+                for r in runs:
+                    if r[1]:
+                        counts[r[3] or "(start floor)"] = counts.get(r[3] or "(start floor)", 0) + 1
+        total = sum(counts.values())
+        if total:
+            print("%-7s deaths by template (%d): %s" % (lv, total, ", ".join(
+                "%s %d (%.0f %%)" % (n, c, 100.0 * c / total)
+                for n, c in sorted(counts.items(), key=lambda kv: -kv[1]))))
     return 0
 
 

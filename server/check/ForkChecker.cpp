@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Log.h"
 #include "platform/Log.h"
@@ -27,12 +30,6 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-/// The verdict as the worker sends it: "1 SCORE SONG" or "0 STATUS REASON".
-std::string Encode(const RunVerdict& v) {
-  if (v.ok) return "1 " + std::to_string(v.score) + " " + v.song.substr(0, 80);
-  return "0 " + std::to_string(v.status) + " " + v.reason.substr(0, 300);
-}
 
 RunVerdict Decode(const std::string& text) {
   RunVerdict v;
@@ -56,11 +53,12 @@ RunVerdict Decode(const std::string& text) {
   return v;
 }
 
-/// The worker's limits, then the check. Only fd 3 (the pipe) and stderr stay open.
-[[noreturn]] void RunWorker(int out, const std::string& body, const ForkCheckerSettings& s, double cpu) {
+/// The worker's limits, then the check program in its place. Between fork and exec only calls
+/// that take no lock: fd 0 is the run, fd 3 the pipe back, stderr stays, nothing else is open.
+[[noreturn]] void RunWorker(int body, int out, const ForkCheckerSettings& s, double cpu, char* const* argv) {
+  ::dup2(body, 0);
   ::dup2(out, 3);
   ::syscall(SYS_close_range, 4u, ~0u, 0u);
-  ::close(0);
   ::close(1);
   rlimit r{};
   r.rlim_cur = r.rlim_max = rlim_t(std::ceil(cpu));
@@ -71,17 +69,27 @@ RunVerdict Decode(const std::string& text) {
   r.rlim_cur = r.rlim_max = 0;
   ::setrlimit(RLIMIT_FSIZE, &r);
   ::setrlimit(RLIMIT_CORE, &r);
-  // The game's own log lines (a share with no window, and the like) are no server business.
-  lb::Log::SetLevel(lb::LogLevel::Error);
-  const std::string text = Encode(CheckReplayFile(body, s.limits));
-  [[maybe_unused]] auto n = ::write(3, text.data(), text.size());
-  ::_exit(0);
+  ::execv(argv[0], argv);
+  ::_exit(127);
+}
+
+/// The check program beside the running one (the build tree), else where the package puts it.
+std::string FindWorkerProgram() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "lanebeat-check";
+  const std::string exe(self, std::size_t(n));
+  const std::string dir = exe.substr(0, exe.rfind('/') + 1);
+  for (const std::string& candidate : {dir + "lanebeat-check", dir + "../lib/lanebeat/lanebeat-check"})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  return dir + "lanebeat-check";
 }
 
 }  // namespace
 
 ForkChecker::ForkChecker(ForkCheckerSettings s) : settings(std::move(s)) {
   if (settings.workers <= 0) settings.workers = std::max(1, int(::sysconf(_SC_NPROCESSORS_ONLN)));
+  if (settings.workerProgram.empty()) settings.workerProgram = FindWorkerProgram();
   readyFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   thread = std::thread([this] { Loop(); });
@@ -125,8 +133,13 @@ std::vector<CheckDone> ForkChecker::Take() {
 }
 
 void ForkChecker::Start(Job job) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
+  // The run goes to the worker as a file in memory: its stdin, read at its own pace.
+  const int body = ::memfd_create("lanebeat-run", MFD_CLOEXEC);
+  int fds[2] = {-1, -1};
+  const bool ready = body >= 0 && ::write(body, job.body.data(), job.body.size()) == ssize_t(job.body.size()) &&
+                     ::lseek(body, 0, SEEK_SET) == 0 && ::pipe2(fds, O_CLOEXEC) == 0;
+  if (!ready) {
+    if (body >= 0) ::close(body);
     std::lock_guard<std::mutex> lock(mutex);
     done.push_back({job.ticket, Decode("")});
     return;
@@ -134,8 +147,16 @@ void ForkChecker::Start(Job job) {
   // The longest run a file may hold, played at 1000x real time, on top of the base: far more
   // than a real run needs, and the bound on what any file can cost.
   const double cpu = settings.cpuSeconds + settings.limits.maxRunSeconds / 1000.0;
+  // Everything the child needs is made before the fork: after it, the child takes no lock.
+  std::vector<std::string> args = {settings.workerProgram, std::to_string(settings.limits.maxRunSeconds),
+                                   std::to_string(settings.limits.maxFrameSeconds),
+                                   std::to_string(settings.limits.maxPressesPerSecond)};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const int pid = ::fork();
-  if (pid == 0) RunWorker(fds[1], job.body, settings, cpu);
+  if (pid == 0) RunWorker(body, fds[1], settings, cpu, argv.data());
+  ::close(body);
   ::close(fds[1]);
   if (pid < 0) {
     ::close(fds[0]);

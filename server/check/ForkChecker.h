@@ -1,4 +1,4 @@
-// Checks uploaded runs in worker processes: one fork per run, at most `workers` at a time (one
+// Checks uploaded runs in worker processes: one fork and exec of lanebeat-check per run, at most `workers` at a time (one
 // per core by default), each under a CPU limit (RLIMIT_CPU), an address-space limit (RLIMIT_AS),
 // no file writes (RLIMIT_FSIZE 0), none of the server's descriptors, and a wall-clock deadline
 // after which it is killed. Runs wait in a bounded queue; a full queue refuses at once.
@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "ReplayVerdict.h"
@@ -19,6 +20,7 @@ struct ForkCheckerSettings {
   size_t queue = 64;        // runs waiting beyond the ones being checked
   double cpuSeconds = 2.0;  // per check, plus the longest run's length / 1000
   size_t memoryBytes = size_t{1} << 30;
+  std::string workerProgram;  // the check program (lanebeat-check); empty: beside this program
   CheckLimits limits;
 };
 

@@ -73,4 +73,9 @@ RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
   return v;
 }
 
+std::string EncodeVerdict(const RunVerdict& v) {
+  if (v.ok) return "1 " + std::to_string(v.score) + " " + v.song.substr(0, 80);
+  return "0 " + std::to_string(v.status) + " " + v.reason.substr(0, 300);
+}
+
 }  // namespace lbs

@@ -16,6 +16,9 @@ struct CheckLimits {
   int maxPressesPerSecond = 20;
 };
 
+/// The verdict as a worker hands it back: "1 SCORE SONG" or "0 STATUS REASON".
+std::string EncodeVerdict(const RunVerdict& v);
+
 /// Checks `file` (the replay as the game writes it). Never throws.
 RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits);
 

@@ -17,7 +17,6 @@ public:
   bool Allow(const std::string& address, Clock::time_point now);
   /// Forgets addresses whose buckets are full again, so the table stays small.
   void Prune(Clock::time_point now);
-  size_t Tracked() const { return buckets.size(); }
 
 private:
   struct Bucket {

@@ -122,6 +122,7 @@ protected:
     }
     ASSERT_TRUE(store) << error;
     ForkCheckerSettings cs;
+    cs.workerProgram = LB_CHECK_BINARY;
     cs.workers = 2;
     checker = std::make_unique<ForkChecker>(cs);
     ServerSettings s;
@@ -183,6 +184,7 @@ TEST(RunCheckQueue, AFullQueueAnswers503) {
   auto store = SqliteStore::Open((dir / "lb.sqlite3").string(), error);
   ASSERT_TRUE(store) << error;
   ForkCheckerSettings cs;
+  cs.workerProgram = LB_CHECK_BINARY;
   cs.workers = 1;
   cs.queue = 1;
   ForkChecker checker(cs);

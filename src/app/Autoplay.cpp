@@ -7,6 +7,7 @@
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
+#include "course/SafeGround.h"
 #include "game/GameManager.h"
 #include "platform/PhysicsComponents.h"
 #include "economy/DailyRewardController.h"
@@ -232,14 +233,11 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
     if (hit && hit->collider == lastCollider) {
       cracked = lastCracked;
     } else if (hit) {
-      for (Transform* t = hit->collider->transform(); t && !cracked; t = t->parent())
-        cracked = t->gameObject()->GetComponent<BrokenPlane>() != nullptr;
+      cracked = OnCrackedPlane(*hit->collider);
       lastCollider = hit->collider;
       lastCracked = cracked;
     }
-    const bool safe = hit && !cracked && !hit->collider->CompareTag("DeathPlane") &&
-                      hit->collider->gameObject()->layer() == groundLayer_ && std::abs(hit->point.y - groundY) < 1.5f;
-    if (!safe) return rowOrigins_[i].z - z0;
+    if (!hit || !IsSafeGround(*hit, groundLayer_, groundY, cracked)) return rowOrigins_[i].z - z0;
   }
   // Hazards that stand in the lane (a shuttling enemy) are seen along it too.
   auto ahead = physics.Raycast({x, groundY + 2.0f, z0}, {0.0f, 0.0f, 1.0f}, z1 - z0, look, QueryTriggers::Collide);

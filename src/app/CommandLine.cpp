@@ -79,6 +79,7 @@ usage: lanebeat [options]
   --config FILE       settings that override assets/settings.json
   --log-level LEVEL   debug, info, warning or error (default info)
   --help              this text
+  --help-settings     the settings: key, what each holds, default, who reads it
   --version           the game's version
 
 exit codes: 0 done and saved, 1 could not run or could not save, 2 bad command line
@@ -101,6 +102,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (a == "--uncapped") o.uncapped = true;
     else if (a == "--fixed-clock") o.fixedClock = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--help-settings") o.helpSettings = true;
     else if (a == "--version") o.version = true;
     else if (a == "--frames") {
       if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) return fail("--frames needs a whole number >= 0");

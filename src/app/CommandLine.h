@@ -33,6 +33,8 @@ struct Options {
   std::string song;  ///< a song file to import and play (--song)
   std::string logLevel = "info";
   bool help = false;
+  /// --help-settings: print the table of settings (Markdown) and exit.
+  bool helpSettings = false;
   bool version = false;
 };
 

@@ -3,10 +3,7 @@
 
 #include "platform/Json.h"
 #include "platform/Log.h"
-
-#include <cstdint>
-#include <limits>
-#include <type_traits>
+#include "platform/SettingTable.h"
 
 namespace lb::app {
 
@@ -32,91 +29,15 @@ bool MergeFile(const std::filesystem::path& path, nlohmann::json& into, bool mus
   return true;
 }
 
-/// A window size from the settings, read without wrapping: a number outside `lo`..`hi` (or
-/// not a number) keeps the default with a log line.
-void ReadSize(const nlohmann::json& j, const char* key, int lo, int hi, int& out) {
-  const auto s = j.find("window");
-  if (s == j.end() || !s->is_object()) return;
-  const auto v = s->find(key);
-  if (v == s->end()) return;
-  if (!v->is_number()) {
-    Log::Warning("settings: window.", key, " has the wrong type; keeping ", out);
-    return;
-  }
-  const double d = v->get<double>();
-  if (!(d >= lo && d <= hi)) {
-    Log::Warning("settings: window.", key, " is out of range (", v->dump(), " is not a size from ", lo, " to ", hi,
-                 "); keeping ", out);
-    return;
-  }
-  out = int(d);
-}
-
-/// window.renderScale: a number from 0.25 to 1; anything else keeps the default with a log line.
-void ReadRenderScale(const nlohmann::json& j, double& out) {
-  const auto s = j.find("window");
-  if (s == j.end() || !s->is_object()) return;
-  const auto v = s->find("renderScale");
-  if (v == s->end()) return;
-  if (!v->is_number() || !(v->get<double>() >= 0.25 && v->get<double>() <= 1.0)) {
-    Log::Warning("settings: window.renderScale ", v->dump(), " is not a number from 0.25 to 1; keeping ", out);
-    return;
-  }
-  out = v->get<double>();
-}
-
-template <class T>
-void Read(const nlohmann::json& j, const char* section, const char* key, T& out) {
-  const auto s = j.find(section);
-  if (s == j.end() || !s->is_object()) return;
-  const auto v = s->find(key);
-  if (v == s->end()) return;
-  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-    // A number outside T's range would not convert safely.
-    const bool fits = v->is_number_integer()
-                          ? (v->is_number_unsigned()
-                                 ? v->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
-                                 : v->get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
-                                       v->get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max()))
-                          : !v->is_number_float() || (v->get<double>() >= double(std::numeric_limits<T>::min()) &&
-                                                      v->get<double>() <= double(std::numeric_limits<T>::max()));
-    if (!fits) {
-      Log::Warning("settings: ", section, ".", key, " is out of range; keeping ", out);
-      return;
-    }
-  }
-  try {
-    out = v->get<T>();
-  } catch (const nlohmann::json::exception&) {
-    Log::Warning("settings: ", section, ".", key, " has the wrong type; keeping ", out);
-  }
-}
-
-/// A bound from `http.KEY`: a number from `lo` to `hi`, else the default stays with a log line.
-template <class T>
-void ReadBound(const nlohmann::json& j, const char* key, double lo, double hi, T& out) {
-  const auto s = j.find("http");
-  if (s == j.end() || !s->is_object()) return;
-  const auto v = s->find(key);
-  if (v == s->end()) return;
-  const double d = v->is_number() ? v->get<double>() : -1.0;
-  if (!(d >= lo && d <= hi)) {
-    Log::Warning("settings: http.", key, " = ", v->dump(), " is not a number from ", lo, " to ", hi, "; keeping ", out);
-    return;
-  }
-  out = T(d);
-}
-
 void ReadHttpLimits(const nlohmann::json& j, HttpLimits& h) {
-  constexpr double kDay = 86400.0;
-  ReadBound(j, "connectTimeout", 0.001, kDay, h.connectTimeout);
-  ReadBound(j, "timeout", 0.001, kDay, h.textTimeout);
-  ReadBound(j, "downloadTimeout", 0.001, kDay, h.downloadTimeout);
-  ReadBound(j, "lowSpeedLimit", 0, 1e9, h.lowSpeedLimit);
-  ReadBound(j, "lowSpeedTime", 0, kDay, h.lowSpeedTime);
-  ReadBound(j, "maxRedirects", 0, 20, h.maxRedirects);
-  ReadBound(j, "maxTextBytes", 1, 1e9, h.maxTextBytes);
-  ReadBound(j, "maxDownloadBytes", 1, 1e10, h.maxDownloadBytes);
+  h.connectTimeout = SettingNumber(j, "http.connectTimeout");
+  h.textTimeout = SettingNumber(j, "http.timeout");
+  h.downloadTimeout = SettingNumber(j, "http.downloadTimeout");
+  h.lowSpeedLimit = long(SettingWhole(j, "http.lowSpeedLimit"));
+  h.lowSpeedTime = long(SettingWhole(j, "http.lowSpeedTime"));
+  h.maxRedirects = int(SettingWhole(j, "http.maxRedirects"));
+  h.maxTextBytes = std::size_t(SettingWhole(j, "http.maxTextBytes"));
+  h.maxDownloadBytes = std::size_t(SettingWhole(j, "http.maxDownloadBytes"));
 }
 
 }  // namespace
@@ -147,18 +68,22 @@ bool MergeSettingsText(nlohmann::json& into, std::string_view text, std::string_
 }
 
 void ReadSettingsKeys(Settings& s) {
-  // Past this no display is; the window is clamped further to the display when it opens.
-  constexpr int kMaxWindowSide = 16384;
-  ReadSize(s.all, "width", 1, kMaxWindowSide, s.windowWidth);
-  ReadSize(s.all, "height", 1, kMaxWindowSide, s.windowHeight);
-  Read(s.all, "window", "fullscreen", s.fullscreen);
-  Read(s.all, "window", "pauseInBackground", s.pauseInBackground);
-  ReadRenderScale(s.all, s.renderScale);
+  // The table's ranges keep each value to what SDL and libcurl take.
+  CheckSettings(s.all);
+  s.windowWidth = int(SettingWhole(s.all, "window.width"));
+  s.windowHeight = int(SettingWhole(s.all, "window.height"));
+  s.fullscreen = SettingFlag(s.all, "window.fullscreen");
+  s.pauseInBackground = SettingFlag(s.all, "window.pauseInBackground");
+  s.renderScale = SettingNumber(s.all, "window.renderScale");
   ReadHttpLimits(s.all, s.http);
   if (s.windowWidth < 90 || s.windowHeight < 160) {
-    Log::Warning("settings: window size ", s.windowWidth, "x", s.windowHeight, " is too small; using 540x960");
-    s.windowWidth = 540;
-    s.windowHeight = 960;
+    const nlohmann::json defaults;
+    const int width = int(SettingWhole(defaults, "window.width"));
+    const int height = int(SettingWhole(defaults, "window.height"));
+    Log::Warning("settings: window size ", s.windowWidth, "x", s.windowHeight, " is too small; using ", width, "x",
+                 height);
+    s.windowWidth = width;
+    s.windowHeight = height;
   }
 }
 

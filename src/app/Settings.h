@@ -40,7 +40,8 @@ JsonLimits SettingsJsonLimits();
 bool MergeSettingsJson(nlohmann::json& into, JsonResult parsed, std::string_view source);
 /// Parses `text` under SettingsJsonLimits() and merges it as above. Never throws.
 bool MergeSettingsText(nlohmann::json& into, std::string_view text, std::string_view source);
-/// Fills the typed settings from `s.all`; a key of the wrong type keeps its default with a warning.
+/// Checks `s.all` against the settings table (one warning per bad value, which keeps its default)
+/// and fills the typed settings from it.
 void ReadSettingsKeys(Settings& s);
 
 /// Merges assets/settings.json (the first of `assetRoots` that has one), `dataDir`/settings.json

@@ -1,16 +1,13 @@
 // Installing the song decoder, the analyser and the library, and taking them down in order.
 #include "app/SongSetup.h"
 
-#include "platform/Log.h"
+#include "platform/SettingTable.h"
 
 namespace lb::app {
 
 std::filesystem::path MusicFolderSetting(const nlohmann::json& settings, bool ownFolder) {
-  const nlohmann::json* music = settings.is_object() && settings.contains("music") ? &settings["music"] : nullptr;
-  const nlohmann::json* folder = music && music->is_object() && music->contains("folder") ? &(*music)["folder"]
-                                                                                          : nullptr;
-  if (folder && folder->is_string() && !folder->get<std::string>().empty()) return folder->get<std::string>();
-  if (folder && !folder->is_string()) Log::Warning("settings: music.folder is not a text; ignored");
+  const std::string folder = SettingText(settings, "music.folder");
+  if (!folder.empty()) return folder;
   return ownFolder ? Marvolt::ChooseMusicFolder("") : std::filesystem::path();
 }
 

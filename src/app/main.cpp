@@ -1,6 +1,7 @@
 // lanebeat: the game's entry point.
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "platform/SettingTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   const lb::app::Options& o = *parsed.options;
   if (o.help) {
     std::fputs(lb::app::HelpText(), stdout);
+    return 0;
+  }
+  if (o.helpSettings) {
+    std::fputs(lb::SettingsMarkdown().c_str(), stdout);
     return 0;
   }
   if (o.version) {

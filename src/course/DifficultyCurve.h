@@ -1,11 +1,14 @@
-// The run's difficulty over time: beside the segment manager, it swaps the list of segment
-// templates that the manager chooses from, tier by tier as the run goes on. The manager's own
-// choice within the list stays uniform; a scene without this component keeps its one list.
+// The run's difficulty over time, beside the segment manager. Either a mix (each template's
+// weight a curve over the run's seconds, loud parts of the song favouring their signature
+// templates), from which the next segment is drawn by weight, or tiers that swap the manager's
+// list as the run goes on. A scene without this component keeps the manager's one list.
 #pragma once
 
 #include "game/GameState.h"
+#include "platform/Random.h"
 #include "platform/World.h"
 
+#include <string>
 #include <vector>
 
 namespace Marvolt {
@@ -19,12 +22,65 @@ struct DifficultyTier {
   }
 };
 
+/// One template's weight over a run: straight lines between the points (`at` seconds of play,
+/// `weight`), 0 before the first point, the last weight held after the last one.
+struct SegmentWeight {
+  lb::Ref<lb::GameObject> segment;
+  std::vector<float> at;
+  std::vector<float> weight;
+  static void Fields(lb::StructFields<SegmentWeight>& f) {
+    f("template", &SegmentWeight::segment)("at", &SegmentWeight::at)("weight", &SegmentWeight::weight);
+  }
+  float WeightAt(float runTime) const;
+};
+
+/// Templates a loud part of a song favours: where the song is at least `minIntensity` loud,
+/// their weights count `boost` times. `song` names one song's own list (the clip's name); a
+/// list with no song holds for every song without one of its own.
+struct SignatureSet {
+  std::string song;
+  float minIntensity = 0.8f;
+  float boost = 3.0f;
+  std::vector<lb::Ref<lb::GameObject>> templates;
+  static void Fields(lb::StructFields<SignatureSet>& f) {
+    f("song", &SignatureSet::song)("minIntensity", &SignatureSet::minIntensity)("boost", &SignatureSet::boost)(
+        "templates", &SignatureSet::templates);
+  }
+};
+
 class DifficultyCurve : public lb::Component {
   LB_COMPONENT(DifficultyCurve)
 public:
   /// The stages of a run; the one with the latest `startTime` not after the run's time holds.
+  /// Used only while `mix` is empty.
   std::vector<DifficultyTier> tiers;
-  static void Fields(lb::FieldList<DifficultyCurve>& f) { f("tiers", &DifficultyCurve::tiers); }
+  /// The templates and their weights over a run; when it holds any, the next segment is drawn
+  /// from it and the tiers are not used.
+  std::vector<SegmentWeight> mix;
+  /// Signature templates of the songs' loud parts.
+  std::vector<SignatureSet> signatures;
+  /// While the song is quiet where a segment joins, it is drawn from the mix of this many
+  /// seconds earlier in the run.
+  float quietSetback = 60.0f;
+  static void Fields(lb::FieldList<DifficultyCurve>& f) {
+    f("tiers", &DifficultyCurve::tiers)("mix", &DifficultyCurve::mix)("signatures", &DifficultyCurve::signatures)(
+        "quietSetback", &DifficultyCurve::quietSetback);
+  }
+
+  /// Where the next segment joins the course, as the choice sees it.
+  struct Join {
+    float runTime = 0.0f;   ///< seconds of play when the player reaches the spawning segment
+    std::string song;       ///< the song playing (its clip's name); empty when none
+    double intensity = -1;  ///< the song's intensity where the segment joins; < 0 unknown
+    std::string previous;   ///< the template of the segment before; empty for the first
+    /// The templates that may be laid (the manager's list); the mix weighs only those.
+    const std::vector<lb::Ref<lb::GameObject>>* allowed = nullptr;
+  };
+  /// The weight of each entry of `mix` for a segment joining at `join` (the previous template's
+  /// weight taken out: never the same template twice in a row, unless it is the only one).
+  std::vector<float> Weights(const Join& join) const;
+  /// Draws the next template from the mix by weight; nullptr when the mix weighs nothing.
+  lb::GameObject* Choose(const Join& join, lb::Random& draw) const;
 
   /// Seconds of play in the current run (pauses and the time before the start not counted).
   float RunTime() const { return runTime_; }
@@ -45,6 +101,8 @@ public:
   void OnGameStateChanged(GameState gameState, GameState oldGameState);
 
 private:
+  /// The signature set that holds for `song`: its own, else the one for every song.
+  const SignatureSet* SignatureFor(const std::string& song) const;
   int TierAt(float runTime) const;
   /// TierAt, lightened while the song ahead is quiet.
   int TierFor(float runTime) const;

@@ -49,24 +49,54 @@ void PlaneScript::SpawnNextPlane() {
   // by the frame in which the entry is seen.
   if (auto* curve = manager->GetComponent<DifficultyCurve>(); curve && beat && !originalPlane)
     curve->ApplyFor(float(beat->RunTimeAt(transform()->position().z)));
-  const auto& list = manager->planeHolderTemplateList;
-  if (list.empty()) {
+  lb::Random draw = SegmentRandom(world().config().seed, course, index, SegmentDraw::Template);
+  GameObject* tpl = NextTemplate(manager->planeHolderTemplateList, draw);
+  if (!tpl) {
     Log::Error("the segment manager has no segment templates; the course ends here");
     return;
   }
-  lb::Random draw = SegmentRandom(world().config().seed, course, index, SegmentDraw::Template);
-  GameObject* tpl = list[std::size_t(draw.Range(0, int(list.size())))].Get();
   const glm::vec3 at = transform()->position() + planeHolderSize;
   GameObject* copy = Instantiate(tpl, at, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (!copy) return;
   if (PlaneScript* next = copy->GetComponent<PlaneScript>()) {
     next->course_ = course;
     next->index_ = index;
+    next->template_ = tpl->name();
   }
   copy->transform()->SetParent(manager->transform(), true);
   if (beat) beat->Lay(*copy);
   spawned = true;
   EmitEvent("segment", {{"template", tpl->name()}, {"z", copy->transform()->position().z}});
+}
+
+GameObject* PlaneScript::NextTemplate(const std::vector<Ref<GameObject>>& list, lb::Random& draw) {
+  const std::string previous = originalPlane ? std::string() : template_;
+  PlaneManager* manager = PlaneManager::Instance();
+  const DifficultyCurve* curve = manager ? manager->GetComponent<DifficultyCurve>() : nullptr;
+  if (curve && !curve->mix.empty()) {
+    DifficultyCurve::Join join;
+    join.previous = previous;
+    join.allowed = &list;
+    if (const BeatCourse* beat = BeatCourse::Instance()) {
+      // When the player reaches this segment, and how loud the song is where the next joins,
+      // both from the course's clock, never from the frame that saw the entry.
+      const float end = transform()->position().z + planeHolderSize.z;
+      join.runTime = originalPlane ? 0.0f : float(beat->RunTimeAt(transform()->position().z));
+      if (const SongGrid* song = beat->PlayingSong()) join.song = song->name;
+      if (beat->ArrivalTime(end) >= 0.0) join.intensity = beat->IntensityAt(end);
+    }
+    if (GameObject* tpl = curve->Choose(join, draw)) return tpl;
+  }
+  // Our own rule, not the design's memoryless choice: no template twice in a row while the
+  // list holds another.
+  std::vector<GameObject*> choices;
+  for (const Ref<GameObject>& t : list)
+    if (t && t->name() != previous) choices.push_back(t.Get());
+  if (choices.empty())
+    for (const Ref<GameObject>& t : list)
+      if (t) choices.push_back(t.Get());
+  if (choices.empty()) return nullptr;
+  return choices[std::size_t(draw.Range(0, int(choices.size())))];
 }
 
 // Our own rule, not the design's: a slot per coinSlotLength along the whole segment, each
@@ -129,11 +159,8 @@ void BrokenPlane::OnTriggerEnter(Collider& other) {
 void HideObject::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("CleanUp")) return;
   Transform* parent = transform()->parent();
-  if (!parent) return;
-  GameObject* segment = parent->gameObject();
-  if (segment == GameManager::Instance()->originalWall.Get()) return;
-  segment->SetActive(false);
-  WallManager::Instance()->wallList.push_back(segment);
+  // The pool leaves the scene's own segment and one already pooled alone.
+  if (parent && WallManager::Instance()) WallManager::Instance()->HideObject(parent->gameObject());
 }
 
 }  // namespace Marvolt

@@ -7,6 +7,9 @@
 #include "platform/Random.h"
 #include "platform/World.h"
 
+#include <string>
+#include <vector>
+
 namespace Marvolt {
 
 class PlaneScript : public lb::Component {
@@ -38,8 +41,14 @@ public:
   /// design-time segment); its draws are seeded from them.
   int course() const { return course_; }
   int index() const { return index_; }
+  /// The template this segment was copied from; empty for the design-time segment.
+  const std::string& templateName() const { return template_; }
 
 private:
+  /// The template of the successor: drawn from the difficulty curve's mix when it has one,
+  /// else uniformly from the manager's list, never this segment's own template while there
+  /// is another.
+  lb::GameObject* NextTemplate(const std::vector<lb::Ref<lb::GameObject>>& list, lb::Random& draw);
   /// The z at which a coin of slot `slot` lies: drawn inside that slot of the segment.
   float CoinZ(int slot, float slotLength, lb::Random& random) const;
   /// Whether a coin at p would float over ground a runner can stand on (no gap, spike, block
@@ -49,6 +58,7 @@ private:
   bool subscribed_ = false;
   int course_ = 0;
   int index_ = -1;
+  std::string template_;
 };
 
 /// A platform that drops once the player is on it.

@@ -75,7 +75,6 @@ std::vector<RoutineHandle> RoutineScheduler::Detach(Promise& p) {
   p.slot = 0;
   if (p.owner) std::erase(p.owner->routines_, self);
   p.owner = nullptr;
-  --p.scheduler->running_;
   return waiters;
 }
 
@@ -143,7 +142,6 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
   p.slot = gSlots.Take(&p);
   const RoutineHandle handle = gSlots.Self(p);
   owner->routines_.push_back(handle);
-  ++running_;
   Resume(p);
   return handle;
 }

@@ -33,7 +33,6 @@ public:
   void RunFramePhase();
   void RunFixedStepPhase();
   void RunEndOfFramePhase();
-  std::size_t RunningCount() const { return running_; }
 
   /// A queue entry: the routine (empty once stopped) and what its wait keeps.
   struct Plain {
@@ -82,7 +81,6 @@ private:
   Queue<Plain> nextFrame_, endOfFrame_, fixedStep_;
   Queue<Timed> seconds_, realtime_;
   Queue<Conditional> until_;
-  std::size_t running_ = 0;
   const Routine::promise_type* evaluating_ = nullptr;  // whose condition is being called
 };
 

@@ -48,11 +48,6 @@ inline auto Box(Vec c, Vec half, float radius = 0.0f) {
 inline auto BoxSpan(float x0, float y0, float x1, float y1, float radius = 0.0f) {
   return Box({(x0 + x1) * 0.5f, (y0 + y1) * 0.5f}, {(x1 - x0) * 0.5f, (y1 - y0) * 0.5f}, radius);
 }
-/// A box turned by `degrees` about its centre.
-inline auto TurnedBox(Vec c, Vec half, float radius, float degrees) {
-  auto box = Box({0, 0}, half, radius);
-  return [=](Vec p) { return box(Rotate(p - c, -degrees)); };
-}
 /// A stroke from a to b of width w with round caps.
 inline auto Segment(Vec a, Vec b, float w) {
   return [=](Vec p) {

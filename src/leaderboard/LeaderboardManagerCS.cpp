@@ -4,6 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "platform/SettingTable.h"
 #include "platform/ShownText.h"
 
 #include <array>
@@ -19,19 +20,6 @@ namespace {
 constexpr const char* kPlayerNameKey = "PlayerName";
 constexpr const char* kSubmittedScoreKey = "SubmittedScore";
 constexpr const char* kAcceptedPrivacyKey = "AcceptedPrivacy";
-
-/// A string setting under "leaderboard"; nullptr when absent or not a string.
-const std::string* LeaderboardSetting(const nlohmann::json& all, const char* key) {
-  const auto s = all.find("leaderboard");
-  if (s == all.end() || !s->is_object()) return nullptr;
-  const auto v = s->find(key);
-  if (v == s->end()) return nullptr;
-  if (!v->is_string()) {
-    Log::Warning("leaderboard: the setting leaderboard.", key, " is not text; ignored");
-    return nullptr;
-  }
-  return &v->get_ref<const std::string&>();
-}
 
 void ShowRow(lb::GameObject& row, const RankingEntry& e) {
   row.SetActive(true);
@@ -58,16 +46,12 @@ void LeaderboardManagerCS::Awake() {
 void LeaderboardManagerCS::Start() { AcceptedPrivacy_ = world().prefs().GetInt(kAcceptedPrivacyKey, 0); }
 
 void LeaderboardManagerCS::ReadSettings() {
+  // The table has checked the scheme; the paths are added after the address, so its own / goes.
   const nlohmann::json& all = world().settings();
-  if (const std::string* base = LeaderboardSetting(all, "baseUrl")) {
-    std::string b = *base;
-    while (!b.empty() && b.back() == '/') b.pop_back();
-    if (b.starts_with("http://") || b.starts_with("https://")) baseUrl_ = b;
-    else
-      Log::Warning("leaderboard: leaderboard.baseUrl \"", *base, "\" is not an http or https address; using ",
-                   baseUrl_);
-  }
-  if (const std::string* region = LeaderboardSetting(all, "region")) gameRegion = *region;
+  std::string b = lb::SettingText(all, "leaderboard.baseUrl");
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  baseUrl_ = b;
+  if (auto region = lb::GivenSetting(all, "leaderboard.region")) gameRegion = region->get<std::string>();
 }
 
 void LeaderboardManagerCS::ChooseName() {

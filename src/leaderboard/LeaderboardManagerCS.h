@@ -6,6 +6,7 @@
 
 #include "leaderboard/RankingData.h"
 #include "platform/Routine.h"
+#include "platform/SettingTable.h"
 #include "platform/SingleInstance.h"
 #include "platform/World.h"
 
@@ -27,7 +28,6 @@ class LeaderboardManagerCS : public lb::Component {
 public:
   /// The live client, or nullptr before one exists.
   static LeaderboardManagerCS* Instance() { return instance_.Get(); }
-  static constexpr const char* kDefaultBaseUrl = "http://127.0.0.1:8787";
 
   std::string gameRegion;
   int lScore = 0;
@@ -92,7 +92,7 @@ private:
   void RankingRequestFailed();
 
   static inline lb::Ref<LeaderboardManagerCS> instance_;
-  std::string baseUrl_ = kDefaultBaseUrl;
+  std::string baseUrl_ = lb::SettingText({}, "leaderboard.baseUrl");
   std::string urlUploadScore_;
   std::string urlGetRanking_;
   int AcceptedPrivacy_ = 0;

@@ -69,11 +69,9 @@ public:
   glm::mat4 localToWorldMatrix() const;
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
-  glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
-  void Translate(const glm::vec3& worldOffset) { SetPosition(position() + worldOffset); }
 
   /// Grows whenever any transform's local pose, parent or layer changes; never goes back.
   static std::uint64_t ChangeEpoch() { return epoch_.load(std::memory_order_relaxed); }

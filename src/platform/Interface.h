@@ -153,7 +153,6 @@ public:
   /// and the time between repeats (the usual desktop feel).
   static constexpr double kRepeatDelay = 0.4;
   static constexpr double kRepeatInterval = 0.12;
-  bool MenuKeys() const { return menuKeys_; }
   /// Gives the pad's keys their meaning for this frame: on menus A is Enter, B and Start are
   /// Escape; in a run A, B, X and Y are Space (held is held) and Start is Escape.
   void ApplyPadMeaning(InputState& input) const;
@@ -171,7 +170,6 @@ public:
   void CaptureKeys(bool typing);
   /// Gives the keyboard back to the game; what was captured this frame is dropped.
   void ReleaseKeys();
-  bool KeysCaptured() const { return captured_; }
   /// This frame's keys and text while captured (empty otherwise).
   const InputState& CapturedKeys() const { return capturedKeys_; }
   /// The world calls it after RouteKeys: while captured, moves the frame's keys and text out of

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Log.h"
+#include "platform/SettingTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +19,11 @@ namespace lb {
 /// Which phone's paths the game takes; `Other` is the desktop.
 enum class DevicePlatform { IPhone, Android, Other };
 
-/// The setting `platform`: "ios", "android" or "other" (the default; anything else is logged).
+/// The setting `platform` of checked settings: "ios", "android" or "other" (the default).
 inline DevicePlatform PlatformFromSettings(const nlohmann::json& settings) {
-  if (!settings.is_object() || !settings.contains("platform")) return DevicePlatform::Other;
-  const nlohmann::json& v = settings["platform"];
+  const std::string v = SettingText(settings, "platform");
   if (v == "ios") return DevicePlatform::IPhone;
   if (v == "android") return DevicePlatform::Android;
-  if (v != "other") Log::Warning("settings: platform must be \"ios\", \"android\" or \"other\"; using other");
   return DevicePlatform::Other;
 }
 

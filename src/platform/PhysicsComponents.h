@@ -168,7 +168,6 @@ public:
   void Add(Rigidbody* b);
   void Remove(Rigidbody* b);
   void BodyChanged(Rigidbody* b);
-  std::size_t ColliderCount() const { return colliders_.size(); }
   /// Colliders that contacts and hits can name (one per built collider): it returns to where
   /// it was once added colliders are gone.
   std::size_t KnownColliderIds() const { return byUserId_.size(); }

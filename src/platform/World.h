@@ -31,6 +31,7 @@
 #include "platform/Json.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/SettingTable.h"
 #include "platform/Time.h"
 
 #include <glm/vec2.hpp>
@@ -109,8 +110,13 @@ public:
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
   void SetDataFolder(std::filesystem::path folder) { dataFolder_ = std::move(folder); }
   /// The merged settings (settings.json and --config); an empty object until the app sets them.
+  /// Read them through SettingTable.h (Setting, SettingText, ...), which gives the defaults.
   const nlohmann::json& settings() const { return settings_; }
-  void SetSettings(nlohmann::json settings) { settings_ = std::move(settings); }
+  /// Checked against the settings table first: a bad value goes with one warning.
+  void SetSettings(nlohmann::json settings) {
+    CheckSettings(settings);
+    settings_ = std::move(settings);
+  }
   /// Physics: bodies, colliders, queries; a world where nothing collides until a backend is set.
   PhysicsScene& physics() { return *physics_; }
   /// The interface: canvas layout, pointer routing to buttons, drawing of images and texts.

@@ -3,6 +3,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/SettingTable.h"
 #include "platform/Video.h"
 
 #include <filesystem>
@@ -21,12 +22,7 @@ bool IsVideoType(const std::string& type) { return type.starts_with("video/"); }
 
 void AdVideoScript::Start() {
   if (adVideoUrl.empty()) {
-    adVideoUrl = kDefaultUrl;
-    const nlohmann::json& s = world().settings();
-    if (s.is_object() && s.contains("promoVideo") && s["promoVideo"].is_object()) {
-      const nlohmann::json& v = s["promoVideo"];
-      if (v.contains("url") && v["url"].is_string()) adVideoUrl = v["url"].get<std::string>();
-    }
+    adVideoUrl = SettingText(world().settings(), "promoVideo.url");
   }
   const std::filesystem::path& data = world().dataFolder();
   if (data.empty()) {

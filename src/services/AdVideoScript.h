@@ -18,7 +18,6 @@ public:
   std::string adVideoUrl;
   static void Fields(lb::FieldList<AdVideoScript>& f) { f("adVideoUrl", &AdVideoScript::adVideoUrl); }
 
-  static constexpr const char* kDefaultUrl = "https://example.com/promo/videoFile.mp4";
   static constexpr const char* kFileName = "videoFile.mp4";
 
   void Start() override;

@@ -1,19 +1,11 @@
 // The app-info settings, read when the component wakes; links completed on its first frame.
 #include "services/AppInfo.h"
 
-#include "platform/Log.h"
 
 namespace Marvolt {
 
 void AppInfo::Awake() {
   if (!lb::KeepFirstInstance(instance_, this)) return;
-  const nlohmann::json& all = world().settings();
-  if (!all.is_object() || !all.contains("appInfo")) return;
-  const nlohmann::json& info = all["appInfo"];
-  if (!info.is_object()) {
-    lb::Log::Warning("settings: appInfo must be an object; using the placeholders");
-    return;
-  }
   const std::pair<const char*, std::string*> keys[] = {{"APP_NAME", &APP_NAME},
                                                        {"APPSTORE_ID", &APPSTORE_ID},
                                                        {"BUNDLE_ID", &BUNDLE_ID},
@@ -29,11 +21,9 @@ void AppInfo::Awake() {
                                                        {"FACEBOOK_LINK", &FACEBOOK_LINK},
                                                        {"TWITTER_LINK", &TWITTER_LINK},
                                                        {"version", &version}};
-  for (const auto& [key, field] : keys) {
-    if (!info.contains(key)) continue;
-    if (info[key].is_string()) *field = info[key].get<std::string>();
-    else lb::Log::Warning("settings: appInfo.", key, " must be text; keeping ", *field);
-  }
+  // Only a given setting overrides: the scene's own values (the game's name) stay otherwise.
+  for (const auto& [key, field] : keys)
+    if (auto v = lb::GivenSetting(world().settings(), std::string("appInfo.") + key)) *field = v->get<std::string>();
 }
 
 void AppInfo::Start() {

@@ -4,6 +4,7 @@
 
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Log.h"
+#include "platform/SettingTable.h"
 #include "services/ScreenshotSharer.h"
 #include "services/Utilities.h"
 #include "ui/PopupManager.h"
@@ -12,17 +13,9 @@ namespace Marvolt {
 
 namespace {
 
-/// The setting at `path` ("links.store.ios") when it is text, else `fallback`.
-std::string TextSetting(const nlohmann::json& all, const nlohmann::json::json_pointer& path, std::string fallback) {
-  if (!all.contains(path)) return fallback;
-  const nlohmann::json& v = all[path];
-  if (v.is_string()) return v.get<std::string>();
-  lb::Log::Warning("settings: ", path.to_string(), " must be text; using ", fallback);
-  return fallback;
-}
-
-void FillFromSettings(std::string& field, const nlohmann::json& all, const char* path, const char* placeholder) {
-  if (field.empty()) field = TextSetting(all, nlohmann::json::json_pointer(path), placeholder);
+/// A link the scene left empty takes its setting (given, else the settings table's placeholder).
+void FillFromSettings(std::string& field, const nlohmann::json& all, const char* key) {
+  if (field.empty()) field = lb::SettingText(all, key);
 }
 
 }  // namespace
@@ -70,17 +63,14 @@ void BriskoMaster::Awake() {
   if (!lb::KeepFirstInstance(instance_, this)) return;
   // The scene may name its own addresses; the settings fill the rest, placeholders the remainder.
   const nlohmann::json& all = world().settings();
-  FillFromSettings(MarketiOSURL, all, "/links/store/ios", "https://apps.apple.com/app/id0000000000");
-  FillFromSettings(MarketAndroidURL, all, "/links/store/android",
-                   "https://play.google.com/store/apps/details?id=com.example.lanebeat");
-  FillFromSettings(MoreGamesiOSURL, all, "/links/moreGames/ios", "https://apps.apple.com/developer/id0000000000");
-  FillFromSettings(MoreGamesAndroidURL, all, "/links/moreGames/android",
-                   "https://play.google.com/store/apps/developer?id=Example");
-  FillFromSettings(fbStoreLinkiOS, all, "/links/social/facebookShare/ios", "https://apps.apple.com/app/id0000000000");
-  FillFromSettings(fbStoreLinkOther, all, "/links/social/facebookShare/other",
-                   "https://play.google.com/store/apps/details?id=com.example.lanebeat");
-  FillFromSettings(m_shareURL, all, "/links/share", "https://example.com/lanebeat");
-  FillFromSettings(storeApplicationId, all, "/links/storeId", "com.example.lanebeat");
+  FillFromSettings(MarketiOSURL, all, "links.store.ios");
+  FillFromSettings(MarketAndroidURL, all, "links.store.android");
+  FillFromSettings(MoreGamesiOSURL, all, "links.moreGames.ios");
+  FillFromSettings(MoreGamesAndroidURL, all, "links.moreGames.android");
+  FillFromSettings(fbStoreLinkiOS, all, "links.social.facebookShare.ios");
+  FillFromSettings(fbStoreLinkOther, all, "links.social.facebookShare.other");
+  FillFromSettings(m_shareURL, all, "links.share");
+  FillFromSettings(storeApplicationId, all, "links.storeId");
 }
 
 void BriskoMaster::Start() {

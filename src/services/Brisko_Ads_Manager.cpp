@@ -3,33 +3,16 @@
 
 #include "audio/Brisko_SoundManager.h"
 #include "platform/Log.h"
+#include "platform/SettingTable.h"
 
 namespace Marvolt {
 
-std::string Brisko_Ads_Manager::Placement(const char* key, const char* fallback) const {
-  return PlacementSetting(world().settings(), key, fallback);
+std::string Brisko_Ads_Manager::DefaultPlacement() const {
+  return lb::SettingText(world().settings(), "ads.placements.default");
 }
-
-std::string Brisko_Ads_Manager::PlacementSetting(const nlohmann::json& settings, const char* key,
-                                                 const char* fallback) {
-  if (settings.is_object()) {
-    auto ads = settings.find("ads");
-    if (ads != settings.end() && ads->is_object()) {
-      auto placements = ads->find("placements");
-      if (placements != ads->end() && placements->is_object()) {
-        auto it = placements->find(key);
-        if (it != placements->end() && it->is_string() && !it->get<std::string>().empty())
-          return it->get<std::string>();
-        if (it != placements->end())
-          lb::Log::Warning("ads.placements.", key, " is not a placement id; using ", fallback);
-      }
-    }
-  }
-  return fallback;
+std::string Brisko_Ads_Manager::RewardedPlacement() const {
+  return lb::SettingText(world().settings(), "ads.placements.rewarded");
 }
-
-std::string Brisko_Ads_Manager::DefaultPlacement() const { return Placement("default", "video"); }
-std::string Brisko_Ads_Manager::RewardedPlacement() const { return Placement("rewarded", "rewardedVideo"); }
 
 void Brisko_Ads_Manager::ShowGameOverAds() {
   ++gameOverAdRequests;

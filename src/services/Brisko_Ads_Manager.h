@@ -39,8 +39,6 @@ public:
   /// The placement ids, from the settings `ads.placements.default` and `ads.placements.rewarded`.
   std::string DefaultPlacement() const;
   std::string RewardedPlacement() const;
-  /// `ads.placements.KEY` of `settings`, or `fallback` (with a warning when it is there but unusable).
-  static std::string PlacementSetting(const nlohmann::json& settings, const char* key, const char* fallback);
 
   static void Methods(lb::MethodList<Brisko_Ads_Manager>& m) {
     m("ShowGameOverAds", &Brisko_Ads_Manager::ShowGameOverAds)("ShowVideoAd", &Brisko_Ads_Manager::ShowVideoAd)(
@@ -53,7 +51,6 @@ public:
 private:
   // The plain video with the rewarded one as fallback; ShowVideoAd is the button's way in.
   void PlayVideoAd();
-  std::string Placement(const char* key, const char* fallback) const;
   static inline lb::Ref<Brisko_Ads_Manager> instance_;
   // A show's callback may outlive this manager (the game ends while an ad is up).
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

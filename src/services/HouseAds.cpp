@@ -3,6 +3,7 @@
 #include "services/HouseAds.h"
 
 #include "platform/Log.h"
+#include "platform/SettingTable.h"
 #include "platform/Video.h"
 #include "services/AdVideoScript.h"
 #include "services/BriskoMaster.h"
@@ -147,8 +148,7 @@ void HouseAdService::Show(std::string_view placement, std::function<void(AdShowR
   // Kept across scene loads: the ad ends only by its own buttons or its time.
   world_->DontDestroyOnLoad(object);
   current_ = overlay;
-  const bool rewarded = placement ==
-                        Brisko_Ads_Manager::PlacementSetting(world_->settings(), "rewarded", "rewardedVideo");
+  const bool rewarded = placement == SettingText(world_->settings(), "ads.placements.rewarded");
   std::filesystem::path videoFile;
   std::error_code ec;
   if (!world_->dataFolder().empty()) {

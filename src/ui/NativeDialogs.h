@@ -52,7 +52,6 @@ public:
   void FocusField0() { FocusField(0); }
   void FocusField1() { FocusField(1); }
 
-  bool IsOpen() const { return open_; }
   /// Seconds a toast stays (the fade included).
   static constexpr float kShortToast = 2.0f, kLongToast = 3.5f, kToastFade = 0.4f;
   /// Adds typed `text` to `into`, keeping at most `limit` code points and dropping control

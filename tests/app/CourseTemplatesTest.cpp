@@ -1,6 +1,6 @@
-// The scene's course content: every segment template that the difficulty tiers name loads,
-// and the built-in perfect player clears a course made of that template alone (so each also
-// follows itself) for a minute and a half of play.
+// The scene's course content: every segment template that the difficulty mix or tiers name
+// loads, the moving hazards among them, and the built-in perfect player clears a course made
+// of that template alone (so each also follows itself) for a minute and a half of play.
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
@@ -8,6 +8,7 @@
 #include "backends/headless/NullAudioDevice.h"
 #include "backends/headless/MemoryPreferences.h"
 #include "course/DifficultyCurve.h"
+#include "course/MovingHazards.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
 #include "game/GameEvents.h"
@@ -64,14 +65,26 @@ protected:
 TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
   ASSERT_NE(Curve(), nullptr);
   std::vector<std::string> names;
+  auto add = [&names](const Ref<GameObject>& t) {
+    ASSERT_TRUE(t) << "the curve names a template that did not load";
+    if (std::find(names.begin(), names.end(), t->name()) == names.end()) names.push_back(t->name());
+  };
   for (const DifficultyTier& tier : Curve()->tiers) {
     ASSERT_FALSE(tier.templates.empty());
-    for (const Ref<GameObject>& t : tier.templates) {
-      ASSERT_TRUE(t) << "a tier names a template that did not load";
-      if (std::find(names.begin(), names.end(), t->name()) == names.end()) names.push_back(t->name());
-    }
+    for (const Ref<GameObject>& t : tier.templates) add(t);
   }
+  for (const SegmentWeight& w : Curve()->mix) add(w.segment);
   ASSERT_GE(names.size(), 8u);
+  // Every kind of moving hazard is in the mix: the enemy, and platforms moving sideways and forward.
+  int enemies = 0, sideways = 0, forward = 0;
+  for (const std::string& n : names) {
+    GameObject* tpl = world->Template(n);
+    if (tpl->GetComponentInChildren<MovingEnemy>(true)) ++enemies;
+    if (const auto* mp = tpl->GetComponentInChildren<MovingPlane>(true)) ++(mp->changePlayerLane ? sideways : forward);
+  }
+  EXPECT_GE(enemies, 1);
+  EXPECT_GE(sideways, 1);
+  EXPECT_GE(forward, 1);
 
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -88,6 +101,7 @@ TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
     EXPECT_GT(seg->planeHolderSize.z, 100.0f);
     DifficultyTier only;
     only.templates = {tpl};
+    Curve()->mix.clear();
     Curve()->tiers = {only};
     Curve()->Restart();
 
@@ -108,7 +122,10 @@ TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
     EXPECT_EQ(laid, std::set<std::string>{name});
     // The player went on through the course: many copies laid, and jumps taken on them.
     EXPECT_GE(count * seg->planeHolderSize.z, 33.0 * kPlaySeconds * 0.9);
-    EXPECT_GE(events.Named("jump").size(), count);
+    // A sideways platform makes one of a copy's two lane changes: one jump a copy, and the last
+    // copy laid is still ahead of the player.
+    const auto* carry = tpl->GetComponentInChildren<MovingPlane>(true);
+    EXPECT_GE(events.Named("jump").size(), carry && carry->changePlayerLane ? count - 1 : count);
   }
 }
 

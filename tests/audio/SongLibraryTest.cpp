@@ -4,7 +4,7 @@
 // one set aside; the grid the course gets from an analysis; an imported song through the mixer.
 #include <gtest/gtest.h>
 
-#include "../backends/songs/SongFixtures.h"
+#include "support/SongFixtures.h"
 #include "audio/SongLibrary.h"
 #include "backends/ffmpeg/FfmpegSongDecoder.h"
 #include "backends/mixer/BeatAnalyzer.h"

@@ -8,6 +8,7 @@
 #include "audio/Wall.h"
 #include "audio/WallManager.h"
 #include "course/CameraController.h"
+#include "course/PlaneScript.h"
 #include "game/GameManager.h"
 #include "platform/PhysicsComponents.h"
 #include "platform/Presentation.h"
@@ -263,6 +264,30 @@ TEST_F(WallTest, ANewSegmentIsACopyOfTheTemplateNotOfTheSegmentThatSpawnedIt) {
     EXPECT_EQ(segment->transform()->childCount(), 1 + 4);
     EXPECT_EQ(segment->GetComponent<Wall>()->movingWalls().size(), 4u);
   }
+}
+
+TEST_F(WallTest, TheCleanUpTriggerPoolsAPassedSegmentOnceAndNeverTheScenesOwn) {
+  LoadWalls(4);
+  Frame();
+  lb::GameObject* a = First().SpawnNewWall();
+  Frame();
+  lb::GameObject* sweeper = world->CreateGameObject("Sweeper");
+  sweeper->SetTag("CleanUp");
+  lb::Collider& broom = *sweeper->AddComponent<lb::BoxCollider>();
+  auto* passed = a->transform()->Find("Side")->gameObject()->AddComponent<HideObject>();
+  auto* own = world->Find("First")->transform()->Find("Side")->gameObject()->AddComponent<HideObject>();
+  // Entered twice before it is reused (two colliders of the sweeper, say): pooled once.
+  passed->OnTriggerEnter(broom);
+  passed->OnTriggerEnter(broom);
+  own->OnTriggerEnter(broom);
+  EXPECT_EQ(WallManager::Instance()->wallList.size(), 1u);
+  EXPECT_FALSE(a->activeSelf());
+  EXPECT_TRUE(world->Find("First")->activeSelf());
+  // Without a pool (the scene being torn down) the trigger does nothing, and does not crash.
+  world->DestroyImmediate(world->Find("Pool"));
+  ASSERT_EQ(WallManager::Instance(), nullptr);
+  passed->OnTriggerEnter(broom);
+  EXPECT_FALSE(a->activeSelf());
 }
 
 TEST_F(WallTest, ThePoolHandsOutTheOldestSegmentWhichFollowsTheSpectrumAgainAndSpawnsAgain) {

@@ -13,7 +13,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1
 deb=$(ls "$work"/pkg/lanebeat_*.deb)
 dpkg-deb -x "$deb" "$work/root"
 
-for f in usr/bin/lanebeat usr/bin/lanebeat-server usr/lib/lanebeat/lanebeat-video-ffmpeg.so usr/lib/lanebeat/lanebeat_webkit.so \
+for f in usr/bin/lanebeat usr/bin/lanebeat-server usr/lib/lanebeat/lanebeat-video-ffmpeg.so usr/lib/lanebeat/lanebeat-check usr/lib/lanebeat/lanebeat_webkit.so \
          usr/share/lanebeat/assets/pages/privacy.html usr/share/lanebeat/assets/pages/privacy.jpg \
          usr/share/lanebeat/assets/video/intro.mp4 \
          usr/share/lanebeat/assets/scenes/GameScene.json usr/share/lanebeat/assets/audio/songs/songs.json \

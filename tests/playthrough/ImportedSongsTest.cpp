@@ -4,7 +4,7 @@
 // song gone from disk is shown as missing with its best kept. Headless and in the window.
 #include "Playthrough.h"
 
-#include "../backends/songs/SongFixtures.h"
+#include "support/SongFixtures.h"
 #include "audio/SongLibrary.h"
 #include "audio/SoundManager.h"
 #include "course/BeatCourse.h"

@@ -136,6 +136,23 @@ TEST_F(AdsTest, PlacementsComeFromTheSettings) {
   EXPECT_EQ(paid, 1);
 }
 
+TEST_F(AdsTest, AnUnusablePlacementIsOneWarningHoweverOftenAdsAreShown) {
+  lb::test::LogCapture log;
+  world->SetSettings({{"ads", {{"placements", {{"default", ""}, {"rewarded", 7}}}}}});
+  service.ready = {"video", "rewardedVideo"};
+  for (int i = 0; i < 3; ++i) {
+    ads().ShowVideoAd();
+    service.End(lb::AdShowResult::Finished);
+    ads().ShowRewardedAd(nullptr);
+    service.End(lb::AdShowResult::Finished);
+  }
+  EXPECT_EQ(service.shown().size(), 6u);
+  EXPECT_EQ(service.shown().front(), "video");
+  EXPECT_EQ(service.shown().back(), "rewardedVideo");
+  EXPECT_EQ(log.Count("ads.placements.default"), 1);
+  EXPECT_EQ(log.Count("ads.placements.rewarded"), 1);
+}
+
 TEST_F(AdsTest, AResultAfterTheManagerIsGoneIsDropped) {
   service.ready = {"rewardedVideo"};
   int paid = 0;

@@ -55,48 +55,98 @@ BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 # No segment is longer than 4 bars: the clean-up behind the player removes a segment 350
 # units after its start, and 4 bars stretched to 100 bpm are 317.
 #
-# Tier 0: one hazard at a time, 8-10 cells (2.0-2.5 s) apart, wide waits.
-# Tier 1 (from 30 s): combinations, 6 cells (1.5 s) apart, narrow waits, a double.
-# Tier 2 (from 60 s): dense: a double and a 1.5 s step in every segment (a median near 1.25 s).
-# Tier 3 (from 210 s): the same pace with narrow waits in most segments.
+# Single hazards: one hazard at a time, 8-10 cells (2.0-2.5 s) apart, wide waits.
+# Combinations: 6 cells (1.5 s) apart, narrow waits, a double.
+# Dense: a double and a 1.5 s step in every segment (a median near 1.25 s).
+# Narrow: the same pace with narrow waits in most segments.
+# MIX below ramps them in over a run.
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
 # "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a
 # block. Each holds four jumps, and a wait in some: 4-5 decisions.
 LAYOUTS = {
-    # tier 0
+    # single hazards
     "seg_steps": (4, "_4-5 _20-21", "_12-13 _28-29"),
     "seg_cracked": (4, "b4-7 _20-21", "^12 ^28"),
     "seg_late_ledge": (4, "_4-5 ^21", "_12-20 ^28"),
     "seg_ledge_wait": (4, "_4-5 _20-21", "_12-20 ^28"),
     "seg_spike_double": (4, "^4 _20-21", "^8 ^28"),
-    # tier 1
+    # combinations
     "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
     "seg_hold_on": (3, "_4-5 ^14", "_10-14 ^22"),
     "seg_gap_wait": (3, "^4 _13-14", "_8-12 ^20"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
     "seg_triple": (3, "^4 ^14", "^8 ^20"),
     "seg_blocks_wait": (3, "#4 #14", "_10-14 ^22"),
-    # tier 2
+    # dense
     "seg_doubles": (3, "_4-5 _14-15", "^8 _18-19"),
     "seg_double_late": (3, "^4 _18-19", "^8 ^22"),
     "seg_wait_run": (3, "_4-5 ^14", "_8-14 ^22"),
     "seg_slab_run": (3, "_4-5 b14-15", "b8-9 ^18"),
-    # tier 3
+    # narrow waits
     "seg_quad_wait": (3, "^4 ^14", "_8-14 ^22"),
     "seg_block_run": (3, "#4 #14", "^8-14 ^22"),
     # The other lane opens only just before one's own spikes (a spike on an odd cell, the
     # ledge ending two cells later): a last-moment jump, which a player who waits to see the
     # landing open makes only with a quick hand.
     "seg_last_moment": (3, "^4 ^15", "_8-16 ^22"),
+    # The same last moment before a gap and before a block, so that one hazard does not hold
+    # all of a quick player's deaths.
+    "seg_last_gap": (3, "^4 _15-16", "_8-16 ^22"),
+    "seg_last_block": (3, "#4 #15", "_8-16 ^22"),
+    # ... and with the other lane closed by spikes and by a cracked slab instead of a ledge.
+    "seg_last_spikes": (3, "^4 ^15", "^8-16 ^22"),
+    "seg_last_slab": (3, "^4 ^15", "b8-16 ^22"),
+    "seg_last_wall": (3, "^4 ^15", "#8-16 ^22"),
+    # A long wait beside a ledge before the last moment, in the segment's fourth bar.
+    "seg_last_long": (4, "^4 ^23", "_8-24 ^30"),
+    # Islands that zigzag: each lane's gap runs on while the other's ground carries the runner.
+    "seg_zigzag_run": (4, "_4-9 _20-25", "_12-17 _28-29"),
 }
 
-TIERS = [
-    (0.0, ["seg_steps", "seg_cracked", "seg_late_ledge", "seg_ledge_wait", "seg_ledge_wait", "seg_spike_double"]),
-    (30.0, ["seg_stairs", "seg_hold_on", "seg_hold_on", "seg_gap_wait", "seg_slab_spikes", "seg_triple",
-            "seg_blocks_wait", "seg_blocks_wait"]),
-    (60.0, ["seg_doubles", "seg_double_late", "seg_wait_run", "seg_slab_run", "seg_hold_on"]),
-    (210.0, ["seg_quad_wait", "seg_block_run", "seg_wait_run", "seg_doubles", "seg_double_late", "seg_slab_run",
-             "seg_last_moment"]),
+# The moving hazards, on the same grid. Each: its length in bars, the two lanes' static
+# hazards as above, and its moving part (kind, lane, first cell, cells; for the enemy the cells
+# it shuttles over, for a platform the cells it covers where it starts).
+#   side:    a platform in a gap of its lane that carries a runner standing on it to the other
+#            lane (0.75 s, 3 cells), where its next hazard is.
+#   forward: a platform at the start of a gap that rides forward at 95 % of the run's speed over
+#            `ride` cells once the runner is on it, and stops flush with the ground past the gap
+#            (the gap ends where the platform's far end stops).
+#   enemy:   a ball shuttling along the other lane (one leg a second, half a second at each end)
+#            while the runner passes in its own; the next jump lands past its far end.
+MOVING = {
+    "seg_side_carry": (4, "_14-23", "^28", ("side", "L", 8, 6)),
+    "seg_forward_ride": (4, "^4", "_14-25 ^28", ("forward", "R", 6, 8, 12)),
+    "seg_enemy_lane": (4, "^4 ^20", "_8-9 ^28", ("enemy", "R", 11, 6)),
+}
+
+# The ramp: each template's weight over a run, straight lines between (seconds of play, weight)
+# points, 0 before the first. Single hazards fade as combinations and the dense ones come in,
+# so the mix changes a little every few seconds, never all at once at a tier's start. The
+# course laid before the run and its first seconds hold single hazards only.
+EASY = [(0, 3), (15, 1.5), (45, 0.4), (120, 0.25)]
+MOVED = [(5, 0), (30, 1), (120, 0.6)]
+MIX = {
+    "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
+    "seg_spike_double": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
+    "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
+    "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(5, 1), (20, 1.5)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
+    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 1), (20, 1.5)],
+    "seg_blocks_wait": [(10, 0), (40, 1.5)],
+    "seg_doubles": [(15, 0), (60, 1.5)], "seg_double_late": [(15, 0), (60, 1.5)],
+    "seg_wait_run": [(20, 0), (60, 1.5)], "seg_slab_run": [(20, 0), (60, 1.5)],
+    "seg_quad_wait": [(20, 0), (60, 1.5)], "seg_block_run": [(30, 0), (90, 1.5)],
+    "seg_last_moment": [(15, 0), (60, 0.75)], "seg_last_spikes": [(15, 0), (60, 0.75)],
+    "seg_last_slab": [(15, 0), (60, 0.75)], "seg_last_wall": [(15, 0), (60, 0.75)],
+    "seg_last_long": [(15, 0), (60, 0.75)],
+    "seg_last_gap": [(30, 0), (90, 0.5)], "seg_last_block": [(30, 0), (90, 0.5)],
+}
+
+# The signature templates of the songs' loud parts (intensity 0.8 or more: kick, bass and
+# backbeat): the quick-footed ones, three times as likely while the song hits hardest. A list
+# with a song's name holds for that song alone; imported songs bring their own or use this one.
+SIGNATURES = [
+    {"song": "", "minIntensity": 0.8, "boost": 3.0,
+     "templates": ["seg_zigzag_run", "seg_stairs", "seg_doubles", "seg_triple", "seg_enemy_lane"]},
 ]
 
 # The design-time segment: open floor for the spawn and the first jump, two bars long, so the
@@ -176,6 +226,55 @@ def segment(name, lanes):
         "children": children}
 
 
+def moving_part(name, kind, side, first, cells, ride=0):
+    """The children of a moving hazard: a platform with its pivots, or a shuttling enemy."""
+    x = LANE_X[side]
+    z0, z1 = first * CELL, (first + cells) * CELL
+    mid, length = (z0 + z1) / 2, z1 - z0
+    if kind == "enemy":
+        ball = box("Enemy", x, 4.0, z0 + 4.0, (8, 8, 8), [1.0, 0.35, 0.1, 1], "Hazard", tag="DeathPlane",
+                   trigger=True, sized_mesh=False)
+        ball["components"][1]["mesh"] = "sphere"
+        ball["components"].append({"type": "MovingEnemy", "pos1": {"ref": f"{name}/EnemyA"},
+                                   "pos2": {"ref": f"{name}/EnemyB"}, "movingEnemy": {"ref": f"{name}/Enemy"},
+                                   "delayBetweenTransform": 0.5, "movingEnemyMovingTime": 1.0})
+        return [ball, {"name": "EnemyA", "position": [x, 4.0, z0 + 4.0]},
+                {"name": "EnemyB", "position": [x, 4.0, z1 - 4.0]}]
+    holder = "Side" if kind == "side" else "Forward"
+    other = LANE_X["R" if side == "L" else "L"]
+    end = [other, -2.0, mid] if kind == "side" else [x, -2.0, mid + ride * CELL]
+    platform = box("Platform", x, -2.0, mid, (14, 4, length), [0.1, 0.95, 0.6, 1], "Ground")
+    # A forward platform leaves at nearly the runner's speed: it starts only once the runner is
+    # well on it (a cell and a half), or it would run away from one still behind its end.
+    t0 = z0 + (1.5 * CELL if kind == "forward" else 0.0)
+    return [{"name": holder, "layer": "Ignore Raycast", "components": [
+        {"type": "MovingPlane", "lPivot": {"ref": f"{name}/{holder}/LPivot"},
+         "rPivot": {"ref": f"{name}/{holder}/RPivot"}, "movingPlane": {"ref": f"{name}/{holder}/Platform"},
+         "changePlayerLane": kind == "side", "startAtLeftPos": True},
+        {"type": "BoxCollider", "isTrigger": True, "center": [x, 4, (t0 + z1) / 2], "size": [14, 6, z1 - t0]}],
+        "children": [{"name": "LPivot", "position": [x, -2.0, mid]}, {"name": "RPivot", "position": end},
+                     platform]}]
+
+
+def moving_segment(name, bars, left, right, part):
+    """A layout whose lane `part` names has a moving hazard: a platform stands in a gap of its
+    lane (the gap drawn under it), an enemy over open ground."""
+    kind, side, first, cells = part[:4]
+    lanes = [lane_cells(bars, left), lane_cells(bars, right)]
+    k = "LR".index(side)
+    if kind != "enemy":
+        lane = list(lanes[k])
+        for i in range(first, first + cells):
+            assert lane[i] in "._", f"{name}: the platform's cells {first}-{first + cells - 1} are not open"
+            lane[i] = "_"
+        lanes[k] = "".join(lane)
+    else:
+        assert set(lanes[k][first:first + cells]) <= {"."}, f"{name}: the enemy's cells are not open ground"
+    seg = segment(name, lanes)
+    seg["children"] += moving_part(name, kind, side, first, cells, *part[4:])
+    return seg
+
+
 def write_json(path, data):
     with open(path, "w") as f:
         f.write(compact(data) + "\n")
@@ -188,11 +287,15 @@ def update_scene():
     planes = next(o for o in course["children"] if o["name"] == "Planes")
     first = next(o for o in course["children"] if o["name"] == "FirstSegment")
     refs = lambda names: [{"template": n} for n in names]
-    curve = {"type": "DifficultyCurve", "tiers": [{"startTime": t, "templates": refs(names)} for t, names in TIERS]}
+    mix = [{"template": {"template": n}, "at": [float(t) for t, _ in pts], "weight": [float(w) for _, w in pts]}
+           for n, pts in MIX.items()]
+    sigs = [dict(s, templates=refs(s["templates"])) for s in SIGNATURES]
+    curve = {"type": "DifficultyCurve", "tiers": [], "mix": mix, "signatures": sigs, "quietSetback": 60.0}
     comps = planes["components"]
     for c in comps:
         if c["type"] == "PlaneManager":
-            c["planeHolderTemplateList"] = refs(TIERS[0][1])
+            # What may be laid at all; the curve's mix says how often.
+            c["planeHolderTemplateList"] = refs(list(MIX))
     # The curve keeps its place among the components (their order is the order they start in).
     at = next((i for i, c in enumerate(comps) if c["type"] == "DifficultyCurve"), None)
     if at is None:
@@ -219,9 +322,14 @@ def main():
     for name, (bars, left, right) in LAYOUTS.items():
         lanes = (lane_cells(bars, left), lane_cells(bars, right))
         write_json(os.path.join(TEMPLATES, name + ".json"), mark(segment(name, lanes), TOOL, "the whole file"))
-    for _, names in TIERS:
-        for n in names:
-            assert n in LAYOUTS, f"tier names unknown segment {n}"
+    for name, (bars, left, right, part) in MOVING.items():
+        write_json(os.path.join(TEMPLATES, name + ".json"),
+                   mark(moving_segment(name, bars, left, right, part), TOOL, "the whole file"))
+    known = set(LAYOUTS) | set(MOVING)
+    for n in list(MIX) + [t for s in SIGNATURES for t in s["templates"]]:
+        assert n in known, f"the mix names unknown segment {n}"
+    for n, pts in MIX.items():
+        assert all(a[0] < b[0] for a, b in zip(pts, pts[1:])), f"{n}: the ramp's times do not rise"
     update_scene()
 
 

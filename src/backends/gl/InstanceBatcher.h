@@ -44,7 +44,6 @@ public:
   /// Adds one instance; `color` is used when `hasColor`, else the material's colour at Pack.
   void Add(MeshId mesh, MaterialId material, const glm::mat4& model, const glm::vec4& color, bool hasColor);
   bool Empty() const { return submitted_ == 0; }
-  int Submitted() const { return submitted_; }
   /// Packs the instances group by group and orders the groups for drawing.
   void Pack(const std::function<BatchMaterial(MaterialId)>& material);
   const std::vector<InstanceData>& Packed() const { return packed_; }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "SongFixtures.h"
+#include "support/SongFixtures.h"
 #include "backends/ffmpeg/FfmpegSongDecoder.h"
 #include "backends/mixer/BeatAnalyzer.h"
 #include "platform/SongAnalysis.h"

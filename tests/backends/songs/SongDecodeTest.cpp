@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "SongFixtures.h"
+#include "support/SongFixtures.h"
 #include "backends/ffmpeg/FfmpegSongDecoder.h"
 #include "platform/SongFile.h"
 #include "support/LogCapture.h"

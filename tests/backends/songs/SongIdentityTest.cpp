@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "SongFixtures.h"
+#include "support/SongFixtures.h"
 #include "backends/ffmpeg/FfmpegSongDecoder.h"
 #include "platform/Sha256.h"
 #include "platform/SongFile.h"

@@ -130,8 +130,17 @@ TEST(PrefsFile, EachDamagedFileGetsItsOwnName) {
 
 TEST(PrefsFile, MissingFolderIsCreated) {
   TempDir dir;
-  auto prefs = SqlitePreferences::OpenFile(dir / "data" / "lanebeat" / "prefs.sqlite3");
-  EXPECT_TRUE(prefs);
+  const std::filesystem::path file = dir / "data" / "lanebeat" / "prefs.sqlite3";
+  auto prefs = SqlitePreferences::OpenFile(file);
+  ASSERT_TRUE(prefs);
+  // The folders were made and the store is on disk there, not kept in memory.
+  EXPECT_TRUE(std::filesystem::is_directory(file.parent_path()));
+  EXPECT_FALSE(prefs->InMemoryOnly());
+  prefs->SetInt("coins", 3);
+  prefs->Save();
+  prefs.reset();
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(SqlitePreferences::OpenFile(file)->GetInt("coins", 0), 3);
 }
 
 TEST(PrefsFile, UnusableFolderFallsBackToMemory) {

@@ -1,6 +1,6 @@
 // The test songs: libavformat/libavcodec encoding of samples made in the test, hand-written WAV
 // headers, and click tracks.
-#include "SongFixtures.h"
+#include "support/SongFixtures.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

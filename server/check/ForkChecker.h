@@ -1,7 +1,7 @@
-// Checks uploaded runs in worker processes: one fork and exec of lanebeat-check per run, at most `workers` at a time (one
-// per core by default), each under a CPU limit (RLIMIT_CPU), an address-space limit (RLIMIT_AS),
-// no file writes (RLIMIT_FSIZE 0), none of the server's descriptors, and a wall-clock deadline
-// after which it is killed. Runs wait in a bounded queue; a full queue refuses at once.
+// Checks uploaded runs in worker processes: one fork and exec of lanebeat-check per run, at most `workers` at a time
+// (one per core by default), each under a CPU limit (RLIMIT_CPU), an address-space limit (RLIMIT_AS), no file writes
+// (RLIMIT_FSIZE 0), none of the server's descriptors, and a wall-clock deadline after which it is killed. Runs wait in
+// a bounded queue; a full queue refuses at once.
 #pragma once
 
 #include <condition_variable>

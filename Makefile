@@ -6,7 +6,7 @@ WERROR ?= OFF
 FUZZ_SECONDS ?= 3600
 FUZZ_RUNS ?= 10000000
 
-.PHONY: run test deps release asan bench fuzz format clean
+.PHONY: run test deps release asan bench fuzz format clean web web-test
 
 deps:
 	@scripts/install-deps
@@ -33,6 +33,20 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz --target fuzz_all -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) scripts/fuzz
+
+# The browser build (build/web/): the libraries from Debian's source packages (scripts/web-deps,
+# once, into build/web-deps/), the generated media from the native tools, then the web preset.
+web: deps
+	@JOBS=$(JOBS) scripts/web-deps
+	@cmake --preset release -DLB_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target lb_assets
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+
+# The headless game under Node against the native one: 10 seeds x 120 s (scripts/web-test).
+web-test: web
+	@cmake --build --preset release -j $(JOBS) --target lanebeat
+	@scripts/web-test --jobs $(JOBS)
 
 # Rewrites the C++ sources with .clang-format; `scripts/format --check` only reports.
 format: deps

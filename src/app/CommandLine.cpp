@@ -6,16 +6,41 @@
 #include "platform/Log.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 
 namespace lb::app {
 
 namespace {
+#if !defined(__cpp_lib_to_chars)
+/// A decimal number in from_chars's form (no spaces, no '+', no hex), for a standard library
+/// without from_chars of floating point (Emscripten's libc++); the C locale's strtod reads it.
+bool ParseDecimal(const std::string& text, double& out) {
+  if (text.empty() || text.find_first_of(" \t\n+xX") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size();
+}
+#endif
+
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end;
+#if !defined(__cpp_lib_to_chars)
+  if constexpr (std::is_floating_point_v<T>) {
+    double value = 0.0;
+    if (!ParseDecimal(text, value)) return false;
+    out = T(value);
+    return true;
+  } else
+#endif
+  {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+  }
 }
 }  // namespace
 

@@ -1,110 +1,43 @@
 // The only place that picks backends. Headless: a fixed clock of 1/fps a frame, scripted or
 // built-in input, the event file, our mixer on the null audio device. Windowed: the SDL window
-// with our OpenGL renderer, real time, SDL audio (--fixed-clock: the headless clock and sound).
+// with our OpenGL renderer, real time, SDL audio (GameWindow.cpp; --fixed-clock: the headless
+// clock and sound). A build without the window's
+// backends (LB_WINDOWED 0: the browser build's headless program) runs headless only, offline.
 #include "app/Game.h"
 
 #include "app/AllComponents.h"
-#include "app/AudioOutput.h"
 #include "app/Autoplay.h"
-#include "app/DataFolder.h"
 #include "app/FrameDriver.h"
-#include "app/NativeSetup.h"
-#include "app/GameWorld.h"
-#include "app/LibraryPreload.h"
-#include "app/LogFile.h"
-#include "app/OutputFiles.h"
 #include "app/FrameTimeScript.h"
+#include "app/GameSession.h"
+#include "app/GameWorld.h"
+#include "app/OutputFiles.h"
 #include "app/ReplayFolder.h"
 #include "app/ReplayPlay.h"
 #include "app/ReplayRecorder.h"
-#include "app/Settings.h"
 #include "app/SongSetup.h"
-#include "app/WindowedLoop.h"
-#include "backends/curl/CurlHttpClient.h"
-#include "backends/ffmpeg/VideoModule.h"
-#include "backends/notify/DesktopNotifications.h"
-#include "backends/gl/GlRenderer.h"
-#include "backends/sdl/SdlWindow.h"
-#include "backends/headless/JsonLinesSink.h"
-#include "backends/headless/ScriptedInput.h"
-#include "backends/mixer/Mixer.h"
-#include "backends/sqlite/SqlitePreferences.h"
-#include "game/GameEvents.h"
 #include "audio/BackgroundMusicBrisko.h"
-#include "game/GameManager.h"
+#include "backends/headless/NullAudioDevice.h"
+#include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
-#include "services/HouseAds.h"
+#if LB_WINDOWED
+#include "backends/curl/CurlHttpClient.h"
+#else
+#include "backends/headless/NullHttpClient.h"
+#endif
 
 #include <climits>
 #include <cstdio>
-#include <future>
-#include <thread>
 #include <cmath>
 #include <optional>
 
 namespace lb::app {
 
 namespace {
-
-/// Counts run starts and sums the runs' lengths in game time for the closing summary; a run
-/// still going at the end counts up to then.
-struct RunCounter {
-  const World* world = nullptr;
-  int runs = 0;
-  double runStart = -1.0;
-  double totalSeconds = 0.0;
-  void OnState(Marvolt::GameState n, Marvolt::GameState) {
-    if (n == Marvolt::GameState::Playing) {
-      ++runs;
-      runStart = world->time().time;
-    } else {
-      EndRun();
-    }
-  }
-  void EndRun() {
-    if (runStart >= 0.0) totalSeconds += world->time().time - runStart;
-    runStart = -1.0;
-  }
-  double MeanSeconds() const { return runs ? totalSeconds / runs : 0.0; }
-};
-
-/// Milliseconds since the process started, for the start-up lines at debug level.
-int MsSince(std::chrono::steady_clock::time_point start) {
-  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
-}
-
-/// Opens the window and its renderer; false (both empty) when either cannot be had. The window
-/// or the renderer has then said why in one error line.
-bool OpenWindow(const Settings& settings, const Options& o, std::unique_ptr<SdlWindow>& window,
-                std::unique_ptr<GlRenderer>& renderer, std::future<std::unique_ptr<Font>>& font,
-                std::chrono::steady_clock::time_point processStart) {
-  WindowConfig wc;
-  wc.width = settings.windowWidth;
-  wc.height = settings.windowHeight;
-  wc.fullscreen = settings.fullscreen;
-  wc.vsync = !Unpaced(o);
-  window = SdlWindow::Create(wc);
-  if (window) Log::Debug("start-up: window open ", MsSince(processStart), " ms after start");
-  if (window) renderer = GlRenderer::Create(font.valid() ? font.get() : nullptr);
-  if (renderer) {
-    renderer->SetRenderScale(float(settings.renderScale));
-    // Frames go straight to the window unless the run ends in a screenshot of the last one.
-    renderer->SetKeepFrames(!o.screenshot.empty());
-  }
-  if (!renderer) {
-    // A window that failed said why itself (no video, no GL 3.3 context, a refused size).
-    if (window) Log::Info("the game needs OpenGL 3.3 to show a window; --headless runs without one");
-    window.reset();
-    return false;
-  }
-  if (std::string_view(window->VideoDriver()) == "offscreen")
-    Log::Warning("no display: the game draws off screen and shows nothing (set DISPLAY, or run with --headless)");
-  return true;
-}
 
 /// Opens the files the command line names, so that none fails only after the run: the
 /// recording, the event file and the input script. False after one error line.
@@ -128,59 +61,6 @@ bool OpenFrameTimes(const Options& o, std::map<long, double>& into) {
   if (times) into = std::move(*times);
   return times.has_value();
 }
-
-/// The data folder as this run holds it. One game process owns it (its lock) before anything
-/// there is touched; the log file there is written until the run ends.
-struct DataFolderUse {
-  std::filesystem::path folder;
-  bool usable = false;
-  std::unique_ptr<DataFolderLock> lock;
-  std::unique_ptr<LogFile> logFile;
-
-  /// The folder when it can be used, else empty (nothing is kept then).
-  std::filesystem::path UsableFolder() const { return usable ? folder : std::filesystem::path(); }
-  DataFolderUse() = default;
-  DataFolderUse(const DataFolderUse&) = delete;
-  DataFolderUse& operator=(const DataFolderUse&) = delete;
-  ~DataFolderUse() {
-    if (logFile) Log::RemoveSink(logFile.get());
-  }
-};
-
-
-/// Everything one run owns, declared so that what is made later goes first. Finish() tears it
-/// down in the order a clean end needs.
-struct Session {
-  /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
-  std::unique_ptr<SongSetup> songs;
-  std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
-  std::unique_ptr<JsonLinesSink> events;
-  std::optional<ScriptedInput> script;
-  std::unique_ptr<SdlWindow> window;
-  std::unique_ptr<GlRenderer> renderer;
-  std::unique_ptr<AudioDevice> audioDevice;
-  std::unique_ptr<SqlitePreferences> prefs;
-  std::unique_ptr<RecordingPreferences> recordedPrefs;  ///< the store as the world sees it
-  std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
-  std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
-  std::string lastRunReplay;                            ///< the file of the run that ended last
-  std::unique_ptr<CurlHttpClient> http;                 ///< outlives the world: requests under way end unreported
-  std::unique_ptr<DesktopNotificationService> notifications;
-  /// Videos are decoded in the window only (the decoder loads with the first one); headless
-  /// players keep time.
-  LazyVideoBackend video;
-  std::unique_ptr<World> world;
-  std::unique_ptr<EventLog> eventLog;
-  std::unique_ptr<NativeSetup> native;
-  /// Our own ads, in the window only: a headless run stays without ads, so its runs and events
-  /// keep to the game alone.
-  std::unique_ptr<Marvolt::HouseAdService> houseAds;
-  RunCounter counter;
-  std::map<long, double> scriptedFrameTimes;  ///< --frame-times
-  FrameTimes frameTimes;                      ///< the window's real frame times, for the quit event
-  std::string firstScene;
-  std::chrono::steady_clock::time_point processStart;
-};
 
 /// Chooses, creates and locks the data folder and opens its log file. False (after an error
 /// line) when another game holds it; a folder that cannot be had at all is only logged.
@@ -229,7 +109,19 @@ std::string SongFile(const std::string& song) {
 /// songs are analysed before the first frame, so that a run is the same whatever the machine's
 /// speed; in the window they are analysed while the game runs. False after an error line.
 bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
-  s.songs = std::make_unique<SongSetup>(d.UsableFolder(), MusicFolderSetting(settings.all, !o.headless));
+#if LB_WINDOWED
+  const std::filesystem::path musicFolder = MusicFolderSetting(settings.all, !o.headless);
+#else
+  // This build decodes no imported song yet (their decoder is FFmpeg's) and has no thread for
+  // the library's analysis: it plays the game's own songs only.
+  if (!o.song.empty()) {
+    Log::Error("--song ", o.song, ": this build cannot play imported songs yet");
+    return false;
+  }
+  if (!MusicFolderSetting(settings.all, false).empty()) Log::Info("songs: this build reads no music folder; ignored");
+  const std::filesystem::path musicFolder;
+#endif
+  s.songs = std::make_unique<SongSetup>(d.UsableFolder(), musicFolder);
   Marvolt::SongLibrary& library = s.songs->library();
   if (!o.song.empty() && !library.Add(o.song)) {
     Log::Error("--song ", o.song, ": no such file");
@@ -239,17 +131,16 @@ bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& 
   return true;
 }
 
-/// The window; without a GL 3.3 context there is nothing to play on. False after an error line.
-bool OpenGameWindow(const Options& o, const Settings& settings, Session& s, std::future<std::unique_ptr<Font>>& font) {
-  if (!OpenWindow(settings, o, s.window, s.renderer, font, s.processStart)) return false;
-  Log::Debug("start-up: window and OpenGL ready ", MsSince(s.processStart), " ms after start");
-  return true;
-}
-
 /// The world on its asset folders, with the settings, HTTP, the data folder and the reminder
 /// schedule; the end of each frame pulls the audio and polls the reminders.
 void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
+#if LB_WINDOWED
   s.http = std::make_unique<CurlHttpClient>(settings.http);
+#else
+  // No HTTP client in this build yet: the game behaves as one that is offline.
+  (void)settings;
+  s.http = std::make_unique<NullHttpClient>();
+#endif
   s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.mixer);
   s.world->SetSettings(settings.all);
   s.world->SetHttp(s.http.get());
@@ -267,9 +158,6 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     if (songs) songs->library().Poll();
   };
 }
-
-/// The window opens on the intro unless a scene is named; headless runs go straight to the game.
-std::string FirstScene(const Options& o) { return !o.headless && !o.sceneGiven ? std::string("IntroScene") : o.scene; }
 
 /// The event file and the game's reports into it (log lines, states, scores, scene loads, the
 /// runs counted for the summary), and the check the first scene must pass.
@@ -325,172 +213,6 @@ Replay ReplayBase(const Options& o, World& world, const std::string& firstScene)
   return r;
 }
 
-/// Loads the first scene; false after the loader's line saying why.
-bool LoadFirstScene(Session& s) {
-  Log::Debug("start-up: world set up ", MsSince(s.processStart), " ms after start");
-  const bool loaded = s.world->LoadSceneNow(s.firstScene);
-  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(s.processStart), " ms after start");
-  return loaded;
-}
-
-/// Runs the frames of the loaded scene, in the window or headless. The exit code so far.
-int RunLoop(const Options& o, const Settings& settings, Session& s,
-            std::chrono::steady_clock::time_point processStart) {
-  // Scripted input replaces the window's; the built-in player reads whichever is there.
-  InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
-  Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
-  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
-  // Every session is recorded; each game over keeps a replay of it up to then.
-  auto record = [&s, &o](InputSource* in, FramePacer& pacer, const FrameLimits& limits) {
-    ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), in, pacer, *s.tap, s.recordedPrefs.get(),
-                            !o.headless);
-    recorder.onRun = [&s, said = false](const Replay& r) mutable {
-      // A replay does not carry an imported song's analysis yet, so it could not lay that run's
-      // course again: such a run is neither kept nor uploaded as a replay.
-      if (!IsBuiltinSong(r.song)) {
-        if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
-        said = true;
-        s.lastRunReplay.clear();
-        return;
-      }
-      s.lastRunReplay = EncodeReplay(r);
-      if (!s.replays.empty()) KeepRunReplay(s.replays, r);
-    };
-    const long frames = RunFrames(*s.world, &recorder, recorder, limits);
-    recorder.Finish();
-    return frames;
-  };
-  if (s.window) {
-    WindowedSettings ws;
-    ws.runFrames = [&record](InputSource& in, FramePacer& pacer, const FrameLimits& limits) {
-      return record(&in, pacer, limits);
-    };
-    ws.pauseInBackground = settings.pauseInBackground;
-    ws.inputPollsWindow = !s.script;
-    ws.frameTimes = &s.frameTimes;
-    return RunWindowedLoop(*s.world, *s.window, *s.renderer, *input, *s.audioDevice, o, ws, processStart);
-  }
-  ScriptedPacer pacer(1.0 / o.fps, s.scriptedFrameTimes);
-  FrameLimits limits;
-  limits.frames = o.frames;
-  // Headless with no limit runs one minute of game time, so a bare run always ends.
-  limits.seconds = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
-  limits.frameSeconds = 1.0 / o.fps;
-  record(input, pacer, limits);
-  return 0;
-}
-
-/// Ends the run's objects in the order a clean end needs; the preferences are saved once more
-/// after the scene's last writes (components write as they are destroyed). The changes that
-/// could not be saved.
-std::size_t TearDown(Session& s) {
-  Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
-  Marvolt::RemoveGameEventReporter();
-  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
-  SetAds(nullptr);
-  s.houseAds.reset();
-  s.world.reset();
-  SetVideoBackend(nullptr);
-  SetNotifications(nullptr);
-  s.notifications.reset();
-  s.native.reset();
-  s.http.reset();
-  s.audioDevice.reset();
-  s.mixer.reset();
-  s.songs.reset();
-  s.prefs->Save();
-  const std::size_t unsaved = s.prefs->UnsavedCount();
-  s.prefs.reset();
-  s.renderer.reset();
-  s.window.reset();
-  return unsaved;
-}
-
-/// What the run leaves: the quit event, the event file closed, the game saved. Turns a lost
-/// event line or an unsaved change into a failure.
-int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
-  World& world = *s.world;
-  world.prefs().Save();
-  s.counter.EndRun();
-  const double meanRun = std::round(s.counter.MeanSeconds() * 1e3) / 1e3;
-  nlohmann::ordered_json quit = {{"frames", long(world.time().frameCount)},
-                                 {"time", std::round(world.time().time * 1e6) / 1e6},
-                                 {"runs", s.counter.runs},
-                                 {"meanRun", meanRun}};
-  // Only a window has real frame times; headless frames all last 1/fps by definition.
-  if (s.frameTimes.Count() > 0) {
-    const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
-    quit["frameMedianMs"] = ms(s.frameTimes.Percentile(0.5));
-    quit["frameP99Ms"] = ms(s.frameTimes.Percentile(0.99));
-    const int cap = s.window ? FrameCap(world, *s.window, Unpaced(o)) : 0;
-    if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
-  }
-  world.Emit("quit", std::move(quit));
-  // As the game reads them: a value no run or purchase can leave (a negative best) is held in range.
-  const int best = ReadIntInRange(world.prefs(), "HIGHSCORE", 0, 0, INT_MAX);
-  const int coins = ReadIntInRange(world.prefs(), "KORVA_COINS", 0, 0, INT_MAX);
-  if (s.eventLog) Log::RemoveSink(s.eventLog.get());
-  world.SetEventSink(nullptr);
-  // An event file that lost lines has failed its run as surely as one never opened.
-  if (s.events && !s.events->Close() && code == 0) code = 1;
-  const std::size_t unsaved = TearDown(s);
-  // Changes that could not be saved are lost with the process: that is a failure, not a summary.
-  if (code == 0 && unsaved > 0) {
-    Log::Error("prefs: ", unsaved, unsaved == 1 ? " change" : " changes", " could not be saved",
-               d.usable ? " to " + (d.folder / "prefs.sqlite3").string() : std::string(), "; they are lost");
-    code = 1;
-  }
-  if (code == 0)
-    std::printf("runs: %d, best score: %d, coins: %d, mean run: %.1f s\n", s.counter.runs, best, coins, meanRun);
-  return code;
-}
-
-}  // namespace
-
-/// What a windowed start begins before anything else, each part on a thread of its own: the
-/// font read and its glyphs baked (no GL needed), SDL's video (first, see SdlVideoStart), then
-/// the window's libraries and the intro's video decoder while the world is built. Declared
-/// before the session, so that SDL's video ends after the window.
-struct WindowStart {
-  std::future<std::unique_ptr<Font>> font;
-  std::optional<SdlVideoStart> video;
-  std::optional<LibraryPreload> preload;
-
-  void Begin(const Options& o, std::chrono::steady_clock::time_point processStart) {
-    font = std::async(std::launch::async, &GlRenderer::PrepareDefaultFont);
-    video.emplace();
-    Log::Debug("start-up: SDL video started ", MsSince(processStart), " ms after start");
-    std::vector<std::filesystem::path> modules;
-    if (FirstScene(o) == "IntroScene") modules.push_back(DefaultVideoModule());
-    preload.emplace(true, std::move(modules));
-  }
-};
-
-/// The windowed run from the built world on: the first scene loads on a thread of its own while
-/// this one opens the window (nothing else touches the world or the mixer until it is done),
-/// then the sound and the frames. The exit code.
-int RunInWindow(const Options& o, const Settings& settings, const DataFolderUse& data, Session& s, WindowStart& start) {
-  if (s.eventLog) s.eventLog->Lend();
-  std::future<bool> loading = std::async(std::launch::async, [&s] {
-    if (s.eventLog) s.eventLog->Borrow();
-    return LoadFirstScene(s);
-  });
-  const bool windowOpen = OpenGameWindow(o, settings, s, start.font);
-  const bool loaded = loading.get();
-  if (s.eventLog) s.eventLog->TakeBack();
-  // A window that cannot be had said why; nothing ran, so there is nothing to report.
-  if (!windowOpen) {
-    TearDown(s);
-    return 1;
-  }
-  if (!loaded) return Finish(o, 1, data, s);
-  // SDL's sound opens on a thread of its own (after the window's SDL set-up, never beside it),
-  // off the way to the first frame.
-  // On the fixed clock the sound follows game time, which runs ahead of the speakers' own.
-  s.audioDevice = o.fixedClock ? OpenAudioDevice(*s.mixer, true) : OpenAudioDeviceInBackground(*s.mixer);
-  return Finish(o, RunLoop(o, settings, s, s.processStart), data, s);
-}
-
 /// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
 /// what it reached. 1 when the file cannot be played or does not reach what it recorded.
 int PlayReplayFile(const Options& o) {
@@ -517,13 +239,150 @@ int PlayReplayFile(const Options& o) {
   return 0;
 }
 
+}  // namespace
+
+int MsSince(std::chrono::steady_clock::time_point start) {
+  return int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() + 0.5);
+}
+
+std::string FirstScene(const Options& o) { return !o.headless && !o.sceneGiven ? std::string("IntroScene") : o.scene; }
+
+/// Loads the first scene; false after the loader's line saying why.
+bool LoadFirstScene(Session& s) {
+  Log::Debug("start-up: world set up ", MsSince(s.processStart), " ms after start");
+  const bool loaded = s.world->LoadSceneNow(s.firstScene);
+  Log::Debug("start-up: scene '", s.firstScene, "' loaded ", MsSince(s.processStart), " ms after start");
+  return loaded;
+}
+
+long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+  ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
+                          !o.headless);
+  recorder.onRun = [&s, said = false](const Replay& r) mutable {
+    // A replay does not carry an imported song's analysis yet, so it could not lay that run's
+    // course again: such a run is neither kept nor uploaded as a replay.
+    if (!IsBuiltinSong(r.song)) {
+      if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+      said = true;
+      s.lastRunReplay.clear();
+      return;
+    }
+    s.lastRunReplay = EncodeReplay(r);
+    if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+  };
+  const long frames = RunFrames(*s.world, &recorder, recorder, limits);
+  recorder.Finish();
+  return frames;
+}
+
+int RunLoop(const Options& o, const Settings& settings, Session& s) {
+  // Scripted input replaces the window's; the built-in player reads whichever is there.
+#if LB_WINDOWED
+  InputSource* base = s.script ? static_cast<InputSource*>(&*s.script) : s.window.get();
+#else
+  InputSource* base = s.script ? &*s.script : nullptr;
+#endif
+  Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
+  InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
+#if LB_WINDOWED
+  if (s.window) return RunWindowFrames(o, settings, s, *input);
+#else
+  (void)settings;
+#endif
+  ScriptedPacer pacer(1.0 / o.fps, s.scriptedFrameTimes);
+  FrameLimits limits;
+  limits.frames = o.frames;
+  // Headless with no limit runs one minute of game time, so a bare run always ends.
+  limits.seconds = (o.frames < 0 && o.seconds < 0) ? 60.0 : o.seconds;
+  limits.frameSeconds = 1.0 / o.fps;
+  // Every session is recorded; each game over keeps a replay of it up to then.
+  RecordFrames(o, s, input, pacer, limits);
+  return 0;
+}
+
+/// The preferences are saved once more after the scene's last writes (components write as they
+/// are destroyed).
+std::size_t TearDown(Session& s) {
+  Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
+  Marvolt::RemoveGameEventReporter();
+  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
+  SetAds(nullptr);
+  s.houseAds.reset();
+  s.world.reset();
+  SetVideoBackend(nullptr);
+  SetNotifications(nullptr);
+  s.notifications.reset();
+  s.native.reset();
+  s.http.reset();
+  s.audioDevice.reset();
+  s.mixer.reset();
+  s.songs.reset();
+  s.prefs->Save();
+  const std::size_t unsaved = s.prefs->UnsavedCount();
+  s.prefs.reset();
+#if LB_WINDOWED
+  s.renderer.reset();
+  s.window.reset();
+#endif
+  return unsaved;
+}
+
+/// Turns a lost event line or an unsaved change into a failure.
+int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
+  World& world = *s.world;
+  world.prefs().Save();
+  s.counter.EndRun();
+  const double meanRun = std::round(s.counter.MeanSeconds() * 1e3) / 1e3;
+  nlohmann::ordered_json quit = {{"frames", long(world.time().frameCount)},
+                                 {"time", std::round(world.time().time * 1e6) / 1e6},
+                                 {"runs", s.counter.runs},
+                                 {"meanRun", meanRun}};
+#if LB_WINDOWED
+  // Only a window has real frame times; headless frames all last 1/fps by definition.
+  if (s.frameTimes.Count() > 0) {
+    const auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
+    quit["frameMedianMs"] = ms(s.frameTimes.Percentile(0.5));
+    quit["frameP99Ms"] = ms(s.frameTimes.Percentile(0.99));
+    const int cap = WindowFrameCap(o, s);
+    if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
+  }
+#else
+  (void)o;
+#endif
+  world.Emit("quit", std::move(quit));
+  // As the game reads them: a value no run or purchase can leave (a negative best) is held in range.
+  const int best = ReadIntInRange(world.prefs(), "HIGHSCORE", 0, 0, INT_MAX);
+  const int coins = ReadIntInRange(world.prefs(), "KORVA_COINS", 0, 0, INT_MAX);
+  if (s.eventLog) Log::RemoveSink(s.eventLog.get());
+  world.SetEventSink(nullptr);
+  // An event file that lost lines has failed its run as surely as one never opened.
+  if (s.events && !s.events->Close() && code == 0) code = 1;
+  const std::size_t unsaved = TearDown(s);
+  // Changes that could not be saved are lost with the process: that is a failure, not a summary.
+  if (code == 0 && unsaved > 0) {
+    Log::Error("prefs: ", unsaved, unsaved == 1 ? " change" : " changes", " could not be saved",
+               d.usable ? " to " + (d.folder / "prefs.sqlite3").string() : std::string(), "; they are lost");
+    code = 1;
+  }
+  if (code == 0)
+    std::printf("runs: %d, best score: %d, coins: %d, mean run: %.1f s\n", s.counter.runs, best, coins, meanRun);
+  return code;
+}
+
 int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart) {
   LogLevel level = LogLevel::Info;
   ParseLogLevel(o.logLevel, level);
   Log::SetLevel(level);
   if (!o.replay.empty()) return PlayReplayFile(o);
+#if LB_WINDOWED
   WindowStart start;
   if (!o.headless) start.Begin(o, processStart);
+#else
+  if (!o.headless) {
+    Log::Error("this program has no window; run it with --headless");
+    return 2;
+  }
+#endif
   DataFolderUse data;
   if (!OpenDataFolder(o, data)) return 1;
   const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
@@ -534,24 +393,30 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (!OpenSongs(o, settings, data, s)) return 1;
   // The device goes before the mixer. Headless it is there before the world, as a recording
   // and the event file expect; the window's opens once the first scene has loaded.
-  if (o.headless) s.audioDevice = OpenAudioDevice(*s.mixer, true);
+  if (o.headless) s.audioDevice = std::make_unique<NullAudioDevice>(*s.mixer);
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
   // The song named on the command line is the one chosen for this run (and after it).
   if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
+#if LB_WINDOWED
   if (!o.headless) SetVideoBackend(&s.video);
   s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });
+#else
+  s.native = std::make_unique<NativeSetup>(true, data.UsableFolder(), []() -> SdlWindow* { return nullptr; });
+#endif
   s.houseAds = std::make_unique<Marvolt::HouseAdService>();
+#if LB_WINDOWED
   if (!o.headless) {
     s.houseAds->Attach(s.world.get());
     SetAds(s.houseAds.get());
     s.houseAds->FetchPromoVideo();
     return RunInWindow(o, settings, data, s, start);
   }
+#endif
   if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
-  return Finish(o, RunLoop(o, settings, s, processStart), data, s);
+  return Finish(o, RunLoop(o, settings, s), data, s);
 }
 
 }  // namespace lb::app

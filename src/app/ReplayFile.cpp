@@ -5,13 +5,21 @@
 
 #include <zlib.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace lb::app {
 
 namespace {
+
+/// std::bit_cast, which Emscripten's libc++ (LLVM 13, the browser build's) does not have yet.
+template <class To, class From>
+To BitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 constexpr char kMagic[4] = {'L', 'B', 'R', 'P'};
 constexpr double kTick = 1e-4;
@@ -40,8 +48,8 @@ struct Writer {
     U(s.size());
     out.append(s);
   }
-  void F64(double d) { U(std::bit_cast<std::uint64_t>(d)); }
-  void F32(float f) { U(std::bit_cast<std::uint32_t>(f)); }
+  void F64(double d) { U(BitCast<std::uint64_t>(d)); }
+  void F32(float f) { U(BitCast<std::uint32_t>(f)); }
 };
 
 struct Reader {
@@ -73,11 +81,11 @@ struct Reader {
     in.remove_prefix(n);
     return s;
   }
-  double F64() { return std::bit_cast<double>(U()); }
+  double F64() { return BitCast<double>(U()); }
   float F32() {
     const std::uint64_t u = U();
     if (u > 0xffffffffu) bad = true;
-    return std::bit_cast<float>(std::uint32_t(u));
+    return BitCast<float>(std::uint32_t(u));
   }
   std::int32_t I32() {
     const std::int64_t v = S();
@@ -213,7 +221,7 @@ void WriteFrameTimes(Writer& w, const std::vector<ReplayFrame>& frames) {
   std::int64_t lastTicks = 0;
   for (const ReplayFrame& f : frames) {
     std::int64_t ticks = 0;
-    if (std::bit_cast<std::uint64_t>(f.dt) == std::bit_cast<std::uint64_t>(prev)) {
+    if (BitCast<std::uint64_t>(f.dt) == BitCast<std::uint64_t>(prev)) {
       w.U(1);
     } else if (AsTicks(f.dt, ticks) && ticks != lastTicks) {
       const std::int64_t d = ticks - lastTicks;

@@ -4,13 +4,13 @@
 #include "app/ReplayPlay.h"
 
 #include "app/AllComponents.h"
-#include "app/AudioOutput.h"
 #include "app/GameWorld.h"
 #include "app/NativeSetup.h"
 #include "app/ReplayRecorder.h"
 #include "app/ReplayTap.h"
 #include "backends/headless/ManualClock.h"
 #include "backends/headless/MemoryPreferences.h"
+#include "backends/headless/NullAudioDevice.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
@@ -48,7 +48,7 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
   ReplayResult result;
   ReplayTap tap(events);
   std::unique_ptr<Mixer> mixer = MakeGameMixer(kHeadlessKeptSongBytes);
-  std::unique_ptr<AudioDevice> device = OpenAudioDevice(*mixer, true);
+  std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
   MemoryPreferences prefs;
   LoadReplayPrefs(replay.prefs, prefs);
   ManualClock clock(replay.clockUtcTicks, replay.clockOffsetTicks);

@@ -12,7 +12,9 @@ std::filesystem::path MusicFolderSetting(const nlohmann::json& settings, bool ow
 }
 
 SongSetup::SongSetup(const std::filesystem::path& dataFolder, const std::filesystem::path& musicFolder) {
+#if LB_WINDOWED
   SetSongDecoder(&decoder_);
+#endif
   SetSongAnalyzerFactory(&analyzers_);
   library_ = std::make_unique<Marvolt::SongLibrary>(dataFolder, musicFolder);
   Marvolt::SetSongLibrary(library_.get());

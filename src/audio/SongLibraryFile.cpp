@@ -157,9 +157,13 @@ bool SongLibrary::Refresh(LibrarySong& song) {
   const std::uintmax_t size = std::filesystem::file_size(song.path, ec);
   const auto time = std::filesystem::last_write_time(song.path, ec);
   // Nanoseconds since 1970, so the file reads the same whatever clock the library was built with.
-  const std::int64_t mtime = std::int64_t(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(time).time_since_epoch())
-          .count());
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+  // libc++ before LLVM 15 (Emscripten's) has no to_sys; its file clock counts from 1970 already.
+  const auto sinceEpoch = time.time_since_epoch();
+#else
+  const auto sinceEpoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
+#endif
+  const std::int64_t mtime = std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count());
   if (size == song.size && mtime == song.mtime) {
     // Back again after it was missing: it is read anew (its cache makes that quick).
     if (song.state == SongState::Missing) song.state = SongState::Waiting;

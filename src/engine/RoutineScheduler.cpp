@@ -304,7 +304,8 @@ void RoutineScheduler::Run(Queue<Entry>& q, Due due) {
       const WaitKind kind = p->wait;
       p->wait = WaitKind::None;  // until its next wait says otherwise
       p->running = true;
-      const Routine::Handle h = Routine::Handle::from_promise(*p);
+      // Not const: the coroutine library of Emscripten's libc++ has a resume() that is not.
+      Routine::Handle h = Routine::Handle::from_promise(*p);
       h.resume();
       p->running = false;
       if (!h.done() && !p->stopped && p->next == kind && pending.empty()) [[likely]] {

@@ -11,7 +11,8 @@
 //   co_await operation;              // waits for an AsyncOperation to complete
 #pragma once
 
-#include <coroutine>
+#include "platform/Coroutine.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,12 +61,12 @@ public:
     bool stopped = false;  // stopped while running: ended at its next wait
     bool hasWaiters = false;
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}

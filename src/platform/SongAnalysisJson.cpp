@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace lb {
@@ -118,7 +119,16 @@ std::string SongAnalysisToJson(const SongAnalysis& a) {
   // Floats go out as the shortest decimal that reads back as the same float.
   const auto decimal = [](float v) {
     char text[32] = {};
+#if defined(__cpp_lib_to_chars)
     std::to_chars(text, text + sizeof text - 1, v);
+#else
+    // A library without to_chars of floats (Emscripten's libc++): the fewest digits that read
+    // back as the same float, correctly rounded, are the same decimal.
+    for (int digits = 1; digits <= 9; ++digits) {
+      std::snprintf(text, sizeof text, "%.*g", digits, double(v));
+      if (std::strtof(text, nullptr) == v) break;
+    }
+#endif
     return std::strtod(text, nullptr);
   };
   json sections = json::array();

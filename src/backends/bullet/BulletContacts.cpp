@@ -71,7 +71,10 @@ void TriggerDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatch
 }
 
 void BulletWorld::AddContainedTouches(std::vector<Touch>& now) const {
-  for (const auto& [objectA, objectB] : dispatcher_->contained) {
+  // Named copies, not structured bindings: clang 14 (Emscripten's) cannot capture those.
+  for (const auto& pair : dispatcher_->contained) {
+    const auto* objectA = pair.first;
+    const auto* objectB = pair.second;
     EachCollider(objectA, objectB, [&](ColliderRecord* a) {
       EachCollider(objectB, objectA, [&](ColliderRecord* b) {
         if (a == b) return;

@@ -287,6 +287,11 @@ void Mixer::DetachDevice(bool isRealtime) {
 
 void Mixer::StartStreamer(bool drainRecording) {
   streamerStop = false;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A build without threads has no streamer: a headless pull decodes what it takes first
+  // (AwaitStreams), and the output is the same as with one.
+  (void)drainRecording;
+#else
   streamer = std::thread([this, drainRecording] {
     std::unique_lock lock(streamerLock);
     while (!streamerStop) {
@@ -301,6 +306,7 @@ void Mixer::StartStreamer(bool drainRecording) {
       if (!more) streamerWake.wait_for(lock, kStreamerPeriod, [this] { return streamerStop || streamerWork; });
     }
   });
+#endif
 }
 
 void Mixer::StopStreamer() {

@@ -6,7 +6,9 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 
+#if LB_LIBNOTIFY
 #include <libnotify/notify.h>
+#endif
 
 #include <algorithm>
 #include <system_error>
@@ -65,8 +67,10 @@ DesktopNotificationService::DesktopNotificationService(std::filesystem::path fil
 }
 
 DesktopNotificationService::~DesktopNotificationService() {
+#if LB_LIBNOTIFY
   for (void* h : shown_) g_object_unref(G_OBJECT(h));
   if (notifyReady_) notify_uninit();
+#endif
 }
 
 int64_t DesktopNotificationService::NowSeconds() const {
@@ -143,10 +147,12 @@ void DesktopNotificationService::CancelAllLocalNotifications() {
 }
 
 void DesktopNotificationService::ClearNotifications() {
+#if LB_LIBNOTIFY
   for (void* h : shown_) {
     notify_notification_close(NOTIFY_NOTIFICATION(h), nullptr);
     g_object_unref(G_OBJECT(h));
   }
+#endif
   shown_.clear();
 }
 
@@ -184,6 +190,7 @@ void DesktopNotificationService::Poll() {
   }
 }
 
+#if LB_LIBNOTIFY
 void DesktopNotificationService::DeliverWithLibnotify(const LocalNotification& n) {
   if (!notifyTried_) {
     notifyTried_ = true;
@@ -205,5 +212,14 @@ void DesktopNotificationService::DeliverWithLibnotify(const LocalNotification& n
   }
   shown_.push_back(shown);
 }
+
+#else
+void DesktopNotificationService::DeliverWithLibnotify(const LocalNotification&) {
+  if (notifyTried_) return;
+  notifyTried_ = true;
+  notifyReady_ = false;
+  Log::Info("this build has no desktop notifications; reminders are kept but not shown");
+}
+#endif
 
 }  // namespace lb

@@ -10,6 +10,8 @@
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
+#include "course/TakeoffJudge.h"
+#include "course/TakeoffMark.h"
 
 namespace Marvolt {
 
@@ -28,6 +30,8 @@ void RegisterCourseComponents(ComponentRegistry& registry) {
   registry.Add<MovingPlane>();
   registry.Add<CourseFollower>();
   registry.Add<PlayerController>();
+  registry.Add<TakeoffMark>();
+  registry.Add<TakeoffJudge>();
 }
 
 }  // namespace Marvolt

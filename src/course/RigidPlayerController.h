@@ -44,6 +44,11 @@ public:
   void OnTriggerEnter(lb::Collider& other) override;
   void OnCollisionEnter(const lb::Collision& collision) override;
 
+  /// Why the last run of this player ended: `deathplane` or `stuck`, and the kind of hazard
+  /// (DeathHazard); empty while it lives.
+  const std::string& deathCause() const { return deathCause_; }
+  const std::string& deathHazard() const { return deathHazard_; }
+
   lb::Routine JumpRoutine(int dir, float startTime);
   lb::Routine CheckPlayerStuck();
 
@@ -53,12 +58,17 @@ private:
   static constexpr double kSampleSpacing = 1.0 / 30.0;
   static constexpr double kSpeedWindow = 9.0 / 30.0;
 
-  void DieOf(const char* cause);
+  void DieOf(const char* cause, const lb::Collider* touched);
+  /// What holds the player back now, if anything solid stands just ahead.
+  const lb::Collider* Blocker();
   /// How far of a forward `step` from `from` is clear of solids.
   float ClearRunAhead(const glm::vec3& from, float step);
   /// When each entry of centerPosList was taken (game time).
   std::array<double, 10> centerTimeList_{};
-  std::string deathCause_ = "stuck";
+  std::string deathCause_;
+  std::string deathHazard_;
+  /// The ground last seen under the player, to tell what gave way when it falls.
+  lb::Ref<lb::Collider> lastGround_;
 };
 
 }  // namespace Marvolt

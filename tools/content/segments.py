@@ -285,8 +285,13 @@ def update_scene():
     for c in ground["components"]:
         if "size" in c:
             c["size"][2] = length
+    # The marks in the templates are judged by the take-off judge beside the hazard score.
+    score = next(o for o in scene["objects"] if o["name"] == "HazardScore")
+    if not any(c["type"] == "TakeoffJudge" for c in score["components"]):
+        score["components"].append({"type": "TakeoffJudge"})
     write_json(SCENE, mark(scene, TOOL, "the Course's Planes components PlaneManager.planeHolderTemplateList and "
-                                         "DifficultyCurve, and the size of Course/FirstSegment"))
+                                         "DifficultyCurve, the size of Course/FirstSegment and the TakeoffJudge "
+                                         "on HazardScore"))
 
 
 TOOL = "tools/content/segments.py"

@@ -297,7 +297,7 @@ RigidPlayerController* Autoplay::Runner() const {
 const TakeoffMark* Autoplay::DueMark(float z, int lane, float step) const {
   const float speed = GameManager::Instance()->playerSpeed * 1.1f;
   for (const Ref<TakeoffMark>& m : TakeoffMark::Live()) {
-    if (!m || m->lane != lane || m->Z() <= lastMarkZ_ + 0.5f) continue;
+    if (!m || !m->Shown() || m->lane != lane || m->Z() <= lastMarkZ_ + 0.5f) continue;
     // Pressed now, the take-off comes with this frame's step: the frame nearest the mark, and
     // on until the mark's perfect window has passed should the ground not allow it at once.
     const float d = m->Z() - z;
@@ -309,7 +309,7 @@ const TakeoffMark* Autoplay::DueMark(float z, int lane, float step) const {
 bool Autoplay::Marked(float x, float z) const {
   // A laid-out hazard's mark lies one or two beats before it, in its lane.
   for (const Ref<TakeoffMark>& m : TakeoffMark::Live())
-    if (m && std::abs(m->transform()->position().x - x) < 5.0f && m->Z() <= z + 2.0f && m->Z() >= z - 50.0f) return true;
+    if (m && m->Shown() && std::abs(m->transform()->position().x - x) < 5.0f && m->Z() <= z + 2.0f && m->Z() >= z - 50.0f) return true;
   return false;
 }
 

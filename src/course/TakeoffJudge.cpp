@@ -79,7 +79,7 @@ void TakeoffJudge::Count(Judgement j, const double* offsetMs) {
 Judgement TakeoffJudge::JudgeTakeoff(float z, int lane, float speed) {
   TakeoffMark* nearest = nullptr;
   for (const Ref<TakeoffMark>& m : TakeoffMark::Live())
-    if (m && !m->judged && m->lane == lane && (!nearest || std::abs(m->Z() - z) < std::abs(nearest->Z() - z)))
+    if (m && m->Shown() && !m->judged && m->lane == lane && (!nearest || std::abs(m->Z() - z) < std::abs(nearest->Z() - z)))
       nearest = m.Get();
   const double audioOffset = double(Prefs().GetInt(AUDIO_OFFSET_KEY, 0));
   double offsetMs = 0.0;
@@ -99,7 +99,7 @@ void TakeoffJudge::SettlePassed(float z, int lane, float speed) {
   // Careful: a miss's listeners may change the scene; the marks to settle are picked first.
   std::vector<Ref<TakeoffMark>> passed;
   for (const Ref<TakeoffMark>& m : TakeoffMark::Live())
-    if (m && !m->settled && m->Z() + window < z) passed.push_back(m);
+    if (m && m->Shown() && !m->settled && m->Z() + window < z) passed.push_back(m);
   for (const Ref<TakeoffMark>& m : passed) {
     if (!m) continue;
     m->settled = true;

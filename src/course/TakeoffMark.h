@@ -21,6 +21,8 @@ public:
 
   /// Every mark in the world, in no order.
   static const std::vector<lb::Ref<TakeoffMark>>& Live() { return live_; }
+  /// Whether the mark is on the course now (a segment set aside keeps its marks, unseen).
+  bool Shown() const { return gameObject()->activeInHierarchy(); }
   /// Where along the course a take-off on the mark happens.
   float Z() const { return transform()->position().z; }
 

@@ -42,8 +42,11 @@ struct SkillLevel {
   AutoplaySkill skill;
 };
 constexpr SkillLevel kSkillLevels[] = {
-    {"perfect", {false, {0.0, 0.0}}},   {"expert", {true, {0.150, 0.050}}},   {"casual", {true, {0.250, 0.100}}},
-    {"novice", {true, {0.400, 0.150}}}, {"eager", {false, {0.0, 0.0}, true}},
+    {"perfect", {false, {0.0, 0.0}}},
+    {"expert", {true, {0.150, 0.050}}},
+    {"casual", {true, {0.250, 0.100}}},
+    {"novice", {true, {0.400, 0.150}}},
+    {"eager", {false, {0.0, 0.0}, true}},
     // By ear: a take-off on the beat off by σ 60 / 30 ms, and a hazard in 100 / 500 played by
     // reaction as the casual or expert person would.
     {"rhythm-casual", {true, {0.250, 0.100}, false, 0.060, 0.01}},
@@ -309,7 +312,9 @@ const TakeoffMark* Autoplay::DueMark(float z, int lane, float step) const {
 bool Autoplay::Marked(float x, float z) const {
   // A laid-out hazard's mark lies one or two beats before it, in its lane.
   for (const Ref<TakeoffMark>& m : TakeoffMark::Live())
-    if (m && m->Shown() && std::abs(m->transform()->position().x - x) < 5.0f && m->Z() <= z + 2.0f && m->Z() >= z - 50.0f) return true;
+    if (m && m->Shown() && std::abs(m->transform()->position().x - x) < 5.0f && m->Z() <= z + 2.0f &&
+        m->Z() >= z - 50.0f)
+      return true;
   return false;
 }
 

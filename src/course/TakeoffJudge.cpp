@@ -79,7 +79,8 @@ void TakeoffJudge::Count(Judgement j, const double* offsetMs) {
 Judgement TakeoffJudge::JudgeTakeoff(float z, int lane, float speed) {
   TakeoffMark* nearest = nullptr;
   for (const Ref<TakeoffMark>& m : TakeoffMark::Live())
-    if (m && m->Shown() && !m->judged && m->lane == lane && (!nearest || std::abs(m->Z() - z) < std::abs(nearest->Z() - z)))
+    if (m && m->Shown() && !m->judged && m->lane == lane &&
+        (!nearest || std::abs(m->Z() - z) < std::abs(nearest->Z() - z)))
       nearest = m.Get();
   const double audioOffset = double(Prefs().GetInt(AUDIO_OFFSET_KEY, 0));
   double offsetMs = 0.0;

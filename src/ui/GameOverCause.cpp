@@ -13,8 +13,9 @@ namespace Marvolt {
 
 void GameOverCause::Refresh() {
   const GameManager* gm = GameManager::Instance();
-  const RigidPlayerController* rpc =
-      gm && gm->playerController ? gm->playerController->GetComponent<RigidPlayerController>() : nullptr;
+  const RigidPlayerController* rpc = gm && gm->playerController
+                                         ? gm->playerController->GetComponent<RigidPlayerController>()
+                                         : nullptr;
   const bool dead = rpc && !rpc->deathCause().empty();
   if (causeLabel) causeLabel->text = dead ? DeathWord(rpc->deathCause(), rpc->deathHazard()) : "";
   const TakeoffJudge* judge = TakeoffJudge::Instance();

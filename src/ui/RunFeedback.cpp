@@ -117,7 +117,10 @@ void RunFeedback::OnScoreUpdated(int score) {
 }
 
 std::string RunFeedback::JudgementText(Judgement j, int streak) {
-  std::string text = j == Judgement::Perfect ? "PERFECT" : j == Judgement::Good ? "GOOD" : j == Judgement::Miss ? "MISS" : "OFF BEAT";
+  std::string text = j == Judgement::Perfect ? "PERFECT"
+                     : j == Judgement::Good  ? "GOOD"
+                     : j == Judgement::Miss  ? "MISS"
+                                             : "OFF BEAT";
   if (streak > 0) text += "\nSTREAK " + std::to_string(streak);
   return text;
 }

@@ -1,8 +1,8 @@
 // The run's small signs of life: a "+N" that rises from the score on every point and with the
-// judgement of every take-off and the streak ("PERFECT  STREAK 5"), a pop of the coin counter on every coin, the "Hold to jump" hint until the player's first jump, and the
-// death moment (the camera's shake, a flash and a short slow-down) as the game-over panel
-// appears. It only shows things: the game's timings and numbers are never touched (the
-// slow-down gives back the game time it held, so the panel's delay is as long on either clock).
+// judgement of every take-off and the streak ("PERFECT  STREAK 5"), a pop of the coin counter on every coin, the "Hold
+// to jump" hint until the player's first jump, and the death moment (the camera's shake, a flash and a short slow-down)
+// as the game-over panel appears. It only shows things: the game's timings and numbers are never touched (the slow-down
+// gives back the game time it held, so the panel's delay is as long on either clock).
 #pragma once
 
 #include "course/TakeoffJudge.h"

@@ -17,9 +17,9 @@ TEST(TakeoffWindows, PerfectWithin50MsGoodWithin100MsBothSides) {
     double offsetMs;
     Judgement expected;
   };
-  const Case cases[] = {{0.0, Judgement::Perfect},    {50.0, Judgement::Perfect}, {-50.0, Judgement::Perfect},
-                        {50.01, Judgement::Good},     {-50.01, Judgement::Good},  {100.0, Judgement::Good},
-                        {-100.0, Judgement::Good},    {100.01, Judgement::None},  {-100.01, Judgement::None},
+  const Case cases[] = {{0.0, Judgement::Perfect}, {50.0, Judgement::Perfect}, {-50.0, Judgement::Perfect},
+                        {50.01, Judgement::Good},  {-50.01, Judgement::Good},  {100.0, Judgement::Good},
+                        {-100.0, Judgement::Good}, {100.01, Judgement::None},  {-100.01, Judgement::None},
                         {-400.0, Judgement::None}};
   for (const Case& c : cases) EXPECT_EQ(JudgeOffset(c.offsetMs), c.expected) << c.offsetMs;
 }
@@ -59,7 +59,9 @@ protected:
     return m;
   }
   /// A take-off `ms` after the mark at z, from `lane`, at the run's speed.
-  Judgement TakeOff(float z, int lane, double ms) { return judge->JudgeTakeoff(z + float(ms / 1000.0) * kSpeed, lane, kSpeed); }
+  Judgement TakeOff(float z, int lane, double ms) {
+    return judge->JudgeTakeoff(z + float(ms / 1000.0) * kSpeed, lane, kSpeed);
+  }
 
   static constexpr float kSpeed = 33.0f;
   TakeoffJudge* judge = nullptr;

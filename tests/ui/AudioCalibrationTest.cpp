@@ -23,7 +23,8 @@ TEST(AudioCalibration, TheStoredOffsetIsTheMedianOfTheTaps) {
       {{-0.03, -0.031, -0.029}, -30},
       {{0.0004, 0.0006}, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(Marvolt::MedianOffsetMs(c.offsets), c.ms) << ::testing::PrintToString(c.offsets);
+  for (const Case& c : cases)
+    EXPECT_EQ(Marvolt::MedianOffsetMs(c.offsets), c.ms) << ::testing::PrintToString(c.offsets);
 }
 
 }  // namespace

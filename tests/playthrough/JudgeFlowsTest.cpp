@@ -1,8 +1,9 @@
 // Take-offs on the beat in a player's hands: presses on the road's take-off marks show PERFECT
 // and the streak in the "+N", a press with no mark near shows OFF BEAT, the game-over panel names
 // what ended the run and its best streak, and the settings' sync pad stores the median offset of
-// taps along its clicks. Each flow runs headless and in a window.
-#include "Playthrough.h"
+// taps along its clicks. The rows run in the screens' table (FlowsTest.cpp), headless and in a
+// window.
+#include "TakeoffFlows.h"
 
 #include "course/DeathHazard.h"
 #include "course/PlayerController.h"
@@ -18,7 +19,7 @@
 #include <functional>
 #include <string>
 
-// A namespace of its own: the play-through files share unity batches.
+// The helpers' namespace of their own: the play-through files share unity batches.
 namespace lbtest::judge {
 namespace {
 
@@ -61,16 +62,17 @@ void TakeOffOnTheNextMark(Playthrough& p) {
 
 std::vector<nlohmann::ordered_json> Judged(const Playthrough& p) { return p.events().Named("judge"); }
 
-struct JudgeFlow {
-  const char* name;
-  std::function<void(Playthrough&)> play;
-};
+}  // namespace
+}  // namespace lbtest::judge
 
-const std::vector<JudgeFlow>& JudgeFlows() {
-  static const std::vector<JudgeFlow> flows = {
+namespace lbtest {
+
+const std::vector<NamedFlow>& TakeoffFlows() {
+  using namespace judge;
+  static const std::vector<NamedFlow> flows = {
       {"TakeOffsOnTheMarksShowPerfectAndTheStreakAndANeedlessOneOffBeat",
        [](Playthrough& p) {
-         StartRun(p);
+         judge::StartRun(p);
          int n = 0;
          auto onTheMark = [&] {
            TakeOffOnTheNextMark(p);
@@ -101,7 +103,7 @@ const std::vector<JudgeFlow>& JudgeFlows() {
        }},
       {"TheGameOverPanelNamesWhatEndedTheRunAndItsBestStreak",
        [](Playthrough& p) {
-         StartRun(p);
+         judge::StartRun(p);
          TakeOffOnTheNextMark(p);
          TakeOffOnTheNextMark(p);
          // Then no more presses: the next hazard ends the run.
@@ -142,37 +144,4 @@ const std::vector<JudgeFlow>& JudgeFlows() {
   return flows;
 }
 
-struct Case {
-  std::size_t flow;
-  bool window;
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << JudgeFlows()[c.flow].name << (c.window ? " in the window" : "");
-}
-
-class TakeoffFlows : public ::testing::TestWithParam<Case> {};
-
-TEST_P(TakeoffFlows, Play) {
-  PlayOptions o;
-  o.window = GetParam().window;
-  Playthrough p(o);
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
-  JudgeFlows()[GetParam().flow].play(p);
-}
-
-std::vector<Case> AllCases() {
-  std::vector<Case> out;
-  for (bool window : {false, true})
-    for (std::size_t i = 0; i < JudgeFlows().size(); ++i) out.push_back({i, window});
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, TakeoffFlows, ::testing::ValuesIn(AllCases()), [](const auto& test) {
-  return std::string(test.param.window ? "Window_" : "Headless_") + JudgeFlows()[test.param.flow].name;
-});
-
-}  // namespace
-}  // namespace lbtest::judge
+}  // namespace lbtest

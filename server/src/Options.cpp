@@ -92,11 +92,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.help = true;
       continue;
     }
-    if (i + 1 >= args.size()) {
-      error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument " + a;
-      return false;
-    }
-    const std::string& v = args[++i];
+    // The option is known first and its value looked for after: an unknown one given last is
+    // unknown, not short of a value.
+    const bool hasValue = i + 1 < args.size();
+    const std::string v = hasValue ? args[i + 1] : std::string();
     bool ok = true;
     ServerSettings& s = o.server;
     if (a == "--host") s.host = v;
@@ -117,9 +116,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     else if (a == "--max-regions") ok = ParseNumber<int64_t>(v, 1, 100'000'000, s.service.maxRegions);
     else if (a == "--log-level") o.logLevel = v;
     else {
-      error = "unknown option " + a;
+      error = a.rfind("--", 0) == 0 ? "unknown option " + a : "unknown argument " + a;
       return false;
     }
+    if (!hasValue) {
+      error = "option " + a + " needs a value";
+      return false;
+    }
+    ++i;
     if (!ok) {
       error = "bad value for " + a + ": " + v;
       return false;

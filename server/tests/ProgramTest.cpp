@@ -112,6 +112,9 @@ TEST(ProgramTest, HelpAndBadCommandLines) {
       {{"--port", "70000"}, "bad value for --port"},
       {{"--rows", "0"}, "bad value for --rows"},
       {{"--port"}, "needs a value"},
+      // An unknown option is unknown wherever it stands, last too.
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--port", "0", "--bogus"}, "unknown option --bogus"},
       {{"--sqlite", "a", "--redis", "b:1"}, "exclude each other"},
       {{"--log-level", "loud"}, "--log-level"},
       {{"--trusted-proxy", "proxy.example"}, "bad value for --trusted-proxy"},

@@ -28,9 +28,11 @@
 #include "game/GameManager.h"
 #include "game/GameScene.h"
 #include "platform/Ads.h"
+#include "platform/StoredValues.h"
 #include "platform/Video.h"
 #include "services/HouseAds.h"
 
+#include <climits>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -341,8 +343,9 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s) {
     if (cap > 0) quit["lateFrames"] = s.frameTimes.Longer(1000.0 / cap + kLateFrameMs);
   }
   world.Emit("quit", std::move(quit));
-  const int best = world.prefs().GetInt("HIGHSCORE", 0);
-  const int coins = world.prefs().GetInt("KORVA_COINS", 0);
+  // As the game reads them: a value no run or purchase can leave (a negative best) is held in range.
+  const int best = ReadIntInRange(world.prefs(), "HIGHSCORE", 0, 0, INT_MAX);
+  const int coins = ReadIntInRange(world.prefs(), "KORVA_COINS", 0, 0, INT_MAX);
   if (s.eventLog) Log::RemoveSink(s.eventLog.get());
   world.SetEventSink(nullptr);
   // An event file that lost lines has failed its run as surely as one never opened.
@@ -425,9 +428,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   OpenPreferences(data, s);
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
   if (!o.headless) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(
-      o.headless, data.UsableFolder(), [&s]() -> Renderer* { return s.renderer.get(); },
-      [&s] { return s.window.get(); });
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });
   s.houseAds = std::make_unique<Marvolt::HouseAdService>();
   if (!o.headless) {
     s.houseAds->Attach(s.world.get());

@@ -1,4 +1,4 @@
-// The run's native services and read-back of the renderer's last frame for the death capture.
+// The run's native services and web views.
 #include "app/NativeSetup.h"
 
 #include "backends/desktop/DesktopNativeServices.h"
@@ -6,15 +6,13 @@
 #include "backends/headless/ScriptedWebView.h"
 #include "backends/sdl/SdlWindow.h"
 #include "backends/webkit/WebKitLoader.h"
-#include "platform/Render.h"
 #include "services/BriskoMaster.h"
 
 #include <SDL.h>
 
 namespace lb::app {
 
-NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<Renderer*()> renderer,
-                         std::function<SdlWindow*()> window) {
+NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<SdlWindow*()> window) {
   if (headless) {
     webViews_ = std::make_unique<ScriptedWebViewService>();
   } else {
@@ -51,24 +49,10 @@ NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder,
   }
   SetNativeServices(services_.get());
   Marvolt::BriskoMaster::dataFolder = dataFolder.string();
-  if (headless) return;
-  SetScreenReadBack([renderer](Picture& into) {
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    Renderer* open = renderer();
-    if (!open || !open->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
-    into.width = w;
-    into.height = h;
-    into.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
-    for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i)
-      for (int k = 0; k < 3; ++k) into.rgb[i * 3 + std::size_t(k)] = rgba[i * 4 + std::size_t(k)];
-    return true;
-  });
 }
 
 NativeSetup::~NativeSetup() {
   SetWebViews(nullptr);
-  SetScreenReadBack({});
   SetNativeServices(nullptr);
   Marvolt::BriskoMaster::dataFolder.clear();
 }

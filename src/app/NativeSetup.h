@@ -1,4 +1,4 @@
-// Installs the native services, the web views and the screen read-back for one run, and takes
+// Installs the native services and the web views for one run, and takes
 // them out again when the run ends: the desktop's (and WebKitGTK's, loaded on the first page)
 // with the window, the scripted fakes headless (a headless run never opens a browser, a web
 // view or writes into the pictures folder).
@@ -12,7 +12,6 @@
 #include <memory>
 
 namespace lb {
-class Renderer;
 class SdlWindow;
 }  // namespace lb
 
@@ -20,11 +19,10 @@ namespace lb::app {
 
 class NativeSetup {
 public:
-  /// The window and its renderer are asked for when first needed: the services are installed
-  /// before the window opens (the first scene loads while it does). Either may give null
-  /// (headless); `dataFolder` empty when there is none.
-  NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<Renderer*()> renderer,
-              std::function<SdlWindow*()> window);
+  /// The window is asked for when first needed: the services are installed before the window
+  /// opens (the first scene loads while it does). It may give null (headless); `dataFolder`
+  /// empty when there is none.
+  NativeSetup(bool headless, const std::filesystem::path& dataFolder, std::function<SdlWindow*()> window);
   ~NativeSetup();
   NativeSetup(const NativeSetup&) = delete;
   NativeSetup& operator=(const NativeSetup&) = delete;

@@ -5,7 +5,9 @@
 
 #include "app/FrameDriver.h"
 
+#include "engine/FrameDrawer.h"
 #include "engine/SceneRenderer.h"
+#include "platform/NativeServices.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -134,13 +136,10 @@ private:
 int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSource& input, AudioDevice& audio,
                     const Options& o, const WindowedSettings& settings, Clock::time_point processStart) {
   SceneRenderer scene(renderer);
-  world.hooks().render = [&] {
-    const glm::ivec2 drawable = window.DrawableSize();
-    renderer.BeginFrame(drawable);
-    scene.Render(world, drawable);
-    world.interface().Draw(renderer);
-    renderer.EndFrame();
-  };
+  FrameDrawer frames(renderer, scene);
+  world.hooks().render = [&] { frames.Draw(world, window.DrawableSize()); };
+  // The death capture reads the screenshot drawn on the frame it asked for.
+  SetScreenReadBack([&frames](Picture& into) { return frames.TakeScreenshot(into); });
   FrameTimes ownTimes;
   FrameTimes& times = settings.frameTimes ? *settings.frameTimes : ownTimes;
   const Clock::time_point loopStart = Clock::now();
@@ -150,6 +149,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   limits.seconds = o.seconds;
   const long frame = RunFrames(world, &input, pacer, limits);
   world.hooks().render = nullptr;
+  SetScreenReadBack({});
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
   const RenderStats stats = renderer.Stats();
   Log::Info("window: ", frame, " frames in ", int(seconds * 1000 + 0.5), " ms (",

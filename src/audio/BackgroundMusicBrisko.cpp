@@ -87,6 +87,7 @@ void BackgroundMusicBrisko::Play(int id, bool preview) {
   audio->Stop();
   audio->SetClip(Song(id).loaded);
   audio->Play();
+  previewing_ = preview;
   ReportStart(id);
 }
 
@@ -96,6 +97,7 @@ void BackgroundMusicBrisko::SelectMusic(int id) {
     return;
   }
   SelectedMusicID = id;
+  previewing_ = false;
   SoundManager* sound = SoundManager::Instance();
   if (sound) sound->SetBackground(Song(id));
   if (EnabledMusic) return Play(id, false);
@@ -117,8 +119,20 @@ void BackgroundMusicBrisko::PreviewMusic(int id) {
 
 void BackgroundMusicBrisko::ContinueBackgroundMusic() {
   if (!HasSong(SelectedMusicID)) return;
-  if (SoundManager* sound = SoundManager::Instance()) sound->SetBackground(Song(SelectedMusicID));
-  if (EnabledMusic) Play(SelectedMusicID, false);
+  SoundManager* sound = SoundManager::Instance();
+  if (sound) sound->SetBackground(Song(SelectedMusicID));
+  if (EnabledMusic) return Play(SelectedMusicID, false);
+  // The chosen song is only loaded: a preview must not go on in its place.
+  previewing_ = false;
+  if (sound) sound->StopMusic();
+  else if (audio) audio->Stop();
+}
+
+void BackgroundMusicBrisko::EndPreview() {
+  const SoundManager* sound = SoundManager::Instance();
+  // Left playing, a locked song's preview would be the music of the runs (and the tempo their
+  // course is laid to) for free.
+  if (sound ? sound->IsPreviewing() : previewing_) ContinueBackgroundMusic();
 }
 
 }  // namespace Marvolt

@@ -39,6 +39,9 @@ public:
   void PreviewMusic(int id);
   /// Goes back to the selected song, from its start.
   void ContinueBackgroundMusic();
+  /// When a preview is playing, goes back to the selected song (muted again if the music is
+  /// off); otherwise nothing. The song list calls it as it closes.
+  void EndPreview();
   /// Whether `id` names a song of the list.
   bool HasSong(int id) const { return id >= 0 && std::size_t(id) < clips.size(); }
 
@@ -58,6 +61,8 @@ private:
   lb::Ref<lb::AudioSource> audio;
   std::vector<SoundManager::Sound> songs_;
   SoundManager::Sound noSong_;
+  /// A preview plays on this player's own channel (no sound manager in the game).
+  bool previewing_ = false;
 };
 
 }  // namespace Marvolt

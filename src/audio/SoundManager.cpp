@@ -119,12 +119,14 @@ void SoundManager::PlayMusic(Sound& music, bool loop) {
     channel->Play();
   }
   musicState = PlayingState::Playing;
+  previewing_ = false;
   ReportSound(NameOf(music), "music", MusicChannel() ? MusicChannel()->volume : 0.0f, "play");
 }
 
 void SoundManager::PreviewMusic(Sound& music) {
   PlayMusic(music, true);
   if (AudioSource* channel = MusicChannel()) channel->SetMute(false);
+  previewing_ = true;
 }
 
 void SoundManager::SetBackground(const Sound& music) {
@@ -151,6 +153,7 @@ void SoundManager::ResumeMusic() {
 void SoundManager::StopMusic() {
   if (AudioSource* channel = MusicChannel()) channel->Stop();
   musicState = PlayingState::Stopped;
+  previewing_ = false;
   ReportMusic("stop");
 }
 

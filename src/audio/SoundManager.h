@@ -67,6 +67,8 @@ public:
   void ToggleMusic();
   void ToggleSound();
   PlayingState musicStateNow() const { return musicState; }
+  /// The music channel plays a song's preview (heard whatever the switch says), not the game's music.
+  bool IsPreviewing() const { return previewing_; }
   float PowerFactor() const { return powerFactor; }
 
   /// The clip of a sound, loaded on first use from its asset path.
@@ -102,6 +104,7 @@ private:
 
   float powerFactor = 1.0f;
   PlayingState musicState = PlayingState::Stopped;
+  bool previewing_ = false;
   long passes_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "course/TakeoffJudge.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
+#include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Presentation.h"
 
@@ -63,8 +64,16 @@ void RigidPlayerController::Update() {
   transform()->SetPosition(p);
   if (auto under = world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, groundLayerMask, QueryTriggers::Ignore))
     lastGround_ = under->collider;
+  if (JumpHeld()) Jump(-FindClosestLane());
+}
+
+bool RigidPlayerController::JumpHeld() const {
+  // A press that went to a button (the pause button, RESUME, a focused button's key) is the
+  // interface's, held or not: it must not make the runner jump, then or when the run goes on.
   const InputState& in = Input();
-  if (in.pointerHeld || in.KeyHeld(Key::Space)) Jump(-FindClosestLane());
+  const InterfaceSystem& ui = world().interface();
+  return (in.pointerHeld && !ui.PressOwnedByInterface()) ||
+         (in.KeyHeld(Key::Space) && !ui.KeyOwnedByInterface(Key::Space));
 }
 
 float RigidPlayerController::ClearRunAhead(const glm::vec3& from, float step) {
@@ -88,11 +97,13 @@ void RigidPlayerController::FixedUpdate() {
 
 void RigidPlayerController::Jump(int v) {
   CheckOnGround();
-  if (!onGround || v == lastdir || v == 0) return;
+  // A jump still on its arc has not had its landing step (lane snap, gravity back): a held
+  // chain waits for it, or the next take-off would start where the arc left the player.
+  if (!onGround || v == lastdir || v == 0 || jumpRoutine_.IsRunning()) return;
   PlayerHaveJump.Raise();
   startJumpTime = float(Time().time);
   overrideTransformX = false;
-  StartRoutine(JumpRoutine(v, startJumpTime));
+  jumpRoutine_ = StartRoutine(JumpRoutine(v, startJumpTime));
   lastdir = v;
   onGround = false;
   GameManager& gm = *GameManager::Instance();
@@ -105,11 +116,13 @@ void RigidPlayerController::Jump(int v) {
 
 void RigidPlayerController::CheckOnGround() {
   if (!Playing()) return;
-  onGround = world()
-                 .physics()
-                 .SphereCast(transform()->position(), 5.0f, {0.0f, -1.0f, 0.0f}, objectHeigh + 10.0f, groundLayerMask,
-                             QueryTriggers::Collide)
-                 .has_value();
+  const glm::vec3 p = transform()->position();
+  const auto hit = world().physics().SphereCast(p, 5.0f, {0.0f, -1.0f, 0.0f}, objectHeigh + 10.0f, groundLayerMask,
+                                                QueryTriggers::Collide);
+  // The wide sphere finds ground well below the feet (objectHeigh down from the centre), so a
+  // player still dropping from the end of its arc would count as standing; only ground at the
+  // feet does.
+  onGround = hit && hit->point.y >= p.y - objectHeigh - kStandingSkin;
 }
 
 int RigidPlayerController::FindClosestLane() const {

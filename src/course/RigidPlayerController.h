@@ -57,10 +57,14 @@ private:
   /// the history's span at the game's capped 30 fps).
   static constexpr double kSampleSpacing = 1.0 / 30.0;
   static constexpr double kSpeedWindow = 9.0 / 30.0;
+  /// How far below the feet ground may lie for the player to stand on it (contact slop).
+  static constexpr float kStandingSkin = 0.5f;
 
   void DieOf(const char* cause, const lb::Collider* touched);
   /// What holds the player back now, if anything solid stands just ahead.
   const lb::Collider* Blocker();
+  /// The player holds a jump: the pointer or Space, unless the interface took that press.
+  bool JumpHeld() const;
   /// How far of a forward `step` from `from` is clear of solids.
   float ClearRunAhead(const glm::vec3& from, float step);
   /// When each entry of centerPosList was taken (game time).
@@ -69,6 +73,8 @@ private:
   std::string deathHazard_;
   /// The ground last seen under the player, to tell what gave way when it falls.
   lb::Ref<lb::Collider> lastGround_;
+  /// The latest jump's routine: running until its landing step (or until it gives way).
+  lb::RoutineHandle jumpRoutine_;
 };
 
 }  // namespace Marvolt

@@ -21,7 +21,8 @@ void ScoreManager::Start() { Reset(); }
 
 void ScoreManager::Reset() {
   score_ = 0;
-  highScore_ = Prefs().GetInt(HIGHSCORE, 0);
+  // No run scores below zero: a negative stored best is an edited or damaged store.
+  highScore_ = ReadIntInRange(Prefs(), HIGHSCORE, 0, 0, INT_MAX);
   hasNewHighScore_ = false;
 }
 

@@ -71,7 +71,7 @@ void InterfaceSystem::WarnOnce(const std::string& key, const std::string& line) 
   if (warned_.insert(key).second) Log::Warning(line);
 }
 
-void InterfaceSystem::Draw(Renderer& renderer) {
+void InterfaceSystem::Draw(Renderer& renderer, bool screenshot) {
   // Texture ids belong to one renderer; another one (a new window) starts an empty cache.
   if (textureOwner_ != &renderer) {
     textures_.clear();
@@ -88,15 +88,17 @@ void InterfaceSystem::Draw(Renderer& renderer) {
     it = pictureTextures_.erase(it);
   }
   // A playing video lies beneath every canvas, so that a screen can put its buttons over it.
-  VideoPlayer::DrawAll(world_, renderer);
+  VideoPlayer::DrawAll(world_, renderer, screenshot);
   LayOut(true);
   const Node* focused = nullptr;
   for (const Node& node : nodes_) {
+    if (screenshot && !node.frame.inScreenshots) continue;
     DrawNode(renderer, node);
     if (node.object == focused_.Get()) focused = &node;
   }
-  // Last, so that neither the button's own children nor its neighbours hide it.
-  if (focused) DrawFocusRing(renderer, *focused);
+  // Last, so that neither the button's own children nor its neighbours hide it; a shared
+  // picture shows no keyboard focus.
+  if (focused && !screenshot) DrawFocusRing(renderer, *focused);
 }
 
 void InterfaceSystem::DrawFocusRing(Renderer& renderer, const Node& node) {

@@ -48,7 +48,9 @@ void InterfaceSystem::ApplyPadMeaning(InputState& input) const {
     Set(input, Key::Escape, input.KeyHeld(Key::PadB), input.KeyDown(Key::PadB));
     return;
   }
-  for (Key k : face) Set(input, Key::Space, input.KeyHeld(k), input.KeyDown(k));
+  // A face button still held since it pressed a menu button is not a jump once the menu is gone.
+  for (Key k : face)
+    if (!ownedKeys_[int(k)]) Set(input, Key::Space, input.KeyHeld(k), input.KeyDown(k));
 }
 
 void InterfaceSystem::CaptureKeys(bool typing) {
@@ -116,6 +118,7 @@ Key InterfaceSystem::ArrowThisFrame(const InputState& input) {
 }
 
 void InterfaceSystem::RouteKeys(const InputState& input) {
+  for (int k = 0; k < int(Key::Count); ++k) ownedKeys_[k] = ownedKeys_[k] && input.keysHeld[k];
   if (!menuKeys_) {
     repeatKey_ = Key::Count;
     return;
@@ -133,6 +136,8 @@ void InterfaceSystem::RouteKeys(const InputState& input) {
   if (candidates.empty()) return;
 
   if (focused_ && press) {
+    // The keys that made the press stay the interface's until they are let go.
+    for (Key k : {Key::Enter, Key::Space, Key::PadA}) ownedKeys_[int(k)] = input.KeyHeld(k) || input.KeyDown(k);
     if (Button* b = FocusableButton(*focused_.Get())) b->Click();
     return;
   }

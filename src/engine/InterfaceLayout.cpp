@@ -59,7 +59,7 @@ bool InterfaceSystem::StartCanvas(const Canvas& canvas, Node& root) const {
              "interface: canvas " + canvas.gameObject()->name() +
                  " has a reference resolution that is not positive; using scale 1");
   root.object = canvas.gameObject();
-  root.frame = {canvas.ScaleFactor(screen), float(screen.y)};
+  root.frame = {canvas.ScaleFactor(screen), float(screen.y), canvas.inScreenshots};
   root.toCanvas = glm::mat3(1.0f);
   root.rectMin = glm::vec2(0.0f);
   root.size = glm::vec2(screen) / root.frame.scale;

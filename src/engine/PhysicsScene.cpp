@@ -19,6 +19,13 @@ bool SamePose(const Pose& a, const Pose& b) { return a.position == b.position &&
 
 glm::vec3 AbsScale(const Transform* t) { return glm::abs(t->lossyScale()); }
 
+// An object scaled to nothing (a coin growing in from zero, on a frame that took no time) has no
+// size a shape can take; its collider waits out of the physics until it has one again.
+bool ScaledAway(const Transform* t) {
+  const glm::vec3 s = AbsScale(t);
+  return std::min({s.x, s.y, s.z}) < 1e-6f;
+}
+
 // True when the transform or one of its ancestors changed after `epoch`: only then can its
 // world pose, scale or layer differ from what the physics was last given.
 bool MovedSince(const Transform* t, uint64_t epoch) {
@@ -129,7 +136,7 @@ PhysicsScene::~PhysicsScene() = default;
 
 void PhysicsScene::SetBackend(std::unique_ptr<PhysicsWorld> backend) {
   if (!backend) return;
-  for (Collider* c : colliders_) c->id_ = {};
+  for (Collider* c : colliders_) c->id_ = {}, c->userId_ = 0;
   for (Rigidbody* b : bodies_) b->id_ = {};
   backend_ = std::move(backend);
   byUserId_.clear();
@@ -142,9 +149,20 @@ void PhysicsScene::Add(Collider* c) {
   pending_.push_back(c);
 }
 
-void PhysicsScene::Remove(Collider* c) {
+void PhysicsScene::Unbuild(Collider* c) {
   if (c->id_.valid()) backend_->DestroyCollider(c->id_);
   c->id_ = {};
+  if (c->userId_ != 0) {
+    // Contacts of this step may still name the old id while they are dispatched.
+    if (dispatching_) forgotten_.push_back(c->userId_);
+    else byUserId_.erase(c->userId_);
+  }
+  c->userId_ = 0;
+}
+
+void PhysicsScene::Remove(Collider* c) {
+  Unbuild(c);
+  c->sizeless_ = false;
   c->body_ = nullptr;
   std::erase(colliders_, c);
   std::erase(pending_, c);
@@ -160,8 +178,7 @@ void PhysicsScene::Remove(Rigidbody* b) {
   std::erase(bodies_, b);
   for (Collider* c : colliders_) {
     if (c->body_ != b) continue;
-    if (c->id_.valid()) backend_->DestroyCollider(c->id_);
-    c->id_ = {};
+    Unbuild(c);
     c->body_ = nullptr;
     if (std::find(pending_.begin(), pending_.end(), c) == pending_.end()) pending_.push_back(c);
   }
@@ -174,8 +191,7 @@ void PhysicsScene::BodyChanged(Rigidbody* b) {
   for (Collider* c : colliders_) {
     if (c->body_ == b || !c->id_.valid()) continue;
     if (c->attachedRigidbody() != b) continue;
-    backend_->DestroyCollider(c->id_);
-    c->id_ = {};
+    Unbuild(c);
     if (std::find(pending_.begin(), pending_.end(), c) == pending_.end()) pending_.push_back(c);
   }
 }
@@ -197,6 +213,10 @@ void PhysicsScene::Build(Collider* c) {
   Rigidbody* body = c->attachedRigidbody();
   if (body && !body->id_.valid()) BuildBody(body);
   const Transform* t = c->transform();
+  c->body_ = body;
+  c->lastScale_ = t->lossyScale();
+  c->sizeless_ = ScaledAway(t);
+  if (c->sizeless_) return;
   const Pose pose = WorldPose(t);
   ColliderDef def;
   def.shape = c->Shape();
@@ -215,11 +235,11 @@ void PhysicsScene::Build(Collider* c) {
   const uint64_t userId = nextUserId_++;
   def.userId = userId;
   c->id_ = backend_->CreateCollider(def);
-  c->body_ = body;
   c->lastPose_ = pose;
-  c->lastScale_ = t->lossyScale();
   c->lastLayer_ = def.layer;
-  if (c->id_.valid()) byUserId_[userId] = c;
+  if (!c->id_.valid()) return;
+  c->userId_ = userId;
+  byUserId_[userId] = c;
 }
 
 void PhysicsScene::Sync() {
@@ -242,13 +262,15 @@ void PhysicsScene::Sync() {
     }
   }
   for (Collider* c : colliders_) {
-    if (!c->id_.valid()) continue;
     const Transform* t = c->transform();
+    if (!c->id_.valid()) {
+      if (c->sizeless_ && MovedSince(t, since) && t->lossyScale() != c->lastScale_) Build(c);
+      continue;
+    }
     if (!MovedSince(t, since)) continue;
     if (t->lossyScale() != c->lastScale_) {
       // A new size needs a new shape.
-      backend_->DestroyCollider(c->id_);
-      c->id_ = {};
+      Unbuild(c);
       Build(c);
       continue;
     }
@@ -289,6 +311,7 @@ Collider* PhysicsScene::ColliderOf(uint64_t userId) const {
 void PhysicsScene::Dispatch() {
   // Careful: callbacks destroy and create objects; work on a copy and look every side up again.
   const std::vector<ContactEvent> events = backend_->Contacts();
+  dispatching_ = true;
   for (const ContactEvent& e : events) {
     Ref<Collider> a(ColliderOf(e.userIdA));
     Ref<Collider> b(ColliderOf(e.userIdB));
@@ -313,6 +336,9 @@ void PhysicsScene::Dispatch() {
     tell(a.Get(), b.Get());
     if (a && b) tell(b.Get(), a.Get());
   }
+  dispatching_ = false;
+  for (uint64_t id : forgotten_) byUserId_.erase(id);
+  forgotten_.clear();
 }
 
 std::optional<RaycastInfo> PhysicsScene::ToInfo(const std::optional<RaycastHit>& hit) const {

@@ -3,6 +3,7 @@
 // the interface, and reports each start, stop, end and failure as a `video` event.
 #include "platform/Video.h"
 
+#include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 
@@ -14,6 +15,13 @@
 namespace lb {
 
 namespace {
+
+// A video belongs to the nearest canvas above it, if any.
+bool InScreenshots(const GameObject& object) {
+  for (const Transform* t = object.transform(); t; t = t->parent())
+    if (const Canvas* canvas = t->gameObject()->GetComponent<Canvas>()) return canvas->inScreenshots;
+  return true;
+}
 
 // The players enabled now, of every world; each world draws its own.
 std::vector<VideoPlayer*>& LivePlayers() {
@@ -165,10 +173,10 @@ void VideoPlayer::ReleaseTexture() {
   uploaded_ = 0;
 }
 
-void VideoPlayer::DrawAll(World& world, Renderer& renderer) {
+void VideoPlayer::DrawAll(World& world, Renderer& renderer, bool screenshot) {
   const glm::vec2 screen(world.ScreenSize());
   for (VideoPlayer* p : LivePlayers())
-    if (&p->world() == &world) p->Draw(renderer, screen);
+    if (&p->world() == &world && (!screenshot || InScreenshots(*p->gameObject()))) p->Draw(renderer, screen);
 }
 
 void VideoPlayer::Draw(Renderer& renderer, glm::vec2 screen) {

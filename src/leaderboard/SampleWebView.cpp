@@ -74,6 +74,17 @@ void SampleWebView::Methods(lb::MethodList<SampleWebView>& m) {
 
 void SampleWebView::Start() { StartRoutine(FirstFrame()); }
 
+void SampleWebView::Update() {
+  lb::WebView* view = webView ? webView->view() : nullptr;
+  if (view && !closing_ && world().ScreenSize() != marginsFor_) ApplyMargins(*view);
+}
+
+void SampleWebView::ApplyMargins(lb::WebView& view) {
+  marginsFor_ = world().ScreenSize();
+  const auto m = Margins(marginsFor_.y);
+  view.SetMargins(m[0], m[1], m[2], m[3]);
+}
+
 void SampleWebView::OnDestroy() {
   // The view is a top-level object of its own: it goes with the page however the page went.
   if (webView) world().Destroy(webView->gameObject());
@@ -127,8 +138,7 @@ lb::Routine SampleWebView::FirstFrame() {
     co_return;
   }
   lb::WebView& view = *component->view();
-  const auto m = Margins(world().ScreenSize().y);
-  view.SetMargins(m[0], m[1], m[2], m[3]);
+  ApplyMargins(view);
   view.SetVisibility(true);
 
   if (Url.starts_with("http")) {

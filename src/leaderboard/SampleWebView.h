@@ -44,6 +44,7 @@ public:
   static void Fields(lb::FieldList<SampleWebView>& f);
   static void Methods(lb::MethodList<SampleWebView>& m);
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   void OnClickAccept();
@@ -63,9 +64,12 @@ public:
 private:
   void OnMessage(const std::string& message, const std::string& pageUrl);
   void ClosePage();
+  /// Sets the margins for the screen's size now (a resized window moves the game's bands).
+  void ApplyMargins(lb::WebView& view);
 
   std::string loadedUrl_;
   bool closing_ = false;
+  glm::ivec2 marginsFor_{0};
 };
 
 }  // namespace Marvolt

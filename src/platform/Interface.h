@@ -34,9 +34,13 @@ public:
   /// "MatchWidthOrHeight" (blend by matchWidthOrHeight), "Expand" (the reference area always
   /// fits: min of the two ratios) or "Shrink" (it always covers: max of the two).
   std::string screenMatchMode = "MatchWidthOrHeight";
+  /// Off for what lies over the game's own screen (a flash, popups, dialogs, ads): screenshots
+  /// the game takes of itself leave the canvas out.
+  bool inScreenshots = true;
   static void Fields(FieldList<Canvas>& f) {
     f("referenceResolution", &Canvas::referenceResolution)("matchWidthOrHeight", &Canvas::matchWidthOrHeight)(
-        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode);
+        "sortOrder", &Canvas::sortOrder)("screenMatchMode", &Canvas::screenMatchMode)("inScreenshots",
+                                                                                      &Canvas::inScreenshots);
   }
   /// Drawable pixels per reference pixel at a drawable of `screen` pixels (1 when either is empty).
   float ScaleFactor(glm::ivec2 screen) const;
@@ -176,6 +180,9 @@ public:
   /// True from a press that landed on an element (button, blocking image, play area) up to the
   /// frame of its release, so game code can ignore presses meant for the interface.
   bool PressOwnedByInterface() const { return owned_; }
+  /// True while `key` is still held since its press clicked a focused button (Enter, Space or
+  /// the pad's A), so game code does not read that press as its own once the menu is gone.
+  bool KeyOwnedByInterface(Key key) const { return ownedKeys_[int(key)]; }
   /// The element that took the current press, or nullptr (none, or destroyed since).
   GameObject* PressedElement() const { return pressed_.Get(); }
   /// The element's rectangle in drawable pixels (the bounds when turned), or nothing when it is
@@ -185,7 +192,12 @@ public:
   GameObject* ElementAt(glm::vec2 point) const;
   /// Draws every enabled canvas in sort order, depth first, with the 2D calls of `renderer`.
   /// Sprite textures are made on `renderer` and kept; a different renderer starts a new cache.
-  void Draw(Renderer& renderer);
+  /// For a `screenshot`, canvases without `inScreenshots` (and the videos on them) are left out.
+  void Draw(Renderer& renderer, bool screenshot = false);
+  /// Asks that the frame being made be drawn a second time for a screenshot as well; whoever
+  /// draws the frames takes the request (once) and keeps the picture.
+  void RequestScreenshot() { screenshotRequested_ = true; }
+  bool TakeScreenshotRequest() { return std::exchange(screenshotRequested_, false); }
 
   /// Canvases register themselves while enabled; adding twice or removing an absent one is harmless.
   void AddCanvas(Canvas* canvas);
@@ -196,6 +208,7 @@ private:
   struct Frame {
     float scale = 1.0f;
     float height = 0.0f;
+    bool inScreenshots = true;
   };
   /// One laid-out element. `toCanvas` maps its local space (origin at its pivot, y up, reference
   /// pixels) to its canvas's space (origin at the drawable's bottom left, y up).
@@ -257,12 +270,14 @@ private:
   bool releaseDone_ = false;
   bool menuKeys_ = true;
   bool captured_ = false;
+  bool screenshotRequested_ = false;
   bool typing_ = false;
   InputState capturedKeys_;
   Ref<GameObject> focused_;
-  Key repeatKey_ = Key::Count;         // the arrow held since its press, for auto-repeat
-  double nextRepeat_ = 0.0;            // real time of its next repeat
-  std::vector<GameObject*> focusSet_;  // the buttons focus could go to when it was last moved; compared only
+  bool ownedKeys_[int(Key::Count)] = {};  // held since their press clicked the focused button
+  Key repeatKey_ = Key::Count;            // the arrow held since its press, for auto-repeat
+  double nextRepeat_ = 0.0;               // real time of its next repeat
+  std::vector<GameObject*> focusSet_;     // the buttons focus could go to when it was last moved; compared only
   Renderer* textureOwner_ = nullptr;
   std::map<std::pair<std::string, int>, SpriteTexture> textures_;
   struct PictureTexture {

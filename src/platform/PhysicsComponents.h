@@ -35,6 +35,8 @@ public:
 private:
   friend class PhysicsScene;
   ColliderId id_{};
+  uint64_t userId_ = 0;    // the id contacts and hits name it by while it is built
+  bool sizeless_ = false;  // scaled to nothing: kept out of the physics until it has a size
   Rigidbody* body_ = nullptr;
   Pose lastPose_;
   glm::vec3 lastScale_{1.0f};
@@ -167,9 +169,14 @@ public:
   void Remove(Rigidbody* b);
   void BodyChanged(Rigidbody* b);
   std::size_t ColliderCount() const { return colliders_.size(); }
+  /// Colliders that contacts and hits can name (one per built collider): it returns to where
+  /// it was once added colliders are gone.
+  std::size_t KnownColliderIds() const { return byUserId_.size(); }
 
 private:
   void Build(Collider* c);
+  /// Takes a built collider out of the backend and forgets its id.
+  void Unbuild(Collider* c);
   void BuildBody(Rigidbody* b);
   void Dispatch();
   Collider* ColliderOf(uint64_t userId) const;
@@ -182,6 +189,9 @@ private:
   std::vector<Collider*> pending_;
   std::unordered_map<uint64_t, Ref<Collider>> byUserId_;
   uint64_t nextUserId_ = 1;
+  // While contacts are dispatched, ids of colliders taken out then are forgotten only after.
+  bool dispatching_ = false;
+  std::vector<uint64_t> forgotten_;
   // Transform::ChangeEpoch() as of the last sync: transforms stamped later have moved since.
   uint64_t syncedEpoch_ = 0;
 };

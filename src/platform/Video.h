@@ -100,8 +100,9 @@ public:
   void OnDestroy() override;
 
   /// Draws the pictures of `world`'s playing videos over the whole drawable (kept to their
-  /// shape, black around), uploading each new picture to a texture of `renderer`.
-  static void DrawAll(World& world, Renderer& renderer);
+  /// shape, black around), uploading each new picture to a texture of `renderer`. For a
+  /// `screenshot`, videos on a canvas kept out of screenshots are left out.
+  static void DrawAll(World& world, Renderer& renderer, bool screenshot = false);
 
 private:
   void Draw(Renderer& renderer, glm::vec2 screen);

@@ -1,8 +1,10 @@
-// The death capture: once the frame the player died in has been drawn, its pixels are read
-// back into CapturedScreenshot (the same picture each time).
+// The death capture: the frame the player died in is drawn once more as a screenshot (the
+// canvases kept out of screenshots left out), and its pixels are read back into
+// CapturedScreenshot (the same picture each time).
 #include "services/ScreenshotSharer.h"
 
 #include "course/PlayerController.h"
+#include "platform/Interface.h"
 #include "platform/Log.h"
 #include "platform/Routine.h"
 #include "ui/UIManager.h"
@@ -30,6 +32,9 @@ void ScreenshotSharer::OnPlayerDied() {
   PremiumFeaturesManager* premium = PremiumFeaturesManager::Instance();
   if (!premium || !premium->enablePremiumFeatures || disableSharing) return;
   if (sharedImageFormat == SharedImageType::GIF) return;
+  // The picture is this frame as a screenshot draws it: the game's own screen, without the death
+  // flash or an ad that comes up with the game over.
+  world().interface().RequestScreenshot();
   StartRoutine(CaptureRoutine());
 }
 

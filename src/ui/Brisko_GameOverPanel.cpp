@@ -22,7 +22,7 @@ void Brisko_GameOverPanel::Show() {
   Log::Info("NgameOvers: ", n);
   if (n % AD_EVERY == 0)
     if (Brisko_Ads_Manager* ads = Brisko_Ads_Manager::Instance()) ads->ShowGameOverAds();
-  int best = Prefs().GetInt(BEST_SCORE_KEY, 0);
+  int best = ReadIntInRange(Prefs(), BEST_SCORE_KEY, 0, 0, INT_MAX);
   const int s = Prefs().GetInt(SCORE_KEY, 0);
   if (s > best) best = s;
   Prefs().SetInt(BEST_SCORE_KEY, best);

@@ -92,7 +92,7 @@ void CharacterScroller::BuildCarousel() {
     Log::Warning("character carousel: no characters to show (", roster ? "empty roster" : "no character manager", ")");
     return;
   }
-  const int idx = std::clamp(roster->CurrentCharacterIndex(), 0, n - 1);
+  const int idx = OwnedStart(*roster, std::clamp(roster->CurrentCharacterIndex(), 0, n - 1));
   centerPoint = transform()->TransformPoint(centerPoint);
   if (Camera* cam = characterScrollerCamera ? characterScrollerCamera->GetComponent<Camera>() : nullptr)
     cam->orthographic = scrollerStyle == ScrollerStyle::Line;
@@ -111,6 +111,23 @@ void CharacterScroller::BuildCarousel() {
   lastCurrentCharacter = nullptr;
   StartRotateCurrentCharacter();
   ChangePlayBtnState();
+}
+
+int CharacterScroller::OwnedStart(const CharacterManager& roster, int idx) {
+  // A stored character the player does not own (an edited store, a clamped index) would leave
+  // the play area buying instead of playing, and a player without the coins with no run at all.
+  auto owned = [&](int i) {
+    const GameObject* tpl = roster.characters[std::size_t(i)].Get();
+    const Character* info = tpl ? tpl->GetComponentInChildren<Character>(true) : nullptr;
+    return info && info->IsUnlocked();
+  };
+  if (owned(idx)) return idx;
+  for (int i = 0; i < int(roster.characters.size()); ++i) {
+    if (!owned(i)) continue;
+    Log::Warning("character carousel: the stored character ", idx, " is not owned; starting on character ", i);
+    return i;
+  }
+  return idx;
 }
 
 GameObject* CharacterScroller::SpawnCopy(int i, int idx, int layer) {
@@ -175,8 +192,24 @@ void CharacterScroller::Update() {
   UpdateLabels();
 }
 
+bool CharacterScroller::PressIsTap() const {
+  const InputState& in = Input();
+  if (in.pointerDown) return true;  // pressed and released in this one frame
+  const glm::vec2 screen(world().ScreenSize());
+  const float slop = kTapSlopPixels * std::min(screen.x / 540.0f, screen.y / 960.0f);
+  const float travel = std::max(pressTravel_, glm::length(in.pointerPosition - pressStart_));
+  return travel < slop && Time().unscaledTime - pressStartReal_ < double(kTapSeconds);
+}
+
 void CharacterScroller::Drag() {
   const InputState& in = Input();
+  if (in.pointerDown) {
+    pressStart_ = in.pointerPosition;
+    pressStartReal_ = Time().unscaledTime;
+    pressTravel_ = 0.0f;
+  } else if (in.pointerHeld) {
+    pressTravel_ = std::max(pressTravel_, glm::length(in.pointerPosition - pressStart_));
+  }
   if (in.pointerDown) {
     startPos = in.pointerPosition;
     startTime = float(Time().time);

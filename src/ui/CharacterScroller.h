@@ -13,6 +13,7 @@
 namespace Marvolt {
 
 class Character;
+class CharacterManager;
 
 class CharacterScroller : public lb::Component {
   LB_COMPONENT(CharacterScroller)
@@ -57,6 +58,10 @@ public:
   // ---- Public state ----
   /// The current press has dragged the carousel (the interface then ignores its release).
   bool hasMoved = false;
+  /// A tap is a press that travels less than this far (pixels at 540x960, scaled with the
+  /// screen) and lasts less than `tapSeconds` (real time).
+  static constexpr float kTapSlopPixels = 12.0f;
+  static constexpr float kTapSeconds = 0.3f;
   /// A copy of the chosen character made when a run starts; the game manager destroys it.
   lb::Ref<lb::GameObject> playerTemp;
 
@@ -66,6 +71,10 @@ public:
   // ---- Operations ----
   /// Plays the current character when the hints say it is unlocked, else tries to buy it.
   void StartGameOrUnlockCharacter();
+  /// The press released in this frame was a tap, whatever the carousel did before: `hasMoved`
+  /// may still tell of the last swipe when a quick click's press and release come in one frame,
+  /// before the carousel has seen the press.
+  bool PressIsTap() const;
   /// Stores the current character as selected and makes `playerTemp`.
   void SelectCharacter();
   /// Buys the current character when the balance covers it.
@@ -117,6 +126,8 @@ private:
   void FinishSnap();
   void Tint(lb::GameObject* copy, const glm::vec4& color);
   Character* CharacterOf(lb::GameObject* copy) const;
+  /// `idx` when that character is owned, else the first owned one (with a log line); `idx` when none is.
+  static int OwnedStart(const CharacterManager& roster, int idx);
   Character* CurrentCharacterInfo() const { return CharacterOf(currentCharacter.Get()); }
   int Balance() const;
   void PlayEffect(bool unlockSound);
@@ -131,6 +142,10 @@ private:
   glm::vec2 endPos{0.0f};
   float startTime = 0.0f;
   float endTime = 0.0f;
+  // The current press as a tap is judged: where and when (real time) it began, how far it went.
+  glm::vec2 pressStart_{0.0f};
+  double pressStartReal_ = 0.0;
+  float pressTravel_ = 0.0f;
   bool isCurrentCharacterRotating = false;
   float characterAngleSpace = 1.0f;
   float currentAngle = 0.0f;

@@ -4,6 +4,8 @@
 #include "ui/PauseController.h"
 
 #include "game/GameManager.h"
+#include "leaderboard/RankingManager.h"
+#include "leaderboard/SampleWebView.h"
 #include "platform/Ads.h"
 #include "platform/Interface.h"
 #include "platform/Log.h"
@@ -27,6 +29,19 @@ bool Playing() {
   return gm && gm->gameState() == GameState::Playing;
 }
 bool ShownSelf(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
+
+// The leaderboard's screens lie over every popup: the privacy page over the ranking screen.
+bool CloseLeaderboardScreen(World& world) {
+  if (SampleWebView* page = world.FindObjectOfType<SampleWebView>()) {
+    page->OnClickClose();
+    return true;
+  }
+  if (RankingManager* ranking = RankingManager::Instance()) {
+    ranking->OnClickClose();
+    return true;
+  }
+  return false;
+}
 }  // namespace
 
 void PauseController::Awake() { TakeNewestInstance(instance_, this); }
@@ -68,7 +83,8 @@ void PauseController::Update() {
 }
 
 void PauseController::Back() {
-  // The topmost popup first: the pause popup resumes, any other one closes.
+  if (CloseLeaderboardScreen(world())) return;
+  // The topmost popup next: the pause popup resumes, any other one closes.
   PopupManager* popups = PopupManager::Instance();
   if (Popup* top = popups ? popups->Topmost() : nullptr) {
     if (top == pausePopup_.Get()) Resume();
@@ -76,6 +92,11 @@ void PauseController::Back() {
     return;
   }
   UIManager* ui = UIManager::Instance();
+  // The share panel lies over the game-over screen, which back would otherwise restart.
+  if (ui && ShownSelf(ui->shareUI)) {
+    ui->HideShareUI();
+    return;
+  }
   if (ui && ShownSelf(ui->rewardUI)) {
     ui->HideRewardUI();  // ignored while the reward is still being paid
     return;

@@ -1,6 +1,9 @@
 // Opening and closing a popup window.
 #include "ui/Popup.h"
 
+#include "audio/BackgroundMusicBrisko.h"
+#include "audio/MusicItem.h"
+
 namespace Marvolt {
 
 using namespace lb;
@@ -15,6 +18,9 @@ void Popup::Open() {
 void Popup::Close() {
   EmitEvent("ui", {{"op", "PopupClose"}});
   closing_ = true;
+  // The song list's previews end with it, however it is closed.
+  if (GetComponentInChildren<MusicItem>())
+    if (BackgroundMusicBrisko* player = BackgroundMusicBrisko::instance()) player->EndPreview();
   auto* animator = GetComponent<Animator>();
   // A popup already closing (or never opened) plays nothing new, but still goes.
   if (animator && animator->CurrentState() == "Open") animator->Play("Close");

@@ -206,7 +206,7 @@ void UIManager::CloseCharacterSelectionScene() {
 void UIManager::StartGame() {
   Op("StartGame");
   CharacterScroller* scroller = CharacterScroller::Instance();
-  if (scroller && !scroller->hasMoved) scroller->StartGameOrUnlockCharacter();
+  if (scroller && (!scroller->hasMoved || scroller->PressIsTap())) scroller->StartGameOrUnlockCharacter();
 }
 
 void UIManager::EndGame() {

@@ -57,6 +57,14 @@ protected:
     std::ofstream(dir / "tap.txt") << "15 down 270 480\n16 up\n";
   }
   void TearDown() override { fs::remove_all(dir); }
+  /// A store in the data folder `data` made by the SQL `sql`, as an earlier game or an editor left it.
+  void WriteStore(const std::string& data, const char* sql) {
+    fs::create_directories(dir / data);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / data / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
   std::string Game(const std::string& data, const std::string& events, const std::string& extra = "") {
     return "--headless --data-dir " + (dir / data).string() + " --events " + (dir / events).string() + " " + extra;
   }
@@ -282,19 +290,11 @@ TEST_F(HeadlessRun, ASecondGameOnTheSameDataFolderRefusesWithOneLine) {
 // A store that reads but cannot be written (here prefs is a view, which works as root too): the
 // game runs on the player's values, and the changes it could not save make the exit an error.
 TEST_F(HeadlessRun, AStoreThatCannotBeWrittenKeepsItsValuesAndUnsavedChangesExitWithOne) {
-  fs::create_directories(dir / "data");
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
-                           "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 4), ('KORVA_COINS', 'int', 500),"
-                           " ('KORVA_NEXT_DAILY_REWARD_TIME', 'string', '');"
-                           "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  WriteStore("data",
+             "CREATE TABLE kept(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+             "INSERT INTO kept VALUES ('HIGHSCORE', 'int', 4), ('KORVA_COINS', 'int', 500),"
+             " ('KORVA_NEXT_DAILY_REWARD_TIME', 'string', '');"
+             "CREATE VIEW prefs AS SELECT key, kind, value FROM kept;");
   Result r = RunGame(Game("data", "ev.jsonl", "--autoplay --seconds 40"), "&1");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out.find("runs:"), std::string::npos) << r.out;
@@ -310,6 +310,17 @@ TEST_F(HeadlessRun, AStoreThatCannotBeWrittenKeepsItsValuesAndUnsavedChangesExit
   // The stored best was the starting point, not zero: points scored, but no new best up to 4.
   ASSERT_FALSE(Events(dir / "ev.jsonl", "score").empty());
   for (const auto& best : Events(dir / "ev.jsonl", "highscore")) EXPECT_GT(best["value"].get<int>(), 4);
+}
+
+// No run can leave a negative best or balance: an edited store's is read as 0, with one line.
+TEST_F(HeadlessRun, ANegativeStoredBestAndBalanceReadAsZeroWithALine) {
+  WriteStore("data",
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+             "INSERT INTO prefs VALUES ('HIGHSCORE', 'int', -7), ('KORVA_COINS', 'int', -3);");
+  Result r = RunGame(Game("data", "ev.jsonl", "--seconds 1"), "&1");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("runs: 0, best score: 0, coins: 0,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key HIGHSCORE holds -7, outside 0.."), std::string::npos) << r.out;
 }
 
 // A data folder that is a file: nothing can be kept, but while the game runs the values live in

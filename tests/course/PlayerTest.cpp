@@ -6,6 +6,7 @@
 #include "course/PlaneManager.h"
 #include "economy/ScoreManager.h"
 #include "platform/Presentation.h"
+#include "ui/CharacterManager.h"
 
 using namespace Marvolt;
 using namespace lbtest;
@@ -88,6 +89,66 @@ TEST_F(Player, HoldingTheSpaceKeyJumpsFromLaneToLane) {
   }
   ASSERT_GE(lanes.size(), 3u);
   EXPECT_EQ(lanes[1], -lanes[2]);
+}
+
+// The ground check stands a character on its feet: objectHeigh is the distance from the body's
+// centre down to them, so every template must give its own.
+TEST_F(Player, EveryCharacterTemplateGivesTheHalfHeightOfItsBody) {
+  const auto& roster = CharacterManager::Instance()->characters;
+  ASSERT_GE(roster.size(), 5u);
+  for (const auto& tpl : roster) {
+    SCOPED_TRACE(tpl->name());
+    const auto* rpc = tpl->GetComponentInChildren<RigidPlayerController>(true);
+    ASSERT_NE(rpc, nullptr);
+    const auto* capsule = rpc->GetComponent<lb::CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_FLOAT_EQ(rpc->objectHeigh, capsule->height * 0.5f * rpc->transform()->lossyScale().y);
+  }
+}
+
+// The player's height at each accepted jump, as the jump sees it.
+std::vector<float> takeOffHeights;
+void RecordTakeOff() {
+  if (const auto* gm = GameManager::Instance(); gm && gm->playerController)
+    takeOffHeights.push_back(gm->playerController->transform()->position().y);
+}
+
+// Held from standing, each jump lands (its last step, gravity back) and the body is standing
+// again before the next one leaves: no take-off from mid-air at any frame rate.
+TEST_F(Player, AHeldJumpChainTakesOffOnlyFromStandingAtEveryRate) {
+  for (int fps : {30, 60, 144}) {
+    SCOPED_TRACE(std::to_string(fps) + " fps");
+    MakeWorld();
+    world->physics().SetBackend(lb::CreateBulletPhysicsWorld());
+    Load();
+    Frame();
+    gm().StartGame();
+    auto run = [&](double seconds) {
+      for (int i = 0, n = int(seconds * fps); i < n; ++i) {
+        world->RunFrame(input, 1.0 / fps);
+        input.BeginFrame();
+      }
+    };
+    run(1.5);
+    auto* rpc = gm().playerController->GetComponent<RigidPlayerController>();
+    const float standingY = PlayerPos().y;
+    EXPECT_EQ(rpc->objectHeigh, 3.0f) << "half the capsule's height";
+    input.keysHeld[int(lb::Key::Space)] = true;
+    std::vector<double> takeOffs;
+    takeOffHeights.clear();
+    RigidPlayerController::PlayerHaveJump.Subscribe(&RecordTakeOff);
+    for (int i = 0; i < int(2.6 * fps) && gm().gameState() == GameState::Playing; ++i) {
+      const std::size_t before = events.Named("jump").size();
+      world->RunFrame(input, 1.0 / fps);
+      if (events.Named("jump").size() != before) takeOffs.push_back(world->time().time);
+    }
+    RigidPlayerController::PlayerHaveJump.Unsubscribe(&RecordTakeOff);
+    input.keysHeld[int(lb::Key::Space)] = false;
+    ASSERT_GE(takeOffs.size(), 2u);
+    for (std::size_t i = 0; i < takeOffHeights.size(); ++i)
+      EXPECT_LT(takeOffHeights[i], standingY + 0.5f) << "take-off " << i << " from mid-air";
+    for (std::size_t i = 1; i < takeOffs.size(); ++i) EXPECT_GE(takeOffs[i] - takeOffs[i - 1], gm().jumpTime - 1e-3);
+  }
 }
 
 TEST_F(Player, ByDistanceScoresOnePointPerDistanceIgnoringJumps) {

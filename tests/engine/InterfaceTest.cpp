@@ -494,6 +494,42 @@ TEST_F(Interface, CapturedKeysGoToTheDialogAndSpaceIsTypedNotPressed) {
   EXPECT_EQ(world.interface().CapturedKeys().text, "");
 }
 
+// A key that pressed a focused button stays the interface's until it is let go: the game must
+// not read the same press as its own (Space and the pad's A jump in a run) once the menu is gone.
+TEST_F(Interface, AKeyThatPressedAButtonStaysTheInterfacesUntilLetGo) {
+  Load(R"({"objects":[{"name":"C","components":[{"type":"Canvas"}],"children":[
+      {"name":"Ok","components":[{"type":"RectTransform","sizeDelta":[200,100]},
+        {"type":"Button","onClick":[{"target":{"ref":"C/Ok"},"component":"ClickLog","method":"Play"}]},
+        {"type":"ClickLog"}]}]}]})");
+  auto frame = [&](Key key, bool down) {
+    InputState in;
+    if (key != Key::Count) in.keysDown[int(key)] = down, in.keysHeld[int(key)] = true;
+    world.RunFrame(in, 1.0 / 30.0);
+  };
+  for (Key key : {Key::Space, Key::PadA}) {
+    SCOPED_TRACE(KeyName(key));
+    Clicks().clear();
+    world.interface().SetMenuKeys(true);
+    frame(Key::Right, true);
+    ASSERT_NE(world.interface().FocusedElement(), nullptr);
+    frame(key, true);
+    EXPECT_EQ(Clicks(), (std::vector<std::string>{"Play"}));
+    EXPECT_TRUE(world.interface().KeyOwnedByInterface(key));
+    // The menu goes (a run resumes) with the key still held: it is no Space of the game's.
+    world.interface().SetMenuKeys(false);
+    frame(key, false);
+    EXPECT_TRUE(world.interface().KeyOwnedByInterface(key));
+    EXPECT_FALSE(key == Key::PadA && world.input().KeyHeld(Key::Space)) << "the pad's A became a held jump";
+    frame(Key::Count, false);
+    EXPECT_FALSE(world.interface().KeyOwnedByInterface(key));
+    // Pressed again in the run, it is the game's.
+    frame(key, true);
+    EXPECT_FALSE(world.interface().KeyOwnedByInterface(key));
+    EXPECT_TRUE(world.input().KeyHeld(Key::Space));
+    frame(Key::Count, false);
+  }
+}
+
 TEST_F(Interface, ARuntimePictureIsOneTextureThatFollowsItsChangesAndGoesWithIt) {
   Load(R"({"objects":[{"name":"C","components":[{"type":"Canvas"}],"children":[
       {"name":"Shot","components":[{"type":"RectTransform","sizeDelta":[400,400]},

@@ -6,13 +6,18 @@
 #include "app/GameWorld.h"
 
 #include "backends/headless/ScriptedAdService.h"
+#include "audio/SoundManager.h"
+#include "course/PlayerController.h"
+#include "course/RigidPlayerController.h"
 #include "economy/ScoreManager.h"
+#include "game/GameManager.h"
 #include "services/AppInfo.h"
 #include "services/BriskoMaster.h"
 #include "services/Utilities.h"
 
 #include "backends/sqlite/SqlitePreferences.h"
 #include "platform/Interface.h"
+#include "platform/PhysicsComponents.h"
 #include "platform/Render.h"
 #include "platform/Presentation.h"
 #include "audio/Brisko_SoundManager.h"
@@ -86,6 +91,18 @@ int CurrentCopy() {
   return -1;
 }
 
+/// Swipes the carousel until the character at `index` is the current one, as a player reaches a
+/// locked character (the carousel starts on an owned one); false when it never gets there.
+bool SwipeTo(Playthrough& p, int index) {
+  for (int i = 0; i < 10 && CurrentCopy() != index; ++i) {
+    // Seen through the carousel's camera, the finger moving right brings the next character in.
+    const float dx = CurrentCopy() < index ? 300.0f : -300.0f;
+    p.Drag({270.0f - dx / 2, 480.0f}, {270.0f + dx / 2, 480.0f}, 5);
+    p.Seconds(1.0);
+  }
+  return CurrentCopy() == index;
+}
+
 /// The scripted ad service stands in for the desktop's while a flow runs.
 struct ScriptedAds {
   explicit ScriptedAds(std::set<std::string, std::less<>> ready) {
@@ -120,6 +137,63 @@ std::vector<std::string> AdResults(const Playthrough& p) {
 }
 
 int Coins(Playthrough& p) { return p.prefs().GetInt("KORVA_COINS", 0); }
+
+/// The runner's jumps (`jump` events) since `mark`.
+int JumpsSince(const Playthrough& p, std::size_t mark) {
+  int n = 0;
+  for (std::size_t i = mark; i < p.EventCount(); ++i) n += p.events().lines[i]["event"] == "jump";
+  return n;
+}
+
+/// Arrow presses until the button named `name` has the keyboard focus; false when it never does.
+bool FocusOn(Playthrough& p, const std::string& name) {
+  for (int i = 0; i < 6; ++i) {
+    const lb::GameObject* f = p.world().interface().FocusedElement();
+    if (f && f->name() == name) return true;
+    p.Press(lb::Key::Up);
+  }
+  const lb::GameObject* f = p.world().interface().FocusedElement();
+  return f && f->name() == name;
+}
+
+/// Where the feet were above the ground under them at each take-off, and when, while alive.
+class TakeOffs {
+public:
+  explicit TakeOffs(lb::World& world) : world_(world) {
+    Marvolt::RigidPlayerController::PlayerHaveJump.Subscribe(this, &TakeOffs::OnJump);
+  }
+  ~TakeOffs() { Marvolt::RigidPlayerController::PlayerHaveJump.Unsubscribe(this, &TakeOffs::OnJump); }
+  TakeOffs(const TakeOffs&) = delete;
+  TakeOffs& operator=(const TakeOffs&) = delete;
+  std::vector<float> heights;
+  std::vector<double> times;
+
+private:
+  void OnJump() {
+    const auto* gm = Marvolt::GameManager::Instance();
+    if (!gm || !gm->playerController) return;
+    const auto* capsule = gm->playerController->GetComponent<lb::CapsuleCollider>();
+    const glm::vec3 at = gm->playerController->transform()->position();
+    lb::LayerMask ground;
+    ground.value = 1u << unsigned(world_.LayerByName("Ground"));
+    const auto hit = world_.physics().Raycast(at, {0.0f, -1.0f, 0.0f}, 200.0f, ground, lb::QueryTriggers::Collide);
+    heights.push_back(hit && capsule ? hit->distance - capsule->height * 0.5f : 1e9f);
+    times.push_back(world_.time().time);
+  }
+  lb::World& world_;
+};
+
+/// The clip the music channel plays now ("" with none).
+std::string MusicPlaying() {
+  const auto* sound = Marvolt::SoundManager::Instance();
+  lb::AudioSource* channel = sound ? sound->bgmSource.Get() : nullptr;
+  return channel && channel->Clip() ? channel->Clip()->Name() : "";
+}
+
+bool MusicChannelMuted() {
+  const auto* sound = Marvolt::SoundManager::Instance();
+  return sound && sound->bgmSource && sound->bgmSource->mute;
+}
 
 /// Loses a run and opens the game-over screen's rewarded video with its button.
 void WatchAdAfterARun(Playthrough& p) {
@@ -452,8 +526,9 @@ std::vector<Flow> ScreenFlows() {
          EXPECT_EQ(p.State(), "GameOver");
        }},
       {"ALockedCharacterIsNotBoughtWithTooFewCoins",
-       {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 40}},
+       {{"KORVA_COINS", 40}},
        [](Playthrough& p) {
+         ASSERT_TRUE(SwipeTo(p, 1));
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/LockButton"));
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
          p.Frames(2);
@@ -463,8 +538,9 @@ std::vector<Flow> ScreenFlows() {
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/NotEnoughCoins"));
        }},
       {"ALockedCharacterIsBoughtWithEnoughCoinsThenPlayed",
-       {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 140}},
+       {{"KORVA_COINS", 140}},
        [](Playthrough& p) {
+         ASSERT_TRUE(SwipeTo(p, 1));
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/UnlockButton"));
          EXPECT_TRUE(p.Shown("CharacterSelection/UI/TapToUnlock"));
          ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
@@ -476,11 +552,28 @@ std::vector<Flow> ScreenFlows() {
          StartRun(p);
          EXPECT_EQ(p.prefs().GetInt("KORVA_CURRENT_CHARACTER", 0), 1);
        }},
+      {"AStoredCharacterThePlayerDoesNotOwnStartsOnTheFirstOwnedOne",
+       {{"KORVA_CURRENT_CHARACTER", 1}},
+       [](Playthrough& p) {
+         // Character 1 is locked, and so is the last one, where a stored index past the roster lands.
+         for (int stored : {1, 99999}) {
+           SCOPED_TRACE("stored " + std::to_string(stored));
+           p.prefs().SetInt("KORVA_CURRENT_CHARACTER", stored);
+           lb::test::LogCapture log;
+           p.Relaunch();
+           EXPECT_EQ(log.Count("is not owned; starting on character 0"), 1);
+           EXPECT_EQ(CurrentCopy(), 0);
+           EXPECT_TRUE(p.Shown("CharacterSelection/UI/TapToPlay"));
+           StartRun(p);
+           EXPECT_EQ(p.prefs().GetInt("KORVA_CURRENT_CHARACTER", -1), 0);
+         }
+       }},
 
       // ---- The carousel ----
       {"TheCarouselFollowsTheFinger",
-       {{"KORVA_CURRENT_CHARACTER", 2}},
+       {},
        [](Playthrough& p) {
+         ASSERT_TRUE(SwipeTo(p, 2));
          for (float dx : {300.0f, -300.0f}) {
            SCOPED_TRACE(dx > 0 ? "drag right" : "drag left");
            const std::vector<float> before = CarouselXs(p);
@@ -499,8 +592,9 @@ std::vector<Flow> ScreenFlows() {
          }
        }},
       {"ADragOnTheSettingsPanelLeavesTheCarouselAlone",
-       {{"KORVA_CURRENT_CHARACTER", 2}},
+       {},
        [](Playthrough& p) {
+         ASSERT_TRUE(SwipeTo(p, 2));
          TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
          const std::vector<float> before = CarouselXs(p);
          const auto panel = p.world().interface().ScreenRect(*p.Find("Canvas/SettingsUI/Panel"));
@@ -561,6 +655,35 @@ std::vector<Flow> ScreenFlows() {
          EXPECT_EQ(p.prefs().GetInt("Selectedsong", 0), 0);
          EXPECT_GT(p.EventCount(), mark);
          EXPECT_EQ(p.OpenPopups(), "PopupSongs");
+       }},
+      {"ALockedSongsPreviewEndsWithTheSongListHoweverItCloses",
+       {{"MusicPreference", 0}},
+       [](Playthrough& p) {
+         const std::string chosen = MusicPlaying();
+         ASSERT_FALSE(chosen.empty());
+         ASSERT_TRUE(MusicChannelMuted()) << "the music is switched off";
+         for (const char* way : {"Popups/PopupSongs/Panel/CloseBtn", "backdrop", "escape"}) {
+           SCOPED_TRACE(way);
+           TapAndSettle(p, "Canvas/MenuButtons/SongsBtn");
+           ASSERT_FALSE(p.Shown("Popups/PopupSongs/Panel/Song2/Choose")) << "song 2 is locked";
+           TapAndSettle(p, "Popups/PopupSongs/Panel/Song2/Preview");
+           ASSERT_NE(MusicPlaying(), chosen);
+           EXPECT_FALSE(MusicChannelMuted()) << "a preview is heard whatever the switch says";
+           if (std::string(way) == "backdrop") p.TapAt({10.0f, 10.0f});
+           else if (std::string(way) == "escape") p.Press(lb::Key::Escape);
+           else ASSERT_TRUE(p.Tap(way));
+           p.Seconds(0.7);
+           ASSERT_EQ(p.OpenPopups(), "");
+           EXPECT_EQ(MusicPlaying(), chosen) << "the locked song plays on after its list closed";
+           EXPECT_TRUE(MusicChannelMuted()) << "the music switched off is heard";
+         }
+         StartRun(p);
+         EXPECT_EQ(MusicPlaying(), chosen);
+         LoseRun(p);
+         ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+         p.Frames(2);
+         EXPECT_EQ(MusicPlaying(), chosen);
+         EXPECT_EQ(p.prefs().GetInt("Selectedsong", 0), 0);
        }},
 
       // ---- The back key ----
@@ -642,6 +765,23 @@ std::vector<Flow> ScreenFlows() {
          EXPECT_EQ(p.State(), "Prepare");
          EXPECT_EQ(Shown(p), "PlayBtn Header Title MenuButtons");
          EXPECT_EQ(p.OpenPopups(), "");
+       }},
+
+      {"AHeldJumpTakesOffOnlyFromStandingAndLandsEveryJump",
+       {},
+       [](Playthrough& p) {
+         StartRun(p);
+         p.Seconds(1.5);  // the first jump has landed
+         TakeOffs takeOffs(p.world());
+         p.Hold(lb::Key::Space, 80);
+         ASSERT_GE(takeOffs.heights.size(), 2u) << "holding Space from standing jumped less than twice";
+         for (std::size_t i = 0; i < takeOffs.heights.size(); ++i) {
+           EXPECT_LT(takeOffs.heights[i], 0.5f) << "take-off " << i << " left from mid-air";
+           // Every jump takes its whole time and lands before the next one leaves.
+           if (i > 0) {
+             EXPECT_GE(takeOffs.times[i] - takeOffs.times[i - 1], 1.0 - 1e-3) << "take-off " << i;
+           }
+         }
        }},
 
       // ---- Pause ----
@@ -749,6 +889,47 @@ std::vector<Flow> ScreenFlows() {
          EXPECT_EQ(p.prefs().GetInt("GAMEOVER_COUNT", 0), 0);
          EXPECT_TRUE(Has(p.UiOps(mark), "PauseHome"));
          StartRun(p);
+       }},
+      {"LeavingARunThroughPauseHomeLogsNoWarning",
+       {},
+       [](Playthrough& p) {
+         StartRun(p);
+         p.Seconds(1);
+         lb::test::LogCapture log;
+         ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
+         p.Seconds(0.7);
+         ASSERT_TRUE(p.Tap("Popups/PopupPause/Panel/Home"));
+         p.Seconds(1.5);
+         EXPECT_EQ(p.State(), "Prepare");
+         EXPECT_EQ(log.Count(lb::LogLevel::Warning), 0) << (log.lines.empty() ? "" : log.lines.front());
+         StartRun(p);
+       }},
+      {"APressOnAButtonDuringARunIsNoJump",
+       {},
+       [](Playthrough& p) {
+         StartRun(p);
+         p.Seconds(1.5);  // standing: a jump asked for now would be taken
+         for (const char* way : {"tap", "space", "pad A"}) {
+           SCOPED_TRACE(way);
+           const std::size_t mark = p.EventCount();
+           const std::string w = way;
+           if (w == "tap") ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
+           else if (w == "space") p.Press(lb::Key::Escape);
+           else p.Press(lb::Key::PadStart);
+           p.Seconds(0.7);
+           ASSERT_EQ(p.OpenPopups(), "PopupPause");
+           if (w == "tap") {
+             ASSERT_TRUE(p.Tap("Popups/PopupPause/Panel/Resume"));
+           } else {
+             ASSERT_TRUE(FocusOn(p, "Resume"));
+             p.Hold(w == "space" ? lb::Key::Space : lb::Key::PadA, 10);
+           }
+           ASSERT_TRUE(p.WaitUntil([&] { return p.world().time().timeScale == 1.0f; }, 4)) << "the run never resumed";
+           p.Frames(3);
+           EXPECT_TRUE(Has(p.UiOps(mark), "Resume"));
+           EXPECT_EQ(JumpsSince(p, mark), 0) << "the press that paused or resumed made the runner jump";
+           ASSERT_EQ(p.State(), "Playing");
+         }
        }},
       {"RewardedVideoWatchedToItsEndPaysItsCoinsOnce",
        {},
@@ -1082,8 +1263,9 @@ std::vector<Flow> ScreenFlows() {
          if (const char* shot = std::getenv("LB_DAILY_SHOT"); shot && *shot) p.Screenshot(shot);
        }},
       {"ABoughtCharacterShowsNoPriceAndALockedOneItsOwnColoursDarkWithALock",
-       {{"KORVA_CURRENT_CHARACTER", 1}, {"KORVA_COINS", 140}},
+       {{"KORVA_COINS", 140}},
        [](Playthrough& p) {
+         ASSERT_TRUE(SwipeTo(p, 1));
          const std::string ui = "CharacterSelection/UI/";
          // Affordable but locked: darkened, not a black silhouette, and the lock on it.
          EXPECT_EQ(CopyTint(1), kLocked);

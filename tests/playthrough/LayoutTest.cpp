@@ -49,7 +49,14 @@ const std::vector<Arrangement>& Arrangements() {
       kMenuRow);
   static const std::vector<Arrangement> table = {
       {"Start", {}, [](Playthrough& p) { Settle(p); }, start},
-      {"StartWithALockedCharacter", {{"KORVA_CURRENT_CHARACTER", 1}}, [](Playthrough& p) { Settle(p); }, start},
+      // Swiped to: the carousel starts on an owned character.
+      {"StartWithALockedCharacter",
+       {},
+       [](Playthrough& p) {
+         p.Drag({350.0f, 480.0f}, {190.0f, 480.0f}, 5);
+         Settle(p);
+       },
+       start},
       {"Header",
        {},
        [](Playthrough& p) { Settle(p); },

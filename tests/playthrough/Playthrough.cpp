@@ -12,6 +12,7 @@
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
 #include "backends/sqlite/SqlitePreferences.h"
+#include "engine/FrameDrawer.h"
 #include "engine/SceneRenderer.h"
 #include "app/AllComponents.h"
 #include "game/GameEvents.h"
@@ -20,6 +21,7 @@
 #include "platform/Interface.h"
 #include "platform/Video.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +48,7 @@ Playthrough::Playthrough(PlayOptions options) : options_(std::move(options)) {
       return;
     }
     sceneRenderer_ = std::make_unique<SceneRenderer>(*renderer_);
+    frames_ = std::make_unique<FrameDrawer>(*renderer_, *sceneRenderer_);
     video_ = std::make_unique<LazyVideoBackend>();
   }
   // What the player's earlier sessions left behind.
@@ -110,20 +113,10 @@ void Playthrough::Launch() {
     lb::SetAds(&houseAds_);
     houseAds_.FetchPromoVideo();
   }
-  // The death capture reads the window's last frame; headless a small flat picture stands in
+  // The death capture reads the screenshot drawn on its frame; headless a small flat picture stands in
   // for the renderer, so the share panel has a picture to show and share in both.
   if (renderer_) {
-    lb::SetScreenReadBack([r = renderer_.get()](lb::Picture& into) {
-      std::vector<uint8_t> rgba;
-      int w = 0, h = 0;
-      if (!r->ReadPixels(rgba, w, h) || w <= 0 || h <= 0) return false;
-      into.width = w;
-      into.height = h;
-      into.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
-      for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i)
-        for (std::size_t k = 0; k < 3; ++k) into.rgb[i * 3 + k] = rgba[i * 4 + k];
-      return true;
-    });
+    lb::SetScreenReadBack([this](lb::Picture& into) { return frames_->TakeScreenshot(into); });
   } else {
     lb::SetScreenReadBack([](lb::Picture& into) {
       into.width = 54;
@@ -134,14 +127,7 @@ void Playthrough::Launch() {
   }
   lb::SetWebViews(&webViews_);
   world_->hooks().endOfFrame = [device = audio_.get()](float dt) { device->EndFrame(dt); };
-  if (renderer_)
-    world_->hooks().render = [this] {
-      const glm::ivec2 drawable = window_->DrawableSize();
-      renderer_->BeginFrame(drawable);
-      sceneRenderer_->Render(*world_, drawable);
-      world_->interface().Draw(*renderer_);
-      renderer_->EndFrame();
-    };
+  if (renderer_) world_->hooks().render = [this] { frames_->Draw(*world_, window_->DrawableSize()); };
   // Class-wide state outlives a scene as it outlives a process's scenes; a fresh launch starts
   // with none of it.
   Marvolt::GameManager::SetGameCount(0);
@@ -187,6 +173,16 @@ void Playthrough::Step(InputState& state) {
   if (world_->quitRequested()) quit_ = true;
 }
 
+void Playthrough::Resize(glm::ivec2 size) {
+  if (window_) {
+    SDL_SetWindowSize(window_->Handle(), size.x, size.y);
+    InputState ignored;
+    window_->Poll(ignored);
+  }
+  // The windowed loop hands the drawable's size to the world before each frame.
+  world_->SetScreenSize(window_ ? window_->DrawableSize() : size);
+}
+
 void Playthrough::Frames(int n) {
   for (int i = 0; i < n && !quit_; ++i) {
     input_.BeginFrame();
@@ -210,6 +206,14 @@ void Playthrough::TapAt(glm::vec2 point) {
   Step(input_);
   input_.BeginFrame();
   input_.pointerUp = true;
+  input_.pointerHeld = false;
+  Step(input_);
+}
+
+void Playthrough::ClickAt(glm::vec2 point) {
+  input_.BeginFrame();
+  input_.pointerPosition = point;
+  input_.pointerDown = input_.pointerUp = true;
   input_.pointerHeld = false;
   Step(input_);
 }

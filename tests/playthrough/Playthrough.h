@@ -29,6 +29,7 @@ class AudioDevice;
 class SdlWindow;
 class GlRenderer;
 class SceneRenderer;
+class FrameDrawer;
 class LazyVideoBackend;
 }  // namespace lb
 
@@ -82,6 +83,8 @@ public:
   bool Tap(const std::string& path);
   /// The same at a point of the drawable (pixels, origin top left).
   void TapAt(glm::vec2 point);
+  /// A press and its release inside one frame, as a quick mouse click reaches the window.
+  void ClickAt(glm::vec2 point);
   /// A finger put down at `from`, moved in a straight line to `to` over `frames`, then lifted.
   void Drag(glm::vec2 from, glm::vec2 to, int frames = 10);
   /// One press of `key` (down this frame, up the next).
@@ -90,6 +93,8 @@ public:
   void Hold(lb::Key key, int frames);
   /// Types `text` in one frame, as the keyboard's text input would give it.
   void Type(const std::string& text);
+  /// The window takes a new size (the drawable's, in pixels), as a player's resize gives it.
+  void Resize(glm::ivec2 size);
   /// The window goes to the background or comes back, as the windowed loop reports it.
   void LoseFocus();
   void RegainFocus();
@@ -147,6 +152,7 @@ private:
   std::unique_ptr<lb::SdlWindow> window_;
   std::unique_ptr<lb::GlRenderer> renderer_;
   std::unique_ptr<lb::SceneRenderer> sceneRenderer_;
+  std::unique_ptr<lb::FrameDrawer> frames_;
   std::unique_ptr<lb::LazyVideoBackend> video_;
   std::unique_ptr<lb::World> world_;
   lb::InputState input_;

@@ -10,6 +10,8 @@
 #include "ui/CharacterManager.h"
 #include "ui/CharacterScroller.h"
 
+#include <cstdlib>
+
 namespace lbtest {
 
 class CarouselFixture : public GameFixture {
@@ -80,6 +82,23 @@ protected:
     input.pointerUp = true;
     input.pointerHeld = false;
     Frame();
+  }
+  /// Swipes the carousel until the character at `index` is the current one, as a player reaches
+  /// a locked character (the carousel starts on an owned one); false when it never gets there.
+  bool SwipeTo(int index) {
+    // Which way the finger brings the next character depends on the camera: a swipe that does
+    // not get closer turns the next one round.
+    float toward = -1.0f;
+    for (int i = 0; i < 12 && CurrentIndex() != index; ++i) {
+      const int was = CurrentIndex();
+      const float step = (was < index ? 100.0f : -100.0f) * toward;
+      Press(300);
+      for (int k = 1; k <= 3; ++k) MoveTo(300 + step * float(k));
+      Release();
+      SettleSnap();
+      if (std::abs(CurrentIndex() - index) >= std::abs(was - index)) toward = -toward;
+    }
+    return CurrentIndex() == index;
   }
   /// Runs frames until the snap routines are done (the spin restarts), at most `limit`.
   void SettleSnap(int limit = 120) {

@@ -6,6 +6,7 @@
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
 #include "platform/PhysicsComponents.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
 
@@ -26,6 +27,7 @@ protected:
 
 TEST_F(Carousel, AStoredIndexBeyondTheRosterStartsOnTheLastCharacterOfTheGameScene) {
   prefs.SetInt("KORVA_CURRENT_CHARACTER", 7);
+  prefs.SetInt("ASTRONAUT", 1);  // the last character is owned, so the carousel may start on it
   Load();
   Frame();
   CharacterScroller& s = scroller();
@@ -41,10 +43,11 @@ TEST_F(Carousel, AStoredIndexBeyondTheRosterStartsOnTheLastCharacterOfTheGameSce
     // Shown only: no body, and the run's driver stays off.
     EXPECT_EQ(copy->GetComponentInChildren<lb::Rigidbody>(), nullptr);
     EXPECT_FALSE(copy->GetComponentInChildren<RigidPlayerController>()->enabled());
-    // Character 0 is free and white; the others are locked: their own colours darkened by the
-    // scene's lock colour (alpha 0, which a tint ignores), not a black silhouette.
+    // Character 0 is free and the last one bought: white; the others are locked: their own
+    // colours darkened by the scene's lock colour (alpha 0, which a tint ignores), not a black
+    // silhouette.
     const glm::vec4 tint = copy->GetComponentInChildren<lb::MeshRenderer>()->tint;
-    EXPECT_EQ(tint, i == 0 ? glm::vec4(1.0f) : glm::vec4(0.4f, 0.4f, 0.4f, 0.0f));
+    EXPECT_EQ(tint, i == 0 || i == 4 ? glm::vec4(1.0f) : glm::vec4(0.4f, 0.4f, 0.4f, 0.0f));
   }
   // The roster's prices rise in steps from a free first character.
   int lastPrice = -1;
@@ -58,9 +61,28 @@ TEST_F(Carousel, AStoredIndexBeyondTheRosterStartsOnTheLastCharacterOfTheGameSce
   lb::Camera* cam = world->Find("CharacterSelection/Camera")->GetComponent<lb::Camera>();
   EXPECT_TRUE(cam->cullingMask.Contains(uiLayer));
   EXPECT_TRUE(cam->orthographic);  // line style
-  // Locked and not affordable with an empty balance.
-  EXPECT_TRUE(Ui("NotEnoughCoins")->activeSelf());
-  EXPECT_FALSE(Ui("TapToPlay")->activeSelf());
+  EXPECT_TRUE(Ui("TapToPlay")->activeSelf());
+  EXPECT_FALSE(Ui("NotEnoughCoins")->activeSelf());
+}
+
+// A stored character the player does not own (edited, or an index clamped onto a locked one)
+// would leave the play area buying instead of playing: the carousel starts on the first owned one.
+TEST_F(Carousel, AStoredCharacterThatIsNotOwnedStartsOnTheFirstOwnedOne) {
+  for (int stored : {1, 7}) {
+    SCOPED_TRACE(stored);
+    MakeWorld();
+    prefs.DeleteAll();
+    prefs.SetInt("KORVA_CURRENT_CHARACTER", stored);
+    lb::test::LogCapture log;
+    Load();
+    Frame();
+    EXPECT_EQ(scroller().CurrentCharacter(), scroller().Copies()[0].Get());
+    EXPECT_TRUE(Ui("TapToPlay")->activeSelf());
+    EXPECT_EQ(log.Count("is not owned; starting on character 0"), 1);
+    Tap();
+    EXPECT_EQ(gm().gameState(), GameState::Playing);
+    EXPECT_EQ(prefs.GetInt("KORVA_CURRENT_CHARACTER", -1), 0);
+  }
 }
 
 struct HintCase {
@@ -80,9 +102,9 @@ TEST_F(Carousel, HintsAndButtonsFollowTheCurrentCharacterAndTheBalance) {
     SCOPED_TRACE(c.what);
     MakeWorld();
     prefs.DeleteAll();
-    prefs.SetInt("KORVA_CURRENT_CHARACTER", c.index);
     prefs.SetInt("KORVA_COINS", c.balance);
     BuildCarousel(3);
+    ASSERT_TRUE(SwipeTo(c.index));
     Frame();
     const bool expected[] = {c.play, c.unlock, c.notEnough, c.lockImage, c.price, c.select, c.unlockBtn, c.lockBtn};
     for (std::size_t h = 0; h < std::size(kHints); ++h) EXPECT_EQ(Shown(kHints[h]), expected[h]) << kHints[h];
@@ -228,10 +250,10 @@ TEST_F(Carousel, TheCurrentCharacterSpinsAndTurnsBackTheLongWayWhenDragged) {
 }
 
 TEST_F(Carousel, BuyingAtTheExactBalanceThenPlayingInTheGameScene) {
-  prefs.SetInt("KORVA_CURRENT_CHARACTER", 1);
   prefs.SetInt("KORVA_COINS", 99);
   Load();
   Frame();
+  ASSERT_TRUE(SwipeTo(1));
   CharacterScroller& s = scroller();
   Character* ninja = s.CurrentCharacter()->GetComponent<Character>();
   prefs.SetInt("KORVA_COINS", ninja->price - 1);

@@ -3,9 +3,10 @@
 // run of GLib's main context), on X11 only. It does: load, script evaluation, the "lanebeat"
 // script-to-app channel, the four callbacks, visibility, pointer input. It does not: keyboard
 // input into the page (the game keeps the focus), Wayland, hiding with a minimised game window,
-// or following the game window between frames.
+// or following the game window between frames (it follows at the next frame).
 // Built as a module of its own (lanebeat_webkit.so) that the game loads on first use.
 #include "backends/webkit/WebKitModule.h"
+#include "backends/webkit/WebViewPlacement.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -36,7 +37,7 @@ struct ViewState {
   bool visible = false;
   bool loadFailed = false;
   std::string failedUri;  ///< the engine shows its own error page for it: not a page loaded
-  int placed[4] = {-1, -1, -1, -1};
+  ViewRect placed;        ///< where the window was last sent
 };
 
 std::string UriOf(WebKitWebView* web) {
@@ -99,8 +100,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 class WebKitView final : public WebView {
 public:
-  WebKitView(std::unique_ptr<ViewState> s, std::function<void(WebKitView*)> gone)
-      : s_(std::move(s)), gone_(std::move(gone)) {}
+  WebKitView(std::unique_ptr<ViewState> s, std::function<void(WebKitView*)> gone, std::function<void(ViewState&)> place)
+      : s_(std::move(s)), gone_(std::move(gone)), place_(std::move(place)) {}
   ~WebKitView() override {
     gone_(this);
     g_signal_handlers_disconnect_by_data(s_->web, s_.get());
@@ -114,11 +115,18 @@ public:
     s_->top = std::max(0, top);
     s_->right = std::max(0, right);
     s_->bottom = std::max(0, bottom);
+    place_(*s_);
   }
   void SetVisibility(bool visible) override {
     s_->visible = visible;
-    if (visible) gtk_widget_show_all(s_->window);
-    else gtk_widget_hide(s_->window);
+    if (!visible) {
+      gtk_widget_hide(s_->window);
+      return;
+    }
+    gtk_widget_show_all(s_->window);
+    // Mapped now: placed again, wherever the desktop put it.
+    s_->placed = {};
+    place_(*s_);
   }
   void LoadURL(const std::string& url) override {
     s_->loadFailed = false;
@@ -134,6 +142,7 @@ public:
 private:
   std::unique_ptr<ViewState> s_;
   std::function<void(WebKitView*)> gone_;
+  std::function<void(ViewState&)> place_;
 };
 
 class WebKitWebViewService final : public WebViewService {
@@ -173,7 +182,10 @@ public:
     // Closing it from the desktop would leave the game holding a dead view: it is hidden instead.
     g_signal_connect(s->window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     gtk_container_add(GTK_CONTAINER(s->window), GTK_WIDGET(s->web));
-    auto view = std::make_unique<WebKitView>(std::move(s), [this](WebKitView* v) { Forget(v); });
+    // The page may be made as small as the game window leaves it: no minimum of its own.
+    gtk_widget_set_size_request(GTK_WIDGET(s->web), 1, 1);
+    auto view = std::make_unique<WebKitView>(
+        std::move(s), [this](WebKitView* v) { Forget(v); }, [this](ViewState& v) { Place(v); });
     views_.push_back(view.get());
     Place(view->state());
     return view;
@@ -217,19 +229,32 @@ private:
     }
   }
 
-  /// Moves the view's window over the game window, inside the margins.
+  /// Moves the view's window over the game window, inside the margins and the screen; hides it
+  /// while no room is left. Asked every frame: the game window may have moved or changed size.
   void Place(ViewState& s) {
-    int x = 0, y = 0, w = 0, h = 0, dw = 0, dh = 0;
-    if (!host_.windowRect || !host_.windowRect(x, y, w, h) || w <= 0 || h <= 0) return;
+    ViewRect window;
+    int dw = 0, dh = 0;
+    if (!host_.windowRect || !host_.windowRect(window.x, window.y, window.width, window.height)) return;
     if (host_.drawableSize) host_.drawableSize(dw, dh);
-    // Margins are in drawable pixels; the desktop places windows in points.
-    const double sx = dw > 0 ? double(w) / dw : 1.0, sy = dh > 0 ? double(h) / dh : 1.0;
-    const int left = int(s.left * sx), top = int(s.top * sy), right = int(s.right * sx), bottom = int(s.bottom * sy);
-    const int rect[4] = {x + left, y + top, std::max(1, w - left - right), std::max(1, h - top - bottom)};
-    if (std::equal(rect, rect + 4, s.placed)) return;
-    std::copy(rect, rect + 4, s.placed);
-    gtk_window_move(GTK_WINDOW(s.window), rect[0], rect[1]);
-    gtk_window_resize(GTK_WINDOW(s.window), rect[2], rect[3]);
+    ViewRect screen;
+    gdk_window_get_geometry(gdk_get_default_root_window(), &screen.x, &screen.y, &screen.width, &screen.height);
+    const ViewRect r = PlaceWebView(window, dw, dh, {s.left, s.top, s.right, s.bottom}, screen);
+    const bool room = !r.empty();
+    if (!room) {
+      if (gtk_widget_get_visible(s.window)) gtk_widget_hide(s.window);
+      s.placed = {};
+      return;
+    }
+    if (s.visible && !gtk_widget_get_visible(s.window)) gtk_widget_show_all(s.window);
+    // A window manager may have placed the window itself (on map, say): where it really is
+    // counts, not only where it was last sent.
+    ViewRect actual;
+    gtk_window_get_position(GTK_WINDOW(s.window), &actual.x, &actual.y);
+    gtk_window_get_size(GTK_WINDOW(s.window), &actual.width, &actual.height);
+    if (r == s.placed && r == actual) return;
+    s.placed = r;
+    gtk_window_move(GTK_WINDOW(s.window), r.x, r.y);
+    gtk_window_resize(GTK_WINDOW(s.window), r.width, r.height);
   }
 
   WebViewHost host_;

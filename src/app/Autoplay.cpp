@@ -358,11 +358,17 @@ double Autoplay::PlanBeat(double now, double hazardTime, float z, float speed) {
   RigidPlayerController* rpc = Runner();
   const float there = (rpc->lastdir < 0 ? gm.rCenter : gm.lCenter)->position().x;
   const float groundY = gm.lCenter->position().y;
-  for (; t <= hazardTime - 0.1; t += beat) {
-    if (t < landsAt_ + kStandSeconds) continue;
-    const float landing = z + float(t - now + double(gm.jumpTime)) * speed;
-    if (FirstDanger(there, landing - kLandingRoom * speed, landing + kLandingRoom * speed, groundY) < 0.0f) return t;
-  }
+  auto serves = [&](double at) {
+    if (at < now || at < landsAt_ + kStandSeconds || at > hazardTime - 0.1) return false;
+    const float landing = z + float(at - now + double(gm.jumpTime)) * speed;
+    return FirstDanger(there, landing - kLandingRoom * speed, landing + kLandingRoom * speed, groundY) < 0.0f;
+  };
+  for (double at = t; at <= hazardTime; at += beat)
+    if (serves(at)) return at;
+  // Off the beat (a late landing after a hazard played by reaction): the half beat between
+  // brings it back onto the grid rather than a late jump by sight.
+  for (double at = t - beat / 2.0; at <= hazardTime; at += beat)
+    if (serves(at)) return at;
   return -1.0;
 }
 

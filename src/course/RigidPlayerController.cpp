@@ -58,9 +58,14 @@ void RigidPlayerController::Update() {
   }
   const glm::vec3 v = GetCenterVelocity();
   if (v.z < gm.playerSpeed / 3.0f && playerStuckCountingDownTime == 0.3f) StartRoutine(CheckPlayerStuck());
-  // The run is by placement, not by the body's velocity.
+  // The run is by placement, not by the body's velocity. It is summed in double: a float z
+  // rounds every step of 1.1 units the same way (0.04 % short at z 10,000), which in ten
+  // minutes takes the runner 0.1 s off the music the course is laid on. A body moved by
+  // anything else (a push, a new run) is followed from where it is.
   p = transform()->position();
-  p.z += ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime);
+  if (std::abs(runZ_ - double(p.z)) > 0.01) runZ_ = double(p.z);
+  runZ_ += double(ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime));
+  p.z = float(runZ_);
   transform()->SetPosition(p);
   if (auto under = world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, groundLayerMask, QueryTriggers::Ignore))
     lastGround_ = under->collider;

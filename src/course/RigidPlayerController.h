@@ -73,6 +73,8 @@ private:
   std::string deathHazard_;
   /// The ground last seen under the player, to tell what gave way when it falls.
   lb::Ref<lb::Collider> lastGround_;
+  /// Where the run has taken the player along z, summed without float rounding.
+  double runZ_ = 0.0;
   /// The latest jump's routine: running until its landing step (or until it gives way).
   lb::RoutineHandle jumpRoutine_;
 };

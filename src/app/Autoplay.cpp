@@ -366,9 +366,11 @@ double Autoplay::PlanBeat(double now, double hazardTime, float z, float speed) {
   for (double at = t; at <= hazardTime; at += beat)
     if (serves(at)) return at;
   // Off the beat (a late landing after a hazard played by reaction): the half beat between
-  // brings it back onto the grid rather than a late jump by sight.
+  // brings it back towards the grid, sooner than a jump by sight would.
   for (double at = t - beat / 2.0; at <= hazardTime; at += beat)
     if (serves(at)) return at;
+  // Neither: as soon as it stands, to catch the beat again at the next hazard.
+  if (const double soonest = std::max(now, landsAt_ + kStandSeconds); serves(soonest)) return soonest;
   return -1.0;
 }
 

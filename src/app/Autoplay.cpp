@@ -36,6 +36,8 @@ constexpr float kPersonSight = 1.2f;
 // Kept apart from the game's random stream: the same seed gives the game the same draws
 // whichever player plays.
 constexpr uint64_t kPlayerStream = 0x9e3779b97f4a7c15ull;
+// Far less than any gap the runner can fall into, far more than a float's rounding of a seam.
+constexpr float kSeamStep = 0.05f;
 
 struct SkillLevel {
   std::string_view name;
@@ -99,14 +101,20 @@ double Autoplay::NextDelay() {
   return skill_.timing.reactionSeconds + std::max(0.0, Normal() * skill_.timing.errorSigmaSeconds);
 }
 
-bool Autoplay::HumanHold(bool wanted, double now) {
+bool Autoplay::HumanHold(bool wanted, double now, double frame) {
+  // What the last frame shows changed at some moment during it: half a frame before, on the
+  // average. An action is a moment in seconds, and goes into the first frame that begins at or
+  // after it, as a time-stamped input line does (the next frame begins a frame after now).
+  // Counted from the frame that showed the change and applied a frame late, a person's
+  // delays grew by two frames (67 ms at 30 fps, 14 ms at 144).
+  const double seen = now - frame * 0.5;
   if (wanted != seenWanted_) {
     seenWanted_ = wanted;
     // Actions keep the order in which they were seen, however the delays fall.
-    const double at = std::max(now + NextDelay(), actions_.empty() ? now : actions_.back().at);
+    const double at = std::max(seen + NextDelay(), actions_.empty() ? seen : actions_.back().at);
     actions_.push_back({at, wanted});
   }
-  while (!actions_.empty() && actions_.front().at <= now + 1e-9) {
+  while (!actions_.empty() && actions_.front().at <= now + frame + 1e-9) {
     humanHolding_ = actions_.front().hold;
     actions_.pop_front();
   }
@@ -151,8 +159,10 @@ const GameObject* Autoplay::PausedResumeButton() const {
   return resume && resume->gameObject()->activeInHierarchy() ? resume->gameObject() : nullptr;
 }
 
-void Autoplay::Sample(long frame, InputState& state) {
-  if (script_) script_->Sample(frame, state);
+void Autoplay::Sample(long frame, InputState& state) { SampleAt(frame, -1.0, state); }
+
+void Autoplay::SampleAt(long frame, double seconds, InputState& state) {
+  if (script_) script_->SampleAt(frame, seconds, state);
   else state.BeginFrame();
   const GameManager* gm = GameManager::Instance();
   if (tapping_) {
@@ -211,11 +221,12 @@ void Autoplay::SampleRun(InputState& state) {
   }
   waitingSince_ = -1.0;
   const double now = world_.time().time;
+  const double frame = world_.time().deltaTime;
   bool hold = false;
   // The input sampled now acts in the coming frame, whose clock is a frame time on (the music
   // has been played up to it already); the ear works on that frame's time.
-  if (skill_.rhythm()) hold = RhythmHold(now + double(world_.time().deltaTime));
-  else if (skill_.human) hold = HumanHold(WantsJump(kPersonSight), now);
+  if (skill_.rhythm()) hold = RhythmHold(now + frame, frame);
+  else if (skill_.human) hold = HumanHold(WantsJump(kPersonSight), now, frame);
   else hold = PerfectHold();
   if (hold && !holding_) state.pointerDown = true;
   if (!hold && holding_) state.pointerUp = true;
@@ -236,7 +247,14 @@ float Autoplay::FirstDanger(float x, float z0, float z1, float groundY) {
   const Collider* lastCollider = nullptr;
   bool lastCracked = false;
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    const auto& hit = hits[i];
+    std::optional<RaycastInfo> hit = hits[i];
+    // Two segments meet end to end: a ray right on the seam may pass between their floors to
+    // what lies below. A hairline is no gap, so such a ray is cast again a step on.
+    if (!hit || hit->point.y < groundY - 1.5f) {
+      glm::vec3 on = rowOrigins_[i];
+      on.z += kSeamStep;
+      hit = physics.Raycast(on, {0.0f, -1.0f, 0.0f}, 200.0f, look, QueryTriggers::Collide);
+    }
     // Cracked platforms are known by their look: they drop under the player.
     bool cracked = false;
     if (hit && hit->collider == lastCollider) {
@@ -374,7 +392,7 @@ double Autoplay::PlanBeat(double now, double hazardTime, float z, float speed) {
   return -1.0;
 }
 
-bool Autoplay::RhythmHold(double now) {
+bool Autoplay::RhythmHold(double now, double frame) {
   RigidPlayerController* rpc = Runner();
   if (!rpc) return false;
   GameManager& gm = *GameManager::Instance();
@@ -390,16 +408,16 @@ bool Autoplay::RhythmHold(double now) {
     }
     return false;
   }
-  if (byReaction_) return HumanHold(WantsJump(kPersonSight), now);
+  if (byReaction_) return HumanHold(WantsJump(kPersonSight), now - frame, frame);
   // The press falls on the frame nearest its moment.
-  const double halfFrame = 0.5 * double(world_.time().deltaTime);
+  const double halfFrame = 0.5 * frame;
   if (pressAt_ >= 0.0) {
     if (now + halfFrame < pressAt_) return false;
     if (now < releaseAt_) return true;
     // The press brought no jump (it came too early or too late): the hazard by reaction.
     pressAt_ = -1.0;
     byReaction_ = true;
-    return HumanHold(WantsJump(kPersonSight), now);
+    return HumanHold(WantsJump(kPersonSight), now - frame, frame);
   }
   const float s = gm.playerSpeed * 1.1f;
   const glm::vec3 p = rpc->transform()->position();
@@ -417,7 +435,7 @@ bool Autoplay::RhythmHold(double now) {
   const double t = lost ? -1.0 : PlanBeat(now, now + double(hazardZ - p.z) / double(s), p.z, s);
   if (t < 0.0) {
     byReaction_ = true;
-    return HumanHold(WantsJump(kPersonSight), now);
+    return HumanHold(WantsJump(kPersonSight), now - frame, frame);
   }
   pressAt_ = std::max(now, t + Normal() * skill_.rhythmSigmaSeconds);
   releaseAt_ = pressAt_ + kPressSeconds;

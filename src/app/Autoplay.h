@@ -57,6 +57,7 @@ public:
   /// `seed` feeds the player's own random stream, so the game's draws stay as they are.
   Autoplay(World& world, InputSource* script, AutoplaySkill skill = {}, uint64_t seed = 1);
   void Sample(long frame, InputState& state) override;
+  void SampleAt(long frame, double seconds, InputState& state) override;
 
   /// The delay of a person's next action: reaction time plus the clipped timing error.
   double NextDelay();
@@ -71,8 +72,9 @@ private:
   /// Whether the perfect player would hold the pointer this frame of a run, looking `sight`
   /// seconds of running ahead.
   bool WantsJump(float sight);
-  /// Whether a person holds the pointer now, having seen `wanted` at `now`.
-  bool HumanHold(bool wanted, double now);
+  /// Whether a person holds the pointer in the next frame, having seen `wanted` in what the
+  /// frame that began at `now` left (frames `frame` seconds long).
+  bool HumanHold(bool wanted, double now, double frame);
   /// The perfect player: the take-off mark of the lane it runs in that is due this frame.
   const Marvolt::TakeoffMark* DueMark(float z, int lane, float step) const;
   /// The perfect player's hold: on the marks where the course has them, else by its look.
@@ -80,8 +82,9 @@ private:
   Marvolt::RigidPlayerController* Runner() const;
   /// Whether the hazard at z in the lane at x carries a take-off mark (a laid-out segment).
   bool Marked(float x, float z) const;
-  /// The rhythm players: the pointer held now, planning each hazard's take-off on a beat.
-  bool RhythmHold(double now);
+  /// The rhythm players: the pointer held in the frame that begins at `now` (the next one),
+  /// planning each hazard's take-off on a beat; frames are `frame` seconds long.
+  bool RhythmHold(double now, double frame);
   /// The game time of the beat on which to take off for a hazard reached at `hazardTime`, or a
   /// negative value when no heard beat serves (then it plays by reaction).
   double PlanBeat(double now, double hazardTime, float z, float speed);

@@ -42,6 +42,9 @@ usage: lanebeat [options]
                       FRAME key NAME down|up
   --events FILE       write the game's events as JSON lines
   --screenshot FILE   write frame --frames N as a PNG (with the window)
+  --screenshot-frames K
+                      with --screenshot, also the K frames before it, each as FILE
+                      with its frame number before the extension
   --record FILE       record the mixed audio as a float WAV (with the audio backend)
   --uncapped          lift the frame-rate cap and vsync (with the window)
   --config FILE       settings that override assets/settings.json
@@ -77,6 +80,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--fps") {
       if (!value(v) || !ParseNumber(v, o.fps) || o.fps < 1 || o.fps > 1000)
         return fail("--fps needs a whole number from 1 to 1000");
+    } else if (a == "--screenshot-frames") {
+      if (!value(v) || !ParseNumber(v, o.screenshotFrames) || o.screenshotFrames < 0)
+        return fail("--screenshot-frames needs a whole number >= 0");
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
     } else if (a == "--autoplay-skill") {

@@ -21,6 +21,7 @@ struct Options {
   std::string input;
   std::string events;
   std::string screenshot;
+  long screenshotFrames = 0;  ///< also write this many frames before the last (--screenshot-frames)
   std::string record;
   bool uncapped = false;
   std::string config;

@@ -21,10 +21,13 @@ long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameL
   long frame = 0;
   for (; !LimitReached(world, limits, frame); ++frame) {
     pacer.BeforeInput(state);
-    if (input) input->Sample(frame, state);
+    // The frame's length is known before its input, so a script timed in seconds is read
+    // against the clock of the frame it goes into.
+    const double delta = pacer.BeginFrame();
+    if (input) input->SampleAt(frame, world.UnscaledTimeOfNextFrame(delta), state);
     else state.BeginFrame();
     if (state.quitRequested) break;
-    world.RunFrame(state, pacer.BeginFrame());
+    world.RunFrame(state, delta);
     pacer.EndFrame();
     // A quit the player confirmed in the game ends the loop like closing the window.
     if (world.quitRequested()) return frame + 1;

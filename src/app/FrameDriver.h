@@ -14,7 +14,7 @@ public:
   virtual ~FramePacer() = default;
   /// Before the frame's input is sampled: the window polls its own events into `state` here.
   virtual void BeforeInput(InputState& /*state*/) {}
-  /// Right before the world runs the frame: the real seconds since the last one.
+  /// Before the frame's input is sampled and the world runs it: the real seconds since the last one.
   virtual double BeginFrame() = 0;
   /// After the world has run the frame (swap, first-frame note, the frame-rate cap).
   virtual void EndFrame() {}

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include <malloc.h>
@@ -102,6 +104,7 @@ public:
     return seconds;
   }
   void EndFrame() override {
+    WriteSeriesFrame();
     window_.SwapBuffers();
     if (!shownFirst_) {
       shownFirst_ = true;
@@ -116,9 +119,24 @@ public:
     }
   }
 
+  void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+
 private:
+  /// With --screenshot-frames K, each of the K frames before the last goes to a PNG of its own.
+  void WriteSeriesFrame() {
+    const long frame = long(world_.time().frameCount);
+    if (!renderer_ || options_.screenshotFrames <= 0 || options_.frames < 0) return;
+    if (frame < options_.frames - 1 - options_.screenshotFrames || frame >= options_.frames - 1) return;
+    const std::filesystem::path last(options_.screenshot);
+    char number[32];
+    std::snprintf(number, sizeof number, ".%05ld", frame);
+    const std::filesystem::path path = last.parent_path() / (last.stem().string() + number + last.extension().string());
+    if (!renderer_->WritePng(path)) Log::Warning("screenshot: could not write ", path.string());
+  }
+
   World& world_;
   Window& window_;
+  Renderer* renderer_ = nullptr;
   const Options& options_;
   const WindowedSettings& settings_;
   Clock::time_point processStart_;
@@ -144,6 +162,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   FrameTimes& times = settings.frameTimes ? *settings.frameTimes : ownTimes;
   const Clock::time_point loopStart = Clock::now();
   WindowPacer pacer(world, window, audio, o, settings, processStart, times);
+  pacer.SetRenderer(&renderer);
   FrameLimits limits;
   limits.frames = o.frames;
   limits.seconds = o.seconds;

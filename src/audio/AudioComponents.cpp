@@ -2,6 +2,7 @@
 #include "audio/AudioComponents.h"
 
 #include "audio/BackgroundMusicBrisko.h"
+#include "audio/BeatPulse.h"
 #include "audio/Brisko_SoundManager.h"
 #include "audio/MovingWall.h"
 #include "audio/MusicItem.h"
@@ -25,6 +26,7 @@ void RegisterAudioComponents(ComponentRegistry& registry) {
   registry.Add<Brisko_SoundManager>();
   registry.Add<SoundToggleButton>();
   registry.Add<SpectrumPeak>();
+  registry.Add<BeatPulse>();
 }
 
 }  // namespace Marvolt

@@ -1,5 +1,6 @@
-// Band choice on the first frame and the per-frame approach to the target scale; the work per
-// frame is one window test and one scale update, so hundreds of walls stay cheap.
+// Band choice and band tint on the first frame, the per-frame approach to the target scale and
+// the kick's flash and thickening; the work per frame is one window test and one scale update,
+// so hundreds of walls stay cheap.
 #include "audio/MovingWall.h"
 
 #include "audio/CameraPosition.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 
 namespace Marvolt {
 
@@ -37,12 +39,15 @@ void MovingWall::Start() {
   sampleIndex = pick.sampleIndex;
   startScale = localScale = transform()->localScale();
   TakePosition();
+  const float share = float(sampleIndex) / float(std::max(bands - 2, 1));
+  tint_ = glm::mix(lowBandColor, highBandColor, share) * glow;
+  if (MeshRenderer* mesh = Mesh()) mesh->SetTint(tint_);
 }
 
 void MovingWall::Update() {
   const GameManager* gm = GameManager::Instance();
   if (!gm || !gm->enableMovingWall || !gm->cameraController) return;
-  if (!InWindow(pos.z, CameraPosition(*gm->cameraController).z)) return;
+  if (!InWindow(pos.z, CameraPosition(*gm->cameraController).z, windowNear, windowFar)) return;
   Transform* t = transform();
   if (targetScale.x - localScale.x > gm->fftThreshold) {
     // A rise is taken at once.
@@ -52,15 +57,27 @@ void MovingWall::Update() {
     localScale.x += (targetScale.x - t->localScale().x) * Time().deltaTime / gm->fftDropDownTime;
   }
   t->SetLocalScale(localScale);
-  // The kick flash brightens the walls in view; the tint goes back to white as it fades.
-  if (const SpectrumPeak* peak = SpectrumPeak::Instance(); peak && (peak->Flash() > 0.0f || flashed_)) {
-    if (MeshRenderer* mesh = Mesh()) mesh->SetTint(glm::vec4(1.0f + peak->Flash()));
+  ShowKick();
+}
+
+void MovingWall::ShowKick() {
+  const SpectrumPeak* peak = SpectrumPeak::Instance();
+  if (!peak) return;
+  // The kick flash brightens the walls in view; the tint goes back to the band's as it fades.
+  if (peak->Flash() > 0.0f || flashed_) {
+    if (MeshRenderer* mesh = Mesh()) mesh->SetTint(tint_ * (1.0f + peak->Flash()));
     flashed_ = peak->Flash() > 0.0f;
+  }
+  // The bar itself hits on the kick: it thickens, whatever the flashing switch says.
+  if (kickGrow > 0.0f && (peak->KickPulse() > 0.0f || grown_) && transform()->childCount() > 0) {
+    const float g = 1.0f + kickGrow * peak->KickPulse();
+    transform()->GetChild(0)->SetLocalScale(glm::vec3(1.0f, g, g));
+    grown_ = peak->KickPulse() > 0.0f;
   }
 }
 
 MeshRenderer* MovingWall::Mesh() {
-  if (!mesh_) mesh_ = GetComponent<MeshRenderer>();
+  if (!mesh_) mesh_ = GetComponentInChildren<MeshRenderer>();
   return mesh_.Get();
 }
 

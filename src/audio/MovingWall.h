@@ -22,10 +22,22 @@ public:
   /// World position taken on the first frame (and again when its segment is reused).
   glm::vec3 pos{0.0f};
   glm::vec3 localScale{0.0f};
+  /// The spectrum window ahead of the camera, set by the generating segment.
+  float windowNear = 100.0f;
+  float windowFar = 400.0f;
+  /// The wall's tint: from `highBandColor` (it follows the highest bands) to `lowBandColor` (the
+  /// bass), times `glow`; white and 1 keep the authored colour.
+  glm::vec4 lowBandColor{1.0f};
+  glm::vec4 highBandColor{1.0f};
+  float glow = 1.0f;
+  /// At a kick its first child (the drawn bar) thickens by this share, fading with the kick.
+  float kickGrow = 0.0f;
   static void Fields(lb::FieldList<MovingWall>& f) {
     f("indexY", &MovingWall::indexY)("startScale", &MovingWall::startScale)("sampleIndex", &MovingWall::sampleIndex)(
-        "targetScale", &MovingWall::targetScale)("x", &MovingWall::x)("pos", &MovingWall::pos)("localScale",
-                                                                                               &MovingWall::localScale);
+        "targetScale", &MovingWall::targetScale)("x", &MovingWall::x)("pos", &MovingWall::pos)(
+        "localScale", &MovingWall::localScale)("windowNear", &MovingWall::windowNear)(
+        "windowFar", &MovingWall::windowFar)("lowBandColor", &MovingWall::lowBandColor)(
+        "highBandColor", &MovingWall::highBandColor)("glow", &MovingWall::glow)("kickGrow", &MovingWall::kickGrow);
   }
 
   /// The band pair and weight for height index `indexY` of `walls` walls over `bands` bands.
@@ -35,9 +47,11 @@ public:
   };
   static BandPick PickBands(float indexY, int walls, int bands);
   /// True when a wall at depth `wallZ` is in the 100 to 400 window ahead of a camera at `cameraZ`.
-  static bool InWindow(float wallZ, float cameraZ) {
+  static bool InWindow(float wallZ, float cameraZ) { return InWindow(wallZ, cameraZ, 100.0f, 400.0f); }
+  /// The same with the window's bounds given (both strict).
+  static bool InWindow(float wallZ, float cameraZ, float nearBound, float farBound) {
     const float dist = wallZ - cameraZ;
-    return dist > 100.0f && dist < 400.0f;
+    return dist > nearBound && dist < farBound;
   }
   /// Takes the world position anew (its segment was moved forward from the pool).
   void TakePosition() { pos = transform()->position(); }
@@ -46,10 +60,14 @@ public:
   void Update() override;
 
 private:
-  /// Its own mesh, looked up once rather than on every flashing frame.
+  /// Its mesh (its own or its drawn bar's), looked up once rather than on every frame.
   lb::MeshRenderer* Mesh();
+  glm::vec4 BandTint() const;
+  void ShowKick();
 
-  bool flashed_ = false;  // its tint carries a kick flash that has to go back to white
+  bool flashed_ = false;  // its tint carries a kick flash that has to go back to its band tint
+  bool grown_ = false;    // its bar carries a kick's thickening that has to go back
+  glm::vec4 tint_{1.0f};
   lb::Ref<lb::MeshRenderer> mesh_;
 };
 

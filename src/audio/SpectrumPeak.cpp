@@ -34,6 +34,7 @@ void SpectrumPeak::Feed(float maxVol, float bass, float dt, const std::string& s
   if (bassPeak_ > 0.0f && rise > kickRise * bassPeak_ && sinceKick_ >= kickGap) {
     sinceKick_ = 0.0;
     ++kicks_;
+    pulse_ = 1.0f;
     if (flashStrength > 0.0f && gate_.Allow(Time().unscaledTime, IsReducedFlashing(Prefs()))) {
       flash_ = flashStrength;
       ++flashes_;
@@ -41,10 +42,17 @@ void SpectrumPeak::Feed(float maxVol, float bass, float dt, const std::string& s
   }
 }
 
+namespace {
+float Fade(float value, float fadeTime, float dt) {
+  if (value <= 0.0f) return 0.0f;
+  value = fadeTime > 0.0f ? value * std::exp(-dt / fadeTime) : 0.0f;
+  return value < 0.01f ? 0.0f : value;
+}
+}  // namespace
+
 void SpectrumPeak::Update() {
-  if (flash_ <= 0.0f) return;
-  flash_ = flashFadeTime > 0.0f ? flash_ * std::exp(-Time().deltaTime / flashFadeTime) : 0.0f;
-  if (flash_ < 0.01f) flash_ = 0.0f;
+  flash_ = Fade(flash_, flashFadeTime, Time().deltaTime);
+  pulse_ = Fade(pulse_, pulseFadeTime, Time().deltaTime);
 }
 
 }  // namespace Marvolt

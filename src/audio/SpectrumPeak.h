@@ -25,10 +25,12 @@ public:
   /// Brightness added to the walls at a kick (0 none), and how fast it fades (seconds).
   float flashStrength = 0.6f;
   float flashFadeTime = 0.12f;
+  /// Time constant, seconds, of the kick's pulse (no flash: what the walls' size follows).
+  float pulseFadeTime = 0.15f;
   static void Fields(lb::FieldList<SpectrumPeak>& f) {
     f("peakFallTime", &SpectrumPeak::peakFallTime)("kickRise", &SpectrumPeak::kickRise)(
-        "kickGap", &SpectrumPeak::kickGap)("flashStrength", &SpectrumPeak::flashStrength)("flashFadeTime",
-                                                                                          &SpectrumPeak::flashFadeTime);
+        "kickGap", &SpectrumPeak::kickGap)("flashStrength", &SpectrumPeak::flashStrength)(
+        "flashFadeTime", &SpectrumPeak::flashFadeTime)("pulseFadeTime", &SpectrumPeak::pulseFadeTime);
   }
 
   /// One sampling pass: its bands' largest value and the bass (the two lowest bands' mean),
@@ -39,6 +41,8 @@ public:
   float Reference() const { return peak_; }
   /// Extra brightness of the walls now, 0 … flashStrength.
   float Flash() const { return flash_; }
+  /// 1 at each kick, falling with `pulseFadeTime`; never held back by the flashing switch.
+  float KickPulse() const { return pulse_; }
   /// Kicks seen and flashes shown since the component started.
   int kicks() const { return kicks_; }
   int flashes() const { return flashes_; }
@@ -57,6 +61,7 @@ private:
   static inline lb::Ref<SpectrumPeak> instance_;
   float peak_ = 0.0f, bassPeak_ = 0.0f, lastBass_ = 0.0f;
   float flash_ = 0.0f;
+  float pulse_ = 0.0f;
   double sinceKick_ = 1e9;
   std::string song_;
   int kicks_ = 0, flashes_ = 0;

@@ -12,6 +12,9 @@
 #include "platform/Log.h"
 #include "platform/PhysicsComponents.h"
 
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -75,6 +78,12 @@ std::vector<int> Slots(int count) {
 }
 }  // namespace
 
+glm::quat Wall::Upright() const {
+  // A quarter turn about z takes the wall's x (the axis the spectrum scales) to world up.
+  return standing ? glm::angleAxis(glm::half_pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f))
+                  : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
 void Wall::GenerateMovingWall() {
   generated_ = true;
   const GameManager* gm = GameManager::Instance();
@@ -95,11 +104,15 @@ void Wall::GenerateMovingWall() {
         h = DrawSlot(takeNegative ? negative : positive, Rand());
         offset = takeNegative ? -side : side;
       }
-      const glm::vec3 place = origin + glm::vec3(offset, 200.0f + 200.0f * (2.0f * float(h) / float(n)),
+      const glm::vec3 place = origin + glm::vec3(offset, lift + rise * (2.0f * float(h) / float(n)),
                                                  kLength * float(d) / float(n));
-      GameObject* child = Instantiate(wallChildTemplate.Get(), place, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+      GameObject* child = Instantiate(wallChildTemplate.Get(), place, Upright());
       MovingWall* m = child->GetComponent<MovingWall>();
-      if (m) m->indexY = float(2 * h);
+      if (m) {
+        m->indexY = float(2 * h);
+        m->windowNear = windowNear;
+        m->windowFar = windowFar;
+      }
       child->transform()->SetParent(self, true);
       // A wall template without MovingWall cannot follow the spectrum; it stays as placed.
       if (m) movingWallList.emplace_back(m);
@@ -130,7 +143,7 @@ void Wall::UpdateTargetScale() {
   const float magnitude = gm->fftVisualizationMagnitute, maxVol = peak ? peak->Reference() : sound->maxVol;
   for (const Ref<MovingWall>& ref : movingWallList) {
     MovingWall* m = ref.Get();
-    if (!m || !MovingWall::InWindow(m->pos.z, cameraZ)) continue;
+    if (!m || !MovingWall::InWindow(m->pos.z, cameraZ, windowNear, windowFar)) continue;
     if (peak && m->sampleIndex == 0) peak->NoteBassWall(m->localScale.x);
     if (maxVol <= 0.0f || std::size_t(m->sampleIndex + 1) >= bands.size()) {
       // Silence gives no scale to measure bands against: the wall keeps the scale it has.

@@ -26,8 +26,19 @@ public:
   /// Whether this segment has already spawned its successor; set in the scene, it spawns on
   /// the first frame.
   bool spawned = false;
+  /// Where a moving wall of height slot h stands above the segment: lift + rise x 2h / N.
+  float lift = 200.0f;
+  float rise = 200.0f;
+  /// Stood up (turned a quarter about z), a moving wall's x scale is its height: bars of an
+  /// equaliser beside the road rather than arms reaching across it.
+  bool standing = false;
+  /// The walls follow the spectrum only between these distances ahead of the camera.
+  float windowNear = 100.0f;
+  float windowFar = 400.0f;
   static void Fields(lb::FieldList<Wall>& f) {
-    f("wallTemplate", &Wall::wallTemplate)("wallChildTemplate", &Wall::wallChildTemplate)("spawned", &Wall::spawned);
+    f("wallTemplate", &Wall::wallTemplate)("wallChildTemplate", &Wall::wallChildTemplate)("spawned", &Wall::spawned)(
+        "lift", &Wall::lift)("rise", &Wall::rise)("standing", &Wall::standing)("windowNear", &Wall::windowNear)(
+        "windowFar", &Wall::windowFar);
   }
 
   /// The moving walls of this segment, in generation order.
@@ -47,6 +58,7 @@ public:
 
 private:
   lb::Routine UpdateFFTTarget();
+  glm::quat Upright() const;
   std::vector<lb::Ref<MovingWall>> movingWallList;
   bool generated_ = false;
 };

@@ -21,18 +21,30 @@ namespace Marvolt {
 using namespace lb;
 
 namespace {
-// Closer than this to the grid counts as on it (a quarter of a beat at 120 bpm). The music
-// clock moves in the mixer's blocks, so the arrival worked out on a frame wobbles by a unit
-// or two at a high frame rate; a segment just short of a downbeat by that much must stay
-// where it joins, not be pulled back a whole bar over the one before it (which put that
-// one's last hazards into its opening cells). Songs loop on a bar, so in a run only a song
-// change moves the grid by more.
+// Closer than this to the grid counts as on it (a quarter of a beat at 120 bpm). Positions
+// come from the run's clock, so a join falls on a downbeat to a rounding; a segment just short
+// of one must stay where it joins, not be pulled back a whole bar over the one before it
+// (which put that one's last hazards into its opening cells). After a song change a segment
+// is pulled back onto the new grid.
 constexpr float kOnGrid = 4.0f;
+
+/// How far apart two moments of a song are, on a loop of `period` seconds (none when 0).
+double Apart(double a, double b, double period) {
+  double d = std::abs(a - b);
+  if (period > 0.0) {
+    d = std::fmod(d, period);
+    d = std::min(d, period - d);
+  }
+  return d;
+}
 }  // namespace
 
 void BeatCourse::Awake() {
   lb::TakeNewestInstance(instance_, this);
   GameManager::PlayerHasBeenSpawned.Subscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+  // Subscribed while the scene wakes, before the design-time segment (on its first frame):
+  // on a new Prepare the floor is back to its length before the next course joins it.
+  GameManager::GameStateChanged.Subscribe(this, &BeatCourse::OnGameStateChanged);
   subscribed_ = true;
   if (!songs_.empty() || songIndex.empty()) return;
   auto path = world().FindAsset(songIndex);
@@ -50,7 +62,10 @@ void BeatCourse::Awake() {
 }
 
 void BeatCourse::OnDestroy() {
-  if (subscribed_) GameManager::PlayerHasBeenSpawned.Unsubscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+  if (subscribed_) {
+    GameManager::PlayerHasBeenSpawned.Unsubscribe(this, &BeatCourse::OnPlayerHasBeenSpawned);
+    GameManager::GameStateChanged.Unsubscribe(this, &BeatCourse::OnGameStateChanged);
+  }
   lb::ReleaseInstance(instance_, this);
 }
 
@@ -74,13 +89,47 @@ float BeatCourse::Stretch() const {
   return float(song->BeatSeconds() * double(RunSpeed()) / designBeat);
 }
 
-double BeatCourse::ArrivalTime(float z) const {
+std::optional<std::pair<std::string, double>> BeatCourse::HeardOffset() const {
   const SoundManager* sound = SoundManager::Instance();
   AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
+  if (!music || !music->isPlaying()) return std::nullopt;
+  AudioClipPtr clip = music->Clip();
+  return std::make_pair(clip ? clip->Name() : std::string(), music->time() - Time().time);
+}
+
+bool BeatCourse::AnchorHolds() const {
+  const auto heard = HeardOffset();
+  if (!anchor_ || !heard || heard->first != anchor_->song) return false;
+  const SongGrid* song = PlayingSong();
+  const double now = Time().time;
+  return Apart(heard->second + now, anchor_->musicOffset + now, song ? song->seconds : 0.0) <
+         double(kOnGrid / RunSpeed());
+}
+
+void BeatCourse::FollowMusic() {
+  if (!anchor_ || AnchorHolds()) return;
+  if (const auto heard = HeardOffset()) {
+    anchor_->song = heard->first;
+    anchor_->musicOffset = heard->second;
+  }
+}
+
+double BeatCourse::ArrivalTime(float z) const {
+  const auto heard = HeardOffset();
   const GameManager* gm = GameManager::Instance();
-  if (!music || !music->isPlaying() || !gm || !gm->playerController) return -1.0;
-  const float playerZ = gm->playerController->transform()->position().z;
-  return music->time() + double(z - playerZ) / double(RunSpeed());
+  if (!heard || !gm || !gm->playerController) return -1.0;
+  const double speed = double(RunSpeed());
+  if (!anchor_) {
+    const float playerZ = gm->playerController->transform()->position().z;
+    return Time().time + heard->second + double(z - playerZ) / speed;
+  }
+  // When the player gets there, by the distance from its spawn: the same at every frame rate.
+  const double at = anchor_->spawnTime + double(z - anchor_->spawnZ) / speed;
+  return at + (AnchorHolds() ? anchor_->musicOffset : heard->second);
+}
+
+double BeatCourse::RunTimeAt(float z) const {
+  return anchor_ ? std::max(0.0, double(z - anchor_->spawnZ) / double(RunSpeed())) : 0.0;
 }
 
 double BeatCourse::IntensityAt(float z) const {
@@ -102,16 +151,17 @@ bool BeatCourse::QuietAhead() const {
   return join > -1e30f && ArrivalTime(join) >= 0.0 && QuietAt(join);
 }
 
-float BeatCourse::PullBack(float z) const {
+float BeatCourse::ToDownbeat(float z) const {
   const SongGrid* song = PlayingSong();
   const double t = ArrivalTime(z);
   if (!song || t < 0.0) return 0.0f;
   const float speed = RunSpeed();
   const float pull = float(song->SinceDownbeat(t)) * speed;
   const float bar = float(song->BarSeconds()) * speed;
-  // Just short of the next downbeat is as good as on it; only a real offset moves a segment.
-  if (pull < kOnGrid || bar - pull < kOnGrid) return 0.0f;
-  return pull;
+  // Just short of the next downbeat is as good as on it: a move on by that much, never back
+  // by almost a bar.
+  if (bar - pull < kOnGrid) return bar - pull;
+  return -pull;
 }
 
 void BeatCourse::StretchZ(GameObject& segment, float f) {
@@ -167,57 +217,91 @@ void BeatCourse::Shift(GameObject& segment, float dz) {
   }
 }
 
-float BeatCourse::ShortOfDownbeat(float z) const {
-  const SongGrid* song = PlayingSong();
-  const double t = ArrivalTime(z);
-  if (!song || t < 0.0) return 0.0f;
-  const float speed = RunSpeed();
-  const float early = float(song->BarSeconds() - song->SinceDownbeat(t)) * speed;
-  return early < kOnGrid ? early : 0.0f;
-}
-
 void BeatCourse::Lay(GameObject& segment) {
   StretchZ(segment, Stretch());
   const GameManager* gm = GameManager::Instance();
   if (!gm || gm->gameState() != GameState::Playing) return;
-  const float z = segment.transform()->position().z;
-  // Arriving a wobble early: it stays where it joins and is drawn out by that much, so that
-  // its end, where the next one joins, is back on a downbeat; left as it was, the wobbles of
+  FollowMusic();
+  const float move = ToDownbeat(segment.transform()->position().z);
+  // Arriving a little early: it stays where it joins and is drawn out by that much, so that
+  // its end, where the next one joins, is on the downbeat; left as it was, the roundings of
   // segment after segment would add up.
-  if (const float early = ShortOfDownbeat(z); early > 0.0f) {
+  if (move > 0.0f) {
     if (const PlaneScript* plane = segment.GetComponent<PlaneScript>(); plane && plane->planeHolderSize.z > 0.0f)
-      StretchZ(segment, (plane->planeHolderSize.z + early) / plane->planeHolderSize.z);
+      StretchZ(segment, (plane->planeHolderSize.z + move) / plane->planeHolderSize.z);
     return;
   }
-  Shift(segment, -PullBack(z));
+  // Only a real offset (a song change) moves a segment back, never on: that would open a gap.
+  if (-move >= kOnGrid) Shift(segment, move);
+}
+
+void BeatCourse::OnGameStateChanged(GameState gameState, GameState) {
+  if (gameState != GameState::Prepare) return;
+  anchor_.reset();
+  const GameManager* gm = GameManager::Instance();
+  if (gm && gm->originalPlane && floorLength_ > 0.0f) SetFloorLength(*gm->originalPlane, floorLength_);
+}
+
+void BeatCourse::SetFloorLength(GameObject& floor, float length) {
+  const PlaneScript* plane = floor.GetComponent<PlaneScript>();
+  if (!plane || !(plane->planeHolderSize.z > 0.0f) || !(length > 0.0f)) return;
+  StretchZ(floor, length / plane->planeHolderSize.z);
 }
 
 void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {
+  const GameManager* gm = GameManager::Instance();
+  if (!player || !gm) return;
+  // The run's clock: the player stands at its template's place when play begins and runs on
+  // at the run's speed. Whether its first step is already taken by now depends on the frame
+  // rate (the step is one frame long), so the place is the template's, not the player's.
+  float spawnZ = player->position().z;
+  if (const GameObject* tpl = gm->playerTemplate.Get())
+    if (const auto* pc = tpl->GetComponentInChildren<PlayerController>(true)) spawnZ = pc->transform()->position().z;
+  anchor_ = Anchor{spawnZ, Time().time, {}, 0.0};
+  if (const auto heard = HeardOffset()) {
+    anchor_->song = heard->first;
+    anchor_->musicOffset = heard->second;
+  }
+  if (gm->originalPlane && PlaneManager::Instance()) AnchorFirstSegment(*gm->originalPlane, player->position().z);
+}
+
+void BeatCourse::AnchorFirstSegment(GameObject& floor, float playerZ) {
+  const PlaneScript* plane = floor.GetComponent<PlaneScript>();
+  if (!plane) return;
+  if (!(floorLength_ > 0.0f)) floorLength_ = plane->planeHolderSize.z;
   // The course ahead was laid while nobody ran; now the player stands at the start and the
   // arrival at each segment is known.
-  PlaneManager* planes = PlaneManager::Instance();
-  if (!planes || !player) return;
-  const float playerZ = player->position().z;
-  Transform* parent = planes->transform();
+  Transform* parent = PlaneManager::Instance()->transform();
   GameObject* first = nullptr;
   for (int i = 0; i < parent->childCount(); ++i) {
     GameObject* seg = parent->GetChild(i)->gameObject();
     const float z = seg->transform()->position().z;
     if (z > playerZ && (!first || z < first->transform()->position().z)) first = seg;
   }
-  if (!first) return;
-  const float dz = -PullBack(first->transform()->position().z);
-  if (dz == 0.0f) return;
+  const SongGrid* song = PlayingSong();
+  if (!first || !song || ArrivalTime(first->transform()->position().z) < 0.0) return;
+  const float end = floor.transform()->position().z + floorLength_;
+  float move = ToDownbeat(end);
+  // Never back over the start floor, which would floor the opening gaps and hide the opening
+  // spikes: on to the next bar instead, and the floor drawn out to it.
+  if (move < -kOnGrid) move += float(song->BarSeconds()) * RunSpeed();
+  const float at = end + move;
+  const float dz = at - first->transform()->position().z;
   // Careful: coins move with the segment whose z range holds them, so a coin already moved
-  // back must not land in a range still to be moved: segments go nearest first.
+  // must not land in a range still to be moved: segments go farthest first on a move on,
+  // nearest first on a move back.
   std::vector<GameObject*> ahead;
   for (int i = 0; i < parent->childCount(); ++i) {
     GameObject* seg = parent->GetChild(i)->gameObject();
     if (seg->transform()->position().z >= first->transform()->position().z) ahead.push_back(seg);
   }
-  std::sort(ahead.begin(), ahead.end(),
-            [](GameObject* a, GameObject* b) { return a->transform()->position().z < b->transform()->position().z; });
+  std::sort(ahead.begin(), ahead.end(), [dz](GameObject* a, GameObject* b) {
+    const float za = a->transform()->position().z, zb = b->transform()->position().z;
+    return dz > 0.0f ? za > zb : za < zb;
+  });
   for (GameObject* seg : ahead) Shift(*seg, dz);
+  SetFloorLength(floor, at - floor.transform()->position().z);
+  EmitEvent("course", {{"z", at}, {"songTime", std::round(song->Wrap(ArrivalTime(at)) * 1e6) / 1e6}});
 }
 
 }  // namespace Marvolt

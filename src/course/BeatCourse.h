@@ -1,14 +1,21 @@
 // Lays the course on the playing song's beat grid. Segment templates are authored at a design
 // tempo and speed (120 bpm at 33 units/s: a beat is 16.5 units, a bar 66); every spawned
-// segment is stretched along z for the song that plays, and its start is pulled back onto a
-// downbeat of the music as the mixer outputs it, so hazard edges fall on beats, a run starts
-// on a bar and the grid follows a song change or a loop. It also tells which parts of the
-// song ahead are quiet, for the difficulty curve. A scene without it lays segments unstretched.
+// segment is stretched along z for the song that plays. A run's course is anchored where it
+// starts: the first segment goes onto the first bar the player reaches past the start floor,
+// and every later one onto the bars that follow, worked out from the song's time at the start
+// and the distance run (never from a frame's position of the player), so one start gives one
+// course at any frame rate. A song change or a pause under running music moves the anchor to
+// the music as it is heard. It also tells which parts of the song ahead are quiet, for the
+// difficulty curve. A scene without it lays segments unstretched.
 #pragma once
 
 #include "audio/SongGrid.h"
+#include "game/GameState.h"
 #include "platform/World.h"
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Marvolt {
@@ -43,9 +50,13 @@ public:
   /// Whether the song is quiet where the next segment will join the course (the far end of
   /// the farthest segment laid), during a run; false otherwise.
   bool QuietAhead() const;
-  /// Music time (the mixer's output position in the song) when the player reaches z, or a
-  /// negative value when no song plays or no player runs.
+  /// Music time (the song's position) when the player reaches z, or a negative value when no
+  /// song plays or no player runs: from the run's anchor while it agrees with the music heard,
+  /// else from the music's position now and the player's.
   double ArrivalTime(float z) const;
+  /// Seconds of play in the run when the player reaches z (the distance from its spawn at the
+  /// run's speed); 0 before a run.
+  double RunTimeAt(float z) const;
 
   /// Replaces the known songs (tests; the scene reads them from songIndex).
   void SetSongs(std::vector<SongGrid> songs) { songs_ = std::move(songs); }
@@ -53,6 +64,8 @@ public:
 
   /// The run starts: the course ahead goes onto the bars of the music as it plays.
   void OnPlayerHasBeenSpawned(lb::Transform* player);
+  /// A new course: the start floor gets its own length back.
+  void OnGameStateChanged(GameState gameState, GameState oldGameState);
   void Awake() override;
   void OnDestroy() override;
 
@@ -62,15 +75,36 @@ public:
   static void StretchZ(lb::GameObject& segment, float f);
 
 private:
-  /// How far back the segment has to move so that the player reaches it on a downbeat.
-  float PullBack(float z) const;
-  /// How far short of the next downbeat the player reaches z, when it is close enough to count
-  /// as on it; 0 otherwise.
-  float ShortOfDownbeat(float z) const;
+  /// The run's clock: where and when (game time) the player spawned, and the song's time less
+  /// the game's, which stays put while the music and the game run together.
+  struct Anchor {
+    float spawnZ = 0.0f;
+    double spawnTime = 0.0;
+    std::string song;
+    double musicOffset = 0.0;
+  };
+  /// How far the segment starting at z has to move along z so that the player reaches it on a
+  /// downbeat: back onto the one before, or on by less than kOnGrid to the next one when it
+  /// arrives just short of it (then it stays and is drawn out instead, or the floor is).
+  float ToDownbeat(float z) const;
   float RunSpeed() const;
+  /// The song playing now and its time less the game's; nullopt when no music plays.
+  std::optional<std::pair<std::string, double>> HeardOffset() const;
+  /// Whether the anchor's music offset still tells the time of the music heard.
+  bool AnchorHolds() const;
+  /// Takes the heard offset when the anchor's no longer holds (a song change, a pause under
+  /// running music, a stall of the game's clock).
+  void FollowMusic();
+  /// Puts the first segment of the run on its bar and ends the start floor there.
+  void AnchorFirstSegment(lb::GameObject& floor, float playerZ);
+  /// The design-time segment's floor, drawn out or in so that it ends at `length`.
+  void SetFloorLength(lb::GameObject& floor, float length);
 
   static inline lb::Ref<BeatCourse> instance_;
   std::vector<SongGrid> songs_;
+  std::optional<Anchor> anchor_;
+  /// The start floor's length as the scene has it; 0 until first seen.
+  float floorLength_ = 0.0f;
   bool subscribed_ = false;
 };
 

@@ -1,4 +1,4 @@
-// Camera follow, "_CamPos", shake and reset.
+// Camera follow, the course's view globals ("_CamPos", bend and fog), shake and reset.
 #include "course/CameraController.h"
 
 #include "game/GameManager.h"
@@ -43,6 +43,8 @@ void CameraController::Start() {
 void CameraController::Update() {
   const glm::vec3 p = transform()->position();
   world().SetGlobalVector("_CamPos", glm::vec4(p, 0.0f));
+  world().SetGlobalVector("_Curvature", glm::vec4(courseBend, 0.0f, 0.0f, 0.0f));
+  world().SetGlobalVector("_FogRange", glm::vec4(fogRange, 0.0f, 0.0f));
   const GameManager* gm = GameManager::Instance();
   if (gm && gm->gameState() == GameState::Playing && playerTransform) {
     glm::vec3 target = playerTransform->position() + originalDistance_;

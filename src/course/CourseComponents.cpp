@@ -10,6 +10,7 @@
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
+#include "course/RunnerSeeThrough.h"
 #include "course/TakeoffJudge.h"
 #include "course/TakeoffMark.h"
 
@@ -19,6 +20,7 @@ using namespace lb;
 
 void RegisterCourseComponents(ComponentRegistry& registry) {
   registry.Add<CameraController>();
+  registry.Add<RunnerSeeThrough>();
   registry.Add<PlaneManager>();
   registry.Add<BeatCourse>();
   registry.Add<DifficultyCurve>();

@@ -38,12 +38,16 @@ void DifficultyCurve::Start() { Apply(TierAt(runTime_)); }
 void DifficultyCurve::Update() {
   const GameManager* gm = GameManager::Instance();
   if (gm && gm->gameState() == GameState::Playing) runTime_ += Time().deltaTime;
-  int tier = TierAt(runTime_);
+  if (const int tier = TierFor(runTime_); tier != current_) Apply(tier);
+}
+
+int DifficultyCurve::TierFor(float runTime) const {
+  const int tier = TierAt(runTime);
   // Where the next segment goes the song is in a quiet part (an intro, a breakdown): it is
   // laid from the tier below, and the run's own tier comes back with the music.
   if (const BeatCourse* beat = BeatCourse::Instance(); beat && tier >= 0 && beat->QuietAhead())
-    tier = LighterThan(tier);
-  if (tier != current_) Apply(tier);
+    return LighterThan(tier);
+  return tier;
 }
 
 int DifficultyCurve::LighterThan(int tier) const {

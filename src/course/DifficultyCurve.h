@@ -32,6 +32,11 @@ public:
   int CurrentTier() const { return current_; }
   /// Back to the first tier, as at the start of a run.
   void Restart();
+  /// Puts in the list the tier for a segment laid when the run is `runTime` seconds old (the
+  /// run's own, or the one below while the song is quiet where it joins). A spawning segment
+  /// calls it with the moment the player reaches it, so the tier does not hang on the frame
+  /// in which the entry is seen.
+  void ApplyFor(float runTime) { Apply(TierFor(runTime)); }
 
   void OnEnable() override;
   void Start() override;
@@ -41,6 +46,8 @@ public:
 
 private:
   int TierAt(float runTime) const;
+  /// TierAt, lightened while the song ahead is quiet.
+  int TierFor(float runTime) const;
   /// The tier that starts latest before `tier` does; `tier` itself when none does.
   int LighterThan(int tier) const;
   void Apply(int tier);

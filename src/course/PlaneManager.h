@@ -20,8 +20,16 @@ public:
   void Awake() override { lb::TakeNewestInstance(instance_, this); }
   void OnDestroy() override { lb::ReleaseInstance(instance_, this); }
 
+  /// Numbers a new course (the one the design-time segment starts): 1 for the first since the
+  /// game started. Kept across scene loads, so a restart lays a course of its own; with the
+  /// seed it picks every draw of that course.
+  static int NextCourse() { return ++coursesLaid_; }
+  /// Courses numbered so far (tests start again from 0).
+  static void SetCoursesLaid(int count) { coursesLaid_ = count; }
+
 private:
   static inline lb::Ref<PlaneManager> instance_;
+  static inline int coursesLaid_ = 0;
 };
 
 }  // namespace Marvolt

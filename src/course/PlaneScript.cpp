@@ -3,7 +3,10 @@
 
 #include "audio/WallManager.h"
 #include "course/BeatCourse.h"
+#include "course/DifficultyCurve.h"
 #include "course/PlaneManager.h"
+#include "course/SafeGround.h"
+#include "course/SegmentRandom.h"
 #include "game/GameManager.h"
 #include "platform/Log.h"
 
@@ -38,52 +41,83 @@ void PlaneScript::SpawnNextPlane() {
   if (spawned) return;
   PlaneManager* manager = PlaneManager::Instance();
   if (!manager) return;
+  // The design-time segment starts a new course; every other one lays the next of its own.
+  const int course = originalPlane ? PlaneManager::NextCourse() : course_;
+  const int index = originalPlane ? 0 : index_ + 1;
+  BeatCourse* beat = BeatCourse::Instance();
+  // The tier goes by when the player reaches this segment, worked out from the course, not
+  // by the frame in which the entry is seen.
+  if (auto* curve = manager->GetComponent<DifficultyCurve>(); curve && beat && !originalPlane)
+    curve->ApplyFor(float(beat->RunTimeAt(transform()->position().z)));
   const auto& list = manager->planeHolderTemplateList;
   if (list.empty()) {
     Log::Error("the segment manager has no segment templates; the course ends here");
     return;
   }
-  GameObject* tpl = list[std::size_t(Rand().Range(0, int(list.size())))].Get();
+  lb::Random draw = SegmentRandom(world().config().seed, course, index, SegmentDraw::Template);
+  GameObject* tpl = list[std::size_t(draw.Range(0, int(list.size())))].Get();
   const glm::vec3 at = transform()->position() + planeHolderSize;
   GameObject* copy = Instantiate(tpl, at, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (!copy) return;
+  if (PlaneScript* next = copy->GetComponent<PlaneScript>()) {
+    next->course_ = course;
+    next->index_ = index;
+  }
   copy->transform()->SetParent(manager->transform(), true);
-  if (BeatCourse* beat = BeatCourse::Instance()) beat->Lay(*copy);
+  if (beat) beat->Lay(*copy);
   spawned = true;
   EmitEvent("segment", {{"template", tpl->name()}, {"z", copy->transform()->position().z}});
 }
 
+// Our own rule, not the design's: a slot per coinSlotLength along the whole segment, each
+// coin inside its own slot. Drawn anywhere in the segment's first length - 100 units, the
+// coins bunched at the start of long segments; and a coin is laid only over ground a runner
+// can stand on, so none floats over spikes or sits in a block.
 void PlaneScript::SpawnCoin() {
   GameManager* manager = GameManager::Instance();
   if (!manager || !manager->lCenter || !manager->rCenter) return;
   GameManager& gm = *manager;
-  const float s = planeHolderSize.z / std::max(gm.coinSlotLength, 1.0f);
+  const float slotLength = std::max(gm.coinSlotLength, 1.0f);
+  const float s = planeHolderSize.z / slotLength;
   if (!(s > 0.0f)) return;
   // Collected and passed coins are gone; their empty entries would pile up over a long run.
   std::erase_if(gm.coinList, [](const Ref<GameObject>& coin) { return !coin; });
+  lb::Random draw = SegmentRandom(world().config().seed, course_, index_, SegmentDraw::Coins);
   const int slots = int(std::ceil(s));
   for (int i = 0; i < slots; ++i) {
-    if (!(Rand().Value() < gm.coinFrequency)) continue;
-    glm::vec3 p(gm.lCenter->position().x, 10.0f,
-                transform()->position().z + Rand().Range(0.0f, planeHolderSize.z - 100.0f));
-    const bool right = Rand().Value() > 0.5f;
+    if (!(draw.Value() < gm.coinFrequency)) continue;
+    glm::vec3 p(gm.lCenter->position().x, 10.0f, CoinZ(i, slotLength, draw));
+    const bool right = draw.Value() > 0.5f;
     if (right) p.x = gm.rCenter->position().x;
-    auto grounded = [&] {
-      return world()
-          .physics()
-          .Raycast(p, {0.0f, -1.0f, 0.0f}, 50.0f, gm.groundLayerMask, QueryTriggers::Ignore)
-          .has_value();
-    };
-    bool placed = grounded();
+    bool placed = CoinOverSafeGround(p);
     if (!placed && gm.coinTakesOtherLane) {
       p.x = (right ? gm.lCenter : gm.rCenter)->position().x;
-      placed = grounded();
+      placed = CoinOverSafeGround(p);
     }
-    if (!placed) continue;
-    if (!gm.coinTemplate) continue;
+    if (!placed || !gm.coinTemplate) continue;
     GameObject* coin = Instantiate(gm.coinTemplate.Get(), p, gm.coinTemplate->transform()->rotation());
     gm.coinList.push_back(coin);
   }
+}
+
+float PlaneScript::CoinZ(int slot, float slotLength, lb::Random& random) const {
+  const float from = float(slot) * slotLength;
+  // Half a unit short of the end: a coin on the very end would count as the next segment's
+  // when a segment is moved onto the beat with the coins over it.
+  const float to = std::min(from + slotLength, planeHolderSize.z - 0.5f);
+  return transform()->position().z + random.Range(from, std::max(from, to));
+}
+
+bool PlaneScript::CoinOverSafeGround(const glm::vec3& p) const {
+  const GameManager& gm = *GameManager::Instance();
+  LayerMask look = gm.groundLayerMask;
+  for (const char* name : {"Hazard", "Default"})
+    if (const int l = world().LayerByName(name); l >= 0) look.value |= 1u << l;
+  const float groundY = gm.lCenter->position().y;
+  // From above the coin, so a block it would sit in is met first; spikes are triggers.
+  const auto hit = world().physics().Raycast({p.x, groundY + 40.0f, p.z}, {0.0f, -1.0f, 0.0f}, 200.0f, look,
+                                             QueryTriggers::Collide);
+  return hit && IsSafeGround(*hit, world().LayerByName("Ground"), groundY);
 }
 
 void BrokenPlane::OnTriggerEnter(Collider& other) {

@@ -4,6 +4,7 @@
 
 #include "game/GameState.h"
 #include "platform/PhysicsComponents.h"
+#include "platform/Random.h"
 #include "platform/World.h"
 
 namespace Marvolt {
@@ -33,8 +34,21 @@ public:
   void OnDestroy() override;
   void OnTriggerEnter(lb::Collider& other) override;
 
+  /// Which course this segment belongs to and its place in it (0: the first after the
+  /// design-time segment); its draws are seeded from them.
+  int course() const { return course_; }
+  int index() const { return index_; }
+
 private:
+  /// The z at which a coin of slot `slot` lies: drawn inside that slot of the segment.
+  float CoinZ(int slot, float slotLength, lb::Random& random) const;
+  /// Whether a coin at p would float over ground a runner can stand on (no gap, spike, block
+  /// or cracked slab under it).
+  bool CoinOverSafeGround(const glm::vec3& p) const;
+
   bool subscribed_ = false;
+  int course_ = 0;
+  int index_ = -1;
 };
 
 /// A platform that drops once the player is on it.

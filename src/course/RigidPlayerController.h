@@ -8,6 +8,7 @@
 #include "platform/World.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace Marvolt {
@@ -67,14 +68,17 @@ private:
   bool JumpHeld() const;
   /// How far of a forward `step` from `from` is clear of solids.
   float ClearRunAhead(const glm::vec3& from, float step);
+  /// The forward step from z, summed without a float's rounding: the new z.
+  float RunOn(float z, float step);
   /// When each entry of centerPosList was taken (game time).
   std::array<double, 10> centerTimeList_{};
+  /// The run's z as summed, and the float placed from it (NaN before the first step).
+  double exactZ_ = 0.0;
+  float placedZ_ = std::numeric_limits<float>::quiet_NaN();
   std::string deathCause_;
   std::string deathHazard_;
   /// The ground last seen under the player, to tell what gave way when it falls.
   lb::Ref<lb::Collider> lastGround_;
-  /// Where the run has taken the player along z, summed without float rounding.
-  double runZ_ = 0.0;
   /// The latest jump's routine: running until its landing step (or until it gives way).
   lb::RoutineHandle jumpRoutine_;
 };

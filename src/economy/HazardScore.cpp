@@ -2,9 +2,9 @@
 // finds, and pays for each once the player has run past its end.
 #include "economy/HazardScore.h"
 
-#include "course/PlaneScript.h"
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
+#include "course/SafeGround.h"
 #include "course/TakeoffJudge.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
@@ -59,12 +59,7 @@ bool HazardScore::Safe(float x, float z, float groundY) const {
 }
 
 bool HazardScore::SafeHit(const std::optional<RaycastInfo>& hit, float groundY) const {
-  if (!hit || hit->collider->CompareTag("DeathPlane")) return false;
-  if (std::abs(hit->point.y - groundY) > 1.5f) return false;
-  // A cracked slab looks like ground but drops under the player.
-  for (Transform* t = hit->collider->transform(); t; t = t->parent())
-    if (t->gameObject()->GetComponent<BrokenPlane>()) return false;
-  return hit->collider->gameObject()->layer() == world().LayerByName("Ground");
+  return hit && IsSafeGround(*hit, world().LayerByName("Ground"), groundY);
 }
 
 void HazardScore::Update() {

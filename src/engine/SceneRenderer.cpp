@@ -97,7 +97,9 @@ void SceneRenderer::ForwardLight(const LiveRenderables& live) {
   lightFromScene_ = true;
 }
 
-void SceneRenderer::CollectItems(const LiveRenderables& live) {
+void SceneRenderer::CollectItems(const World& scene, const LiveRenderables& live) {
+  const auto beatAt = scene.globalVectors().find("_Beat");
+  const glm::vec4 beat = beatAt != scene.globalVectors().end() ? beatAt->second : glm::vec4(0.0f);
   items_.clear();
   items_.reserve(live.meshRenderers().size());
   for (const MeshRenderer* r : live.meshRenderers()) {
@@ -105,10 +107,12 @@ void SceneRenderer::CollectItems(const LiveRenderables& live) {
     const MaterialId material = MaterialFor(r->material);
     if (!mesh || !material) continue;
     glm::mat4 world = WorldMatrix(r->transform());
-    world[0] *= r->size.x;
-    world[1] *= r->size.y;
-    world[2] *= r->size.z;
-    const glm::vec4 color(glm::vec3(r->color) * glm::vec3(r->tint), r->color.a);
+    const float grow = 1.0f + r->beatPulse * beat.y;
+    world[0] *= r->size.x * grow;
+    world[1] *= r->size.y * grow;
+    world[2] *= r->size.z * grow;
+    const float glow = 1.0f + r->beatPulse * beat.x;
+    const glm::vec4 color(glm::vec3(r->color) * glm::vec3(r->tint) * glow, r->color.a);
     items_.push_back({world, color, mesh, material, r->gameObject()->layer()});
   }
 }
@@ -142,7 +146,7 @@ void SceneRenderer::Render(World& world, glm::ivec2 drawableSize) {
   const LiveRenderables& live = LiveRenderables::Of(world);
   ForwardGlobals(world);
   ForwardLight(live);
-  CollectItems(live);
+  CollectItems(world, live);
   counts_.renderers = int(items_.size());
 
   cameras_.assign(live.cameras().begin(), live.cameras().end());

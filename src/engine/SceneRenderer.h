@@ -48,7 +48,7 @@ private:
   void CreateResources();
   void ForwardGlobals(const World& world);
   void ForwardLight(const LiveRenderables& live);
-  void CollectItems(const LiveRenderables& live);
+  void CollectItems(const World& scene, const LiveRenderables& live);
   void DrawCamera(const Camera& camera, glm::ivec2 drawableSize);
   MeshId MeshFor(const std::string& name);
   MaterialId MaterialFor(const std::string& name);

@@ -116,6 +116,11 @@ const std::string& World::LayerName(int layer) const {
 
 // ---- The frame ----
 
+double World::UnscaledTimeOfNextFrame(double realDelta) const {
+  if (paused_ || firstFrame_) return time_.unscaledTime;
+  return time_.unscaledTime + std::min(std::max(realDelta, 0.0), double(time_.maximumDeltaTime));
+}
+
 void World::RunFrame(const InputState& input, double realDelta) {
   input_ = input;
   interface_->ApplyPadMeaning(input_);

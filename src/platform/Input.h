@@ -69,6 +69,9 @@ public:
   virtual ~InputSource() = default;
   /// Updates `state` for frame number `frame` (0 for the first frame).
   virtual void Sample(long frame, InputState& state) = 0;
+  /// The same for a frame that begins `seconds` into the game's unscaled clock: a source that
+  /// goes by time (a script's time-stamped lines) reads it; by default the frame alone counts.
+  virtual void SampleAt(long frame, double /*seconds*/, InputState& state) { Sample(frame, state); }
 };
 
 }  // namespace lb

@@ -23,9 +23,13 @@ public:
   /// The mesh's size in the object's own space (before its transform), so a platform can be
   /// drawn at its collider's size while its transform stays unscaled for physics.
   glm::vec3 size{1.0f};
+  /// How much of the world's "_Beat" pulse it follows (0 none, 1 all): its drawn size grows by
+  /// `beatPulse` x "_Beat".y and its colour brightens by `beatPulse` x "_Beat".x; the object and
+  /// its collider keep their size.
+  float beatPulse = 0.0f;
   static void Fields(FieldList<MeshRenderer>& f) {
     f("mesh", &MeshRenderer::mesh)("material", &MeshRenderer::material)("color", &MeshRenderer::color)(
-        "size", &MeshRenderer::size);
+        "size", &MeshRenderer::size)("beatPulse", &MeshRenderer::beatPulse);
   }
   /// A runtime tint over `color`, as a material's "_Color" tints its texture: rgb multiplies,
   /// alpha is ignored, so white shows the authored look and no tint makes an object see-through.

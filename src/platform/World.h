@@ -152,6 +152,9 @@ public:
   // ---- The frame ----
   /// Runs one frame with `input`, after `realDelta` seconds of real time.
   void RunFrame(const InputState& input, double realDelta);
+  /// The unscaled clock (`TimeState::unscaledTime`) of the frame that RunFrame would run next
+  /// after `realDelta`: what the input of that frame goes by when it is timed in seconds.
+  double UnscaledTimeOfNextFrame(double realDelta) const;
 
   // ---- Objects ----
   /// A new active object at the top level (or under `parent`), with only a transform.

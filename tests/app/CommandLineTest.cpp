@@ -15,11 +15,12 @@ using namespace lb::app;
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
-  auto ok = ParseCommandLine({"--headless",   "--autoplay",  "--frames", "10",    "--seconds",  "2.5",
-                              "--fps",        "60",          "--seed",   "7",     "--data-dir", "/tmp/x",
-                              "--scene",      "S",           "--input",  "in",    "--events",   "ev",
-                              "--screenshot", "s.png",       "--record", "r.wav", "--uncapped", "--config",
-                              "c.json",       "--log-level", "debug"});
+  auto ok = ParseCommandLine(
+      {"--headless", "--autoplay", "--frames", "10",         "--seconds",    "2.5",     "--fps",
+       "60",         "--seed",     "7",        "--data-dir", "/tmp/x",       "--scene", "S",
+       "--input",    "in",         "--events", "ev",         "--screenshot", "s.png",   "--record",
+       "r.wav",      "--uncapped", "--config", "c.json",     "--log-level",  "debug",   "--screenshot-frames",
+       "40"});
   ASSERT_TRUE(ok.options);
   const Options& o = *ok.options;
   EXPECT_TRUE(o.headless && o.autoplay && o.uncapped);
@@ -32,10 +33,21 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
   // Without --scene the window starts at the intro: the game must know none was named.
   EXPECT_FALSE(ParseCommandLine({"--frames", "1"}).options->sceneGiven);
   EXPECT_EQ(o.events, "ev");
-  const std::vector<std::vector<std::string>> bad = {
-      {"--nope"},       {"--frames"},         {"--frames", "-1"},          {"--frames", "ten"},
-      {"--fps", "0"},   {"--seconds", "nan"}, {"--log-level", "loud"},     {"--scene", ""},
-      {"--seed", "-3"}, {"--autoplay-skill"}, {"--autoplay-skill", "pro"}, {"--autoplay-skill", ""}};
+  EXPECT_EQ(o.screenshotFrames, 40);
+  const std::vector<std::vector<std::string>> bad = {{"--nope"},
+                                                     {"--frames"},
+                                                     {"--frames", "-1"},
+                                                     {"--frames", "ten"},
+                                                     {"--fps", "0"},
+                                                     {"--seconds", "nan"},
+                                                     {"--log-level", "loud"},
+                                                     {"--scene", ""},
+                                                     {"--seed", "-3"},
+                                                     {"--autoplay-skill"},
+                                                     {"--autoplay-skill", "pro"},
+                                                     {"--autoplay-skill", ""},
+                                                     {"--screenshot-frames", "-2"},
+                                                     {"--screenshot-frames"}};
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
     auto r = ParseCommandLine(args);
@@ -124,6 +136,49 @@ std::vector<std::string> Replayed(const std::string& text) {
   const ScriptedInput script = ScriptedInput::FromText(text);
   for (const auto& c : script.changes()) out.push_back(std::to_string(c.frame) + "ABCDE"[int(c.kind)]);
   return out;
+}
+
+// A time-stamped line goes into the first frame that begins at or after its time, so one
+// script means the same at every frame rate; numbered lines keep going by their frame.
+TEST(ScriptedInputFile, TimeStampedLinesApplyAtTheFirstFrameAtOrAfterTheirTime) {
+  const char* text =
+      "@0.5 down 270 480\n@0.55 move 10 20\n@1 up\n3 key space down\n"
+      "@2.0 key space up\n@-1 up\n@x up\n@ up\n@1e400 up\n@2 text Ann\n";
+  struct Case {
+    int fps;
+    long down, up, keyUp;  // the frames the changes fall in
+  };
+  for (const Case c : {Case{15, 8, 15, 30}, Case{30, 15, 30, 60}, Case{144, 72, 144, 288}, Case{7, 4, 7, 14}}) {
+    SCOPED_TRACE(c.fps);
+    ScriptedInput script = ScriptedInput::FromText(text);
+    EXPECT_EQ(script.changes().size(), 1u);
+    EXPECT_EQ(script.timed().size(), 5u);  // the bad times are skipped
+    InputState s;
+    long down = -1, up = -1, keyDown = -1, keyUp = -1;
+    std::string typed;
+    double clock = 0.0;
+    for (long f = 0; f < 20 * c.fps; ++f, clock += 1.0 / c.fps) {
+      script.SampleAt(f, clock, s);
+      if (s.pointerDown) down = f;
+      if (s.pointerUp) up = f;
+      if (s.KeyDown(Key::Space)) keyDown = f;
+      if (keyDown >= 0 && keyUp < 0 && !s.KeyHeld(Key::Space)) keyUp = f;
+      typed += s.text;
+    }
+    EXPECT_EQ(down, c.down);
+    EXPECT_EQ(up, c.up);
+    EXPECT_EQ(keyDown, 3);
+    EXPECT_EQ(keyUp, c.keyUp);
+    EXPECT_EQ(typed, "Ann");
+    EXPECT_EQ(s.pointerPosition, glm::vec2(10, 20));
+  }
+  // Sampled without a clock, only the numbered lines apply.
+  ScriptedInput script = ScriptedInput::FromText(text);
+  InputState s;
+  for (long f = 0; f < 100; ++f) {
+    script.Sample(f, s);
+    EXPECT_FALSE(s.pointerDown);
+  }
 }
 
 TEST(ScriptedInputFile, SortsByFrameKeepingTheFileOrderWithinOneAndAllowsTrailingComments) {

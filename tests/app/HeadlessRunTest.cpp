@@ -153,12 +153,14 @@ TEST_F(HeadlessRun, APlayerOfASkillRepeatsWithItsSeedAndJumpsLaterThanThePerfect
   EXPECT_EQ(perfect, Read(dir / "p.jsonl"));
 
   // The same taps start the same run; each later jump comes after the perfect player's, by at
-  // least the reaction time (8 frames at 30 fps), as long as both still run the same course.
+  // least the reaction time less the perfect player's own lag (it presses in the frame after the
+  // one that showed the need; a person's delay counts from the middle of that frame): 6 frames
+  // at 30 fps, as long as both still run the same course.
   const std::vector<long> h = FramesOf(human, "jump"), p = FramesOf(perfect, "jump");
   ASSERT_GE(p.size(), 3u);
   ASSERT_GE(h.size(), 3u);
   EXPECT_EQ(h[0], p[0]);
-  for (std::size_t i = 1; i < 3; ++i) EXPECT_GE(h[i] - p[i], 7) << "jump " << i;
+  for (std::size_t i = 1; i < 3; ++i) EXPECT_GE(h[i] - p[i], 6) << "jump " << i;
   // The player's draws come from a stream of its own: the game lays the same course.
   const std::vector<std::string> hs = Segments(human), ps = Segments(perfect);
   const std::size_t n = std::min(hs.size(), ps.size());

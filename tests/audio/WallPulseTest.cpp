@@ -2,6 +2,7 @@
 // kicks, the kick flash keeps to three a second with the reduced-flashing switch on, and the
 // switch is pressed on the settings panel as a player would.
 #include "AudioFixture.h"
+#include "audio/BeatPulse.h"
 #include "audio/MovingWall.h"
 #include "audio/SpectrumPeak.h"
 #include "audio/Wall.h"
@@ -116,6 +117,50 @@ TEST_F(WallPulse, ReducedFlashingKeepsTheKickFlashToThreeASecond) {
       EXPECT_EQ(flashes, kicks);
     }
   }
+}
+
+TEST_F(WallPulse, AKickThickensTheBarsWhateverTheFlashingSwitchSays) {
+  for (int reduced : {0, 1}) {
+    SCOPED_TRACE(reduced);
+    prefs.SetInt(REDUCED_FLASHING_PREF_KEY, reduced);
+    MakeWorld();
+    Launch();
+    Spectrum(false);
+    Frame(30);
+    Wall* wall = world->Find("Course/Wall")->GetComponent<Wall>();
+    const float cameraZ = GameManager::Instance()->cameraController->camPos.z;
+    const MovingWall* inView = nullptr;
+    for (const lb::Ref<MovingWall>& w : wall->movingWalls())
+      if (w && MovingWall::InWindow(w->pos.z, cameraZ, w->windowNear, w->windowFar)) inView = w.Get();
+    ASSERT_NE(inView, nullptr);
+    const MovingWall& m = *inView;
+    ASSERT_GT(m.kickGrow, 0.0f);
+    lb::Transform& bar = *m.transform()->GetChild(0);
+    const float before = bar.localScale().z;
+    Spectrum(true);
+    Frame();
+    float thickest = bar.localScale().z;
+    Frame();
+    thickest = std::max(thickest, bar.localScale().z);
+    EXPECT_GE(thickest, before * (1.0f + 0.6f * m.kickGrow));
+    // Between kicks the bar goes back to its own thickness.
+    Spectrum(false);
+    Frame(30);
+    EXPECT_FLOAT_EQ(bar.localScale().z, 1.0f);
+  }
+}
+
+TEST(BeatPulse, ThePulseJumpsOnTheBeatFadesAndOnlyGrowsWithFewerFlashes) {
+  EXPECT_FLOAT_EQ(BeatPulse::PulseAt(0.0, 0.12f), 1.0f);
+  EXPECT_NEAR(BeatPulse::PulseAt(0.12, 0.12f), std::exp(-1.0f), 1e-6f);
+  EXPECT_LT(BeatPulse::PulseAt(0.4, 0.12f), 0.05f);
+  EXPECT_EQ(BeatPulse::PulseAt(-0.1, 0.12f), 0.0f);
+  EXPECT_EQ(BeatPulse::PulseAt(0.1, 0.0f), 0.0f);
+  const glm::vec4 full = BeatPulse::BeatVector(1.0f, 0.6f, 0.12f, false);
+  const glm::vec4 reduced = BeatPulse::BeatVector(1.0f, 0.6f, 0.12f, true);
+  EXPECT_FLOAT_EQ(full.x, 0.6f);
+  EXPECT_EQ(reduced.x, 0.0f);
+  EXPECT_FLOAT_EQ(reduced.y, full.y);
 }
 
 TEST(FlashGate, NoMoreThanThreeFlashesStartInAnySecondWhenReduced) {

@@ -11,6 +11,7 @@
 
 #include "platform/Presentation.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Marvolt;
@@ -125,22 +126,67 @@ TEST_F(BeatCourseTest, StretchedSegmentsPutEveryEdgeOnABeatOfTheSong) {
   }
 }
 
-TEST_F(BeatCourseTest, ARunStartsOnABarWhereverTheSongIs) {
-  for (double at : {0.0, 0.7, 1.3, 17.45}) {
+// A design template whose first hazard comes early: a beat of floor, a gap of a beat, then
+// floor to the end of its two bars. A segment pulled back over the start floor by more than a
+// beat has that gap floored.
+const char* kOpeningGap = R"({
+  "name": "seg_opening_gap", "layer": "Ignore Raycast",
+  "components": [{"type": "PlaneScript", "planeHolderSize": [0, 0, 132]},
+                 {"type": "BoxCollider", "isTrigger": true, "center": [0, 10, 66], "size": [60, 40, 132]}],
+  "children": [
+    {"name": "A", "layer": "Ground", "position": [0, -2, 8.25],
+     "components": [{"type": "BoxCollider", "size": [44, 4, 16.5]}]},
+    {"name": "B", "layer": "Ground", "position": [0, -2, 82.5],
+     "components": [{"type": "BoxCollider", "size": [44, 4, 99]}]}
+  ]})";
+
+// Where the start floor (the design-time segment's ground) ends along z.
+float FloorEnd(lb::GameObject& floor) {
+  float end = floor.transform()->position().z;
+  for (lb::Transform* child : floor.transform()->children())
+    if (auto* box = child->gameObject()->GetComponent<lb::BoxCollider>())
+      end = std::max(end, child->position().z + box->center.z + box->size.z / 2);
+  return end;
+}
+
+// Wherever the song is when the run starts, the first segment goes onto the first bar the
+// player reaches at the end of the start floor, never back over it (which floored its
+// opening gap: some runs began with 7 s of nothing), and the floor ends where it begins; the
+// segments after it join end to end, each on a bar.
+TEST_F(BeatCourseTest, ARunStartsOnTheFirstBarPastTheStartFloorWhereverTheSongIs) {
+  const double bar = 240.0 / 124.0 * 33.0;
+  for (int step = 0; step <= 100; ++step) {
+    const double at = step * 0.02;
     SCOPED_TRACE(at);
     MakeWorld();
     SetUp();
+    world->AddTemplate("seg_opening_gap", nlohmann::json::parse(kOpeningGap));
+    PlaneManager::Instance()->planeHolderTemplateList = {world->Template("seg_opening_gap")};
     PlaySong("neon", at);
+    gm().CleanScene();
     Run(3);
     ASSERT_EQ(Segments().size(), 1u);
+    lb::GameObject& floor = *gm().originalPlane.Get();
+    const float authored = FloorEnd(floor);
     gm().StartGame();
     Run(2);
     const float first = Segments()[0]->transform()->position().z;
-    const float joins = gm().originalPlane->GetComponent<PlaneScript>()->planeHolderSize.z;
-    EXPECT_LE(first, joins);
-    EXPECT_GT(first, joins - 240.0f / 124.0f * 33.0f - 0.01f);
-    // One frame's run is the resolution of the clock.
-    EXPECT_LT(OffBar(first, 124), 1.2);
+    ASSERT_GE(first, authored - 4.0f) << "pulled back over the start floor";
+    ASSERT_LT(first, authored + bar + 0.01);
+    EXPECT_NEAR(FloorEnd(floor), first, 0.01);
+    EXPECT_LT(OffBar(first, 124), 0.01);
+    // The opening gap is open: a ray in its middle meets no ground.
+    const float gap = first + float(1.5 * 60.0 / 124.0 * 33.0);
+    EXPECT_FALSE(
+        world->physics().Raycast({-15, 10, gap}, {0, -1, 0}, 50, gm().groundLayerMask, lb::QueryTriggers::Ignore));
+    for (int next = 0; next < 4; ++next) {
+      auto* last = Segments().back()->GetComponent<PlaneScript>();
+      const float join = last->transform()->position().z + last->planeHolderSize.z;
+      last->SpawnNextPlane();
+      const float z = Segments().back()->transform()->position().z;
+      ASSERT_NEAR(z, join, 0.01) << "segment " << next + 1 << " does not join the one before";
+      ASSERT_LT(OffBar(z, 124), 0.01) << "segment " << next + 1;
+    }
   }
 }
 
@@ -164,7 +210,8 @@ TEST_F(BeatCourseTest, TheGridFollowsASongChange) {
 }
 
 TEST_F(BeatCourseTest, ASegmentJustShortOfADownbeatStaysWhereItJoins) {
-  // Units short of the next downbeat on arrival: the clock's wobble at a high frame rate.
+  // Units short of the next downbeat on arrival: as a song change that moved the grid by a
+  // hair leaves it.
   for (double early : {0.3, 1.5, 3.0}) {
     SCOPED_TRACE(early);
     MakeWorld();
@@ -174,16 +221,15 @@ TEST_F(BeatCourseTest, ASegmentJustShortOfADownbeatStaysWhereItJoins) {
     gm().StartGame();
     Run(2);
     auto* current = Segments()[0]->GetComponent<PlaneScript>();
-    const float join = current->transform()->position().z + current->planeHolderSize.z;
-    const double bar = 2.0;  // 120 bpm
-    music().position += (bar - early / 33.0) - std::fmod(beat().ArrivalTime(join), bar);
-    current->SpawnNextPlane();
-    ASSERT_EQ(Segments().size(), 2u);
-    lb::GameObject* next = Segments()[1];
+    const float onBar = current->transform()->position().z + current->planeHolderSize.z;
+    const float join = onBar - float(early);
+    lb::GameObject* next = world->Instantiate(world->Template("seg_beat_fixture"), {0, 0, join}, glm::quat(1, 0, 0, 0));
+    beat().Lay(*next);
     EXPECT_NEAR(next->transform()->position().z, join, 1e-3) << "pulled back over the segment before";
     // Drawn out by that much: where the one after it joins is on a downbeat again.
     const float end = join + next->GetComponent<PlaneScript>()->planeHolderSize.z;
     EXPECT_LT(OffBar(end, 120), 0.05);
+    world->DestroyImmediate(next);
   }
 }
 

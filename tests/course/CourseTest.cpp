@@ -8,6 +8,8 @@
 #include "course/PlaneScript.h"
 #include "economy/CoinManager.h"
 
+#include <algorithm>
+
 using namespace Marvolt;
 using namespace lbtest;
 
@@ -114,6 +116,60 @@ TEST_F(Course, ACoinOverAGapMovesToTheOtherLaneWhenTheSceneSaysSo) {
   ps->SpawnCoin();
   EXPECT_GT(gm().coinList.size(), 0u);
   EXPECT_LT(gm().coinList.size(), 30u);
+}
+
+// A 300-unit segment: ground on both lanes, spikes on the left over 100-150 and a block on the
+// left over 200-250, as the layouts draw them (both stand on the lane's ground).
+const char* kHazardSegment = R"({
+  "name": "seg_coin_fixture", "layer": "Ignore Raycast",
+  "components": [{"type": "PlaneScript", "planeHolderSize": [0, 0, 300]},
+                 {"type": "BoxCollider", "isTrigger": true, "center": [0, 10, 150], "size": [60, 40, 300]}],
+  "children": [
+    {"name": "L", "layer": "Ground", "position": [-15, -2, 150], "components": [{"type": "BoxCollider", "size": [14, 4, 300]}]},
+    {"name": "R", "layer": "Ground", "position": [15, -2, 150], "components": [{"type": "BoxCollider", "size": [14, 4, 300]}]},
+    {"name": "Spike", "layer": "Hazard", "tag": "DeathPlane", "position": [-15, 2, 125],
+     "components": [{"type": "BoxCollider", "size": [10, 4, 50], "isTrigger": true}]},
+    {"name": "Block", "layer": "Default", "position": [-15, 5, 225], "components": [{"type": "BoxCollider", "size": [14, 10, 50]}]}
+  ]})";
+
+// Our own rule: a coin slot per coinSlotLength along the whole segment, each coin inside its
+// own slot, and none over spikes or in a block (drawn in the first length - 100 units, 335 of
+// 342 coins a playtest collected lay there, some over hazards).
+TEST_F(Course, CoinsLieOnePerSlotAlongTheWholeSegmentAndNeverOverAHazard) {
+  world->AddTemplate("seg_coin_fixture", nlohmann::json::parse(kHazardSegment));
+  PlaneManager::Instance()->planeHolderTemplateList = {world->Template("seg_coin_fixture")};
+  gm().coinSlotLength = 50.0f;
+  gm().coinFrequency = 1.0f;
+  gm().coinTakesOtherLane = false;
+  std::vector<int> perSlot(6, 0);
+  std::size_t coins = 0;
+  for (int i = 0; i < 40; ++i) {
+    gm().coinList.clear();
+    auto* last = Segments().back()->GetComponent<PlaneScript>();
+    last->SpawnNextPlane();
+    Frame();  // the new segment places its coins on its first frame
+    lb::GameObject* seg = Segments().back();
+    ASSERT_EQ(seg->name().rfind("seg_coin_fixture", 0), 0u);
+    const float z0 = seg->transform()->position().z;
+    std::vector<int> slots;
+    for (const auto& coin : gm().coinList) {
+      const glm::vec3 p = coin->transform()->position();
+      ASSERT_GE(p.z, z0);
+      ASSERT_LT(p.z, z0 + 300.0f);
+      const int slot = int((p.z - z0) / 50.0f);
+      EXPECT_EQ(std::count(slots.begin(), slots.end(), slot), 0) << "two coins in slot " << slot;
+      slots.push_back(slot);
+      ++perSlot[std::size_t(slot)];
+      if (p.x < 0.0f) {
+        EXPECT_FALSE(p.z - z0 >= 100.0f && p.z - z0 < 150.0f) << "a coin over the spikes at " << p.z - z0;
+        EXPECT_FALSE(p.z - z0 >= 200.0f && p.z - z0 < 250.0f) << "a coin in the block at " << p.z - z0;
+      }
+      ++coins;
+    }
+  }
+  // Every slot, the last ones too, gets its coins; the hazards' slots on the right lane only.
+  for (std::size_t slot = 0; slot < perSlot.size(); ++slot) EXPECT_GT(perSlot[slot], 5) << "slot " << slot;
+  EXPECT_GT(coins, 150u);
 }
 
 TEST_F(Course, TheCleanUpTriggerRemovesAPassedSegmentAtTheEndOfTheFrame) {

@@ -53,8 +53,8 @@ TEST_F(Player, EveryFrameInTheAirFollowsTheArc) {
     if (!gm().playerController) continue;
     const float x = PlayerPos().x;
     if (std::abs(x - targetX) < 1e-3f) break;  // landed and snapped to the lane
-    const float step = world->time().deltaTime * distance / gm().jumpTime;
-    const float t = (std::abs(x - startX) - step) / distance - 0.5f;
+    // The height goes with the lane change made so far, this frame's step included.
+    const float t = std::abs(x - startX) / distance - 0.5f;
     const float expected = startY + gm().jumpHeight * (1.0f - (2.0f * t) * (2.0f * t));
     EXPECT_NEAR(PlayerPos().y, expected, 1.0f) << "frame " << checked << " in the air, t " << t;
     ++checked;

@@ -5,6 +5,7 @@
 #include "support/MemoryEvents.h"
 #include "app/AllComponents.h"
 #include "game/GameEvents.h"
+#include "course/PlaneManager.h"
 #include "game/GameManager.h"
 #include "platform/World.h"
 
@@ -22,6 +23,7 @@ protected:
     lb::app::RegisterAllComponents();
     Marvolt::GameManager::isRestart = false;
     Marvolt::GameManager::SetGameCount(0);
+    Marvolt::PlaneManager::SetCoursesLaid(0);
     MakeWorld();
   }
   void TearDown() override {

@@ -167,7 +167,9 @@ TEST_P(OverlayFlows, TheSharedPictureHasNoDeathFlash) {
   const lb::Picture flashed = SharedPicture({{"ReducedFlashing", 0}}, false, "LB_SHARE_FLASH_SHOT");
   ASSERT_FALSE(calm.empty());
   ASSERT_FALSE(flashed.empty());
-  EXPECT_LT(DifferingShare(calm, flashed), 0.01) << "the death flash is in the shared picture";
+  // The switch also decides whether the hazards and lane edges brighten on the beat, so a few
+  // percent of the pixels may differ; the death flash washes out nearly all of them.
+  EXPECT_LT(DifferingShare(calm, flashed), 0.05) << "the death flash is in the shared picture";
 }
 
 TEST_P(OverlayFlows, AQuickClickRightAfterACarouselSwipeIsATap) {

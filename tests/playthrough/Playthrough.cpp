@@ -15,6 +15,7 @@
 #include "engine/FrameDrawer.h"
 #include "engine/SceneRenderer.h"
 #include "app/AllComponents.h"
+#include "course/PlaneManager.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Ads.h"
@@ -131,6 +132,7 @@ void Playthrough::Launch() {
   // Class-wide state outlives a scene as it outlives a process's scenes; a fresh launch starts
   // with none of it.
   Marvolt::GameManager::SetGameCount(0);
+  Marvolt::PlaneManager::SetCoursesLaid(0);
   lb::app::RegisterAllComponents();
   Marvolt::InstallGameEventReporter(*world_);
   ASSERT_TRUE(world_->LoadSceneNow(options_.scene)) << "the scene " << options_.scene << " did not load";

@@ -212,6 +212,7 @@ void GlRenderer::SetSceneUniforms(const SceneProgram& p) const {
   glUniform4fv(p.curvature, 1, glm::value_ptr(global("_Curvature")));
   glUniform4fv(p.fogColor, 1, glm::value_ptr(global("_FogColor")));
   glUniform4fv(p.fogRange, 1, glm::value_ptr(global("_FogRange")));
+  if (p.beat >= 0) glUniform4fv(p.beat, 1, glm::value_ptr(global("_Beat")));
   glm::vec3 dir = glm::length(light_.direction) > 0.0f ? glm::normalize(light_.direction) : glm::vec3(0, -1, 0);
   glm::vec3 colour = light_.color * light_.intensity;
   glUniform3fv(p.lightDir, 1, glm::value_ptr(dir));

@@ -1,7 +1,8 @@
 // Shader sources and their compilation. The course bend lowers each vertex by
 // curvature.x * dz^2 (dz = depth ahead of "_CamPos"), and shifts it sideways by curvature.y *
 // dz^2, after lighting normals are taken, so the bend costs nothing in the fragment stage.
-// Course boxes get glowing edges; the sky is a gradient from the horizon colour up.
+// Course boxes get glowing edges that pulse with "_Beat"; the sky is a gradient from the horizon
+// colour up.
 #include "backends/gl/GlShaders.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ in vec3 vView;
 in vec3 vLocal;
 flat in vec3 vScale;
 uniform float uEdges;
+uniform vec4 uBeat;
 #endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -107,8 +109,10 @@ void main() {
     float lo = min(d.x, min(d.y, d.z));
     float hi = max(d.x, max(d.y, d.z));
     float mid = d.x + d.y + d.z - lo - hi;
-    float edge = 1.0 - smoothstep(0.0, max(0.45, 1.5 * fwidth(mid)), mid);
-    color = mix(color, min(vColor.rgb * 1.4 + 0.3, vec3(1.0)), edge);
+    // On the beat the band widens ("_Beat".y) and brightens ("_Beat".x, 0 with fewer flashes).
+    float band = max(0.45 * (1.0 + 2.5 * uBeat.y), 1.5 * fwidth(mid));
+    float edge = 1.0 - smoothstep(0.0, band, mid);
+    color = mix(color, min(vColor.rgb * (1.4 + uBeat.x) + 0.3 + 0.4 * uBeat.x, vec3(1.0)), edge);
   }
   float span = max(uFogRange.y - uFogRange.x, 1e-3);
   float fog = clamp((vDistance - uFogRange.x) / span, 0.0, 1.0);
@@ -277,6 +281,7 @@ bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
   out.lightColor = at("uLightColor");
   out.ambient = at("uAmbient");
   out.edges = at("uEdges");
+  out.beat = at("uBeat");
   out.skyTop = at("uSkyTop");
   out.skyHorizon = at("uSkyHorizon");
   out.horizonUp = at("uHorizonUp");

@@ -18,6 +18,7 @@ struct SceneProgram {
   GLint viewProj = -1, camPos = -1, curvature = -1, fogColor = -1, fogRange = -1;
   GLint lightDir = -1, lightColor = -1, ambient = -1;
   GLint edges = -1;                                    ///< course only: 1 draws the glowing edges of a box
+  GLint beat = -1;                                     ///< course only: "_Beat", the edges' pulse
   GLint skyTop = -1, skyHorizon = -1, horizonUp = -1;  ///< course only: fog into the sky
 };
 

@@ -5,26 +5,34 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace lb {
 
 namespace {
 
-/// The frame number that starts a line: a whole number of 0 or more, nothing else.
-bool ReadFrame(const std::string& first, long& frame) {
+constexpr double kTimeSlack = 1e-6;
+
+}  // namespace
+
+// The moment that starts a line: a frame number of 0 or more, or @SECONDS, nothing else.
+bool ScriptedInput::ReadWhen(const std::string& first, Change& c) {
   try {
     std::size_t used = 0;
-    frame = std::stol(first, &used);
-    return used == first.size() && frame >= 0;
+    if (!first.empty() && first[0] == '@') {
+      const std::string number = first.substr(1);
+      c.time = std::stod(number, &used);
+      return used == number.size() && std::isfinite(c.time) && c.time >= 0.0;
+    }
+    c.frame = std::stol(first, &used);
+    return used == first.size() && c.frame >= 0;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-}  // namespace
-
-// "FRAME text WHAT": everything after the one space behind "text" is typed as it stands, '#'
+// "WHEN text WHAT": everything after the one space behind "text" is typed as it stands, '#'
 // and spaces included, so a name with either can be scripted.
 std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& line) {
   std::size_t at = line.find_first_not_of(" \t");
@@ -37,7 +45,7 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
   const std::size_t after = verbAt + 4;
   if (after < line.size() && line[after] != ' ') return std::nullopt;
   Change c;
-  if (!ReadFrame(first, c.frame)) return std::nullopt;
+  if (!ReadWhen(first, c)) return std::nullopt;
   c.kind = Change::Kind::Text;
   c.text = after < line.size() ? line.substr(after + 1) : std::string();
   return c;
@@ -45,7 +53,7 @@ std::optional<ScriptedInput::Change> ScriptedInput::TextLine(const std::string& 
 
 // Why a line (its comment cut off) is no input line; null when it is one and fills `c`.
 const char* ScriptedInput::ParseLine(std::istringstream& in, const std::string& first, Change& c) {
-  if (!ReadFrame(first, c.frame)) return "no frame number";
+  if (!ReadWhen(first, c)) return "no frame number or @seconds";
   std::string verb;
   if (!(in >> verb)) return "no change after the frame";
   if (verb == "down" || verb == "move") {
@@ -75,7 +83,7 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (std::optional<Change> typed = TextLine(line)) {
-      script.changes_.push_back(*typed);
+      script.Keep(*typed);
       continue;
     }
     // A '#' starts a comment, at the start of a line or after its fields.
@@ -88,12 +96,14 @@ ScriptedInput ScriptedInput::FromText(const std::string& text, const std::string
       Log::Warning(name, ":", number, ": not an input line (", why, "), skipped");
       continue;
     }
-    script.changes_.push_back(c);
+    script.Keep(c);
   }
   // Sorted once: inserting each line in place is quadratic for a file out of frame order.
-  // Stable, so the lines of one frame keep the file's order.
+  // Stable, so the lines of one moment keep the file's order.
   std::stable_sort(script.changes_.begin(), script.changes_.end(),
                    [](const Change& a, const Change& b) { return a.frame < b.frame; });
+  std::stable_sort(script.timed_.begin(), script.timed_.end(),
+                   [](const Change& a, const Change& b) { return a.time < b.time; });
   return script;
 }
 
@@ -109,29 +119,43 @@ std::optional<ScriptedInput> ScriptedInput::FromFile(const std::filesystem::path
 }
 
 void ScriptedInput::Add(const Change& change) {
+  if (change.time >= 0.0) {
+    auto at = std::upper_bound(timed_.begin() + long(nextTimed_), timed_.end(), change.time,
+                               [](double t, const Change& c) { return t < c.time; });
+    timed_.insert(at, change);
+    return;
+  }
   auto at = std::upper_bound(changes_.begin() + long(next_), changes_.end(), change.frame,
                              [](long f, const Change& c) { return f < c.frame; });
   changes_.insert(at, change);
 }
 
-void ScriptedInput::Sample(long frame, InputState& state) {
+void ScriptedInput::Keep(const Change& change) { (change.time >= 0.0 ? timed_ : changes_).push_back(change); }
+
+void ScriptedInput::Sample(long frame, InputState& state) { SampleAt(frame, -1.0, state); }
+
+void ScriptedInput::SampleAt(long frame, double seconds, InputState& state) {
   state.BeginFrame();
-  while (next_ < changes_.size() && changes_[next_].frame <= frame) {
-    const Change& c = changes_[next_++];
-    switch (c.kind) {
-      case Change::Kind::Down:
-        state.pointerDown = state.pointerHeld = true;
-        state.pointerPosition = {c.x, c.y};
-        break;
-      case Change::Kind::Up:
-        state.pointerUp = true;
-        state.pointerHeld = false;
-        break;
-      case Change::Kind::Move: state.pointerPosition = {c.x, c.y}; break;
-      case Change::Kind::KeyDown: state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true; break;
-      case Change::Kind::KeyUp: state.keysHeld[int(c.key)] = false; break;
-      case Change::Kind::Text: state.text += c.text; break;
-    }
+  while (next_ < changes_.size() && changes_[next_].frame <= frame) Apply(changes_[next_++], state);
+  // The clock sums frame times: a frame meant to begin on a time may fall a rounding short of it.
+  while (nextTimed_ < timed_.size() && timed_[nextTimed_].time <= seconds + kTimeSlack)
+    Apply(timed_[nextTimed_++], state);
+}
+
+void ScriptedInput::Apply(const Change& c, InputState& state) {
+  switch (c.kind) {
+    case Change::Kind::Down:
+      state.pointerDown = state.pointerHeld = true;
+      state.pointerPosition = {c.x, c.y};
+      break;
+    case Change::Kind::Up:
+      state.pointerUp = true;
+      state.pointerHeld = false;
+      break;
+    case Change::Kind::Move: state.pointerPosition = {c.x, c.y}; break;
+    case Change::Kind::KeyDown: state.keysHeld[int(c.key)] = state.keysDown[int(c.key)] = true; break;
+    case Change::Kind::KeyUp: state.keysHeld[int(c.key)] = false; break;
+    case Change::Kind::Text: state.text += c.text; break;
   }
 }
 

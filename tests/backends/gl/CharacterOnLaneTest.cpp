@@ -38,6 +38,22 @@ protected:
     for (MeshRenderer* r : renderers) r->SetColor(colour);
   }
 
+  /// The radius of the character's lowest drawn part (the body, round at its foot).
+  static float FootRadius(const Component& player) {
+    std::vector<MeshRenderer*> renderers;
+    player.gameObject()->GetComponentsInChildren(renderers);
+    float bottom = 1e30f, radius = 0.0f;
+    for (const MeshRenderer* r : renderers) {
+      const glm::mat4 m = r->transform()->localToWorldMatrix();
+      const float low = (m * glm::vec4(0.0f, -r->size.y, 0.0f, 1.0f)).y;
+      if (low < bottom) {
+        bottom = low;
+        radius = 0.5f * glm::length(glm::vec3(m[0])) * r->size.x;
+      }
+    }
+    return radius;
+  }
+
   /// Where a world point is drawn: the course bend as the shader applies it (lowered and moved
   /// sideways by the curvature times the squared depth ahead of "_CamPos"), then the main
   /// camera's view and projection as SceneRenderer builds them. Pixels, origin top left.
@@ -125,9 +141,19 @@ TEST_F(CharacterOnLane, TheCharacterIsDrawnStandingOnItsLaneThroughARun) {
 
     // The body's feet (the bottom of its capsule), through the bend and the camera.
     const glm::vec3 body = gm.playerController->transform()->position();
-    const glm::vec2 expected = Drawn(world, *camera, body - glm::vec3(0, 3, 0));
-    EXPECT_NEAR(feetX, expected.x, 6.0f) << "body at x " << body.x << " z " << body.z;
-    EXPECT_NEAR(feetY, expected.y, 6.0f) << "body at x " << body.x << " z " << body.z;
+    // Seen from above and behind, the lowest drawn point of the round foot is its silhouette:
+    // the centre of the foot's sphere, lowered by its radius as drawn at that distance.
+    const float radius = FootRadius(*gm.playerController);
+    const glm::vec3 foot(body.x, body.y - 3.0f + radius, body.z);
+    const glm::vec3 toFoot = foot - camera->transform()->position();
+    const float distance = glm::dot(toFoot, camera->transform()->rotation() * glm::vec3(0, 0, 1));
+    const float pixels = radius * 0.5f * float(size_.y) /
+                         (distance * std::tan(glm::radians(camera->fieldOfView) * 0.5f));
+    const glm::vec2 expected = Drawn(world, *camera, foot) + glm::vec2(0.0f, pixels);
+    // The silhouette is worked out for a sphere; the drawn body is about 130 px wide, so a tenth
+    // of that is still far below a character floating beside its lane.
+    EXPECT_NEAR(feetX, expected.x, 12.0f) << "body at x " << body.x << " z " << body.z;
+    EXPECT_NEAR(feetY, expected.y, 12.0f) << "body at x " << body.x << " z " << body.z;
 
     // Standing on the lane: ground right under the feet, and beside them on both sides.
     EXPECT_TRUE(Green(image.At(feetX, std::min(feetY + 3, image.height - 1)))) << "at " << feetX << "," << feetY;

@@ -223,9 +223,8 @@ void Autoplay::SampleRun(InputState& state) {
   const double now = world_.time().time;
   const double frame = world_.time().deltaTime;
   bool hold = false;
-  // The input sampled now acts in the coming frame, whose clock is a frame time on (the music
-  // has been played up to it already); the ear works on that frame's time.
-  if (skill_.rhythm()) hold = RhythmHold(now + frame, frame);
+  // The ear works on the clock the music's position and the runner's place stand for.
+  if (skill_.rhythm()) hold = RhythmHold(now, frame);
   else if (skill_.human) hold = HumanHold(WantsJump(kPersonSight), now, frame);
   else hold = PerfectHold();
   if (hold && !holding_) state.pointerDown = true;
@@ -367,10 +366,11 @@ double Autoplay::PlanBeat(double now, double hazardTime, float z, float speed) {
   if (!song || !music || !music->isPlaying()) return -1.0;
   GameManager& gm = *GameManager::Instance();
   const double beat = song->BeatSeconds();
-  // The next beat it hears, as game time: the music runs on with the game's clock.
+  // The next beat it hears, as game time: the music runs on with the game's clock, and has
+  // been played a frame ahead of it (up to the coming frame's start).
   double since = std::fmod(song->Wrap(music->time()) - song->downbeat, beat);
   if (since < 0.0) since += beat;
-  double t = now + (beat - since);
+  double t = now + (beat - since) - double(world_.time().deltaTime);
   // From two beats before the hazard (what it sees is a little late: rays 3 units apart).
   while (t < hazardTime - 2.0 * beat - 0.12) t += beat;
   RigidPlayerController* rpc = Runner();
@@ -408,7 +408,7 @@ bool Autoplay::RhythmHold(double now, double frame) {
     }
     return false;
   }
-  if (byReaction_) return HumanHold(WantsJump(kPersonSight), now - frame, frame);
+  if (byReaction_) return HumanHold(WantsJump(kPersonSight), world_.time().time, frame);
   // The press falls on the frame nearest its moment.
   const double halfFrame = 0.5 * frame;
   if (pressAt_ >= 0.0) {
@@ -417,7 +417,7 @@ bool Autoplay::RhythmHold(double now, double frame) {
     // The press brought no jump (it came too early or too late): the hazard by reaction.
     pressAt_ = -1.0;
     byReaction_ = true;
-    return HumanHold(WantsJump(kPersonSight), now - frame, frame);
+    return HumanHold(WantsJump(kPersonSight), world_.time().time, frame);
   }
   const float s = gm.playerSpeed * 1.1f;
   const glm::vec3 p = rpc->transform()->position();
@@ -435,7 +435,7 @@ bool Autoplay::RhythmHold(double now, double frame) {
   const double t = lost ? -1.0 : PlanBeat(now, now + double(hazardZ - p.z) / double(s), p.z, s);
   if (t < 0.0) {
     byReaction_ = true;
-    return HumanHold(WantsJump(kPersonSight), now - frame, frame);
+    return HumanHold(WantsJump(kPersonSight), world_.time().time, frame);
   }
   pressAt_ = std::max(now, t + Normal() * skill_.rhythmSigmaSeconds);
   releaseAt_ = pressAt_ + kPressSeconds;

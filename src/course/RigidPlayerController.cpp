@@ -2,7 +2,9 @@
 #include "course/RigidPlayerController.h"
 
 #include "audio/SoundManager.h"
+#include "course/DeathHazard.h"
 #include "course/PlayerController.h"
+#include "course/TakeoffJudge.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
 #include "platform/Interface.h"
@@ -60,6 +62,8 @@ void RigidPlayerController::Update() {
   p = transform()->position();
   p.z = RunOn(p.z, ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime));
   transform()->SetPosition(p);
+  if (auto under = world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, groundLayerMask, QueryTriggers::Ignore))
+    lastGround_ = under->collider;
   if (JumpHeld()) Jump(-FindClosestLane());
 }
 
@@ -230,16 +234,31 @@ Routine RigidPlayerController::CheckPlayerStuck() {
     }
     playerStuckCountingDownTime -= Time().deltaTime;
   }
-  DieOf("stuck");
+  DieOf("stuck", nullptr);
 }
 
-void RigidPlayerController::DieOf(const char* cause) {
+const Collider* RigidPlayerController::Blocker() {
+  LayerMask others;
+  others.value = ~(1u << unsigned(gameObject()->layer()));
+  const auto hit = world().physics().SphereCast(transform()->position(), 1.5f, {0.0f, 0.0f, 1.0f}, 6.0f, others,
+                                                QueryTriggers::Ignore);
+  return hit ? hit->collider : nullptr;
+}
+
+void RigidPlayerController::DieOf(const char* cause, const Collider* touched) {
   deathCause_ = cause;
+  deathHazard_ = DeathHazard(touched, lastGround_.Get(), touched ? nullptr : Blocker());
   Die();
 }
 
 void RigidPlayerController::Die() {
-  EmitEvent("died", {{"cause", deathCause_}, {"z", transform()->position().z}, {"x", transform()->position().x}});
+  if (deathCause_.empty()) deathCause_ = "stuck";
+  const TakeoffJudge* judge = TakeoffJudge::Instance();
+  EmitEvent("died", {{"cause", deathCause_},
+                     {"hazard", deathHazard_.empty() ? "block" : deathHazard_},
+                     {"streak", judge ? judge->streak() : 0},
+                     {"z", transform()->position().z},
+                     {"x", transform()->position().x}});
   const glm::vec3 p = transform()->position();
   Log::Debug("player died (", deathCause_, ") at x ", p.x, " y ", p.y, " z ", p.z);
   if (rb) {
@@ -252,11 +271,11 @@ void RigidPlayerController::Die() {
 }
 
 void RigidPlayerController::OnTriggerEnter(Collider& other) {
-  if (other.CompareTag("DeathPlane") && Playing()) DieOf("deathplane");
+  if (other.CompareTag("DeathPlane") && Playing()) DieOf("deathplane", &other);
 }
 
 void RigidPlayerController::OnCollisionEnter(const Collision& collision) {
-  if (collision.collider->CompareTag("DeathPlane") && Playing()) DieOf("deathplane");
+  if (collision.collider->CompareTag("DeathPlane") && Playing()) DieOf("deathplane", collision.collider);
 }
 
 }  // namespace Marvolt

@@ -45,6 +45,11 @@ public:
   void OnTriggerEnter(lb::Collider& other) override;
   void OnCollisionEnter(const lb::Collision& collision) override;
 
+  /// Why the last run of this player ended: `deathplane` or `stuck`, and the kind of hazard
+  /// (DeathHazard); empty while it lives.
+  const std::string& deathCause() const { return deathCause_; }
+  const std::string& deathHazard() const { return deathHazard_; }
+
   lb::Routine JumpRoutine(int dir, float startTime);
   lb::Routine CheckPlayerStuck();
 
@@ -56,7 +61,9 @@ private:
   /// How far below the feet ground may lie for the player to stand on it (contact slop).
   static constexpr float kStandingSkin = 0.5f;
 
-  void DieOf(const char* cause);
+  void DieOf(const char* cause, const lb::Collider* touched);
+  /// What holds the player back now, if anything solid stands just ahead.
+  const lb::Collider* Blocker();
   /// The player holds a jump: the pointer or Space, unless the interface took that press.
   bool JumpHeld() const;
   /// How far of a forward `step` from `from` is clear of solids.
@@ -68,7 +75,10 @@ private:
   /// The run's z as summed, and the float placed from it (NaN before the first step).
   double exactZ_ = 0.0;
   float placedZ_ = std::numeric_limits<float>::quiet_NaN();
-  std::string deathCause_ = "stuck";
+  std::string deathCause_;
+  std::string deathHazard_;
+  /// The ground last seen under the player, to tell what gave way when it falls.
+  lb::Ref<lb::Collider> lastGround_;
   /// The latest jump's routine: running until its landing step (or until it gives way).
   lb::RoutineHandle jumpRoutine_;
 };

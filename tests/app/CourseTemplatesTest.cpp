@@ -1,6 +1,7 @@
 // The scene's course content: every segment template that the difficulty tiers name loads,
-// and the built-in perfect player clears a course made of that template alone (so each also
-// follows itself) for a minute and a half of play.
+// and the built-in perfect player, taking off on the templates' marks, clears a course made of
+// that template alone (so each also follows itself) for a minute and a half of play, every
+// take-off judged PERFECT; the templates take turns with the songs, so each tempo is played.
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
@@ -77,6 +78,8 @@ TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
     SCOPED_TRACE(name);
     // A fresh scene for each: the course of this template alone, at every tier.
     TearDown();
+    // The songs' tempos in turn: the marks must hold at each.
+    prefs.SetInt("Selectedsong", int(&name - names.data()) % 3);
     SetUp();
     events.lines.clear();
     GameObject* tpl = world->Template(name);
@@ -109,6 +112,10 @@ TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
     // The player went on through the course: many copies laid, and jumps taken on them.
     EXPECT_GE(count * seg->planeHolderSize.z, 33.0 * kPlaySeconds * 0.9);
     EXPECT_GE(events.Named("jump").size(), count);
+    // Every take-off but the run's opening hop judged on its mark, and no mark missed.
+    const auto judged = events.Named("judge");
+    EXPECT_EQ(judged.size() + 1, events.Named("jump").size());
+    for (const auto& j : judged) EXPECT_EQ(j["kind"], "perfect") << "at " << j["time"];
   }
 }
 

@@ -60,6 +60,9 @@ private:
   static constexpr double kSpeedWindow = 9.0 / 30.0;
   /// How far below the feet ground may lie for the player to stand on it (contact slop).
   static constexpr float kStandingSkin = 0.5f;
+  /// How far behind the placed z the body may be before the physics counts as having held it
+  /// back (the float sync alone moves it an ulp or two).
+  static constexpr float kPlacedSkin = 1e-3f;
 
   void DieOf(const char* cause, const lb::Collider* touched);
   /// What holds the player back now, if anything solid stands just ahead.
@@ -68,12 +71,16 @@ private:
   bool JumpHeld() const;
   /// How far of a forward `step` from `from` is clear of solids.
   float ClearRunAhead(const glm::vec3& from, float step);
-  /// The forward step from z, summed without a float's rounding: the new z.
-  float RunOn(float z, float step);
+  /// How far the run's clock says to go on from z at `speed` this frame.
+  float RunStep(float z, float speed);
+  /// The z placed after a `step` of which `cleared` was clear of solids.
+  float RunOn(float z, float step, float cleared);
   /// When each entry of centerPosList was taken (game time).
   std::array<double, 10> centerTimeList_{};
-  /// The run's z as summed, and the float placed from it (NaN before the first step).
+  /// The run's z as summed, the game time it stands for, and the float placed from it (NaN
+  /// before the run's first frame).
   double exactZ_ = 0.0;
+  double runClock_ = 0.0;
   float placedZ_ = std::numeric_limits<float>::quiet_NaN();
   std::string deathCause_;
   std::string deathHazard_;

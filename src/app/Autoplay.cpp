@@ -366,11 +366,11 @@ double Autoplay::PlanBeat(double now, double hazardTime, float z, float speed) {
   if (!song || !music || !music->isPlaying()) return -1.0;
   GameManager& gm = *GameManager::Instance();
   const double beat = song->BeatSeconds();
-  // The next beat it hears, as game time: the music runs on with the game's clock, and has
-  // been played a frame ahead of it (up to the coming frame's start).
+  // The next beat it hears, as game time: the music runs on with the game's clock, as the
+  // runner does from its spawn, so the beat heard is the beat the runner reaches its mark on.
   double since = std::fmod(song->Wrap(music->time()) - song->downbeat, beat);
   if (since < 0.0) since += beat;
-  double t = now + (beat - since) - double(world_.time().deltaTime);
+  double t = now + (beat - since);
   // From two beats before the hazard (what it sees is a little late: rays 3 units apart).
   while (t < hazardTime - 2.0 * beat - 0.12) t += beat;
   RigidPlayerController* rpc = Runner();

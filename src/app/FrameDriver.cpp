@@ -16,7 +16,8 @@ bool LimitReached(const World& world, const FrameLimits& limits, long frame) {
 
 }  // namespace
 
-long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits,
+               FrameInterlude* interlude) {
   InputState state;
   long frame = 0;
   for (; !LimitReached(world, limits, frame); ++frame) {
@@ -31,6 +32,11 @@ long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameL
     pacer.EndFrame();
     // A quit the player confirmed in the game ends the loop like closing the window.
     if (world.quitRequested()) return frame + 1;
+    if (interlude) {
+      bool quit = false;
+      frame += interlude->RunBetween(frame + 1, quit);
+      if (quit) return frame + 1;
+    }
   }
   return frame;
 }

@@ -29,8 +29,19 @@ struct FrameLimits {
   double frameSeconds = 0.0;
 };
 
+/// Frames that run between two of the world's own, off its record: a watched run plays there.
+class FrameInterlude {
+public:
+  virtual ~FrameInterlude() = default;
+  /// Runs, when due, frames of its own numbered from `frame`; how many (they count toward the
+  /// limits). Sets `quit` when the window was closed meanwhile.
+  virtual long RunBetween(long frame, bool& quit) = 0;
+};
+
 /// Runs frames until a limit is reached, the window is closed or the game asks to quit. The
-/// input comes from `input` (none: an empty input every frame). Returns the frames run.
-long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits);
+/// input comes from `input` (none: an empty input every frame). `interlude` (may be null) gets
+/// its turn after each frame. Returns the frames run.
+long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits,
+               FrameInterlude* interlude = nullptr);
 
 }  // namespace lb::app

@@ -22,6 +22,7 @@
 #include "game/GameScene.h"
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
+#include "platform/RunWatch.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
 #if LB_WINDOWED
@@ -141,7 +142,10 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
   (void)settings;
   s.http = std::make_unique<NullHttpClient>();
 #endif
-  s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.mixer);
+  s.homeAudio = std::make_unique<ChannelGroup>(*s.mixer);
+  s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.homeAudio);
+  s.theater = std::make_unique<WatchTheater>(*s.world, *s.homeAudio, *s.mixer);
+  SetRunWatcher(s.theater.get());
   s.world->SetSettings(settings.all);
   s.world->SetHttp(s.http.get());
   if (d.usable) s.world->SetDataFolder(d.folder);
@@ -197,22 +201,6 @@ void OpenPreferences(const DataFolderUse& d, Session& s) {
   if (d.usable) s.replays = d.folder / "replays";
 }
 
-/// What every replay of this session starts with: the game, the seed, the first scene, the
-/// settings that shape the course and the clock as the session began.
-Replay ReplayBase(const Options& o, World& world, const std::string& firstScene) {
-  Replay r;
-  r.gameVersion = GameVersion();
-  r.seed = o.seed;
-  r.song = "builtin:0";
-  r.firstScene = firstScene;
-  nlohmann::json shaping = nlohmann::json::object();
-  if (const auto c = world.settings().find("course"); c != world.settings().end()) shaping["course"] = *c;
-  r.settings = shaping.dump();
-  r.clockUtcTicks = world.clock().UtcTicks();
-  r.clockOffsetTicks = world.clock().UtcOffsetTicks(r.clockUtcTicks);
-  return r;
-}
-
 /// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
 /// what it reached. 1 when the file cannot be played or does not reach what it recorded.
 int PlayReplayFile(const Options& o) {
@@ -256,7 +244,7 @@ bool LoadFirstScene(Session& s) {
 }
 
 long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
-  ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
+  ReplayRecorder recorder(*s.world, SessionReplayBase(o.seed, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
                           !o.headless);
   recorder.onRun = [&s, said = false](const Replay& r) mutable {
     // A replay does not carry an imported song's analysis yet, so it could not lay that run's
@@ -270,7 +258,9 @@ long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& 
     s.lastRunReplay = EncodeReplay(r);
     if (!s.replays.empty()) KeepRunReplay(s.replays, r);
   };
-  const long frames = RunFrames(*s.world, &recorder, recorder, limits);
+  // A watched run plays under the recorder: its frames are not the session's.
+  s.theater->SetLoop(s.viewerInput, &pacer, s.drawWorld, s.audioDevice.get());
+  const long frames = RunFrames(*s.world, &recorder, recorder, limits, s.theater.get());
   recorder.Finish();
   return frames;
 }
@@ -284,6 +274,7 @@ int RunLoop(const Options& o, const Settings& settings, Session& s) {
 #endif
   Autoplay autoplay(*s.world, base, FindAutoplaySkill(o.autoplaySkill).value_or(AutoplaySkill{}), o.seed);
   InputSource* input = o.autoplay ? static_cast<InputSource*>(&autoplay) : base;
+  s.viewerInput = base;
 #if LB_WINDOWED
   if (s.window) return RunWindowFrames(o, settings, s, *input);
 #else
@@ -308,6 +299,8 @@ std::size_t TearDown(Session& s) {
   Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
+  SetRunWatcher(nullptr);
+  s.theater.reset();
   s.world.reset();
   SetVideoBackend(nullptr);
   SetNotifications(nullptr);
@@ -315,6 +308,7 @@ std::size_t TearDown(Session& s) {
   s.native.reset();
   s.http.reset();
   s.audioDevice.reset();
+  s.homeAudio.reset();
   s.mixer.reset();
   s.songs.reset();
   s.prefs->Save();

@@ -4,6 +4,7 @@
 // the window's backends (the browser build's headless program).
 #pragma once
 
+#include "app/ChannelGroup.h"
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/FrameDriver.h"
@@ -14,6 +15,7 @@
 #include "app/ReplayTap.h"
 #include "app/Settings.h"
 #include "app/SongSetup.h"
+#include "app/WatchTheater.h"
 #include "backends/headless/JsonLinesSink.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
@@ -32,6 +34,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -86,6 +89,7 @@ struct Session {
   /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
   std::unique_ptr<SongSetup> songs;
   std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
+  std::unique_ptr<ChannelGroup> homeAudio;  ///< the player's world plays through it, held while a run is watched
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;
 #if LB_WINDOWED
@@ -106,6 +110,9 @@ struct Session {
   LazyVideoBackend video;
 #endif
   std::unique_ptr<World> world;
+  std::unique_ptr<WatchTheater> theater;  ///< plays watched runs between the world's frames
+  InputSource* viewerInput = nullptr;     ///< the player's own input (script or window), for the theater
+  std::function<void(World&)> drawWorld;  ///< the window's drawing of a world; empty headless
   std::unique_ptr<EventLog> eventLog;
   std::unique_ptr<NativeSetup> native;
   /// Our own ads, in the window only: a headless run stays without ads, so its runs and events

@@ -89,6 +89,7 @@ int RunWindowFrames(const Options& o, const Settings& settings, Session& s, Inpu
   ws.pauseInBackground = settings.pauseInBackground;
   ws.inputPollsWindow = !s.script;
   ws.frameTimes = &s.frameTimes;
+  ws.drawWorld = &s.drawWorld;
   return RunWindowedLoop(*s.world, *s.window, *s.renderer, input, *s.audioDevice, o, ws, s.processStart);
 }
 

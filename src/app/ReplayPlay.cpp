@@ -5,16 +5,13 @@
 
 #include "app/AllComponents.h"
 #include "app/GameWorld.h"
-#include "app/NativeSetup.h"
 #include "app/ReplayRecorder.h"
-#include "app/ReplayTap.h"
-#include "backends/headless/ManualClock.h"
-#include "backends/headless/MemoryPreferences.h"
+#include "app/ReplayPrefs.h"
 #include "backends/headless/NullAudioDevice.h"
+#include "course/PlaneManager.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
-#include "app/ReplayPrefs.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -42,49 +39,76 @@ nlohmann::json ReplaySettings(const Replay& r) {
 
 }  // namespace
 
-ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
+ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events,
+                         std::function<void(float)> endOfFrame)
+    : replay_(replay), tap_(events), clock_(replay.clockUtcTicks, replay.clockOffsetTicks) {
   Marvolt::GameManager::isRestart = false;
   Marvolt::GameManager::SetGameCount(0);
+  Marvolt::PlaneManager::SetCoursesLaid(0);
+  LoadReplayPrefs(replay.prefs, prefs_);
+  world_ = MakeGameWorld(GameAssetRoots(), replay.seed, audio);
+  world_->SetSettings(ReplaySettings(replay));
+  world_->SetClock(&clock_);
+  world_->SetEventSink(&tap_);
+  RegisterAllComponents();
+  Marvolt::InstallGameEventReporter(*world_);
+  world_->SetSceneCheck("GameScene", Marvolt::CheckGameScene);
+  world_->SetPreferences(&prefs_);
+  world_->hooks().sceneLoaded = [w = world_.get()](const std::string& name) { w->Emit("scene", {{"name", name}}); };
+  world_->hooks().endOfFrame = std::move(endOfFrame);
+  native_ = std::make_unique<NativeSetup>(true, std::filesystem::path(), [] { return nullptr; });
+  // Only the game's own ways in: a file naming another scene plays nothing.
+  const bool known = replay.firstScene == "GameScene" || replay.firstScene == "IntroScene";
+  loaded_ = known && world_->LoadSceneNow(replay.firstScene);
+  playback_ = std::make_unique<ReplayPlayback>(replay, *world_);
+}
+
+ReplayStage::~ReplayStage() {
+  world_->SetEventSink(nullptr);
+  Marvolt::RemoveGameEventReporter();
+  playback_.reset();
+  world_.reset();
+  native_.reset();
+}
+
+bool ReplayStage::Done() const {
+  return !loaded_ || quit_ || std::size_t(frame_) >= replay_.frames.size() || world_->quitRequested();
+}
+
+double ReplayStage::NextFrameSeconds() const {
+  return Done() ? 0.0 : replay_.frames[std::size_t(frame_)].dt;
+}
+
+// As the shared loop runs a frame (app/FrameDriver.cpp), on the replay's own input and clock.
+void ReplayStage::Step() {
+  if (Done()) return;
+  const double delta = playback_->BeginFrame();
+  playback_->SampleAt(frame_, world_->UnscaledTimeOfNextFrame(delta), input_);
+  if (input_.quitRequested) {
+    quit_ = true;
+    return;
+  }
+  world_->RunFrame(input_, delta);
+  ++frame_;
+}
+
+ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
   ReplayResult result;
-  ReplayTap tap(events);
   std::unique_ptr<Mixer> mixer = MakeGameMixer(kHeadlessKeptSongBytes);
   std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
-  MemoryPreferences prefs;
-  LoadReplayPrefs(replay.prefs, prefs);
-  ManualClock clock(replay.clockUtcTicks, replay.clockOffsetTicks);
   {
-    std::unique_ptr<World> world = MakeGameWorld(GameAssetRoots(), replay.seed, *mixer);
-    world->SetSettings(ReplaySettings(replay));
-    world->SetClock(&clock);
-    world->SetEventSink(&tap);
-    RegisterAllComponents();
-    Marvolt::InstallGameEventReporter(*world);
-    world->SetSceneCheck("GameScene", Marvolt::CheckGameScene);
-    world->SetPreferences(&prefs);
-    world->hooks().sceneLoaded = [w = world.get()](const std::string& name) { w->Emit("scene", {{"name", name}}); };
-    world->hooks().endOfFrame = [&device](float dt) { device->EndFrame(dt); };
-    auto native = std::make_unique<NativeSetup>(true, std::filesystem::path(), [] { return nullptr; });
-    // Only the game's own ways in: a file naming another scene plays nothing.
-    const bool known = replay.firstScene == "GameScene" || replay.firstScene == "IntroScene";
-    result.loaded = known && world->LoadSceneNow(replay.firstScene);
-    if (result.loaded) {
-      ReplayPlayback playback(replay, *world);
-      FrameLimits limits;
-      limits.frames = long(replay.frames.size());
-      result.frames = RunFrames(*world, &playback, playback, limits);
-      result.gameTime = world->time().time;
-    }
-    world->SetEventSink(nullptr);
-    Marvolt::RemoveGameEventReporter();
-    world.reset();
-    native.reset();
+    ReplayStage stage(replay, *mixer, events, [&device](float dt) { device->EndFrame(dt); });
+    result.loaded = stage.loaded();
+    while (!stage.Done()) stage.Step();
+    result.frames = stage.frame();
+    result.gameTime = stage.world().time().time;
+    result.reached = stage.tap().outcome();
+    result.song = stage.tap().song();
+    result.gameOvers = stage.tap().gameOvers();
+    result.lastGameOver = stage.tap().lastGameOverTime();
   }
   device.reset();
   mixer.reset();
-  result.reached = tap.outcome();
-  result.song = tap.song();
-  result.gameOvers = tap.gameOvers();
-  result.lastGameOver = tap.lastGameOverTime();
   result.length = replay.Length();
   return result;
 }

@@ -5,9 +5,15 @@
 #pragma once
 
 #include "app/FrameDriver.h"
+#include "app/NativeSetup.h"
 #include "app/ReplayFile.h"
+#include "app/ReplayTap.h"
+#include "backends/headless/ManualClock.h"
+#include "backends/headless/MemoryPreferences.h"
 #include "platform/EventStream.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace lb::app {
@@ -23,6 +29,45 @@ private:
   const Replay& replay_;
   World& world_;
   long next_ = 0;  ///< the frame whose time BeginFrame gives next (it comes before the input)
+};
+
+/// A replay's world as the headless game builds its own (same physics, scene, event reporter,
+/// the session's stored values in memory, its clock), on `audio`; the game's --replay, the
+/// server's check and a watched run all play through one. The class-wide game state is reset
+/// first, as a new process would have it.
+class ReplayStage {
+public:
+  /// `events` (may be null) gets the event stream; `endOfFrame` runs at each frame's end.
+  ReplayStage(const Replay& replay, Audio& audio, EventSink* events, std::function<void(float)> endOfFrame);
+  ~ReplayStage();
+  ReplayStage(const ReplayStage&) = delete;
+  ReplayStage& operator=(const ReplayStage&) = delete;
+
+  /// False: the game scene could not be loaded, and nothing plays.
+  bool loaded() const { return loaded_; }
+  World& world() { return *world_; }
+  const ReplayTap& tap() const { return tap_; }
+  /// Frames run so far.
+  long frame() const { return frame_; }
+  /// True once every frame has run, or the recorded game asked to quit.
+  bool Done() const;
+  /// The game seconds of the next frame (0 when done).
+  double NextFrameSeconds() const;
+  /// Runs the next frame.
+  void Step();
+
+private:
+  const Replay& replay_;
+  ReplayTap tap_;
+  MemoryPreferences prefs_;
+  ManualClock clock_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<NativeSetup> native_;
+  std::unique_ptr<ReplayPlayback> playback_;
+  InputState input_;
+  long frame_ = 0;
+  bool loaded_ = false;
+  bool quit_ = false;
 };
 
 struct ReplayResult {

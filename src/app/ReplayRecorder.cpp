@@ -37,6 +37,20 @@ void ApplyFrame(const ReplayFrame& f, const std::vector<std::string>& texts, Inp
   s.text = f.text >= 0 && std::size_t(f.text) < texts.size() ? texts[std::size_t(f.text)] : std::string();
 }
 
+Replay SessionReplayBase(std::uint64_t seed, World& world, const std::string& firstScene) {
+  Replay r;
+  r.gameVersion = GameVersion();
+  r.seed = seed;
+  r.song = "builtin:0";
+  r.firstScene = firstScene;
+  nlohmann::json shaping = nlohmann::json::object();
+  if (const auto c = world.settings().find("course"); c != world.settings().end()) shaping["course"] = *c;
+  r.settings = shaping.dump();
+  r.clockUtcTicks = world.clock().UtcTicks();
+  r.clockOffsetTicks = world.clock().UtcOffsetTicks(r.clockUtcTicks);
+  return r;
+}
+
 ReplayRecorder::ReplayRecorder(World& world, Replay base, InputSource* input, FramePacer& pacer, const ReplayTap& tap,
                                const RecordingPreferences* prefs, bool roundFrameTimes)
     : world_(world),

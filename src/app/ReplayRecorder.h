@@ -45,6 +45,10 @@ private:
   int gameOversSent_ = 0;
 };
 
+/// What every replay of a session starts with: the game, the seed, the first scene, the
+/// settings that shape the course and the clock as the session began.
+Replay SessionReplayBase(std::uint64_t seed, World& world, const std::string& firstScene);
+
 /// The frame as a replay keeps it; `texts` gets the typed text, if any.
 ReplayFrame FrameOf(const InputState& state, double dt, glm::ivec2 screen, std::vector<std::string>& texts);
 /// The input a replay frame stands for, over `state` (kept from the frame before).

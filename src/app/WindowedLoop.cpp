@@ -158,6 +158,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   SceneRenderer scene(renderer);
   FrameDrawer frames(renderer, scene);
   world.hooks().render = [&] { frames.Draw(world, window.DrawableSize()); };
+  if (settings.drawWorld) *settings.drawWorld = [&](World& other) { frames.Draw(other, window.DrawableSize()); };
   // The death capture reads the screenshot drawn on the frame it asked for.
   SetScreenReadBack([&frames](Picture& into) { return frames.TakeScreenshot(into); });
   FrameTimes ownTimes;
@@ -172,6 +173,7 @@ int RunWindowedLoop(World& world, Window& window, Renderer& renderer, InputSourc
   const long frame = settings.runFrames ? settings.runFrames(input, pacer, limits)
                                         : RunFrames(world, &input, pacer, limits);
   world.hooks().render = nullptr;
+  if (settings.drawWorld) *settings.drawWorld = nullptr;
   SetScreenReadBack({});
   const double seconds = std::chrono::duration<double>(Clock::now() - loopStart).count();
   const RenderStats stats = renderer.Stats();

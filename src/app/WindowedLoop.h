@@ -29,6 +29,8 @@ struct WindowedSettings {
   FrameTimes* frameTimes = nullptr;
   /// Runs the frames in place of RunFrames (the replay recorder sits in between); none: RunFrames.
   std::function<long(InputSource&, FramePacer&, const FrameLimits&)> runFrames;
+  /// Where the loop puts its drawing of any world (a watched run's) while it runs; none: not kept.
+  std::function<void(World&)>* drawWorld = nullptr;
 };
 
 /// A frame later than the cap's period by more than this counts as late.

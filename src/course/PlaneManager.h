@@ -26,6 +26,7 @@ public:
   static int NextCourse() { return ++coursesLaid_; }
   /// Courses numbered so far (tests start again from 0).
   static void SetCoursesLaid(int count) { coursesLaid_ = count; }
+  static int CoursesLaid() { return coursesLaid_; }
 
 private:
   static inline lb::Ref<PlaneManager> instance_;

@@ -6,6 +6,7 @@
 #include "game/GameManager.h"
 
 #include <memory>
+#include <vector>
 
 namespace Marvolt {
 
@@ -21,6 +22,7 @@ struct Reporter {
   void OnHighscore(int value) { world->Emit("highscore", {{"value", value}}); }
 };
 std::unique_ptr<Reporter> gReporter;
+std::vector<std::unique_ptr<Reporter>> gAside;
 }  // namespace
 
 void InstallGameEventReporter(World& world) {
@@ -37,6 +39,19 @@ void RemoveGameEventReporter() {
   ScoreManager::ScoreUpdated.Unsubscribe(gReporter.get(), &Reporter::OnScore);
   ScoreManager::HighscoreUpdated.Unsubscribe(gReporter.get(), &Reporter::OnHighscore);
   gReporter.reset();
+}
+
+}  // namespace Marvolt
+
+namespace Marvolt {
+
+void SetAsideGameEventReporter() { gAside.push_back(std::move(gReporter)); }
+
+void BringBackGameEventReporter() {
+  RemoveGameEventReporter();
+  if (gAside.empty()) return;
+  gReporter = std::move(gAside.back());
+  gAside.pop_back();
 }
 
 }  // namespace Marvolt

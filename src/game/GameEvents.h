@@ -11,5 +11,10 @@ namespace Marvolt {
 void InstallGameEventReporter(lb::World& world);
 /// Stops reporting (tests that make several worlds).
 void RemoveGameEventReporter();
+/// Sets the reporter aside without unsubscribing it, while the class-wide events are parked
+/// (lb::ParkClassWide) and another world reports; BringBack removes that world's reporter and
+/// puts the one set aside last back.
+void SetAsideGameEventReporter();
+void BringBackGameEventReporter();
 
 }  // namespace Marvolt

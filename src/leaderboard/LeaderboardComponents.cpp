@@ -4,6 +4,7 @@
 #include "leaderboard/LeaderboardManagerCS.h"
 #include "leaderboard/RankingItem.h"
 #include "leaderboard/RankingManager.h"
+#include "leaderboard/RankingRunWatch.h"
 #include "leaderboard/SampleWebView.h"
 
 namespace Marvolt {
@@ -14,6 +15,7 @@ void RegisterLeaderboardComponents(ComponentRegistry& registry) {
   registry.Add<LeaderboardManagerCS>();
   registry.Add<RankingManager>();
   registry.Add<RankingItem>();
+  registry.Add<RankingRunWatch>();
   registry.Add<LoadingLeaderboardCS>();
   registry.Add<SampleWebView>();
   registry.Add<WebViewObject>();

@@ -1,6 +1,7 @@
 // The leaderboard client: name, stored best, upload, ranking fetch and the writing of the rows.
 #include "leaderboard/LeaderboardManagerCS.h"
 
+#include "leaderboard/RankingRunWatch.h"
 #include "platform/GameObject.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
@@ -24,6 +25,7 @@ constexpr const char* kAcceptedPrivacyKey = "AcceptedPrivacy";
 void ShowRow(lb::GameObject& row, const RankingEntry& e) {
   row.SetActive(true);
   if (RankingRowView* view = row.GetComponent<RankingRowView>()) view->SetRankItem(e.rank, e.name, e.score);
+  if (RankingRunWatch* watch = row.GetComponent<RankingRunWatch>()) watch->SetRun(e.run);
 }
 }  // namespace
 

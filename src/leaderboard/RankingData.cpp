@@ -37,6 +37,10 @@ std::optional<int> ReadInt(const nlohmann::json& entry, const char* key) {
 
 }  // namespace
 
+bool IsRunId(std::string_view id) {
+  return id.size() == 16 && id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 RankingData DecodeRanking(std::string_view body, std::string_view ownName, int rowCount) {
   RankingData d;
   lb::JsonLimits limits;
@@ -70,6 +74,9 @@ RankingData DecodeRanking(std::string_view body, std::string_view ownName, int r
       return d;
     }
     RankingEntry entry{*rank, name->get<std::string>(), *score, name->get_ref<const std::string&>() == ownName};
+    // Only what the server's ids look like goes on into an address.
+    if (const auto run = e.find("run"); run != e.end() && run->is_string() && IsRunId(run->get_ref<const std::string&>()))
+      entry.run = run->get<std::string>();
     if (entry.own) d.own = entry;
     // A rank at or past the row count ends the list; so does running out of rows, which a
     // list with repeated or negative ranks would otherwise do past the last row.

@@ -16,6 +16,8 @@ struct RankingEntry {
   int score = 0;
   /// The entry carries the player's own leaderboard name.
   bool own = false;
+  /// The id of the entry's checked run (GET /v1/runs/ID); empty when the board has none.
+  std::string run;
   friend bool operator==(const RankingEntry&, const RankingEntry&) = default;
 };
 
@@ -33,6 +35,10 @@ struct RankingData {
   /// What was wrong, for the log; empty when complete.
   std::string error;
 };
+
+/// A run id as the server gives them: 16 lower-case hex digits. Anything else never goes into
+/// an address.
+bool IsRunId(std::string_view id);
 
 /// Largest ranking answer read; the HTTP client's text cap comes first in practice.
 inline constexpr std::size_t kMaxRankingBytes = std::size_t(1) << 20;

@@ -4,6 +4,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/NativeServices.h"
+#include "platform/SingleInstance.h"
 
 namespace Marvolt {
 
@@ -20,6 +21,7 @@ void RankingManager::Methods(lb::MethodList<RankingManager>& m) {
 
 void RankingManager::Awake() {
   // The latest screen wins: no check for an earlier one.
+  lb::TrackInstance(instance_);
   instance_ = this;
   // Only a scene root can outlive a load: the screen's copy as a whole.
   lb::Transform* top = transform();

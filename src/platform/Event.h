@@ -1,9 +1,11 @@
 // Class-wide multicast events. Subscribing returns nothing that must be kept; unsubscribing
 // names the same member and receiver. A raise works on the subscriber list as it was when the
 // raise began, so subscribing or unsubscribing during a raise is safe. A receiver that is an
-// Object and has been destroyed since it subscribed is skipped.
+// Object and has been destroyed since it subscribed is skipped. Every event can be parked with
+// the rest of the class-wide state (platform/ClassWide.h).
 #pragma once
 
+#include "platform/ClassWide.h"
 #include "platform/Object.h"
 
 #include <cstring>
@@ -13,7 +15,7 @@
 namespace lb {
 
 template <class... Args>
-class Event {
+class Event final : public detail::ParkableList {
 public:
   /// An event made with NeverEmpty starts with one subscriber that does nothing.
   struct NeverEmptyTag {};
@@ -82,6 +84,14 @@ public:
   }
   void operator()(Args... args) const { Raise(args...); }
 
+  void Park() override { parked_.push_back(std::move(subscribers_)); subscribers_.clear(); }
+  void Unpark() override {
+    subscribers_.clear();
+    if (parked_.empty()) return;
+    subscribers_ = std::move(parked_.back());
+    parked_.pop_back();
+  }
+
 private:
   static constexpr std::size_t kMemberSize = 2 * sizeof(void*);
   static void Nothing(Args...) {}
@@ -103,6 +113,7 @@ private:
     AliveRef alive;
   };
   std::vector<Subscriber> subscribers_;
+  std::vector<std::vector<Subscriber>> parked_;
 };
 
 }  // namespace lb

@@ -92,6 +92,9 @@ public:
 private:
   template <class U>
   friend class Ref;
+  // Parking class-wide state copies handles as bits (platform/SingleInstance.h).
+  template <class U>
+  friend void TrackInstance(Ref<U>& instance);
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
   bool followsCopies_ = false;

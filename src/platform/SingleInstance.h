@@ -2,10 +2,36 @@
 // for the whole game (and survives scene loads), or the newest takes over from the older one.
 #pragma once
 
+#include "platform/ClassWide.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
 
+#include <type_traits>
+
 namespace lb {
+
+/// Makes the class-wide `instance` handle known to ParkClassWide (the helpers below do it; a
+/// class that sets its Instance by hand calls it first).
+template <class T>
+void TrackInstance(Ref<T>& instance) {
+  static_assert(sizeof(Ref<T>) == sizeof(Ref<Object>) && std::is_trivially_copyable_v<Ref<T>>);
+  detail::KnowInstanceHandle(
+      &instance,
+      [](const void* at) {
+        detail::HandleBits bits;
+        const auto& ref = *static_cast<const Ref<T>*>(at);
+        bits.slot = ref.slot_;
+        bits.generation = ref.generation_;
+        bits.followsCopies = ref.followsCopies_;
+        return bits;
+      },
+      [](void* at, detail::HandleBits bits) {
+        auto& ref = *static_cast<Ref<T>*>(at);
+        ref.slot_ = bits.slot;
+        ref.generation_ = bits.generation;
+        ref.followsCopies_ = bits.followsCopies;
+      });
+}
 
 /// When a later copy removes its own object: at once, or at the end of the frame.
 enum class CopyRemoval { AtOnce, AtEndOfFrame };
@@ -14,6 +40,7 @@ enum class CopyRemoval { AtOnce, AtEndOfFrame };
 /// object. Returns false for such a copy: its object is gone (or going), so it does nothing more.
 template <class T>
 bool KeepFirstInstance(Ref<T>& instance, T* self, CopyRemoval removal = CopyRemoval::AtOnce) {
+  TrackInstance(instance);
   if (instance && instance.Get() != self) {
     if (removal == CopyRemoval::AtOnce) self->world().DestroyImmediate(self->gameObject());
     else self->world().Destroy(self->gameObject());
@@ -29,6 +56,7 @@ bool KeepFirstInstance(Ref<T>& instance, T* self, CopyRemoval removal = CopyRemo
 /// goes: disabled at once, destroyed at the end of the frame.
 template <class T>
 void TakeNewestInstance(Ref<T>& instance, T* self) {
+  TrackInstance(instance);
   T* old = instance.Get();
   instance = self;
   if (!old || old == self) return;

@@ -82,7 +82,10 @@ void UIManager::Methods(MethodList<UIManager>& m) {
       "ShowAchievementsUI", &UIManager::ShowAchievementsUI);
 }
 
-void UIManager::Awake() { instance_ = this; }
+void UIManager::Awake() {
+  TrackInstance(instance_);
+  instance_ = this;
+}
 
 void UIManager::OnDestroy() { ReleaseInstance(instance_, this); }
 

@@ -21,6 +21,7 @@
 #include "ui/TweenObj.h"
 #include "ui/TweenObj_Scale.h"
 #include "ui/UIManager.h"
+#include "ui/WatchRunButton.h"
 
 namespace Marvolt {
 
@@ -31,6 +32,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Add<CharacterManager>();
   registry.Add<CharacterScroller>();
   registry.Add<UIManager>();
+  registry.Add<WatchRunButton>();
   registry.Add<NativeDialogs>();
   registry.Add<RunFeedback>();
   registry.Add<PremiumFeaturesManager>();

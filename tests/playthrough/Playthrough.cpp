@@ -6,8 +6,13 @@
 #include "LeakHooks.h"
 #include "XvfbDisplay.h"
 #include "app/AudioOutput.h"
+#include "app/ChannelGroup.h"
 #include "app/GameWorld.h"
+#include "app/ReplayPrefs.h"
+#include "app/ReplayRecorder.h"
+#include "app/ReplayTap.h"
 #include "app/SongSetup.h"
+#include "app/WatchTheater.h"
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/ffmpeg/VideoModule.h"
 #include "backends/gl/GlRenderer.h"
@@ -19,8 +24,10 @@
 #include "course/PlaneManager.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 #include "platform/Ads.h"
 #include "platform/Interface.h"
+#include "platform/RunWatch.h"
 #include "platform/Video.h"
 
 #include <SDL.h>
@@ -32,6 +39,21 @@
 namespace lbtest {
 
 using namespace lb;
+
+/// The game program's recorder, fed the frames the harness makes.
+struct Playthrough::Recording {
+  struct Given final : InputSource {
+    const InputState* state = nullptr;
+    void Sample(long, InputState& out) override { out = *state; }
+  };
+  struct Fixed final : app::FramePacer {
+    double dt = 0.0;
+    double BeginFrame() override { return dt; }
+  };
+  Given given;
+  Fixed pacer;
+  std::unique_ptr<app::ReplayRecorder> recorder;
+};
 
 Playthrough::Playthrough(PlayOptions options) : options_(std::move(options)) {
   if (options_.window) {
@@ -94,9 +116,12 @@ void Playthrough::Launch() {
   songs_ = std::make_unique<app::SongSetup>(dir_.Path(), app::MusicFolderSetting(options_.settings, false));
   mixer_ = app::MakeGameMixer();
   audio_ = OpenAudioDevice(*mixer_, true);
-  world_ = app::MakeGameWorld(app::GameAssetRoots(), options_.seed, *mixer_);
+  if (options_.watch) homeAudio_ = std::make_unique<app::ChannelGroup>(*mixer_);
+  world_ = app::MakeGameWorld(app::GameAssetRoots(), options_.seed,
+                              homeAudio_ ? static_cast<Audio&>(*homeAudio_) : *mixer_);
   world_->SetScreenSize(window_ ? window_->DrawableSize() : options_.screen);
-  world_->SetPreferences(prefs_.get());
+  if (options_.watch) recordedPrefs_ = std::make_unique<app::RecordingPreferences>(*prefs_);
+  world_->SetPreferences(recordedPrefs_ ? static_cast<Preferences*>(recordedPrefs_.get()) : prefs_.get());
   // Tests never leave the machine: the promotional video is fetched only from an address the
   // test gives (a server it starts on loopback).
   nlohmann::json settings = options_.settings;
@@ -106,7 +131,9 @@ void Playthrough::Launch() {
   // The real client, as the game has it: requests reach servers the test starts on loopback.
   if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
   world_->SetHttp(http_.get());
-  world_->SetEventSink(&events_);
+  if (options_.watch) tap_ = std::make_unique<app::ReplayTap>(&events_);
+  world_->SetEventSink(tap_ ? static_cast<EventSink*>(tap_.get()) : &events_);
+  if (options_.watch) StartWatching();
   // Dialogs are drawn in the game, so a flow presses their buttons and types as a player would.
   native_.drawDialogs = true;
   lb::SetNativeServices(&native_);
@@ -141,7 +168,26 @@ void Playthrough::Launch() {
   lb::app::RegisterAllComponents();
   Marvolt::InstallGameEventReporter(*world_);
   ASSERT_TRUE(world_->LoadSceneNow(options_.scene)) << "the scene " << options_.scene << " did not load";
+  if (options_.watch) StartRecording();
   Frames(1);
+}
+
+void Playthrough::StartWatching() {
+  theater_ = std::make_unique<app::WatchTheater>(*world_, *homeAudio_, *mixer_);
+  std::function<void(World&)> draw;
+  if (renderer_) draw = [this](World& w) { frames_->Draw(w, window_->DrawableSize()); };
+  theater_->SetLoop(nullptr, nullptr, std::move(draw), audio_.get());
+  SetRunWatcher(theater_.get());
+  Marvolt::LeaderboardManagerCS::latestRunReplay = [this] { return lastRunReplay_; };
+}
+
+void Playthrough::StartRecording() {
+  recording_ = std::make_unique<Recording>();
+  recording_->pacer.dt = 1.0 / options_.fps;
+  recording_->recorder = std::make_unique<app::ReplayRecorder>(
+      *world_, app::SessionReplayBase(options_.seed, *world_, options_.scene), &recording_->given, recording_->pacer,
+      *tap_, recordedPrefs_.get(), false);
+  recording_->recorder->onRun = [this](const app::Replay& r) { lastRunReplay_ = app::EncodeReplay(r); };
 }
 
 void Playthrough::Relaunch() {
@@ -157,7 +203,15 @@ void Playthrough::Shutdown() {
   Marvolt::RemoveGameEventReporter();
   if (options_.houseAds) lb::SetAds(nullptr);
   houseAds_.Attach(nullptr);
+  if (theater_) theater_->Leave();
+  SetRunWatcher(nullptr);
+  Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
+  recording_.reset();
+  theater_.reset();
   world_.reset();
+  tap_.reset();
+  recordedPrefs_.reset();
+  homeAudio_.reset();
   lb::SetVideoBackend(nullptr);
   lb::SetScreenReadBack({});
   lb::SetNativeServices(nullptr);
@@ -175,7 +229,19 @@ void Playthrough::Step(InputState& state) {
     InputState ignored;
     window_->Poll(ignored);
   }
-  world_->RunFrame(state, 1.0 / options_.fps);
+  if (theater_ && theater_->Watching()) {
+    // A watched run has the frames; the player's world stands still under it.
+    theater_->ViewerFrame(state, 1.0 / options_.fps);
+  } else if (recording_) {
+    recording_->given.state = &state;
+    const double dt = recording_->recorder->BeginFrame();
+    InputState recorded;
+    recording_->recorder->Sample(frame_, recorded);
+    world_->RunFrame(state, dt);
+    recording_->recorder->EndFrame();
+  } else {
+    world_->RunFrame(state, 1.0 / options_.fps);
+  }
   if (window_) window_->SwapBuffers();
   ++frame_;
   if (world_->quitRequested()) quit_ = true;

@@ -33,6 +33,11 @@ class FrameDrawer;
 class LazyVideoBackend;
 namespace app {
 class SongSetup;
+class ChannelGroup;
+class RecordingPreferences;
+class ReplayRecorder;
+class ReplayTap;
+class WatchTheater;
 }
 }  // namespace lb
 namespace Marvolt {
@@ -59,6 +64,9 @@ struct PlayOptions {
   /// The desktop's own ads (the house-ad service), as the windowed game has them; otherwise the
   /// game has no ads unless the test sets a service of its own.
   bool houseAds = false;
+  /// As the game program: the session is recorded (each game over keeps the replay of the run
+  /// just ended, for WATCH) and a watched run plays between the player's frames.
+  bool watch = false;
 };
 
 class Playthrough {
@@ -141,6 +149,9 @@ public:
   /// page's own buttons.
   lb::ScriptedWebViewService& webViews() { return webViews_; }
   const lb::test::TempDir& dir() const { return dir_; }
+  /// With `watch`: the replay file of the run that ended last ("" before any), and the theater.
+  const std::string& lastRunReplay() const { return lastRunReplay_; }
+  lb::app::WatchTheater* theater() { return theater_.get(); }
 
   /// The colour of the window's last frame at `at` (pixels, origin top left); false headless.
   bool Pixel(glm::ivec2 at, glm::ivec3& rgb);
@@ -152,6 +163,8 @@ public:
 private:
   void Step(lb::InputState& state);
   void Shutdown();
+  void StartWatching();
+  void StartRecording();
 
   PlayOptions options_;
   lb::test::TempDir dir_;
@@ -169,7 +182,14 @@ private:
   std::unique_ptr<lb::SceneRenderer> sceneRenderer_;
   std::unique_ptr<lb::FrameDrawer> frames_;
   std::unique_ptr<lb::LazyVideoBackend> video_;
+  std::unique_ptr<lb::app::ChannelGroup> homeAudio_;
+  std::unique_ptr<lb::app::RecordingPreferences> recordedPrefs_;
+  std::unique_ptr<lb::app::ReplayTap> tap_;
   std::unique_ptr<lb::World> world_;
+  std::unique_ptr<lb::app::WatchTheater> theater_;
+  struct Recording;
+  std::unique_ptr<Recording> recording_;
+  std::string lastRunReplay_;
   lb::InputState input_;
   std::string windowError_;
   long frame_ = 0;

@@ -99,6 +99,15 @@ def pill(name, pos, size, color, label, calls, label_size=56, label_color=WHITE,
               children=[el("Label", size=size, comps=[text(label, label_size, label_color)])])
 
 
+def quiet(b):
+    """A pill whose button makes no click sound: the screen manager's sound is not its own to call."""
+    comps = b["components"]
+    for i, c in enumerate(comps):
+        if c.get("type") == "Button":
+            comps[i] = {"type": "Button", "onClick": [x for x in c["onClick"] if x.get("method") != "ButtonClickSound"]}
+    return b
+
+
 def animator(states, transitions=(), clips=()):
     return {"type": "Animator", "states": list(states), "transitions": list(transitions), "clips": list(clips)}
 
@@ -191,7 +200,32 @@ def game_over_panel():
                   el("GameOverSongBest", (0.5, 0.5), (0, -265), (560, 50), active=False,
                      comps=[text("SONG BEST 0", 38, GOLD, outline=0)]),
                   icon_button("ShareScoreBtn", 360, -250, "icon_share", SHARE_BLUE, [ui_click("OpenShareUI")], 100),
+                  watch_button(),
               ])
+
+
+def watch_button():
+    # Plays the run just ended back; the watcher comes back to this panel.
+    b = pill("WatchBtn", (-340, -250), (150, 84), CYAN, "WATCH",
+             [click(UI + "/GameOverPanel/WatchBtn", "WatchRunButton", "OnClickWatch")], 36, INK)
+    b["components"].append({"type": "WatchRunButton"})
+    return b
+
+
+def watch_overlay():
+    """What lies over a watched run: what it is, the speed toggle and X. The game never routes
+    the run's own input to it; the watcher checks the viewer's taps against it."""
+    bar = el("Bar", (0.5, 1), (0, -110), (1000, 140), comps=[image("", PANEL, 70, outlineWidth=4, outlineColor=CYAN)],
+             children=[
+                 el("Caption", (0, 0.5), (60, 0), (560, 100), pivot=(0, 0.5),
+                    comps=[text("WATCHING A RUN", 52, CYAN, "left", outline=0)]),
+                 quiet(pill("SpeedBtn", (230, 0), (150, 100), CYAN, "1x", [], 52, INK)),
+                 el("CloseBtn", (1, 0.5), (-80, 0), (110, 110),
+                    comps=[image("circle", RED), {"type": "Button", "onClick": []}],
+                    children=[el("Icon", size=(60, 60), comps=[image("icon_close", WHITE)])]),
+             ])
+    return {"name": "WatchOverlay", "layer": "UI", "components": [canvas(40, in_screenshots=False)],
+            "children": [stretch("Screen", children=[bar])]}
 
 
 SHARE_BLUE = [0.3, 0.6, 1.0, 1]
@@ -677,13 +711,17 @@ def ranking_row(name, path, y, you=False):
                       "avatarSprites": AVATARS, "ScoreTxt": {"ref": path + "/Score"},
                       "firstPlaceSprite": "cup", "secondPlaceSprite": "cup_silver", "thirdPlaceSprite": "cup_bronze",
                       "NormalSprite": "badge", "RankText": {"ref": path + "/Rank"}, "cupImage": {"ref": path + "/Cup"},
-                      "You": you}],
+                      "You": you},
+                     {"type": "RankingRunWatch", "watchBtn": {"ref": path + "/WatchBtn"}}],
               children=[
                   el("Cup", (0, 0.5), (70, 0), (88, 88), comps=[image("badge")]),
                   el("Rank", (0, 0.5), (70, 0), (88, 88), comps=[text("", 40, outline=3)]),
                   el("Avatar", (0, 0.5), (176, 0), (84, 84), comps=[image(AVATARS[0])]),
-                  el("Name", (0, 0.5), (240, 0), (400, 90), pivot=(0, 0.5),
+                  el("Name", (0, 0.5), (240, 0), (240, 90), pivot=(0, 0.5),
                      comps=[text("", 42, WHITE, "left", outline=0)]),
+                  # Shown on a checked run's row: downloads the run and plays it.
+                  quiet(pill("WatchBtn", (-315, 0), (110, 70), CYAN, "WATCH",
+                             [click(path, "RankingRunWatch", "OnClickWatch")], 28, INK, active=False, anchor=(1, 0.5))),
                   el("Score", (1, 0.5), (-40, 0), (220, 90), pivot=(1, 0.5),
                      comps=[text("0", 44, GOLD, "right", outline=0)]),
               ])
@@ -842,9 +880,9 @@ def main():
                                    "under CharacterSelection and the leaderboard's rankingTemplate"))
     for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
                         ("popup_pause", pause_popup()), ("popup_quit", quit_popup()),
-                        ("popup_ranking", ranking_screen())):
+                        ("popup_ranking", ranking_screen()), ("watch_overlay", watch_overlay())):
         write(os.path.join(TEMPLATES, name + ".json"), mark(value, TOOL, "the whole file"))
-    print("wrote", os.path.relpath(SCENE, TOP), "and 6 popup templates")
+    print("wrote", os.path.relpath(SCENE, TOP), "and 7 templates")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,88 @@
+// Each channel of the group forwards to the mixer's own and keeps the game's mute apart from
+// the group's, so silencing the group and lifting it leaves the game's switches as they were.
+#include "app/ChannelGroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lb::app {
+
+class ChannelGroup::Member final : public AudioChannel {
+public:
+  Member(ChannelGroup& group, std::unique_ptr<AudioChannel> inner) : group_(&group), inner_(std::move(inner)) {
+    group_->members_.push_back(this);
+    inner_->SetMute(group_->silenced_);
+  }
+  ~Member() override {
+    if (group_) std::erase(group_->members_, this);
+  }
+  void SetClip(AudioClipPtr clip) override { inner_->SetClip(std::move(clip)); }
+  const AudioClipPtr& Clip() const override { return inner_->Clip(); }
+  void SetLoop(bool loop) override { inner_->SetLoop(loop); }
+  bool Loop() const override { return inner_->Loop(); }
+  void SetVolume(float volume) override { inner_->SetVolume(volume); }
+  float Volume() const override { return inner_->Volume(); }
+  void SetMute(bool mute) override {
+    mute_ = mute;
+    Apply();
+  }
+  bool Mute() const override { return mute_; }
+  void Play() override { inner_->Play(); }
+  void Pause() override { inner_->Pause(); }
+  void Resume() override { inner_->Resume(); }
+  void Stop() override { inner_->Stop(); }
+  bool IsPlaying() const override { return inner_->IsPlaying(); }
+  double Time() const override { return inner_->Time(); }
+  void SetTime(double seconds) override { inner_->SetTime(seconds); }
+  void PlayOneShot(AudioClipPtr clip, float volumeScale) override { inner_->PlayOneShot(std::move(clip), volumeScale); }
+
+  void Apply() { inner_->SetMute(mute_ || (group_ && group_->silenced_)); }
+  void Hold(bool hold) {
+    if (hold && inner_->IsPlaying()) {
+      held_ = true;
+      inner_->Pause();
+    } else if (!hold && held_) {
+      held_ = false;
+      inner_->Resume();
+    }
+  }
+  void Shift(double seconds) {
+    if (!inner_->IsPlaying() || !inner_->Clip()) return;
+    double to = inner_->Time() + seconds;
+    const double length = inner_->Clip()->Length();
+    if (inner_->Loop() && length > 0.0) to = std::fmod(to, length);
+    inner_->SetTime(to);
+  }
+  void Leave() { group_ = nullptr; }
+
+private:
+  ChannelGroup* group_;
+  std::unique_ptr<AudioChannel> inner_;
+  bool mute_ = false;
+  bool held_ = false;
+};
+
+ChannelGroup::~ChannelGroup() {
+  for (Member* m : members_) m->Leave();
+}
+
+std::unique_ptr<AudioChannel> ChannelGroup::CreateChannel() {
+  std::unique_ptr<AudioChannel> inner = inner_.CreateChannel();
+  if (!inner) return nullptr;
+  return std::make_unique<Member>(*this, std::move(inner));
+}
+
+void ChannelGroup::Hold(bool hold) {
+  for (Member* m : members_) m->Hold(hold);
+}
+
+void ChannelGroup::SetSilenced(bool silenced) {
+  silenced_ = silenced;
+  for (Member* m : members_) m->Apply();
+}
+
+void ChannelGroup::Shift(double seconds) {
+  for (Member* m : members_) m->Shift(seconds);
+}
+
+}  // namespace lb::app

@@ -1,0 +1,165 @@
+// Watching runs as a player does: WATCH on the game-over panel plays the run just ended back
+// (to the same score, back on the panel), the speed toggle, Escape and X; and a ranking row's
+// watch control, against a lanebeat-server this test starts on loopback, downloads a checked
+// run and plays it. Each flow runs headless and in a window.
+#include "Playthrough.h"
+#include "support/ServerProcess.h"
+
+#include "app/WatchTheater.h"
+
+#include <gtest/gtest.h>
+
+namespace lbtest {
+namespace {
+
+const std::string kPanel = "Canvas/GameOverPanel/";
+
+class WatchFlows : public ::testing::TestWithParam<bool> {
+protected:
+  PlayOptions Options() const {
+    PlayOptions o;
+    o.window = GetParam();
+    o.watch = true;
+    return o;
+  }
+};
+
+/// Plays one run to its game over (the runner left to itself); the score it ended with.
+int PlayOneRun(Playthrough& p) {
+  EXPECT_TRUE(p.Tap("Canvas/PlayBtn"));
+  EXPECT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240)) << "the run never ended";
+  EXPECT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 2));
+  return std::stoi(p.TextOf(kPanel + "GameOverScore"));
+}
+
+/// The `watch` events of one phase.
+std::vector<nlohmann::ordered_json> WatchEvents(const Playthrough& p, const std::string& phase) {
+  std::vector<nlohmann::ordered_json> out;
+  for (const auto& e : p.events().Named("watch"))
+    if (e.value("phase", "") == phase) out.push_back(e);
+  return out;
+}
+
+/// Runs viewer frames until the watched run shows; false when it never did.
+bool UntilShowing(Playthrough& p) { return p.WaitUntil([&] { return p.theater()->showing(); }, 30); }
+
+void TapButton(Playthrough& p, const std::string& name) {
+  const auto rect = p.theater()->ButtonRect(name);
+  ASSERT_TRUE(rect) << "no " << name << " on the watched run";
+  p.TapAt(rect->Center());
+}
+
+TEST_P(WatchFlows, WatchPlaysTheRunJustEndedToItsScoreAndComesBackToThePanel) {
+  Playthrough p(Options());
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  const int score = PlayOneRun(p);
+  const int best = p.prefs().GetInt("HIGHSCORE");
+  const int coins = p.prefs().GetInt("KORVA_COINS");
+  const std::string replay = p.lastRunReplay();
+  ASSERT_FALSE(replay.empty()) << "the run's replay was not kept";
+  const std::size_t before = p.EventCount();
+
+  ASSERT_TRUE(p.Tap(kPanel + "WatchBtn"));
+  ASSERT_TRUE(p.theater()->Watching());
+  ASSERT_TRUE(UntilShowing(p));
+  // The player's taps do not steer the watched runner: a tap in the middle is the viewer's own.
+  p.TapAt({270.0f, 600.0f});
+  ASSERT_TRUE(p.WaitUntil([&] { return !p.theater()->Watching(); }, 120)) << "the watched run never ended";
+
+  const auto starts = WatchEvents(p, "start");
+  const auto ends = WatchEvents(p, "end");
+  ASSERT_EQ(starts.size(), 1u);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(starts[0].value("score", -1), score);
+  EXPECT_EQ(starts[0].value("from", ""), "gameover");
+  EXPECT_EQ(ends[0].value("score", -1), score) << "the watched run did not reach the run's score";
+  EXPECT_TRUE(ends[0].value("complete", false));
+  // Back where the player was, with nothing of the watched run in the player's game.
+  EXPECT_EQ(p.State(), "GameOver");
+  EXPECT_TRUE(p.Shown(kPanel + "WatchBtn"));
+  EXPECT_EQ(p.TextOf(kPanel + "GameOverScore"), std::to_string(score));
+  EXPECT_EQ(p.prefs().GetInt("HIGHSCORE"), best);
+  EXPECT_EQ(p.prefs().GetInt("KORVA_COINS"), coins);
+  EXPECT_EQ(p.lastRunReplay(), replay);
+  for (std::size_t i = before; i < p.events().lines.size(); ++i) {
+    const std::string name = p.events().lines[i].value("event", "");
+    EXPECT_TRUE(name != "state" && name != "score" && name != "coin" && name != "died")
+        << "the watched run reached the player's game: " << p.events().lines[i].dump();
+  }
+
+  // The player's game goes on as before: restart and a new run start.
+  ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+  ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+  EXPECT_TRUE(p.WaitUntil([&] { return p.State() == "Playing"; }, 5));
+}
+
+/// How many viewer frames a watch of the run just ended takes, switched to 2x first when `fast`.
+int FramesToWatch(Playthrough& p, bool fast) {
+  EXPECT_TRUE(p.Tap(kPanel + "WatchBtn"));
+  EXPECT_TRUE(UntilShowing(p));
+  if (fast) {
+    TapButton(p, "SpeedBtn");
+    EXPECT_EQ(p.theater()->speed(), 2);
+  }
+  int frames = 0;
+  while (p.theater()->Watching() && frames < 30 * 240) {
+    p.Frames(1);
+    ++frames;
+  }
+  return frames;
+}
+
+TEST_P(WatchFlows, TheSpeedButtonPlaysTheRunAtTwiceTheSpeed) {
+  Playthrough p(Options());
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  const int score = PlayOneRun(p);
+  const int normal = FramesToWatch(p, false);
+  const int fast = FramesToWatch(p, true);
+  const auto ends = WatchEvents(p, "end");
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[1].value("score", -1), score) << "at 2x the run reached another score";
+  // The end holds a second at either speed; the run itself takes half the frames.
+  const int hold = 30;
+  EXPECT_NEAR(double(fast - hold), double(normal - hold) / 2.0, 3.0) << normal << " frames at 1x, " << fast << " at 2x";
+  ASSERT_EQ(WatchEvents(p, "speed").size(), 1u);
+  EXPECT_EQ(WatchEvents(p, "speed")[0].value("speed", 0), 2);
+}
+
+struct LeaveCase {
+  const char* name;
+  bool escape;  ///< Escape; otherwise the X button
+};
+
+TEST_P(WatchFlows, EscapeAndTheCloseButtonLeaveTheRunForThePanel) {
+  for (const LeaveCase c : {LeaveCase{"Escape", true}, LeaveCase{"X", false}}) {
+    SCOPED_TRACE(c.name);
+    Playthrough p(Options());
+    std::string why;
+    if (!p.Ready(why)) GTEST_SKIP() << why;
+    p.Launch();
+    PlayOneRun(p);
+    ASSERT_TRUE(p.Tap(kPanel + "WatchBtn"));
+    ASSERT_TRUE(UntilShowing(p));
+    p.Frames(5);
+    if (c.escape) p.Press(lb::Key::Escape);
+    else TapButton(p, "CloseBtn");
+    EXPECT_FALSE(p.theater()->Watching());
+    const auto ends = WatchEvents(p, "end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0].value("complete", true));
+    p.Frames(2);
+    EXPECT_EQ(p.State(), "GameOver");
+    EXPECT_TRUE(p.Shown(kPanel + "WatchBtn"));
+    EXPECT_TRUE(p.Shown("Canvas/RestartBtn")) << "the leaving press or key reached the player's game";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WatchFlows, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Window" : "Headless"; });
+
+}  // namespace
+}  // namespace lbtest

@@ -1,9 +1,8 @@
-// Each channel of the group forwards to the mixer's own and keeps the game's mute apart from
-// the group's, so silencing the group and lifting it leaves the game's switches as they were.
+// Each channel of the group forwards to the mixer's own; holding remembers which ones it paused,
+// so that only those resume.
 #include "app/ChannelGroup.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace lb::app {
 
@@ -11,7 +10,6 @@ class ChannelGroup::Member final : public AudioChannel {
 public:
   Member(ChannelGroup& group, std::unique_ptr<AudioChannel> inner) : group_(&group), inner_(std::move(inner)) {
     group_->members_.push_back(this);
-    inner_->SetMute(group_->silenced_);
   }
   ~Member() override {
     if (group_) std::erase(group_->members_, this);
@@ -22,11 +20,8 @@ public:
   bool Loop() const override { return inner_->Loop(); }
   void SetVolume(float volume) override { inner_->SetVolume(volume); }
   float Volume() const override { return inner_->Volume(); }
-  void SetMute(bool mute) override {
-    mute_ = mute;
-    Apply();
-  }
-  bool Mute() const override { return mute_; }
+  void SetMute(bool mute) override { inner_->SetMute(mute); }
+  bool Mute() const override { return inner_->Mute(); }
   void Play() override { inner_->Play(); }
   void Pause() override { inner_->Pause(); }
   void Resume() override { inner_->Resume(); }
@@ -36,7 +31,6 @@ public:
   void SetTime(double seconds) override { inner_->SetTime(seconds); }
   void PlayOneShot(AudioClipPtr clip, float volumeScale) override { inner_->PlayOneShot(std::move(clip), volumeScale); }
 
-  void Apply() { inner_->SetMute(mute_ || (group_ && group_->silenced_)); }
   void Hold(bool hold) {
     if (hold && inner_->IsPlaying()) {
       held_ = true;
@@ -46,19 +40,11 @@ public:
       inner_->Resume();
     }
   }
-  void Shift(double seconds) {
-    if (!inner_->IsPlaying() || !inner_->Clip()) return;
-    double to = inner_->Time() + seconds;
-    const double length = inner_->Clip()->Length();
-    if (inner_->Loop() && length > 0.0) to = std::fmod(to, length);
-    inner_->SetTime(to);
-  }
   void Leave() { group_ = nullptr; }
 
 private:
   ChannelGroup* group_;
   std::unique_ptr<AudioChannel> inner_;
-  bool mute_ = false;
   bool held_ = false;
 };
 
@@ -74,15 +60,6 @@ std::unique_ptr<AudioChannel> ChannelGroup::CreateChannel() {
 
 void ChannelGroup::Hold(bool hold) {
   for (Member* m : members_) m->Hold(hold);
-}
-
-void ChannelGroup::SetSilenced(bool silenced) {
-  silenced_ = silenced;
-  for (Member* m : members_) m->Apply();
-}
-
-void ChannelGroup::Shift(double seconds) {
-  for (Member* m : members_) m->Shift(seconds);
 }
 
 }  // namespace lb::app

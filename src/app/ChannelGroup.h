@@ -1,7 +1,6 @@
 // The audio service one world plays through: everything goes on to the shared mixer, and the
-// channels this world made can be held (paused where they are) or shifted together. The
-// player's world is held while a watched run plays on the same mixer, and the watched run's
-// channels are moved along when it plays faster than the speakers.
+// channels this world made can be held together (paused where they are, and resumed). The
+// player's world is held while a watched run is heard on the same mixer.
 #pragma once
 
 #include "platform/Audio.h"
@@ -34,10 +33,6 @@ public:
 
   /// Pauses every channel of the group that plays now (true), or resumes those (false).
   void Hold(bool hold);
-  /// Silences the group on top of each channel's own mute.
-  void SetSilenced(bool silenced);
-  /// Moves the clip of every playing channel `seconds` on.
-  void Shift(double seconds);
 
   class Member;
 
@@ -45,7 +40,6 @@ private:
   friend class Member;
   Audio& inner_;
   std::vector<Member*> members_;
-  bool silenced_ = false;
 };
 
 }  // namespace lb::app

@@ -5,8 +5,10 @@
 // unseen, a slice a frame; the run itself keeps to the viewer's clock times the speed.
 #include "app/WatchTheater.h"
 
+#include "app/GameWorld.h"
 #include "app/ReplayPlay.h"
 #include "audio/BackgroundMusicBrisko.h"
+#include "backends/headless/NullAudioDevice.h"
 #include "course/PlaneManager.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
@@ -153,15 +155,21 @@ void WatchTheater::Begin() {
   SetScreenReadBack({});
   // A run that itself pressed WATCH plays on without a second one.
   SetRunWatcher(nullptr);
-  audio_ = std::make_unique<ChannelGroup>(mixer_);
-  stage_ = std::make_unique<ReplayStage>(replay_, *audio_, nullptr, nullptr);
-  if (GameObject* tpl = stage_->loaded() ? stage_->world().Template(kOverlayTemplate) : nullptr)
+  std::unique_ptr<Mixer> own = MakeGameMixer();
+  runDevice_ = std::make_unique<NullAudioDevice>(*own);
+  runMixer_ = std::move(own);
+  audio_ = std::make_unique<MirrorAudio>(*runMixer_, mixer_);
+  stage_ = std::make_unique<ReplayStage>(replay_, *audio_, nullptr, [this](float dt) { runDevice_->EndFrame(dt); });
+  // Kept across the watched session's own scene loads (a restart reloads the game scene).
+  if (GameObject* tpl = stage_->loaded() ? stage_->world().Template(kOverlayTemplate) : nullptr) {
     overlay_ = stage_->world().Instantiate(tpl);
+    stage_->world().DontDestroyOnLoad(overlay_.Get());
+  }
   if (!overlay_) Log::Warning("watch: no ", kOverlayTemplate, " template; the run plays without its buttons");
   ShowOverlay(false);
   speed_ = 1;
   visible_ = replay_.claim.runs <= 1;
-  owed_ = drift_ = 0.0;
+  owed_ = 0.0;
   endHold_ = -1.0;
   // Silent until the watched run begins; the part before it is skipped.
   audio_->SetSilenced(!visible_);
@@ -172,8 +180,9 @@ void WatchTheater::Begin() {
 void WatchTheater::End(bool complete) {
   const int reached = stage_->tap().outcome().score;
   stage_.reset();
-  overlay_ = nullptr;
   audio_.reset();
+  runDevice_.reset();
+  runMixer_.reset();
   Parked& p = *parked_;
   SetNativeServices(p.native);
   SetWebViews(p.webViews);
@@ -207,9 +216,6 @@ bool WatchTheater::Control(const InputState& viewer) {
 void WatchTheater::SetSpeed(int speed) {
   if (speed == speed_) return;
   speed_ = speed;
-  // Back at 1x the song moves on to where the run is; at 2x it is moved along as the run goes.
-  if (speed_ == 1 && visible_) audio_->Shift(drift_);
-  drift_ = 0.0;
   home_.Emit("watch", {{"phase", "speed"}, {"speed", speed_}});
 }
 
@@ -226,17 +232,20 @@ void WatchTheater::Frame(const InputState& viewer, double delta) {
       visible_ = stage_->tap().outcome().runs >= replay_.claim.runs;
     }
     audio_->SetSilenced(!visible_);
+    // A session that never reaches its last run (it does not play as it was recorded) ends here.
+    if (!visible_ && stage_->Done()) {
+      Log::Warning("watch: the recorded session ended before its last run began (", stage_->tap().outcome().runs,
+                   " of ", replay_.claim.runs, " runs)");
+      return End(false);
+    }
   } else if (endHold_ < 0.0) {
     owed_ += delta * speed_;
     while (!stage_->Done() && stage_->NextFrameSeconds() <= owed_ + 1e-9) {
       owed_ -= stage_->NextFrameSeconds();
       stage_->Step();
     }
-    drift_ += delta * (speed_ - 1);
-    if (speed_ > 1 && drift_ > 0.25) {
-      audio_->Shift(drift_);
-      drift_ = 0.0;
-    }
+    // What the player hears keeps near the run: at 2x it skips ahead a quarter second at a time.
+    audio_->Follow(speed_ > 1 ? 0.25 : 0.1);
     if (stage_->Done()) endHold_ = kWatchEndHold;
   } else if ((endHold_ -= delta) <= 0.0) {
     return End(true);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/ChannelGroup.h"
+#include "app/MirrorAudio.h"
 #include "app/FrameDriver.h"
 #include "app/ReplayFile.h"
 #include "platform/Audio.h"
@@ -30,7 +31,7 @@ inline constexpr double kWatchEndHold = 1.0;
 class WatchTheater final : public RunWatcher, public FrameInterlude {
 public:
   /// `home` is the player's world and `homeAudio` the group it plays through; `mixer` the
-  /// shared mixer the watched world plays on.
+  /// game's mixer, on which the watched run is heard.
   WatchTheater(World& home, ChannelGroup& homeAudio, Audio& mixer);
   ~WatchTheater() override;
 
@@ -79,13 +80,14 @@ private:
   Replay replay_;
   std::string from_;
   std::unique_ptr<Parked> parked_;
-  std::unique_ptr<ChannelGroup> audio_;
+  std::unique_ptr<Audio> runMixer_;  ///< the watched world's own, pulled a frame at a time
+  std::unique_ptr<AudioDevice> runDevice_;
+  std::unique_ptr<MirrorAudio> audio_;
   std::unique_ptr<ReplayStage> stage_;
-  GameObject* overlay_ = nullptr;
+  Ref<GameObject> overlay_;
   int speed_ = 1;
   bool visible_ = false;   ///< past the part before the watched run
   double owed_ = 0.0;      ///< game seconds the run is behind the viewer's clock
-  double drift_ = 0.0;     ///< game seconds the run's sound is behind at 2x
   double endHold_ = -1.0;  ///< real seconds left on the run's end; negative while it plays
 };
 

@@ -350,6 +350,13 @@ void Playthrough::Type(const std::string& text) {
   Step(input_);
 }
 
+void Playthrough::Drive(InputSource& source, int frames) {
+  for (int i = 0; i < frames && !quit_; ++i) {
+    source.Sample(frame_, input_);
+    Step(input_);
+  }
+}
+
 void Playthrough::Drop(const std::string& path) {
   input_.BeginFrame();
   input_.dropped.push_back(path);

@@ -107,6 +107,8 @@ public:
   void Hold(lb::Key key, int frames);
   /// Types `text` in one frame, as the keyboard's text input would give it.
   void Type(const std::string& text);
+  /// `frames` frames of input from `source` (the built-in player, say), as the program feeds it.
+  void Drive(lb::InputSource& source, int frames);
   /// Drops the file `path` on the window in one frame, as the system's file drop gives it.
   void Drop(const std::string& path);
   /// Waits (real time, up to `seconds`) until the song library has analysed every song it

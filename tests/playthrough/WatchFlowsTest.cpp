@@ -5,6 +5,7 @@
 #include "Playthrough.h"
 #include "support/ServerProcess.h"
 
+#include "app/Autoplay.h"
 #include "app/WatchTheater.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,13 @@ protected:
   }
 };
 
-/// Plays one run to its game over (the runner left to itself); the score it ended with.
+/// Plays one run to its game over, the built-in casual player jumping for ten seconds at most;
+/// the score it ended with.
 int PlayOneRun(Playthrough& p) {
   EXPECT_TRUE(p.Tap("Canvas/PlayBtn"));
+  lb::app::Autoplay player(p.world(), nullptr, *lb::app::FindAutoplaySkill("casual"), 5);
+  for (int i = 0; i < 300 && p.State() == "Playing"; ++i) p.Drive(player, 1);
+  p.Frames(1);
   EXPECT_TRUE(p.WaitUntil([&] { return p.State() == "GameOver"; }, 240)) << "the run never ended";
   EXPECT_TRUE(p.WaitUntil([&] { return p.Shown("Canvas/RestartBtn"); }, 2));
   return std::stoi(p.TextOf(kPanel + "GameOverScore"));
@@ -116,7 +121,18 @@ TEST_P(WatchFlows, TheSpeedButtonPlaysTheRunAtTwiceTheSpeed) {
   std::string why;
   if (!p.Ready(why)) GTEST_SKIP() << why;
   p.Launch();
+  // The second run of the session: the recorded part before it is passed over unseen.
+  PlayOneRun(p);
+  ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
   const int score = PlayOneRun(p);
+  if (const char* dump = std::getenv("LB_WATCH_DUMP")) {
+    std::FILE* f = std::fopen(dump, "wb");
+    std::fwrite(p.lastRunReplay().data(), 1, p.lastRunReplay().size(), f);
+    std::fclose(f);
+    std::FILE* e = std::fopen((std::string(dump) + ".events").c_str(), "w");
+    for (const auto& l : p.events().lines) std::fprintf(e, "%s\n", l.dump().c_str());
+    std::fclose(e);
+  }
   const int normal = FramesToWatch(p, false);
   const int fast = FramesToWatch(p, true);
   const auto ends = WatchEvents(p, "end");

@@ -4,11 +4,16 @@
 // run and plays it. Each flow runs headless and in a window.
 #include "Playthrough.h"
 #include "support/ServerProcess.h"
+#include "support/TempDir.h"
 
 #include "app/Autoplay.h"
 #include "app/WatchTheater.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace lbtest {
 namespace {
@@ -71,6 +76,8 @@ TEST_P(WatchFlows, WatchPlaysTheRunJustEndedToItsScoreAndComesBackToThePanel) {
   ASSERT_TRUE(UntilShowing(p));
   // The player's taps do not steer the watched runner: a tap in the middle is the viewer's own.
   p.TapAt({270.0f, 600.0f});
+  p.Frames(20);
+  if (const char* shot = std::getenv("LB_WATCH_SHOT"); shot && *shot) p.Screenshot(shot);
   ASSERT_TRUE(p.WaitUntil([&] { return !p.theater()->Watching(); }, 120)) << "the watched run never ended";
 
   const auto starts = WatchEvents(p, "start");
@@ -125,14 +132,6 @@ TEST_P(WatchFlows, TheSpeedButtonPlaysTheRunAtTwiceTheSpeed) {
   PlayOneRun(p);
   ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
   const int score = PlayOneRun(p);
-  if (const char* dump = std::getenv("LB_WATCH_DUMP")) {
-    std::FILE* f = std::fopen(dump, "wb");
-    std::fwrite(p.lastRunReplay().data(), 1, p.lastRunReplay().size(), f);
-    std::fclose(f);
-    std::FILE* e = std::fopen((std::string(dump) + ".events").c_str(), "w");
-    for (const auto& l : p.events().lines) std::fprintf(e, "%s\n", l.dump().c_str());
-    std::fclose(e);
-  }
   const int normal = FramesToWatch(p, false);
   const int fast = FramesToWatch(p, true);
   const auto ends = WatchEvents(p, "end");
@@ -172,6 +171,64 @@ TEST_P(WatchFlows, EscapeAndTheCloseButtonLeaveTheRunForThePanel) {
     EXPECT_TRUE(p.Shown(kPanel + "WatchBtn"));
     EXPECT_TRUE(p.Shown("Canvas/RestartBtn")) << "the leaving press or key reached the player's game";
   }
+}
+
+/// Runs frames (with real time between them, for the network) until `done`; false after `seconds`.
+bool UntilReal(Playthrough& p, const std::function<bool()>& done, double seconds) {
+  for (int i = 0; i < int(seconds * 50); ++i) {
+    if (done()) return true;
+    p.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+TEST_P(WatchFlows, ARankingRowsWatchDownloadsTheCheckedRunAndPlaysIt) {
+  lb::test::TempDir serverDir;
+  lb::test::ServerProcess server(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
+  ASSERT_GT(server.port(), 0) << "the server did not start";
+  PlayOptions o = Options();
+  o.ints = {{"AcceptedPrivacy", 1}};
+  o.strings = {{"PlayerName", "Player42"}};
+  o.settings = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(server.port())}}}};
+  Playthrough p(o);
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  const int score = PlayOneRun(p);
+  // The game uploads the run's replay beside its score; the server checks it and ranks it.
+  const auto uploaded = [&] {
+    for (const auto& e : p.events().Named("http"))
+      if (e.value("method", "") == "POST" && e.value("status", 0) == 200) return true;
+    return false;
+  };
+  ASSERT_TRUE(UntilReal(p, uploaded, 30)) << "the run was never uploaded and checked";
+
+  ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
+  const std::string panel = "PopupRanking/Screen/Panel/";
+  ASSERT_TRUE(UntilReal(p, [&] { return p.Shown(panel + "List"); }, 20)) << "the rows never came";
+  std::string row;
+  for (int i = 0; i < 10 && row.empty(); ++i) {
+    const std::string r = panel + "List/Content/Row" + std::to_string(i);
+    if (p.Shown(r + "/WatchBtn")) row = r;
+  }
+  ASSERT_FALSE(row.empty()) << "no row offers its run";
+  EXPECT_EQ(p.TextOf(row + "/Score"), std::to_string(score));
+
+  ASSERT_TRUE(p.Tap(row + "/WatchBtn"));
+  ASSERT_TRUE(UntilReal(p, [&] { return p.theater()->Watching(); }, 20)) << "the run never downloaded";
+  ASSERT_EQ(WatchEvents(p, "download").size(), 1u);
+  ASSERT_TRUE(p.WaitUntil([&] { return !p.theater()->Watching(); }, 120)) << "the watched run never ended";
+  const auto ends = WatchEvents(p, "end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].value("from", ""), "ranking");
+  EXPECT_EQ(ends[0].value("score", -1), score);
+  EXPECT_TRUE(ends[0].value("complete", false));
+  // Back on the ranking screen, which still answers its close button.
+  EXPECT_TRUE(p.Shown(panel + "List"));
+  ASSERT_TRUE(p.Tap(panel + "CloseBtn"));
+  p.Frames(2);
+  EXPECT_EQ(p.Find("PopupRanking"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WatchFlows, ::testing::Bool(),

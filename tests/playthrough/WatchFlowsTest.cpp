@@ -7,7 +7,9 @@
 #include "support/TempDir.h"
 
 #include "app/Autoplay.h"
+#include "app/ReplayFile.h"
 #include "app/WatchTheater.h"
+#include "leaderboard/LeaderboardManagerCS.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,50 @@ TEST_P(WatchFlows, EscapeAndTheCloseButtonLeaveTheRunForThePanel) {
     EXPECT_EQ(p.State(), "GameOver");
     EXPECT_TRUE(p.Shown(kPanel + "WatchBtn"));
     EXPECT_TRUE(p.Shown("Canvas/RestartBtn")) << "the leaving press or key reached the player's game";
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  std::function<std::string(const std::string&)> forge;  ///< from the run's own replay file
+  const char* says;                                       ///< what the one line on screen begins with
+};
+
+TEST_P(WatchFlows, ARunThisGameCannotPlaySaysSoInOneLineAndNothingPlays) {
+  const auto reencoded = [](const std::string& bytes, const std::function<void(lb::app::Replay&)>& change) {
+    lb::app::Replay r;
+    std::string error;
+    EXPECT_TRUE(lb::app::DecodeReplay(bytes, r, error)) << error;
+    change(r);
+    return lb::app::EncodeReplay(r);
+  };
+  const RefusedCase cases[] = {
+      {"OtherVersion",
+       [&](const std::string& b) { return reencoded(b, [](lb::app::Replay& r) { r.gameVersion = "0.0.9"; }); },
+       "This run was recorded by game version 0.0.9"},
+      {"UnknownSong",
+       [&](const std::string& b) { return reencoded(b, [](lb::app::Replay& r) { r.song = "builtin:99"; }); },
+       "This run is on a song this game does not have"},
+      {"Damaged", [](const std::string& b) { return b.substr(0, b.size() / 2); }, "This run cannot be played"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Playthrough p(Options());
+    std::string why;
+    if (!p.Ready(why)) GTEST_SKIP() << why;
+    p.Launch();
+    PlayOneRun(p);
+    const std::string forged = c.forge(p.lastRunReplay());
+    Marvolt::LeaderboardManagerCS::latestRunReplay = [forged] { return forged; };
+    ASSERT_TRUE(p.Tap(kPanel + "WatchBtn"));
+    EXPECT_FALSE(p.theater()->Watching());
+    const auto refused = WatchEvents(p, "refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].value("reason", "").rfind(c.says, 0), 0u) << refused[0].dump();
+    EXPECT_TRUE(p.Shown("NativeDialogs/Toast"));
+    EXPECT_EQ(p.TextOf("NativeDialogs/Toast/Text"), refused[0].value("reason", ""));
+    EXPECT_TRUE(WatchEvents(p, "start").empty());
+    EXPECT_EQ(p.State(), "GameOver");
   }
 }
 

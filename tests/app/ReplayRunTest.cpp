@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/ReplayFolder.h"
+#include "app/ReplayPlay.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -87,6 +89,22 @@ INSTANTIATE_TEST_SUITE_P(Rates, ReplayRun,
                          ::testing::Values(Case{"fps30", 30, ""}, Case{"fps60", 60, ""}, Case{"fps144", 144, ""},
                                            Case{"hitch", 60, "300 0.2\n"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// One process plays replays one after another (a watched run in the game, tests): each starts
+// from the class-wide state a new process has, so the courses it lays are its own again.
+TEST(ReplayRunInProcess, TwoPlaysOfOneReplayReachTheSameInTheSameProcess) {
+  lb::test::TempDir dir;
+  const GameResult rec = Game("--headless --autoplay-skill novice --seed 4 --seconds 30 --data-dir " +
+                              (dir / "data").string());
+  ASSERT_EQ(rec.code, 0) << rec.out;
+  lb::app::Replay replay;
+  std::string error;
+  ASSERT_TRUE(lb::app::ReadReplayFile(dir / "data" / "replays" / "last-000001.lbr", replay, error)) << error;
+  const lb::app::ReplayResult first = lb::app::PlayReplay(replay);
+  const lb::app::ReplayResult second = lb::app::PlayReplay(replay);
+  EXPECT_EQ(first.reached, replay.claim);
+  EXPECT_EQ(second.reached, replay.claim) << "the second play laid other courses";
+}
 
 TEST(ReplayRunRefusal, AFileThatIsNoReplayIsOneLineAndExitOne) {
   lb::test::TempDir dir;

@@ -2,6 +2,9 @@
 // order for the headless game and the window.
 #include "app/FrameDriver.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace lb::app {
 
 namespace {
@@ -34,7 +37,10 @@ long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameL
     if (world.quitRequested()) return frame + 1;
     if (interlude) {
       bool quit = false;
-      frame += interlude->RunBetween(frame + 1, quit);
+      long most = limits.frames >= 0 ? limits.frames - (frame + 1) : -1;
+      if (limits.seconds >= 0 && limits.frameSeconds > 0)
+        most = std::min(most < 0 ? LONG_MAX : most, long(limits.seconds / limits.frameSeconds + 1e-9) - frame);
+      frame += interlude->RunBetween(frame + 1, std::max(most, -1L), quit);
       if (quit) return frame + 1;
     }
   }

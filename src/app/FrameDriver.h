@@ -33,9 +33,9 @@ struct FrameLimits {
 class FrameInterlude {
 public:
   virtual ~FrameInterlude() = default;
-  /// Runs, when due, frames of its own numbered from `frame`; how many (they count toward the
-  /// limits). Sets `quit` when the window was closed meanwhile.
-  virtual long RunBetween(long frame, bool& quit) = 0;
+  /// Runs, when due, frames of its own numbered from `frame`, at most `most` (negative: no
+  /// limit); how many (they count toward the limits). Sets `quit` when the window was closed.
+  virtual long RunBetween(long frame, long most, bool& quit) = 0;
 };
 
 /// Runs frames until a limit is reached, the window is closed or the game asks to quit. The

@@ -100,10 +100,15 @@ std::string WatchTheater::Watch(std::string bytes, std::string_view from) {
   return {};
 }
 
-long WatchTheater::RunBetween(long frame, bool& quit) {
+long WatchTheater::RunBetween(long frame, long most, bool& quit) {
   long frames = 0;
   InputState viewer;
   while (Watching()) {
+    // The command line's frame limit ends the session in the middle of a watch as anywhere.
+    if (most >= 0 && frames >= most) {
+      Leave();
+      break;
+    }
     if (pacer_) pacer_->BeforeInput(viewer);
     const double delta = pacer_ ? pacer_->BeginFrame() : 0.0;
     if (viewer_) viewer_->Sample(frame + frames, viewer);

@@ -38,7 +38,7 @@ public:
   std::string Watch(std::string replay, std::string_view from) override;
   bool Watching() const override { return pending_ || stage_; }
   /// The loop's turn: while Watching, the viewer's frames from the loop's input and pacer.
-  long RunBetween(long frame, bool& quit) override;
+  long RunBetween(long frame, long most, bool& quit) override;
   /// One of the viewer's frames while Watching (a watch asked for begins here): the viewer's
   /// controls, then the run's frames that `delta` real seconds cover, then the drawing.
   void ViewerFrame(const InputState& viewer, double delta);

@@ -23,22 +23,36 @@ public:
     run_->SetClip(std::move(clip));
   }
   const AudioClipPtr& Clip() const override { return run_->Clip(); }
-  void SetLoop(bool loop) override { Both([&](AudioChannel& c) { c.SetLoop(loop); }); }
+  void SetLoop(bool loop) override {
+    Both([&](AudioChannel& c) { c.SetLoop(loop); });
+  }
   bool Loop() const override { return run_->Loop(); }
-  void SetVolume(float volume) override { Both([&](AudioChannel& c) { c.SetVolume(volume); }); }
+  void SetVolume(float volume) override {
+    Both([&](AudioChannel& c) { c.SetVolume(volume); });
+  }
   float Volume() const override { return run_->Volume(); }
   void SetMute(bool mute) override {
     mute_ = mute;
     Apply();
   }
   bool Mute() const override { return mute_; }
-  void Play() override { Both([](AudioChannel& c) { c.Play(); }); }
-  void Pause() override { Both([](AudioChannel& c) { c.Pause(); }); }
-  void Resume() override { Both([](AudioChannel& c) { c.Resume(); }); }
-  void Stop() override { Both([](AudioChannel& c) { c.Stop(); }); }
+  void Play() override {
+    Both([](AudioChannel& c) { c.Play(); });
+  }
+  void Pause() override {
+    Both([](AudioChannel& c) { c.Pause(); });
+  }
+  void Resume() override {
+    Both([](AudioChannel& c) { c.Resume(); });
+  }
+  void Stop() override {
+    Both([](AudioChannel& c) { c.Stop(); });
+  }
   bool IsPlaying() const override { return run_->IsPlaying(); }
   double Time() const override { return run_->Time(); }
-  void SetTime(double seconds) override { Both([&](AudioChannel& c) { c.SetTime(seconds); }); }
+  void SetTime(double seconds) override {
+    Both([&](AudioChannel& c) { c.SetTime(seconds); });
+  }
   void PlayOneShot(AudioClipPtr clip, float volumeScale) override {
     if (echo_ && owner_ && !owner_->silenced_)
       if (AudioClipPtr echo = owner_->EchoOf(clip)) echo_->PlayOneShot(std::move(echo), volumeScale);

@@ -39,8 +39,7 @@ nlohmann::json ReplaySettings(const Replay& r) {
 
 }  // namespace
 
-ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events,
-                         std::function<void(float)> endOfFrame)
+ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events, std::function<void(float)> endOfFrame)
     : replay_(replay), tap_(events), clock_(replay.clockUtcTicks, replay.clockOffsetTicks) {
   Marvolt::GameManager::isRestart = false;
   Marvolt::GameManager::SetGameCount(0);
@@ -75,9 +74,7 @@ bool ReplayStage::Done() const {
   return !loaded_ || quit_ || std::size_t(frame_) >= replay_.frames.size() || world_->quitRequested();
 }
 
-double ReplayStage::NextFrameSeconds() const {
-  return Done() ? 0.0 : replay_.frames[std::size_t(frame_)].dt;
-}
+double ReplayStage::NextFrameSeconds() const { return Done() ? 0.0 : replay_.frames[std::size_t(frame_)].dt; }
 
 // As the shared loop runs a frame (app/FrameDriver.cpp), on the replay's own input and clock.
 void ReplayStage::Step() {

@@ -75,7 +75,8 @@ RankingData DecodeRanking(std::string_view body, std::string_view ownName, int r
     }
     RankingEntry entry{*rank, name->get<std::string>(), *score, name->get_ref<const std::string&>() == ownName};
     // Only what the server's ids look like goes on into an address.
-    if (const auto run = e.find("run"); run != e.end() && run->is_string() && IsRunId(run->get_ref<const std::string&>()))
+    if (const auto run = e.find("run");
+        run != e.end() && run->is_string() && IsRunId(run->get_ref<const std::string&>()))
       entry.run = run->get<std::string>();
     if (entry.own) d.own = entry;
     // A rank at or past the row count ends the list; so does running out of rows, which a

@@ -32,8 +32,8 @@ lb::Routine RankingRunWatch::Download(std::string url) {
   if (!request->ok()) {
     why = request->status() == 404 ? "The leaderboard no longer has this run."
                                    : "Could not download the run; check the connection and try again.";
-    lb::Log::Warning("watch: ", url, ": ", request->error().empty() ? "status " + std::to_string(request->status())
-                                                                     : request->error());
+    lb::Log::Warning("watch: ", url, ": ",
+                     request->error().empty() ? "status " + std::to_string(request->status()) : request->error());
   } else {
     why = lb::Watcher().Watch(request->text(), "ranking");
   }

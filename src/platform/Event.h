@@ -84,7 +84,10 @@ public:
   }
   void operator()(Args... args) const { Raise(args...); }
 
-  void Park() override { parked_.push_back(std::move(subscribers_)); subscribers_.clear(); }
+  void Park() override {
+    parked_.push_back(std::move(subscribers_));
+    subscribers_.clear();
+  }
   void Unpark() override {
     subscribers_.clear();
     if (parked_.empty()) return;

@@ -38,7 +38,7 @@ class RecordingPreferences;
 class ReplayRecorder;
 class ReplayTap;
 class WatchTheater;
-}
+}  // namespace app
 }  // namespace lb
 namespace Marvolt {
 class SongLibrary;

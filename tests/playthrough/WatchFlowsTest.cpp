@@ -53,7 +53,9 @@ std::vector<nlohmann::ordered_json> WatchEvents(const Playthrough& p, const std:
 }
 
 /// Runs viewer frames until the watched run shows; false when it never did.
-bool UntilShowing(Playthrough& p) { return p.WaitUntil([&] { return p.theater()->showing(); }, 30); }
+bool UntilShowing(Playthrough& p) {
+  return p.WaitUntil([&] { return p.theater()->showing(); }, 30);
+}
 
 void TapButton(Playthrough& p, const std::string& name) {
   const auto rect = p.theater()->ButtonRect(name);
@@ -178,7 +180,7 @@ TEST_P(WatchFlows, EscapeAndTheCloseButtonLeaveTheRunForThePanel) {
 struct RefusedCase {
   const char* name;
   std::function<std::string(const std::string&)> forge;  ///< from the run's own replay file
-  const char* says;                                       ///< what the one line on screen begins with
+  const char* says;                                      ///< what the one line on screen begins with
 };
 
 TEST_P(WatchFlows, ARunThisGameCannotPlaySaysSoInOneLineAndNothingPlays) {
@@ -252,7 +254,9 @@ TEST_P(WatchFlows, ARankingRowsWatchDownloadsTheCheckedRunAndPlaysIt) {
 
   ASSERT_TRUE(p.Tap("Canvas/MenuButtons/LeaderboardBtn"));
   const std::string panel = "PopupRanking/Screen/Panel/";
-  ASSERT_TRUE(UntilReal(p, [&] { return p.Shown(panel + "List"); }, 20)) << "the rows never came";
+  ASSERT_TRUE(UntilReal(
+      p, [&] { return p.Shown(panel + "List"); }, 20))
+      << "the rows never came";
   std::string row;
   for (int i = 0; i < 10 && row.empty(); ++i) {
     const std::string r = panel + "List/Content/Row" + std::to_string(i);
@@ -262,7 +266,9 @@ TEST_P(WatchFlows, ARankingRowsWatchDownloadsTheCheckedRunAndPlaysIt) {
   EXPECT_EQ(p.TextOf(row + "/Score"), std::to_string(score));
 
   ASSERT_TRUE(p.Tap(row + "/WatchBtn"));
-  ASSERT_TRUE(UntilReal(p, [&] { return p.theater()->Watching(); }, 20)) << "the run never downloaded";
+  ASSERT_TRUE(UntilReal(
+      p, [&] { return p.theater()->Watching(); }, 20))
+      << "the run never downloaded";
   ASSERT_EQ(WatchEvents(p, "download").size(), 1u);
   ASSERT_TRUE(p.WaitUntil([&] { return !p.theater()->Watching(); }, 120)) << "the watched run never ended";
   const auto ends = WatchEvents(p, "end");

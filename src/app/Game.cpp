@@ -244,8 +244,8 @@ bool LoadFirstScene(Session& s) {
 }
 
 long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
-  ReplayRecorder recorder(*s.world, SessionReplayBase(o.seed, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
-                          !o.headless);
+  ReplayRecorder recorder(*s.world, SessionReplayBase(o.seed, *s.world, FirstScene(o)), input, pacer, *s.tap,
+                          s.recordedPrefs.get(), !o.headless);
   recorder.onRun = [&s, said = false](const Replay& r) mutable {
     // A replay does not carry an imported song's analysis yet, so it could not lay that run's
     // course again: such a run is neither kept nor uploaded as a replay.

@@ -88,7 +88,7 @@ struct DataFolderUse {
 struct Session {
   /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
   std::unique_ptr<SongSetup> songs;
-  std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
+  std::unique_ptr<Mixer> mixer;             ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<ChannelGroup> homeAudio;  ///< the player's world plays through it, held while a run is watched
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;

@@ -44,6 +44,16 @@ int PlayOneRun(Playthrough& p) {
   return std::stoi(p.TextOf(kPanel + "GameOverScore"));
 }
 
+/// Launches the game and plays one run to its game over, its score in `score`; skips the test
+/// where the window cannot be had (the caller checks IsSkipped).
+void LaunchAndPlay(Playthrough& p, int* score = nullptr) {
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  const int s = PlayOneRun(p);
+  if (score) *score = s;
+}
+
 /// The `watch` events of one phase.
 std::vector<nlohmann::ordered_json> WatchEvents(const Playthrough& p, const std::string& phase) {
   std::vector<nlohmann::ordered_json> out;
@@ -65,10 +75,9 @@ void TapButton(Playthrough& p, const std::string& name) {
 
 TEST_P(WatchFlows, WatchPlaysTheRunJustEndedToItsScoreAndComesBackToThePanel) {
   Playthrough p(Options());
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
-  const int score = PlayOneRun(p);
+  int score = 0;
+  LaunchAndPlay(p, &score);
+  if (IsSkipped()) return;
   const int best = p.prefs().GetInt("HIGHSCORE");
   const int coins = p.prefs().GetInt("KORVA_COINS");
   const std::string replay = p.lastRunReplay();
@@ -129,11 +138,9 @@ int FramesToWatch(Playthrough& p, bool fast) {
 
 TEST_P(WatchFlows, TheSpeedButtonPlaysTheRunAtTwiceTheSpeed) {
   Playthrough p(Options());
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
   // The second run of the session: the recorded part before it is passed over unseen.
-  PlayOneRun(p);
+  LaunchAndPlay(p);
+  if (IsSkipped()) return;
   ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
   const int score = PlayOneRun(p);
   const int normal = FramesToWatch(p, false);
@@ -157,10 +164,8 @@ TEST_P(WatchFlows, EscapeAndTheCloseButtonLeaveTheRunForThePanel) {
   for (const LeaveCase c : {LeaveCase{"Escape", true}, LeaveCase{"X", false}}) {
     SCOPED_TRACE(c.name);
     Playthrough p(Options());
-    std::string why;
-    if (!p.Ready(why)) GTEST_SKIP() << why;
-    p.Launch();
-    PlayOneRun(p);
+    LaunchAndPlay(p);
+    if (IsSkipped()) return;
     ASSERT_TRUE(p.Tap(kPanel + "WatchBtn"));
     ASSERT_TRUE(UntilShowing(p));
     p.Frames(5);
@@ -203,10 +208,8 @@ TEST_P(WatchFlows, ARunThisGameCannotPlaySaysSoInOneLineAndNothingPlays) {
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     Playthrough p(Options());
-    std::string why;
-    if (!p.Ready(why)) GTEST_SKIP() << why;
-    p.Launch();
-    PlayOneRun(p);
+    LaunchAndPlay(p);
+    if (IsSkipped()) return;
     const std::string forged = c.forge(p.lastRunReplay());
     Marvolt::LeaderboardManagerCS::latestRunReplay = [forged] { return forged; };
     ASSERT_TRUE(p.Tap(kPanel + "WatchBtn"));
@@ -240,10 +243,9 @@ TEST_P(WatchFlows, ARankingRowsWatchDownloadsTheCheckedRunAndPlaysIt) {
   o.strings = {{"PlayerName", "Player42"}};
   o.settings = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(server.port())}}}};
   Playthrough p(o);
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
-  const int score = PlayOneRun(p);
+  int score = 0;
+  LaunchAndPlay(p, &score);
+  if (IsSkipped()) return;
   // The game uploads the run's replay beside its score; the server checks it and ranks it.
   const auto uploaded = [&] {
     for (const auto& e : p.events().Named("http"))

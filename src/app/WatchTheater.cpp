@@ -19,6 +19,7 @@
 #include "platform/NativeServices.h"
 #include "platform/Notifications.h"
 #include "platform/Presentation.h"
+#include "platform/Video.h"
 #include "platform/WebView.h"
 #include "services/BriskoMaster.h"
 
@@ -54,6 +55,7 @@ struct WatchTheater::Parked {
   NativeServices* native = nullptr;
   WebViewService* webViews = nullptr;
   ScreenReadBack readBack;
+  VideoBackend* video = nullptr;
 };
 
 WatchTheater::WatchTheater(World& home, ChannelGroup& homeAudio, Audio& mixer)
@@ -155,6 +157,10 @@ void WatchTheater::Begin() {
   p.native = &Native();
   p.webViews = &WebViews();
   p.readBack = detail::screenReadBack;
+  p.video = CurrentVideoBackend();
+  // The watched world is built as --replay and the server's check build theirs: videos keep
+  // time without being decoded.
+  SetVideoBackend(nullptr);
   SetAds(nullptr);
   SetNotifications(nullptr);
   SetScreenReadBack({});
@@ -194,6 +200,7 @@ void WatchTheater::End(bool complete) {
   SetAds(p.ads);
   SetNotifications(p.notifications);
   SetScreenReadBack(p.readBack);
+  SetVideoBackend(p.video);
   Marvolt::BriskoMaster::dataFolder = p.dataFolder;
   Marvolt::LeaderboardManagerCS::latestRunReplay = p.latestRunReplay;
   Marvolt::PlaneManager::SetCoursesLaid(p.coursesLaid);

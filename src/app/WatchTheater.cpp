@@ -236,29 +236,13 @@ void WatchTheater::Frame(const InputState& viewer, double delta) {
   // The viewer's screen for the buttons and the drawing; each run frame sets the recorded one.
   w.SetScreenSize(home_.ScreenSize());
   ShowOverlay(visible_);
-  if (visible_ && !Control(viewer)) return End(false);
+  const bool stay = Control(viewer);
   ShowOverlay(false);
+  if (!stay) return End(false);
   if (!visible_) {
-    for (int i = 0; i < kSkipFramesPerFrame && !stage_->Done() && !visible_; ++i) {
-      stage_->Step();
-      visible_ = stage_->tap().outcome().runs >= replay_.claim.runs;
-    }
-    audio_->SetSilenced(!visible_);
-    // A session that never reaches its last run (it does not play as it was recorded) ends here.
-    if (!visible_ && stage_->Done()) {
-      Log::Warning("watch: the recorded session ended before its last run began (", stage_->tap().outcome().runs,
-                   " of ", replay_.claim.runs, " runs)");
-      return End(false);
-    }
+    if (!SkipAhead()) return End(false);
   } else if (endHold_ < 0.0) {
-    owed_ += delta * speed_;
-    while (!stage_->Done() && stage_->NextFrameSeconds() <= owed_ + 1e-9) {
-      owed_ -= stage_->NextFrameSeconds();
-      stage_->Step();
-    }
-    // What the player hears keeps near the run: at 2x it skips ahead a quarter second at a time.
-    audio_->Follow(speed_ > 1 ? 0.25 : 0.1);
-    if (stage_->Done()) endHold_ = kWatchEndHold;
+    PlayOn(delta);
   } else if ((endHold_ -= delta) <= 0.0) {
     return End(true);
   }
@@ -268,6 +252,32 @@ void WatchTheater::Frame(const InputState& viewer, double delta) {
     if (Text* t = label->GetComponent<Text>()) t->text = speed_ == 1 ? "1x" : "2x";
   if (draw_) draw_(w);
   ShowOverlay(false);
+}
+
+bool WatchTheater::SkipAhead() {
+  for (int i = 0; i < kSkipFramesPerFrame && !stage_->Done() && !visible_; ++i) {
+    stage_->Step();
+    visible_ = stage_->tap().outcome().runs >= replay_.claim.runs;
+  }
+  audio_->SetSilenced(!visible_);
+  // A session that never reaches its last run (it does not play as it was recorded) ends here.
+  if (!visible_ && stage_->Done()) {
+    Log::Warning("watch: the recorded session ended before its last run began (", stage_->tap().outcome().runs, " of ",
+                 replay_.claim.runs, " runs)");
+    return false;
+  }
+  return true;
+}
+
+void WatchTheater::PlayOn(double delta) {
+  owed_ += delta * speed_;
+  while (!stage_->Done() && stage_->NextFrameSeconds() <= owed_ + 1e-9) {
+    owed_ -= stage_->NextFrameSeconds();
+    stage_->Step();
+  }
+  // What the player hears keeps near the run: at 2x it skips ahead a quarter second at a time.
+  audio_->Follow(speed_ > 1 ? 0.25 : 0.1);
+  if (stage_->Done()) endHold_ = kWatchEndHold;
 }
 
 std::optional<PixelRect> WatchTheater::ButtonRect(std::string_view name) {

@@ -64,6 +64,10 @@ private:
   void Begin();
   void End(bool complete);
   void Frame(const InputState& viewer, double delta);
+  /// Runs the session's frames before the watched run, a slice; false when it never comes.
+  bool SkipAhead();
+  /// Runs the frames the viewer's `delta` real seconds cover at the speed.
+  void PlayOn(double delta);
   bool Control(const InputState& viewer);
   void ShowOverlay(bool shown);
   void SetSpeed(int speed);

@@ -78,11 +78,14 @@ TEST_P(WatchFlows, WatchPlaysTheRunJustEndedToItsScoreAndComesBackToThePanel) {
   int score = 0;
   LaunchAndPlay(p, &score);
   if (IsSkipped()) return;
-  const int best = p.prefs().GetInt("HIGHSCORE");
-  const int coins = p.prefs().GetInt("KORVA_COINS");
+  // What the player's game keeps of its runs: none of it may move while a run is watched.
+  const std::vector<std::string> kept = {"HIGHSCORE",       "KORVA_COINS",    "GAMEOVER_COUNT",
+                                         "GameOverCounter", "SubmittedScore", "BestScore"};
+  std::vector<int> before;
+  for (const std::string& k : kept) before.push_back(p.prefs().GetInt(k, -1));
   const std::string replay = p.lastRunReplay();
   ASSERT_FALSE(replay.empty()) << "the run's replay was not kept";
-  const std::size_t before = p.EventCount();
+  const std::size_t since = p.EventCount();
 
   ASSERT_TRUE(p.Tap(kPanel + "WatchBtn"));
   ASSERT_TRUE(p.theater()->Watching());
@@ -105,12 +108,11 @@ TEST_P(WatchFlows, WatchPlaysTheRunJustEndedToItsScoreAndComesBackToThePanel) {
   EXPECT_EQ(p.State(), "GameOver");
   EXPECT_TRUE(p.Shown(kPanel + "WatchBtn"));
   EXPECT_EQ(p.TextOf(kPanel + "GameOverScore"), std::to_string(score));
-  EXPECT_EQ(p.prefs().GetInt("HIGHSCORE"), best);
-  EXPECT_EQ(p.prefs().GetInt("KORVA_COINS"), coins);
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(p.prefs().GetInt(kept[i], -1), before[i]) << kept[i];
   EXPECT_EQ(p.lastRunReplay(), replay);
-  for (std::size_t i = before; i < p.events().lines.size(); ++i) {
+  for (std::size_t i = since; i < p.events().lines.size(); ++i) {
     const std::string name = p.events().lines[i].value("event", "");
-    EXPECT_TRUE(name != "state" && name != "score" && name != "coin" && name != "died")
+    EXPECT_TRUE(name != "state" && name != "score" && name != "coin" && name != "died" && name != "http")
         << "the watched run reached the player's game: " << p.events().lines[i].dump();
   }
 

@@ -69,6 +69,8 @@ usage: lanebeat [options]
   --song FILE         import FILE (any audio FFmpeg reads) and play the run to it
   --events FILE       write the game's events as JSON lines
   --replay FILE       play a recorded run (DATA/replays/*.lbr) headless and print its result
+  --ghost-track FILE  with --replay: write where the last run's runner was, frame by frame
+                      (the daily course's ghosts)
   --frame-times FILE  headless: frames that last otherwise (FRAME SECONDS a line)
   --screenshot FILE   write frame --frames N as a PNG (with the window)
   --screenshot-frames K
@@ -126,7 +128,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
-               a == "--record" || a == "--config" || a == "--song" || a == "--replay" || a == "--frame-times") {
+               a == "--record" || a == "--config" || a == "--song" || a == "--replay" || a == "--frame-times" ||
+               a == "--ghost-track") {
       std::string* target = a == "--data-dir"      ? &o.dataDir
                             : a == "--scene"       ? &o.scene
                             : a == "--input"       ? &o.input
@@ -136,6 +139,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             : a == "--song"        ? &o.song
                             : a == "--replay"      ? &o.replay
                             : a == "--frame-times" ? &o.frameTimes
+                            : a == "--ghost-track" ? &o.ghostTrack
                                                    : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
@@ -144,6 +148,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!o.replay.empty() && !o.headless) return fail("--replay plays headless: add --headless");
+  if (!o.ghostTrack.empty() && o.replay.empty()) return fail("--ghost-track goes with --replay");
   return {o, {}};
 }
 

@@ -20,6 +20,7 @@ struct Options {
   bool sceneGiven = false;  ///< --scene was on the command line (else the window starts at the intro)
   std::string input;
   std::string replay;      ///< --replay FILE: play a recorded run headless
+  std::string ghostTrack;  ///< --ghost-track FILE: with --replay, the last run's runner, frame by frame
   std::string frameTimes;  ///< --frame-times FILE: headless frames of other lengths (FRAME SECONDS a line)
   std::string events;
   std::string screenshot;

@@ -12,16 +12,20 @@
 #include "app/GameSession.h"
 #include "app/GameWorld.h"
 #include "app/OutputFiles.h"
+#include "app/ProcessGhostTrace.h"
 #include "app/ReplayFolder.h"
 #include "app/ReplayPlay.h"
 #include "app/ReplayRecorder.h"
 #include "app/SongSetup.h"
 #include "audio/BackgroundMusicBrisko.h"
+#include "course/GhostTrack.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "leaderboard/LeaderboardManagerCS.h"
+#include "ui/DailyRunController.h"
 #include "platform/Ads.h"
+#include "platform/Files.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
 #if LB_WINDOWED
@@ -173,6 +177,9 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
   Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
+  // The daily course's ghosts of other sessions are this program again, playing their replays.
+  if (std::string self = OwnProgram(); !self.empty())
+    Marvolt::DailyRunController::traceReplay = ProcessGhostTracer(std::move(self));
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -213,6 +220,15 @@ Replay ReplayBase(const Options& o, World& world, const std::string& firstScene)
   return r;
 }
 
+/// The runner's track of a replay's last run, for a game that shows it as a ghost.
+bool WriteGhostTrack(const std::string& path, Marvolt::GhostTrack track, int score) {
+  track.score = score;
+  std::string error;
+  if (WriteFileWhole(path, track.Encode(), ".tmp", error)) return true;
+  Log::Error("--ghost-track ", path, ": ", error);
+  return false;
+}
+
 /// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
 /// what it reached. 1 when the file cannot be played or does not reach what it recorded.
 int PlayReplayFile(const Options& o) {
@@ -226,9 +242,13 @@ int PlayReplayFile(const Options& o) {
     Log::Warning("--replay ", o.replay, ": recorded by game version ", replay.gameVersion, ", this is ", GameVersion());
   std::unique_ptr<JsonLinesSink> events;
   if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return 1;
-  const ReplayResult r = PlayReplay(replay, events.get());
+  Marvolt::GhostSampler ghost;
+  std::function<void(World&)> onFrame;
+  if (!o.ghostTrack.empty()) onFrame = [&ghost](World& w) { ghost.Frame(w.time().deltaTime); };
+  const ReplayResult r = PlayReplay(replay, events.get(), onFrame);
   if (events && !events->Close()) return 1;
   if (!r.loaded) return 1;
+  if (!o.ghostTrack.empty() && !WriteGhostTrack(o.ghostTrack, ghost.track(), r.reached.score)) return 1;
   std::printf("%s\n", ReplayLine(r).c_str());
   if (!(r.reached == replay.claim)) {
     Log::Error("--replay ", o.replay, ": reached score ", r.reached.score, ", ", r.reached.deaths, " deaths, ",
@@ -268,7 +288,7 @@ long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& 
       return;
     }
     s.lastRunReplay = EncodeReplay(r);
-    if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+    if (!s.replays.empty()) KeepRunReplay(s.replays, r, s.tap->dailyDay());
   };
   const long frames = RunFrames(*s.world, &recorder, recorder, limits);
   recorder.Finish();
@@ -306,6 +326,7 @@ std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
+  Marvolt::DailyRunController::traceReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   s.world.reset();

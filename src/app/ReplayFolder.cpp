@@ -2,6 +2,7 @@
 // survives restarts and clock changes; the oldest beyond the kept count go.
 #include "app/ReplayFolder.h"
 
+#include "game/DailyCourse.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -56,7 +57,7 @@ bool ReadReplayFile(const std::filesystem::path& path, Replay& out, std::string&
   return DecodeReplay(bytes, out, error);
 }
 
-void KeepRunReplay(const std::filesystem::path& folder, const Replay& run) {
+void KeepRunReplay(const std::filesystem::path& folder, const Replay& run, const std::string& dailyDay) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string bytes = EncodeReplay(run);
@@ -66,7 +67,8 @@ void KeepRunReplay(const std::filesystem::path& folder, const Replay& run) {
   numbers.push_back(next);
   for (std::size_t i = 0; i + kKeptLastRuns < numbers.size(); ++i)
     std::filesystem::remove(LastRunPath(folder, numbers[i]), ec);
-  const std::filesystem::path best = folder / ("best-" + SongFilePart(run.song) + ".lbr");
+  const std::filesystem::path best = dailyDay.empty() ? folder / ("best-" + SongFilePart(run.song) + ".lbr")
+                                                      : folder / Marvolt::DailyReplayName(dailyDay, run.song);
   Replay stored;
   std::string error;
   bool beaten = true;

@@ -11,6 +11,7 @@
 #include "backends/headless/ManualClock.h"
 #include "backends/headless/MemoryPreferences.h"
 #include "backends/headless/NullAudioDevice.h"
+#include "game/DailyCourse.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
@@ -42,8 +43,9 @@ nlohmann::json ReplaySettings(const Replay& r) {
 
 }  // namespace
 
-ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
+ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::function<void(World&)>& onFrame) {
   Marvolt::GameManager::isRestart = false;
+  Marvolt::DailyRun::ResetSession();
   Marvolt::GameManager::SetGameCount(0);
   ReplayResult result;
   ReplayTap tap(events);
@@ -62,7 +64,10 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
     world->SetSceneCheck("GameScene", Marvolt::CheckGameScene);
     world->SetPreferences(&prefs);
     world->hooks().sceneLoaded = [w = world.get()](const std::string& name) { w->Emit("scene", {{"name", name}}); };
-    world->hooks().endOfFrame = [&device](float dt) { device->EndFrame(dt); };
+    world->hooks().endOfFrame = [&device, &onFrame, w = world.get()](float dt) {
+      device->EndFrame(dt);
+      if (onFrame) onFrame(*w);
+    };
     auto native = std::make_unique<NativeSetup>(true, std::filesystem::path(), [] { return nullptr; });
     // Only the game's own ways in: a file naming another scene plays nothing.
     const bool known = replay.firstScene == "GameScene" || replay.firstScene == "IntroScene";
@@ -83,6 +88,7 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
   mixer.reset();
   result.reached = tap.outcome();
   result.song = tap.song();
+  result.dailyDay = tap.dailyDay();
   result.gameOvers = tap.gameOvers();
   result.lastGameOver = tap.lastGameOverTime();
   result.length = replay.Length();

@@ -8,6 +8,7 @@
 #include "app/ReplayFile.h"
 #include "platform/EventStream.h"
 
+#include <functional>
 #include <string>
 
 namespace lb::app {
@@ -28,6 +29,7 @@ private:
 struct ReplayResult {
   ReplayOutcome reached;
   std::string song;  ///< the song of the last run ("builtin:N"); empty when no run started
+  std::string dailyDay;  ///< the day whose daily course the last run ran; empty for an endless run
   double length = 0.0;
   double gameTime = 0.0;  ///< the world's game time after the last frame
   int gameOvers = 0;
@@ -36,8 +38,10 @@ struct ReplayResult {
   bool loaded = false;  ///< false: the game scene could not be loaded
 };
 
-/// Plays `replay` whole; `events` (may be null) gets the event stream.
-ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr);
+/// Plays `replay` whole; `events` (may be null) gets the event stream, `onFrame` (may be empty)
+/// is called at the end of every frame.
+ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr,
+                        const std::function<void(World&)>& onFrame = {});
 
 /// The line `lanebeat --replay` ends with.
 std::string ReplayLine(const ReplayResult& r);

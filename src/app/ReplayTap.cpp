@@ -41,6 +41,8 @@ void ReplayTap::Write(const nlohmann::ordered_json& line) {
     if (now == "Playing" && old == "Prepare") {
       ++outcome_.runs;
       outcome_.score = 0;
+      dailyDay_ = std::move(dailyArmed_);
+      dailyArmed_.clear();
       if (auto* music = Marvolt::BackgroundMusicBrisko::instance()) {
         const auto* imported = music->PlayingImported();
         song_ = imported ? "imported:" + imported->hash : "builtin:" + std::to_string(music->SelectedMusicID);
@@ -50,6 +52,8 @@ void ReplayTap::Write(const nlohmann::ordered_json& line) {
       ++gameOvers_;
       lastGameOverTime_ = line.value("time", 0.0);
     }
+  } else if (event == "daily" && line.value("op", "") == "start") {
+    dailyArmed_ = line.value("day", "");
   } else if (event == "score") {
     outcome_.score = line.value("score", 0);
   } else if (event == "died") {

@@ -24,6 +24,8 @@ public:
   double lastGameOverTime() const { return lastGameOverTime_; }
   /// The built-in song playing last ("builtin:N"), empty before any.
   const std::string& song() const { return song_; }
+  /// The day of the latest run when it ran the daily course ("YYYY-MM-DD"), else empty.
+  const std::string& dailyDay() const { return dailyDay_; }
 
 private:
   EventSink* next_;
@@ -31,6 +33,8 @@ private:
   int gameOvers_ = 0;
   double lastGameOverTime_ = -1.0;
   std::string song_;
+  std::string dailyArmed_;  ///< the day the DAILY RUN button armed for the next run
+  std::string dailyDay_;
 };
 
 /// 64-bit FNV-1a, the digest's step, over `bytes` from `hash`.

@@ -3,6 +3,9 @@
 
 #include "app/ReplayFile.h"
 #include "app/ReplayPlay.h"
+#include "game/DailyCourse.h"
+
+#include <ctime>
 
 #include <deque>
 
@@ -47,6 +50,24 @@ std::string ShapeFault(const lb::app::Replay& r, const CheckLimits& limits) {
   return {};
 }
 
+/// The UTC date `days` from now as YYYY-MM-DD, to compare with a daily run's day as text.
+std::string UtcDayFromNow(int days) {
+  const std::time_t t = std::time(nullptr) + std::time_t{days} * 86400;
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char s[16];
+  std::strftime(s, sizeof s, "%Y-%m-%d", &utc);
+  return s;
+}
+
+/// A daily board takes runs of its day, with a day's grace either side for clocks near midnight:
+/// a course of a day not yet begun was played ahead of everyone, one long past after its board.
+std::string DailyDayFault(const std::string& day) {
+  if (day > UtcDayFromNow(1)) return "a daily run of " + day + ", a day not yet begun";
+  if (day < UtcDayFromNow(-1)) return "a daily run of " + day + ": that day's board is closed";
+  return {};
+}
+
 }  // namespace
 
 RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
@@ -66,10 +87,14 @@ RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
   // Frames after the game over rank nothing; a timeline padded past it is not as recorded.
   if (played.gameTime - played.lastGameOver > 1.0) return Refused("the replay goes on after its run ended");
   if (played.song != replay.song) return Refused("the replay plays song " + played.song + ", not " + replay.song);
+  // The daily course's day is the one the simulation took from the replay's clock, and its
+  // seed the one the game derives from that day and the song: nothing claimed is taken.
+  if (!played.dailyDay.empty())
+    if (std::string fault = DailyDayFault(played.dailyDay); !fault.empty()) return Refused(fault);
   RunVerdict v;
   v.ok = true;
   v.score = got.score;
-  v.song = played.song;
+  v.song = played.dailyDay.empty() ? played.song : Marvolt::DailyBoard(played.dailyDay, played.song);
   return v;
 }
 

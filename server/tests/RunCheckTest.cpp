@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "ServerTestSupport.h"
 #include "SqliteStore.h"
 #include "app/ReplayFile.h"
+#include "game/DailyCourse.h"
 
 namespace lbs::test {
 namespace run_check {
@@ -32,6 +34,26 @@ const std::string& GenuineRun() {
     return s.str();
   }();
   return bytes;
+}
+
+/// A run of the daily course, DAILY RUN pressed through the input (the button's place on the
+/// 540x960 screen), to its game over; on `day` (YYYY-MM-DD), or today when empty.
+std::string DailyRunOn(const std::string& day) {
+  lb::test::TempDir dir;
+  std::ofstream(dir / "press.txt") << "10 down 270 330\n11 up\n";
+  const std::string cmd = std::string(LB_GAME_BINARY) + " --headless --autoplay-skill novice --seed 6 --seconds 61" +
+                          " --input " + (dir / "press.txt").string() + (day.empty() ? "" : " --clock-at " + day) +
+                          " --data-dir " + dir.Path().string() + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir / "replays"))
+    if (e.path().filename().string().rfind("daily-", 0) == 0) {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+    }
+  ADD_FAILURE() << "the daily run kept no daily replay";
+  return {};
 }
 
 lb::app::Replay Decoded() {
@@ -173,6 +195,35 @@ TEST_P(RunCheck, ForgedRunsAreRefusedAndNeverRanked) {
   EXPECT_EQ(huge.status, 413);
   EXPECT_NE(huge.body.find("larger than"), std::string::npos) << huge.body;
   EXPECT_EQ(Ranking("Mallory"), "[]");
+}
+
+TEST_P(RunCheck, ADailyRunRanksOnTheBoardOfTheDayItsReplayPlays) {
+  static const std::string daily = DailyRunOn("");
+  lb::app::Replay r;
+  std::string error;
+  ASSERT_TRUE(lb::app::DecodeReplay(daily, r, error)) << error;
+  const std::string board = "daily:" + Marvolt::UtcDay(r.clockUtcTicks) + ":builtin:0";
+  const Reply up = ParseReply(Post(server->Port(), "Ann", daily));
+  ASSERT_EQ(up.status, 200) << up.body;
+  EXPECT_NE(up.body.find("\"song\":\"" + board + "\""), std::string::npos) << up.body;
+  const std::string id = up.body.substr(up.body.find("\"run\":\"") + 7, 16);
+  EXPECT_EQ(Get(server->Port(), RankingTarget("Ann", "eu") + "&song=" + Encode(board)).body,
+            "[{\"rank\":1,\"name\":\"Ann\",\"score\":" + std::to_string(r.claim.score) +
+                ",\"verified\":true,\"run\":\"" + id + "\"}]");
+  EXPECT_EQ(Get(server->Port(), "/v1/runs/" + id).body, daily);
+  // The endless board of the song is another board.
+  EXPECT_EQ(Ranking("Ann"), "[]");
+  // The day is the one the replay's clock gives the simulation: another day lays another
+  // course, which the recorded input does not run; a day long past has its board closed.
+  lb::app::Replay moved = r;
+  moved.clockUtcTicks += lb::kTicksPerDay;
+  const Reply forged = ParseReply(Post(server->Port(), "Mallory", lb::app::EncodeReplay(moved)));
+  EXPECT_EQ(forged.status, 422) << forged.body;
+  const Reply old = ParseReply(Post(server->Port(), "Mallory", DailyRunOn("2020-01-01")));
+  EXPECT_EQ(old.status, 422) << old.body;
+  EXPECT_NE(old.body.find("2020-01-01: that day's board is closed"), std::string::npos) << old.body;
+  EXPECT_EQ(Get(server->Port(), RankingTarget("Mallory", "eu") + "&song=" + Encode(board)).body.find("Mallory"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunCheck, ::testing::Values(RunBackend::Sqlite, RunBackend::RedisCluster),

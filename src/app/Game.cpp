@@ -148,6 +148,10 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
   s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.mixer);
   s.world->SetSettings(settings.all);
   s.world->SetHttp(s.http.get());
+  if (o.clockAt >= 0) {
+    s.clockAt = std::make_unique<ManualClock>(o.clockAt, 0);
+    s.world->SetClock(s.clockAt.get());
+  }
   if (d.usable) s.world->SetDataFolder(d.folder);
   // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
   if (d.usable) {

@@ -16,6 +16,7 @@
 #include "ServerTestSupport.h"
 #include "SqliteStore.h"
 #include "app/ReplayFile.h"
+#include "support/DailyRuns.h"
 #include "game/DailyCourse.h"
 
 namespace lbs::test {
@@ -36,24 +37,11 @@ const std::string& GenuineRun() {
   return bytes;
 }
 
-/// A run of the daily course, DAILY RUN pressed through the input (the button's place on the
-/// 540x960 screen), to its game over; on `day` (YYYY-MM-DD), or today when empty.
+/// A run of the daily course to its game over, on `day` (or today when empty).
 std::string DailyRunOn(const std::string& day) {
-  lb::test::TempDir dir;
-  std::ofstream(dir / "press.txt") << "10 down 270 330\n11 up\n";
-  const std::string cmd = std::string(LB_GAME_BINARY) + " --headless --autoplay-skill novice --seed 6 --seconds 61" +
-                          " --input " + (dir / "press.txt").string() + (day.empty() ? "" : " --clock-at " + day) +
-                          " --data-dir " + dir.Path().string() + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  for (const auto& e : std::filesystem::directory_iterator(dir / "replays"))
-    if (e.path().filename().string().rfind("daily-", 0) == 0) {
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-    }
-  ADD_FAILURE() << "the daily run kept no daily replay";
-  return {};
+  std::string bytes = lb::test::RecordDailyRun(LB_GAME_BINARY, day);
+  EXPECT_FALSE(bytes.empty()) << "the game kept no daily replay";
+  return bytes;
 }
 
 lb::app::Replay Decoded() {

@@ -4,6 +4,7 @@
 #include "ui/DailyRunController.h"
 
 #include "audio/BackgroundMusicBrisko.h"
+#include "audio/SoundManager.h"
 #include "course/PlayerController.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
@@ -92,6 +93,9 @@ void DailyRunController::StartDailyRun() {
   if (best_.board != board) TraceLocalBest(board);
   if (leader_.board != board && leaderAsked_ != board && IsBuiltinSong(course.song)) StartRoutine(FetchLeader(board));
   DailyRun::Arm(std::move(course));
+  // The course goes onto the song's bars from where the music is at the start: the song starts
+  // again, so the day's course lies on the same bars for everyone.
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlayMusic(sound->background, true);
   // The course laid at Prepare is the endless one; the run gets the day's in its place.
   gm->RelayCourse();
   scroller->StartGameOrUnlockCharacter();

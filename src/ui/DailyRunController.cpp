@@ -174,9 +174,14 @@ Routine DailyRunController::FetchLeader(std::string board) {
     co_return;
   }
   const nlohmann::json rows = nlohmann::json::parse(request_->text(), nullptr, false);
+  // The best checked run: rows come best first, and only checked ones carry a run.
   std::string run;
-  if (rows.is_array() && !rows.empty() && rows[0].is_object() && rows[0].contains("run") && rows[0]["run"].is_string())
-    run = rows[0]["run"].get<std::string>();
+  if (rows.is_array())
+    for (const nlohmann::json& row : rows)
+      if (row.is_object() && row.contains("run") && row["run"].is_string()) {
+        run = row["run"].get<std::string>();
+        break;
+      }
   if (run.empty() || run.size() > 32 || run.find_first_not_of("0123456789abcdef") != std::string::npos) {
     Log::Info("daily: no leader ghost: the daily board has no checked run on top");
     co_return;

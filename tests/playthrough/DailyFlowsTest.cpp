@@ -4,6 +4,7 @@
 // the run, and the day's leader on a server the test starts on loopback races as a second one.
 #include "Playthrough.h"
 #include "support/DailyRuns.h"
+#include "support/LogCapture.h"
 #include "support/ServerProcess.h"
 
 #include "game/DailyCourse.h"
@@ -147,7 +148,50 @@ TEST_P(DailyFlows, TheDaysLeaderFromTheServerRacesAsASecondGhost) {
   p.Seconds(1.0);
   ASSERT_NE(p.Find("LeaderGhost"), nullptr) << "no ghost of the day's leader";
   EXPECT_EQ(p.Find("DailyGhost"), nullptr) << "a best of the day before any daily run";
+  RunToGameOver(p);
+  // The next daily run has both: the player's own best of the day and the leader.
+  ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+  p.Seconds(0.5);
+  ASSERT_TRUE(p.Tap(kButton));
+  p.Seconds(0.5);
+  EXPECT_NE(p.Find("DailyGhost"), nullptr);
+  // The leader jumps where the player, pressing nothing, stays in its lane.
+  const auto apart = [&] {
+    const lb::GameObject* leader = p.Find("LeaderGhost");
+    const lb::GameObject* player = p.world().FindWithTag("Player");
+    return leader && player && std::abs(leader->transform()->position().x - player->transform()->position().x) > 8.0f;
+  };
+  ASSERT_TRUE(p.WaitUntil(apart, 5.0)) << "the leader's ghost never left the player's lane";
+  EXPECT_NE(p.Find("DailyGhost"), nullptr);
   if (const char* shot = std::getenv("LB_LEADER_SHOT"); shot && *shot) p.Screenshot(shot);
+}
+
+TEST_P(DailyFlows, WithNoServerThereIsNoLeaderGhostAndOneLogLine) {
+  int port = 0;
+  {
+    lb::test::TempDir serverDir;
+    lb::test::ServerProcess gone(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
+    port = gone.port();
+  }
+  ASSERT_GT(port, 0);
+  PlayOptions o;
+  o.window = GetParam();
+  o.ints = {{"AcceptedPrivacy", 1}};
+  o.settings = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(port)}}}};
+  Playthrough p(o);
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  lb::test::LogCapture log;
+  p.Launch();
+  for (int i = 0; i < 100 && !log.Contains("no leader ghost"); ++i) {
+    p.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(p.Tap(kButton));
+  p.Seconds(1.0);
+  EXPECT_EQ(p.State(), "Playing");
+  EXPECT_EQ(log.Count("daily: no leader ghost"), 1);
+  EXPECT_EQ(p.Find("LeaderGhost"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DailyFlows, ::testing::Bool(),

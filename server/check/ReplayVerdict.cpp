@@ -3,7 +3,6 @@
 
 #include "app/ReplayFile.h"
 #include "app/ReplayPlay.h"
-#include "game/DailyCourse.h"
 
 #include <ctime>
 
@@ -94,7 +93,7 @@ RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
   RunVerdict v;
   v.ok = true;
   v.score = got.score;
-  v.song = played.dailyDay.empty() ? played.song : Marvolt::DailyBoard(played.dailyDay, played.song);
+  v.song = played.dailyDay.empty() ? played.song : played.dailyBoard;
   return v;
 }
 

@@ -17,7 +17,7 @@
 #include "SqliteStore.h"
 #include "app/ReplayFile.h"
 #include "support/DailyRuns.h"
-#include "game/DailyCourse.h"
+#include "platform/Clock.h"
 
 namespace lbs::test {
 namespace run_check {
@@ -190,7 +190,10 @@ TEST_P(RunCheck, ADailyRunRanksOnTheBoardOfTheDayItsReplayPlays) {
   lb::app::Replay r;
   std::string error;
   ASSERT_TRUE(lb::app::DecodeReplay(daily, r, error)) << error;
-  const std::string board = "daily:" + Marvolt::UtcDay(r.clockUtcTicks) + ":builtin:0";
+  const lb::CivilTime t = lb::CivilFromTicks(r.clockUtcTicks);
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", t.year, t.month, t.day);
+  const std::string board = "daily:" + std::string(day) + ":builtin:0";
   const Reply up = ParseReply(Post(server->Port(), "Ann", daily));
   ASSERT_EQ(up.status, 200) << up.body;
   EXPECT_NE(up.body.find("\"song\":\"" + board + "\""), std::string::npos) << up.body;

@@ -87,7 +87,7 @@ struct Session {
   /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
   std::unique_ptr<SongSetup> songs;
   std::unique_ptr<ManualClock> clockAt;  ///< --clock-at: the clock the world reads; outlives it
-  std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
+  std::unique_ptr<Mixer> mixer;          ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;
 #if LB_WINDOWED

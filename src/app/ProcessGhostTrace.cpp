@@ -100,8 +100,10 @@ std::unique_ptr<Marvolt::GhostTrace> Start(const std::string& program, const std
     return nullptr;
   }
   // Everything the child needs is made before the fork: after it only exec's own calls run.
-  const std::vector<std::string> args = {program,      "--headless", "--replay", (dir / "run.lbr").string(),
-                                         "--ghost-track", (dir / "track.txt").string(), "--log-level", "error"};
+  const std::vector<std::string> args = {program,         "--headless",
+                                         "--replay",      (dir / "run.lbr").string(),
+                                         "--ghost-track", (dir / "track.txt").string(),
+                                         "--log-level",   "error"};
   const pid_t pid = ::fork();
   if (pid == 0) RunChild(args);
   if (pid < 0) Log::Warning("daily: a ghost's replay cannot be played (no process)");

@@ -89,6 +89,7 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::func
   result.reached = tap.outcome();
   result.song = tap.song();
   result.dailyDay = tap.dailyDay();
+  if (!result.dailyDay.empty()) result.dailyBoard = Marvolt::DailyBoard(result.dailyDay, result.song);
   result.gameOvers = tap.gameOvers();
   result.lastGameOver = tap.lastGameOverTime();
   result.length = replay.Length();

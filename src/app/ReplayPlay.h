@@ -28,8 +28,9 @@ private:
 
 struct ReplayResult {
   ReplayOutcome reached;
-  std::string song;  ///< the song of the last run ("builtin:N"); empty when no run started
-  std::string dailyDay;  ///< the day whose daily course the last run ran; empty for an endless run
+  std::string song;        ///< the song of the last run ("builtin:N"); empty when no run started
+  std::string dailyDay;    ///< the day whose daily course the last run ran; empty for an endless run
+  std::string dailyBoard;  ///< that course's board ("daily:DAY:SONG"); empty for an endless run
   double length = 0.0;
   double gameTime = 0.0;  ///< the world's game time after the last frame
   int gameOvers = 0;

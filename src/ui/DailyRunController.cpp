@@ -57,7 +57,9 @@ std::string DailyRunController::CurrentSong() {
   return imported ? "imported:" + imported->hash : "builtin:" + std::to_string(music->SelectedMusicID);
 }
 
-void DailyRunController::OnEnable() { GameManager::GameStateChanged.Subscribe(this, &DailyRunController::OnGameStateChanged); }
+void DailyRunController::OnEnable() {
+  GameManager::GameStateChanged.Subscribe(this, &DailyRunController::OnGameStateChanged);
+}
 
 void DailyRunController::OnDisable() {
   GameManager::GameStateChanged.Unsubscribe(this, &DailyRunController::OnGameStateChanged);
@@ -150,8 +152,8 @@ void DailyRunController::TraceLocalBest(const std::string& board) {
   if (!traceReplay || world().dataFolder().empty()) return;
   // "daily:DAY:SONG" back into the day and the song for the file's name.
   const std::size_t mark = board.find(':', 6);
-  const std::filesystem::path file =
-      world().dataFolder() / "replays" / DailyReplayName(board.substr(6, mark - 6), board.substr(mark + 1));
+  const std::filesystem::path file = world().dataFolder() / "replays" /
+                                     DailyReplayName(board.substr(6, mark - 6), board.substr(mark + 1));
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;
   std::string bytes, error;
@@ -170,7 +172,8 @@ Routine DailyRunController::FetchLeader(std::string board) {
   request_ = world().http().Get(lb->RankingAddress(lb->lName, lb->gameRegion) + "&song=" + PercentEncode(board));
   co_await request_;
   if (!request_->ok()) {
-    Log::Info("daily: no leader ghost: the daily board cannot be had (", request_->error().empty() ? "status " + std::to_string(request_->status()) : request_->error(), ")");
+    Log::Info("daily: no leader ghost: the daily board cannot be had (",
+              request_->error().empty() ? "status " + std::to_string(request_->status()) : request_->error(), ")");
     co_return;
   }
   const nlohmann::json rows = nlohmann::json::parse(request_->text(), nullptr, false);

@@ -58,8 +58,9 @@ TEST(GhostTrack, LooksUpBetweenSamplesAndCodesAsText) {
     const char* text;
     const char* error;
   };
-  for (const Bad& b : {Bad{"", "not a ghost track"}, Bad{"LBGT 2 0\n", "not a ghost track"},
-                       Bad{"LBGT 1 0\n1 0 0 0\n0.5 0 0 0\n", "backwards"}, Bad{"LBGT 1 0\n1 0 zero 0\n", "cannot be read"}}) {
+  for (const Bad& b :
+       {Bad{"", "not a ghost track"}, Bad{"LBGT 2 0\n", "not a ghost track"},
+        Bad{"LBGT 1 0\n1 0 0 0\n0.5 0 0 0\n", "backwards"}, Bad{"LBGT 1 0\n1 0 zero 0\n", "cannot be read"}}) {
     SCOPED_TRACE(b.text);
     GhostTrack out;
     EXPECT_FALSE(GhostTrack::Decode(b.text, out, error));

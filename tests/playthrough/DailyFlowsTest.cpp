@@ -68,8 +68,7 @@ TEST_P(DailyFlows, TheDaysCourseItsBestAndItsGhostInTheNextDailyRun) {
   const auto daily = p.events().Named("daily");
   ASSERT_EQ(daily.size(), 1u);
   char seed[20];
-  std::snprintf(seed, sizeof seed, "%016llx",
-                static_cast<unsigned long long>(Marvolt::DailySeed(kDay, "builtin:0")));
+  std::snprintf(seed, sizeof seed, "%016llx", static_cast<unsigned long long>(Marvolt::DailySeed(kDay, "builtin:0")));
   EXPECT_EQ(daily[0]["day"], kDay);
   EXPECT_EQ(daily[0]["song"], "builtin:0");
   EXPECT_EQ(daily[0]["seed"], seed);
@@ -167,12 +166,8 @@ TEST_P(DailyFlows, TheDaysLeaderFromTheServerRacesAsASecondGhost) {
 }
 
 TEST_P(DailyFlows, WithNoServerThereIsNoLeaderGhostAndOneLogLine) {
-  int port = 0;
-  {
-    lb::test::TempDir serverDir;
-    lb::test::ServerProcess gone(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
-    port = gone.port();
-  }
+  lb::test::TempDir serverDir;
+  const int port = lb::test::PortNothingListensOn(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
   ASSERT_GT(port, 0);
   PlayOptions o;
   o.window = GetParam();

@@ -88,4 +88,10 @@ private:
   int port_ = 0;
 };
 
+/// A loopback port nothing listens on: the one a server just stopped leaves free; 0 when none.
+inline int PortNothingListensOn(const std::string& binary, const std::string& sqliteFile) {
+  ServerProcess gone(binary, sqliteFile);
+  return gone.port();
+}
+
 }  // namespace lb::test

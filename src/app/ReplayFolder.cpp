@@ -73,7 +73,9 @@ void KeepRunReplay(const std::filesystem::path& folder, const Replay& run, const
   std::string error;
   bool beaten = true;
   if (std::filesystem::exists(best, ec)) {
-    if (ReadReplayFile(best, stored, error)) beaten = run.claim.score > stored.claim.score;
+    // The day's best is the latest of equal runs, as the server's daily board keeps it.
+    if (ReadReplayFile(best, stored, error))
+      beaten = dailyDay.empty() ? run.claim.score > stored.claim.score : run.claim.score >= stored.claim.score;
     else Log::Warning("replays: ", best.string(), " cannot be read (", error, "); skipped");
   }
   if (beaten) Write(best, bytes);

@@ -43,6 +43,8 @@ public:
   /// The track of the latest run (still growing while it runs).
   const GhostTrack& track() const { return track_; }
   bool running() const { return running_; }
+  /// The next frame of a run starts a new track (a follower that skipped frames between runs).
+  void Restart() { running_ = false; }
 
 private:
   GhostTrack track_;

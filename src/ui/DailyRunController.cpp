@@ -118,6 +118,9 @@ void DailyRunController::OnGameStateChanged(GameState newState, GameState) {
 void DailyRunController::BeginRun() {
   inDailyRun_ = true;
   runTime_ = 0.0f;
+  // Only daily runs are followed: the last one's track must not run on into this one, even
+  // should the runner of the last run still be there on this one's first frame.
+  sampler_.Restart();
 }
 
 void DailyRunController::EndRun() {
@@ -131,7 +134,8 @@ void DailyRunController::EndRun() {
   Prefs().SetInt(key, best);
   EmitEvent("daily", {{"op", "end"}, {"day", daily->day}, {"song", daily->song}, {"score", score}, {"best", best}});
   const std::string board = DailyBoard(daily->day, daily->song);
-  if (best_.board != board || best_.track.Empty() || score > best_.track.score) {
+  // The latest of equal runs is the day's best, as the server's board keeps it.
+  if (best_.board != board || best_.track.Empty() || score >= best_.track.score) {
     best_.track = sampler_.track();
     best_.track.score = score;
     best_.board = board;

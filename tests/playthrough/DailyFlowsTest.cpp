@@ -114,6 +114,22 @@ TEST_P(DailyFlows, TheDaysCourseItsBestAndItsGhostInTheNextDailyRun) {
   EXPECT_GT(std::abs(player->transform()->position().x - ghost->transform()->position().x), 2.0f)
       << "the ghost followed the player to the other lane";
   if (const char* shot = std::getenv("LB_DAILY_SHOT"); shot && *shot) p.Screenshot(shot);
+
+  // That run scores as the best did: the latest of equal runs is the day's best, as on the
+  // server's board, so the next daily run's ghost is this one, jump and all.
+  RunToGameOver(p);
+  EXPECT_EQ(int(p.events().Named("score").back()["score"]), score);
+  ASSERT_TRUE(p.Tap("Canvas/RestartBtn"));
+  p.Seconds(0.5);
+  ASSERT_TRUE(p.Tap(kButton));
+  p.Seconds(1.5);
+  p.Frames(4);  // as long as the jump's press took
+  p.Seconds(0.6);
+  ghost = p.Find("DailyGhost");
+  player = p.world().FindWithTag("Player");
+  ASSERT_TRUE(ghost && player);
+  EXPECT_GT(std::abs(player->transform()->position().x - ghost->transform()->position().x), 2.0f)
+      << "the ghost is not the run that beat the best";
 }
 
 TEST_P(DailyFlows, TheDaysLeaderFromTheServerRacesAsASecondGhost) {

@@ -52,7 +52,7 @@ void AppendEntry(std::string& out, const Entry& e, const std::string& board, boo
     out += ",\"verified\":false";
   } else {
     out += ",\"verified\":true,\"run\":\"";
-    out += RunId(board, e.name);
+    AppendRunId(out, board, e.name);
     out += '"';
   }
   out += '}';
@@ -83,6 +83,7 @@ std::string RankingJson(const PreparedRequest& p, const StoreResult& r, const St
     if (second->own && (!own || second->own->score > own->entry.score)) own = MarkedEntry{*second->own, &kUnchecked};
   }
   std::string out = "[";
+  out.reserve(112 * (top.size() + 1));
   bool first = true;
   bool ownListed = false;
   for (const MarkedEntry& e : top) {
@@ -210,7 +211,7 @@ bool SplitVerifiedBoard(std::string_view board, std::string& song, std::string& 
   return true;
 }
 
-std::string RunId(std::string_view board, std::string_view name) {
+void AppendRunId(std::string& out, std::string_view board, std::string_view name) {
   uint64_t h = 0xcbf29ce484222325ull;
   auto mix = [&h](std::string_view bytes) {
     for (unsigned char c : bytes) {
@@ -222,8 +223,14 @@ std::string RunId(std::string_view board, std::string_view name) {
   mix(std::string_view("\0", 1));
   mix(name);
   static const char* kHex = "0123456789abcdef";
-  std::string id(16, '0');
+  char id[16];
   for (int i = 15; i >= 0; --i, h >>= 4) id[size_t(i)] = kHex[h & 15];
+  out.append(id, sizeof id);
+}
+
+std::string RunId(std::string_view board, std::string_view name) {
+  std::string id;
+  AppendRunId(id, board, name);
   return id;
 }
 

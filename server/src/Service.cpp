@@ -156,7 +156,12 @@ std::string PageHtml(const StoreResult& r, int64_t page) {
       out += " &mdash; checked runs, ";
       AppendHtmlEscaped(out, song);
     }
-    out += "</h2>\n<table data-region=\"";
+    out += "</h2>\n";
+    if (checked && song.rfind("imported:", 0) == 0)
+      out +=
+          "<p class=\"note\">A player's own song: its runs are checked on the course that the song's analysis, "
+          "carried in each replay, lays. This server never hears the song itself.</p>\n";
+    out += "<table data-region=\"";
     AppendHtmlEscaped(out, region.region);
     out += "\">\n<tr><th>Rank</th><th>Name</th><th>Score</th></tr>\n";
     for (const Entry& e : region.entries) {

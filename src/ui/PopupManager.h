@@ -20,15 +20,16 @@ public:
   lb::Ref<lb::GameObject> GamePauseTemplate;
   /// The "quit the game?" question of the back key on the start screen.
   lb::Ref<lb::GameObject> QuitTemplate;
+  lb::Ref<lb::GameObject> AboutTemplate;
   static void Fields(lb::FieldList<PopupManager>& f) {
     f("RateUsTemplate", &PopupManager::RateUsTemplate)("SongsTemplate", &PopupManager::SongsTemplate)(
         "GameOverTemplate", &PopupManager::GameOverTemplate)("GamePauseTemplate", &PopupManager::GamePauseTemplate)(
-        "QuitTemplate", &PopupManager::QuitTemplate);
+        "QuitTemplate", &PopupManager::QuitTemplate)("AboutTemplate", &PopupManager::AboutTemplate);
   }
   static void Methods(lb::MethodList<PopupManager>& m) {
     m("OpenRateUs", &PopupManager::OpenRateUs)("OpenSongsMenu", &PopupManager::OpenSongsMenu)(
         "OpenGameOver", &PopupManager::OpenGameOver)("OpenGamePause", &PopupManager::OpenGamePause)(
-        "OpenQuitConfirm", &PopupManager::OpenQuitConfirm);
+        "OpenQuitConfirm", &PopupManager::OpenQuitConfirm)("OpenAbout", &PopupManager::OpenAbout);
   }
 
   void OpenRateUs() { Spawn("OpenRateUs", RateUsTemplate); }
@@ -36,6 +37,7 @@ public:
   void OpenGameOver() { Spawn("OpenGameOver", GameOverTemplate); }
   void OpenGamePause() { Spawn("OpenGamePause", GamePauseTemplate); }
   void OpenQuitConfirm() { Spawn("OpenQuitConfirm", QuitTemplate); }
+  void OpenAbout() { Spawn("OpenAbout", AboutTemplate); }
   /// The pause popup, opened; its Popup (nullptr for a scene error).
   Popup* OpenPausePopup() { return Spawn("OpenGamePause", GamePauseTemplate); }
   /// The popup drawn on top of the others that is not already closing, or nullptr.

@@ -29,7 +29,7 @@ BACK_EDGES = {
     ("course", "economy"): "the player counts the score as it runs",
     ("services", "ui"): "the screenshot share hides the interface; the ads master opens popups",
 }
-BACKENDS = ["bullet", "curl", "desktop", "ffmpeg", "gl", "headless", "mixer", "notify", "sdl", "sqlite", "webkit", "scratch"]
+BACKENDS = ["bullet", "curl", "desktop", "ffmpeg", "gl", "headless", "mixer", "notify", "sdl", "sqlite", "webkit"]
 SRC = ["platform", "engine", "app"] + GAME_ORDER + ["backends/" + name for name in BACKENDS]
 
 # Who may include whom. A folder always includes itself; these are the other folders. A name

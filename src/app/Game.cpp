@@ -141,7 +141,6 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
   (void)settings;
   s.http = std::make_unique<NullHttpClient>();
 #endif
-  s.scratchHttp = std::make_unique<ScratchHttpClient>();
   s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.mixer);
   s.world->SetSettings(settings.all);
   s.world->SetHttp(s.http.get());

@@ -18,7 +18,6 @@
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
 #include "backends/notify/DesktopNotifications.h"
-#include "backends/scratch/ScratchHttpClient.h"
 #include "backends/sqlite/SqlitePreferences.h"
 #include "game/GameManager.h"
 #include "platform/Http.h"
@@ -101,7 +100,6 @@ struct Session {
   std::string lastRunReplay;                            ///< the file of the run that ended last
   std::unique_ptr<HttpClient> http;                     ///< outlives the world: requests under way end unreported
   std::unique_ptr<DesktopNotificationService> notifications;
-  std::unique_ptr<ScratchHttpClient> scratchHttp;
 #if LB_WINDOWED
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
   /// players keep time.

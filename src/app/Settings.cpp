@@ -75,7 +75,6 @@ void ReadSettingsKeys(Settings& s) {
   s.fullscreen = SettingFlag(s.all, "window.fullscreen");
   s.pauseInBackground = SettingFlag(s.all, "window.pauseInBackground");
   s.renderScale = SettingNumber(s.all, "window.renderScale");
-  if (SettingFlag(s.all, "window.scratchDummy")) Log::Info("settings: the scratch setting is on");
   ReadHttpLimits(s.all, s.http);
   if (s.windowWidth < 90 || s.windowHeight < 160) {
     const nlohmann::json defaults;

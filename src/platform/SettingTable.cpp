@@ -16,7 +16,6 @@ constexpr SettingRow kRows[] = {
   {"window.fullscreen", K::Flag, 0, 0, "false", "app/Settings", "the window fills the screen"},
   {"window.pauseInBackground", K::Flag, 0, 0, "true", "app/Settings", "the game pauses while its window is in the background"},
   {"window.renderScale", K::Number, 0.25, 1, "1", "app/Settings", "the share of the window's width and height the 3D scene is drawn at"},
-  {"window.scratchDummy", K::Flag, 0, 0, "false", "app/Settings", "a scratch setting"},
   {"leaderboard.baseUrl", K::Address, 0, 0, "\"http://127.0.0.1:8787\"", "LeaderboardManagerCS", "the leaderboard server (a trailing / is dropped)"},
   {"leaderboard.region", K::Text, 0, 0, "null", "LeaderboardManagerCS", "when set, the region sent in place of the scene's"},
   {"http.connectTimeout", K::Number, 0.001, kDay, "5", "app/Settings", "seconds to reach a server"},

@@ -20,16 +20,15 @@ public:
   lb::Ref<lb::GameObject> GamePauseTemplate;
   /// The "quit the game?" question of the back key on the start screen.
   lb::Ref<lb::GameObject> QuitTemplate;
-  lb::Ref<lb::GameObject> AboutTemplate;
   static void Fields(lb::FieldList<PopupManager>& f) {
     f("RateUsTemplate", &PopupManager::RateUsTemplate)("SongsTemplate", &PopupManager::SongsTemplate)(
         "GameOverTemplate", &PopupManager::GameOverTemplate)("GamePauseTemplate", &PopupManager::GamePauseTemplate)(
-        "QuitTemplate", &PopupManager::QuitTemplate)("AboutTemplate", &PopupManager::AboutTemplate);
+        "QuitTemplate", &PopupManager::QuitTemplate);
   }
   static void Methods(lb::MethodList<PopupManager>& m) {
     m("OpenRateUs", &PopupManager::OpenRateUs)("OpenSongsMenu", &PopupManager::OpenSongsMenu)(
         "OpenGameOver", &PopupManager::OpenGameOver)("OpenGamePause", &PopupManager::OpenGamePause)(
-        "OpenQuitConfirm", &PopupManager::OpenQuitConfirm)("OpenAbout", &PopupManager::OpenAbout);
+        "OpenQuitConfirm", &PopupManager::OpenQuitConfirm);
   }
 
   void OpenRateUs() { Spawn("OpenRateUs", RateUsTemplate); }
@@ -37,7 +36,6 @@ public:
   void OpenGameOver() { Spawn("OpenGameOver", GameOverTemplate); }
   void OpenGamePause() { Spawn("OpenGamePause", GamePauseTemplate); }
   void OpenQuitConfirm() { Spawn("OpenQuitConfirm", QuitTemplate); }
-  void OpenAbout() { Spawn("OpenAbout", AboutTemplate); }
   /// The pause popup, opened; its Popup (nullptr for a scene error).
   Popup* OpenPausePopup() { return Spawn("OpenGamePause", GamePauseTemplate); }
   /// The popup drawn on top of the others that is not already closing, or nullptr.

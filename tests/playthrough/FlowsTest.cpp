@@ -430,20 +430,6 @@ const std::vector<Flow>& FlowTable() {
          EXPECT_EQ(p.OpenPopups(), "");
          EXPECT_EQ(p.State(), "Prepare");
        }},
-      {"AboutOpensFromTheSettingsAndEscapeClosesIt",
-       {},
-       [](Playthrough& p) {
-         TapAndSettle(p, "Canvas/MenuButtons/SettingsBtn");
-         TapAndSettle(p, "Canvas/SettingsUI/Panel/AboutBtn");
-         EXPECT_EQ(p.OpenPopups(), "PopupAbout");
-         p.Press(lb::Key::Escape);
-         p.Seconds(0.7);
-         EXPECT_EQ(p.OpenPopups(), "");
-         EXPECT_TRUE(p.Shown("Canvas/SettingsUI"));
-         TapAndSettle(p, "Canvas/SettingsUI/Panel/AboutBtn");
-         TapAndSettle(p, "Popups/PopupAbout/Panel/Ok");
-         EXPECT_EQ(p.OpenPopups(), "");
-       }},
       {"SongsPopupBackdropClosesIt",
        {},
        [](Playthrough& p) {

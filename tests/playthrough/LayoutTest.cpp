@@ -156,15 +156,6 @@ const std::vector<Arrangement>& Arrangements() {
        },
        {"Popups/PopupQuit/Panel/Heading", "Popups/PopupQuit/Panel/CloseBtn", "Popups/PopupQuit/Panel/Yes",
         "Popups/PopupQuit/Panel/No"}},
-      {"About",
-       {},
-       [](Playthrough& p) {
-         ASSERT_TRUE(p.Tap("Canvas/MenuButtons/SettingsBtn"));
-         Settle(p);
-         ASSERT_TRUE(p.Tap("Canvas/SettingsUI/Panel/AboutBtn"));
-         Settle(p);
-       },
-       {"Popups/PopupAbout/Panel/Heading", "Popups/PopupAbout/Panel/CloseBtn", "Popups/PopupAbout/Panel/Ok"}},
       {"Reward",
        {},
        [](Playthrough& p) {

@@ -337,8 +337,6 @@ def settings():
                          {"type": "ReducedFlashingSwitch", "onColor": GREEN, "offColor": [0.42, 0.42, 0.5, 1]}],
                   children=[el("Label", size=(220, 110), comps=[text("OFF", 52)])]),
                icon_button("CloseBtn", 360, 300, "icon_close", RED, [ui_click("HideSettingsUI")], 110),
-               pill("AboutBtn", (0, -400), (260, 50), CYAN, "ABOUT", [click("Popups", "PopupManager", "OpenAbout")],
-                    label_size=44),
            ]),
     ])
 
@@ -653,14 +651,6 @@ def quit_popup():
     ], extra=[{"type": "QuitPopup"}])
 
 
-def about_popup():
-    name = "PopupAbout"
-    return popup(name, (760, 600), [
-        el("Heading", (0.5, 1), (0, -170), (640, 90), comps=[text("ABOUT", 64, PINK, outline=6)]),
-        popup_pill("Ok", (0, -90), (250, 120), GREEN, "OK", [click(name, "Popup", "Close")]),
-    ])
-
-
 def popup_layer():
     return {"name": "Popups", "layer": "UI",
             "components": [canvas(10, in_screenshots=False),
@@ -668,8 +658,7 @@ def popup_layer():
                             "SongsTemplate": {"template": "popup_songs"},
                             "GameOverTemplate": {"template": "popup_gameover"},
                             "GamePauseTemplate": {"template": "popup_pause"},
-                            "QuitTemplate": {"template": "popup_quit"},
-                            "AboutTemplate": {"template": "popup_about"}}]}
+                            "QuitTemplate": {"template": "popup_quit"}}]}
 
 
 # ---- The ranking screen ----
@@ -852,10 +841,10 @@ def main():
     write(SCENE, mark(scene, TOOL, "the top-level objects Canvas, Popups, NativeDialogs, DailyReward and Premium, the UI labels "
                                    "under CharacterSelection and the leaderboard's rankingTemplate"))
     for name, value in (("popup_rateus", rate_us()), ("popup_songs", songs()), ("popup_gameover", game_over_popup()),
-                        ("popup_pause", pause_popup()), ("popup_quit", quit_popup()), ("popup_about", about_popup()),
+                        ("popup_pause", pause_popup()), ("popup_quit", quit_popup()),
                         ("popup_ranking", ranking_screen())):
         write(os.path.join(TEMPLATES, name + ".json"), mark(value, TOOL, "the whole file"))
-    print("wrote", os.path.relpath(SCENE, TOP), "and 7 popup templates")
+    print("wrote", os.path.relpath(SCENE, TOP), "and 6 popup templates")
 
 
 if __name__ == "__main__":

@@ -76,7 +76,6 @@ LAYOUTS = {
     "seg_gap_wait": (3, "^4 _13-14", "_8-12 ^20"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
     "seg_triple": (3, "^4 ^14", "^8 ^20"),
-    "seg_scratch": (3, "#4 ^14", "^8 ^20"),
     "seg_blocks_wait": (3, "#4 #14", "_10-14 ^22"),
     # dense
     "seg_doubles": (3, "_4-5 _14-15", "^8 _18-19"),
@@ -128,7 +127,7 @@ EASY = [(0, 3), (15, 1.5), (45, 0.4), (120, 0.25)]
 MOVED = [(5, 0), (30, 1), (120, 0.6)]
 MIX = {
     "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
-    "seg_spike_double": EASY, "seg_scratch": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
+    "seg_spike_double": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
     "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
     "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(5, 1), (20, 1.5)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
     "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 1), (20, 1.5)],

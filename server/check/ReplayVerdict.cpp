@@ -75,6 +75,7 @@ RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
   if (!lb::app::DecodeReplay(file, replay, error)) return Refused("not a readable replay: " + error);
   if (std::string fault = ShapeFault(replay, limits); !fault.empty()) return Refused(fault);
   const lb::app::ReplayResult played = lb::app::PlayReplay(replay);
+  if (!played.error.empty()) return Refused("the replay's song cannot be played: " + played.error);
   if (!played.loaded) return Refused("the replay's first scene cannot be played");
   const lb::app::ReplayOutcome& got = played.reached;
   const lb::app::ReplayOutcome& claim = replay.claim;
@@ -98,7 +99,7 @@ RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
 }
 
 std::string EncodeVerdict(const RunVerdict& v) {
-  if (v.ok) return "1 " + std::to_string(v.score) + " " + v.song.substr(0, 80);
+  if (v.ok) return "1 " + std::to_string(v.score) + " " + v.song.substr(0, 128);
   return "0 " + std::to_string(v.status) + " " + v.reason.substr(0, 300);
 }
 

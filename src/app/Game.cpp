@@ -251,6 +251,7 @@ int PlayReplayFile(const Options& o) {
   if (!o.ghostTrack.empty()) onFrame = [&ghost](World& w) { ghost.Frame(w.time().deltaTime); };
   const ReplayResult r = PlayReplay(replay, events.get(), onFrame);
   if (events && !events->Close()) return 1;
+  if (!r.error.empty()) Log::Error("--replay ", o.replay, ": its song cannot be played: ", r.error);
   if (!r.loaded) return 1;
   if (!o.ghostTrack.empty() && !WriteGhostTrack(o.ghostTrack, ghost.track(), r.reached.score)) return 1;
   std::printf("%s\n", ReplayLine(r).c_str());
@@ -283,10 +284,11 @@ long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& 
   ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
                           !o.headless);
   recorder.onRun = [&s, said = false](const Replay& r) mutable {
-    // A replay does not carry an imported song's analysis yet, so it could not lay that run's
-    // course again: such a run is neither kept nor uploaded as a replay.
-    if (!IsBuiltinSong(r.song)) {
-      if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+    // A run on an imported song is played again from the analysis the replay carries, under the
+    // file the session began with: a session that chose its song later, played two of them or
+    // began a run before the analysis was whole could not be, and is neither kept nor uploaded.
+    if (s.tap->playedImported() && (r.songAnalysis.empty() || ReplaySongFile(r) != s.tap->importedPath())) {
+      if (!said) Log::Info("replay: this session's runs on imported songs cannot be played again; not kept");
       said = true;
       s.lastRunReplay.clear();
       return;
@@ -422,8 +424,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
-  // The song named on the command line is the one chosen for this run (and after it).
-  if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
+  // The song named on the command line is the one chosen for this run (and after it), as if
+  // chosen before the session: the store under the recorder takes it, so a replay has it too.
+  if (!o.song.empty()) s.prefs->SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 #if LB_WINDOWED
   if (!o.headless) SetVideoBackend(&s.video);

@@ -36,7 +36,8 @@ struct ReplayResult {
   int gameOvers = 0;
   double lastGameOver = -1.0;  ///< game time of the last game over
   long frames = 0;
-  bool loaded = false;  ///< false: the game scene could not be loaded
+  bool loaded = false;  ///< false: the game scene could not be loaded, or the song (see error)
+  std::string error;    ///< why the replay's song cannot be played; empty otherwise
 };
 
 /// Plays `replay` whole; `events` (may be null) gets the event stream, `onFrame` (may be empty)

@@ -27,8 +27,6 @@ constexpr std::size_t kMaxGhostReplayBytes = std::size_t{256} << 10;
 /// A ghost stays this long where its run ended, then goes.
 constexpr float kGhostLinger = 0.5f;
 
-bool IsBuiltinSong(const std::string& song) { return song.rfind("builtin:", 0) == 0; }
-
 std::string SeedText(uint64_t seed) {
   char s[20];
   std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(seed));
@@ -73,7 +71,7 @@ void DailyRunController::Start() {
   const std::string& day = DailyRun::SessionDay(world().clock());
   const std::string song = CurrentSong();
   TraceLocalBest(DailyBoard(day, song));
-  if (IsBuiltinSong(song)) StartRoutine(FetchLeader(DailyBoard(day, song)));
+  StartRoutine(FetchLeader(DailyBoard(day, song)));
 }
 
 void DailyRunController::StartDailyRun() {
@@ -93,7 +91,7 @@ void DailyRunController::StartDailyRun() {
   EmitEvent("daily", {{"op", "start"}, {"day", course.day}, {"song", course.song}, {"seed", SeedText(course.seed)}});
   const std::string board = DailyBoard(course.day, course.song);
   if (best_.board != board) TraceLocalBest(board);
-  if (leader_.board != board && leaderAsked_ != board && IsBuiltinSong(course.song)) StartRoutine(FetchLeader(board));
+  if (leader_.board != board && leaderAsked_ != board) StartRoutine(FetchLeader(board));
   DailyRun::Arm(std::move(course));
   // The course goes onto the song's bars from where the music is at the start: the song starts
   // again, so the day's course lies on the same bars for everyone.

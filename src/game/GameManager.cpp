@@ -186,8 +186,9 @@ void GameManager::RelayCourse() {
 }
 
 void GameManager::CleanScene() {
-  // The daily mode lasts one run: the course laid after it is the endless one again.
-  if (_gameState == GameState::GameOver) DailyRun::Disarm();
+  // The daily mode lasts one run, however it ends (a game over, the pause's home or restart):
+  // the course laid after it is the endless one again.
+  if (_gameState != GameState::Prepare) DailyRun::Disarm();
   for (const Ref<GameObject>& coin : coinList)
     if (coin) Destroy(coin.Get());
   WallManager::Instance()->wallList = {};

@@ -132,6 +132,28 @@ TEST_P(DailyFlows, TheDaysCourseItsBestAndItsGhostInTheNextDailyRun) {
       << "the ghost is not the run that beat the best";
 }
 
+TEST_P(DailyFlows, ADailyRunLeftFromThePauseLeavesAnEndlessRunToThePlayArea) {
+  PlayOptions o;
+  o.window = GetParam();
+  o.clockUtcTicks = NoonOf(kDay);
+  Playthrough p(o);
+  std::string why;
+  if (!p.Ready(why)) GTEST_SKIP() << why;
+  p.Launch();
+  ASSERT_TRUE(p.Tap(kButton));
+  p.Frames(3);
+  ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
+  p.Seconds(0.7);
+  ASSERT_TRUE(p.Tap("Popups/PopupPause/Panel/Home"));
+  p.Seconds(0.7);
+  ASSERT_EQ(p.State(), "Prepare");
+  ASSERT_TRUE(p.Shown(kButton));
+  ASSERT_TRUE(p.Tap("Canvas/PlayBtn"));
+  RunToGameOver(p);
+  EXPECT_EQ(p.events().Named("daily").size(), 1u) << "the play area's run counted as a daily run";
+  EXPECT_FALSE(p.Shown("Canvas/GameOverPanel/GameOverDailyBest"));
+}
+
 TEST_P(DailyFlows, TheDaysLeaderFromTheServerRacesAsASecondGhost) {
   const std::string leaderRun = lb::test::RecordDailyRun(LB_GAME_BINARY);
   ASSERT_FALSE(leaderRun.empty()) << "the game kept no daily replay";

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace lbtest {
@@ -50,16 +51,33 @@ double RunToGameOver(Playthrough& p) {
   return lasted;
 }
 
-class DailyFlows : public ::testing::TestWithParam<bool> {};
+class DailyFlows : public ::testing::TestWithParam<bool> {
+protected:
+  /// The game on `o`, launched headless or in the window as the case says; null without a
+  /// display (`why` then says why, for the skip).
+  Playthrough* Launch(PlayOptions o) {
+    o.window = GetParam();
+    game_ = std::make_unique<Playthrough>(o);
+    if (!game_->Ready(why)) return nullptr;
+    game_->Launch();
+    return game_.get();
+  }
+  /// A player's game on kDay.
+  static PlayOptions OnTheDay() {
+    PlayOptions o;
+    o.clockUtcTicks = NoonOf(kDay);
+    return o;
+  }
+  std::string why;
+
+private:
+  std::unique_ptr<Playthrough> game_;
+};
 
 TEST_P(DailyFlows, TheDaysCourseItsBestAndItsGhostInTheNextDailyRun) {
-  PlayOptions o;
-  o.window = GetParam();
-  o.clockUtcTicks = NoonOf(kDay);
-  Playthrough p(o);
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
+  Playthrough* game = Launch(OnTheDay());
+  if (!game) GTEST_SKIP() << why;
+  Playthrough& p = *game;
   ASSERT_TRUE(p.Shown(kButton)) << "no DAILY RUN on the start screen";
   const std::size_t first = p.EventCount();
   ASSERT_TRUE(p.Tap(kButton));
@@ -133,13 +151,9 @@ TEST_P(DailyFlows, TheDaysCourseItsBestAndItsGhostInTheNextDailyRun) {
 }
 
 TEST_P(DailyFlows, ADailyRunLeftFromThePauseLeavesAnEndlessRunToThePlayArea) {
-  PlayOptions o;
-  o.window = GetParam();
-  o.clockUtcTicks = NoonOf(kDay);
-  Playthrough p(o);
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
+  Playthrough* game = Launch(OnTheDay());
+  if (!game) GTEST_SKIP() << why;
+  Playthrough& p = *game;
   ASSERT_TRUE(p.Tap(kButton));
   p.Frames(3);
   ASSERT_TRUE(p.Tap("Canvas/PauseBtn"));
@@ -163,13 +177,11 @@ TEST_P(DailyFlows, TheDaysLeaderFromTheServerRacesAsASecondGhost) {
   ASSERT_EQ(server.Post("/v1/runs?name=Leader&region=", leaderRun), 200);
 
   PlayOptions o;
-  o.window = GetParam();
   o.ints = {{"AcceptedPrivacy", 1}};
   o.settings = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(server.port())}}}};
-  Playthrough p(o);
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
-  p.Launch();
+  Playthrough* game = Launch(o);
+  if (!game) GTEST_SKIP() << why;
+  Playthrough& p = *game;
   // The leader's replay is fetched and played while the start screen shows.
   const auto ready = [&] {
     for (const auto& g : p.events().Named("ghost"))
@@ -208,14 +220,12 @@ TEST_P(DailyFlows, WithNoServerThereIsNoLeaderGhostAndOneLogLine) {
   const int port = lb::test::PortNothingListensOn(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
   ASSERT_GT(port, 0);
   PlayOptions o;
-  o.window = GetParam();
   o.ints = {{"AcceptedPrivacy", 1}};
   o.settings = {{"leaderboard", {{"baseUrl", "http://127.0.0.1:" + std::to_string(port)}}}};
-  Playthrough p(o);
-  std::string why;
-  if (!p.Ready(why)) GTEST_SKIP() << why;
   lb::test::LogCapture log;
-  p.Launch();
+  Playthrough* game = Launch(o);
+  if (!game) GTEST_SKIP() << why;
+  Playthrough& p = *game;
   for (int i = 0; i < 100 && !log.Contains("no leader ghost"); ++i) {
     p.Frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -238,7 +238,7 @@ TEST_P(DailyFlows, WithNoServerThereIsNoLeaderGhostAndOneLogLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DailyFlows, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Window" : "Headless"; });
+                         [](const auto& test) { return test.param ? "Window" : "Headless"; });
 
 }  // namespace
 }  // namespace lbtest

@@ -15,7 +15,11 @@ namespace {
 constexpr double kMinBpm = 50.0, kMaxBpm = 220.0;
 // The prior on the tempo: log-normal around 115 bpm, an octave wide.
 constexpr double kPriorBpm = 115.0, kPriorOctaves = 1.0;
-constexpr int kCombTeeth = 8;
+constexpr int kCombTeeth = 12;
+// How fast the comb's teeth fade: the beat's own peak counts most, the bars' repeats less.
+constexpr double kCombFade = 0.75;
+// How hard a period is punished whose bar-length repeats fall between its multiples.
+constexpr double kBarFitPower = 2.0;
 // The kick band's share in the envelope: the beat is where kick and bass land, more often
 // than where the chords and the snare do (an oom-pah's off-beat chords are louder).
 constexpr float kEnvelopeLowWeight = 0.75f;
@@ -47,13 +51,27 @@ double PeakNear(const std::vector<double>& acf, double lag, int spread) {
   return best;
 }
 
-/// A period's evidence: its own peak and those of its multiples up to two bars of 4, weighed
-/// 1 / sqrt(k): a beat divides the bar, so the bar's repeats count for it, and a syncopated
+/// A period's evidence: its own peak and those of its multiples up to three bars of 4, weighed
+/// 1 / k^0.75: a beat divides the bar, so the bar's repeats count for it, and a syncopated
 /// period (a dotted eighth, three eighths) that never meets the bar loses to the beat.
 double Comb(const std::vector<double>& acf, double period) {
   double score = 0.0;
-  for (int k = 1; k <= kCombTeeth; ++k) score += PeakNear(acf, period * k, std::min(k, 3)) / std::sqrt(double(k));
+  for (int k = 1; k <= kCombTeeth; ++k)
+    score += PeakNear(acf, period * k, std::min(k, 3)) / std::pow(double(k), kCombFade);
   return score;
+}
+
+/// How well the song's bar fits a whole number of periods: the strongest repeat at 2, 3 or 4
+/// periods against the strongest anywhere from 1.5 to 4.5 periods (1 when the bar is a whole
+/// number of beats). A beat of two quarters in 3/4, or of three eighths in 4/4, has its bar at
+/// 1.5 or 2.67 periods and loses to the quarter, however alike their combs.
+double BarFit(const std::vector<double>& acf, double period) {
+  const int from = int(std::floor(period * 1.5)), to = std::min(int(acf.size()) - 1, int(std::ceil(period * 4.5)));
+  double anywhere = 0.0;
+  for (int lag = from; lag <= to; ++lag) anywhere = std::max(anywhere, acf[std::size_t(lag)]);
+  double whole = 0.0;
+  for (int m = 2; m <= 4; ++m) whole = std::max(whole, PeakNear(acf, period * m, 2));
+  return anywhere > 0.0 ? std::min(1.0, whole / anywhere) : 1.0;
 }
 
 double Prior(double period) {
@@ -116,7 +134,7 @@ double EstimatePeriod(const std::vector<float>& e) {
   double best = 0.0, bestScore = 0.0;
   // Candidates a tenth of a frame apart: the comb reads multiples, where a whole frame is coarse.
   for (double p = minPeriod; p <= maxPeriod; p += 0.1) {
-    const double score = Comb(acf, p) * Prior(p);
+    const double score = Comb(acf, p) * Prior(p) * std::pow(BarFit(acf, p), kBarFitPower);
     if (score > bestScore) bestScore = score, best = p;
   }
   if (best == 0.0) return 0.0;

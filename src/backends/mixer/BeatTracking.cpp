@@ -20,9 +20,11 @@ constexpr int kCombTeeth = 12;
 constexpr double kCombFade = 0.75;
 // How hard a period is punished whose bar-length repeats fall between its multiples.
 constexpr double kBarFitPower = 2.0;
-// The kick band's share in the envelope: the beat is where kick and bass land, more often
-// than where the chords and the snare do (an oom-pah's off-beat chords are louder).
-constexpr float kEnvelopeLowWeight = 0.75f;
+// Every other beat weaker than this share of the others: those are off-beats (a slow song's
+// eighths are about 0.3 of its beats; a bossa's, a rock song's second beats are 0.4 and more).
+constexpr double kHalfTimeShare = 0.34;
+// Half time only down to here: below it the stronger beats are the bar's, not the song's beat.
+constexpr double kHalfTimeMinBpm = 55.0;
 // How hard a beat step that strays from the period is punished.
 constexpr double kTightness = 120.0;
 constexpr double kWindowSeconds = 8.0, kWindowHop = 2.0;
@@ -118,11 +120,26 @@ std::vector<float> Detrended(const std::vector<float>& flux) {
 
 }  // namespace
 
-std::vector<float> OnsetEnvelope(const OnsetData& data) {
+std::vector<float> OnsetEnvelope(const OnsetData& data, float lowWeight) {
   std::vector<float> e = Detrended(data.flux);
   const std::vector<float> low = Detrended(data.lowFlux);
-  for (std::size_t i = 0; i < e.size(); ++i) e[i] += kEnvelopeLowWeight * low[i];
+  for (std::size_t i = 0; i < e.size(); ++i) e[i] += lowWeight * low[i];
   return e;
+}
+
+double CheckHalfTime(const std::vector<float>& e, const std::vector<int>& beats, double period) {
+  if (BpmOf(2.0 * period) < kHalfTimeMinBpm || beats.size() < 8) return period;
+  // Each beat's strongest onset within two frames (an onset is seldom exactly on the frame).
+  double sums[2] = {0.0, 0.0};
+  const int n = int(e.size());
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    float best = 0.0f;
+    for (int t = std::max(0, beats[i] - 2); t <= std::min(n - 1, beats[i] + 2); ++t)
+      best = std::max(best, e[std::size_t(t)]);
+    sums[i % 2] += best;
+  }
+  const double weak = std::min(sums[0], sums[1]), strong = std::max(sums[0], sums[1]);
+  return strong > 0.0 && weak < kHalfTimeShare * strong ? 2.0 * period : period;
 }
 
 double EstimatePeriod(const std::vector<float>& e) {

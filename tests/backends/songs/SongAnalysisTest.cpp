@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, ClickTracks,
                          ::testing::Values(GridCase{"rock_120_in_4", 120, 120, 4}, GridCase{"waltz_96_in_3", 96, 96, 3},
                                            GridCase{"march_140_in_2", 140, 140, 2},
                                            GridCase{"live_100_to_106_in_4", 100, 106, 4},
-                                           GridCase{"slowing_150_to_144_in_3", 150, 144, 3}),
+                                           GridCase{"slowing_150_to_144_in_3", 150, 144, 3},
+                                           // Two beats of a fast 3/4 look as periodic as one: the
+                                           // bar, three beats, must hold the beat a whole number of times.
+                                           GridCase{"fast_waltz_170_in_3", 170, 170, 3}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SongAnalysisEdges, SilenceAndScrapsGiveAnEmptyButValidResult) {

@@ -20,9 +20,13 @@ constexpr int kCombTeeth = 12;
 constexpr double kCombFade = 0.75;
 // How hard a period is punished whose bar-length repeats fall between its multiples.
 constexpr double kBarFitPower = 2.0;
-// Every other beat weaker than this share of the others: those are off-beats (a slow song's
-// eighths are about 0.3 of its beats; a bossa's, a rock song's second beats are 0.4 and more).
-constexpr double kHalfTimeShare = 0.34;
+// A pulse with nothing between its beats whose every other beat is weaker than this share of
+// the rest is the eighth notes of a slower beat (a slow song's eighths are 0.3 to 0.46 of its
+// beats; a click track's accented bar starts, 2/4 or 4/4, leave 0.57 and more, a waltz's beats
+// with nothing under them are alike; an oom-pah's after-beats, 0.65, are not told from them).
+constexpr double kHalfTimeShare = 0.5;
+// Nothing between the beats: the strongest onset mid-step under this share of the beats'.
+constexpr double kHalfTimeEmpty = 0.15;
 // Half time only down to here: below it the stronger beats are the bar's, not the song's beat.
 constexpr double kHalfTimeMinBpm = 55.0;
 // How hard a beat step that strays from the period is punished.
@@ -129,17 +133,27 @@ std::vector<float> OnsetEnvelope(const OnsetData& data, float lowWeight) {
 
 double CheckHalfTime(const std::vector<float>& e, const std::vector<int>& beats, double period) {
   if (BpmOf(2.0 * period) < kHalfTimeMinBpm || beats.size() < 8) return period;
-  // Each beat's strongest onset within two frames (an onset is seldom exactly on the frame).
-  double sums[2] = {0.0, 0.0};
   const int n = int(e.size());
-  for (std::size_t i = 0; i < beats.size(); ++i) {
+  const auto strongest = [&](int from, int to) {
     float best = 0.0f;
-    for (int t = std::max(0, beats[i] - 2); t <= std::min(n - 1, beats[i] + 2); ++t)
-      best = std::max(best, e[std::size_t(t)]);
-    sums[i % 2] += best;
+    for (int t = std::max(0, from); t <= std::min(n - 1, to); ++t) best = std::max(best, e[std::size_t(t)]);
+    return double(best);
+  };
+  // Each beat's strongest onset within two frames (an onset is seldom exactly on the frame), and
+  // the strongest in the middle third of each step, where a subdivision would sound.
+  double sums[2] = {0.0, 0.0}, between = 0.0;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    sums[i % 2] += strongest(beats[i] - 2, beats[i] + 2);
+    if (i + 1 < beats.size()) {
+      const int step = beats[i + 1] - beats[i];
+      between += strongest(beats[i] + (step + 2) / 3, beats[i] + 2 * step / 3);
+    }
   }
   const double weak = std::min(sums[0], sums[1]), strong = std::max(sums[0], sums[1]);
-  return strong > 0.0 && weak < kHalfTimeShare * strong ? 2.0 * period : period;
+  const double onBeats = (sums[0] + sums[1]) / double(beats.size());
+  const double subdivided = between / double(beats.size() - 1);
+  const bool alternates = strong > 0.0 && weak < kHalfTimeShare * strong;
+  return alternates && subdivided < kHalfTimeEmpty * onBeats ? 2.0 * period : period;
 }
 
 double EstimatePeriod(const std::vector<float>& e) {

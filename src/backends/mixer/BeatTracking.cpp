@@ -23,8 +23,11 @@ constexpr double kBarFitPower = 2.0;
 // A pulse with nothing between its beats whose every other beat is weaker than this share of
 // the rest is the eighth notes of a slower beat (a slow song's eighths are 0.3 to 0.46 of its
 // beats; a click track's accented bar starts, 2/4 or 4/4, leave 0.57 and more, a waltz's beats
-// with nothing under them are alike; an oom-pah's after-beats, 0.65, are not told from them).
+// with nothing under them are alike).
 constexpr double kHalfTimeShare = 0.5;
+// Above this tempo such a pulse is an oom-pah's eighths already where its after-beats are under
+// this share of its beats (they are 0.6 to 0.67 of them; played at half time above 180 anyway).
+constexpr double kFastPulseBpm = 180.0, kFastHalfTimeShare = 0.7;
 // Nothing between the beats: the strongest onset mid-step under this share of the beats'.
 constexpr double kHalfTimeEmpty = 0.15;
 // Half time only down to here: below it the stronger beats are the bar's, not the song's beat.
@@ -152,7 +155,8 @@ double CheckHalfTime(const std::vector<float>& e, const std::vector<int>& beats,
   const double weak = std::min(sums[0], sums[1]), strong = std::max(sums[0], sums[1]);
   const double onBeats = (sums[0] + sums[1]) / double(beats.size());
   const double subdivided = between / double(beats.size() - 1);
-  const bool alternates = strong > 0.0 && weak < kHalfTimeShare * strong;
+  const double share = BpmOf(period) >= kFastPulseBpm ? kFastHalfTimeShare : kHalfTimeShare;
+  const bool alternates = strong > 0.0 && weak < share * strong;
   return alternates && subdivided < kHalfTimeEmpty * onBeats ? 2.0 * period : period;
 }
 

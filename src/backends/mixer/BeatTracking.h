@@ -25,8 +25,8 @@ inline constexpr float kPhaseLowWeight = 0.4f;
 double EstimatePeriod(const std::vector<float>& envelope);
 /// The beat period at every frame, within 15 % of `period`, from windows of 8 s.
 std::vector<double> LocalPeriods(const std::vector<float>& envelope, double period);
-/// `period`, or twice it where every other beat of `beats` (tracked on `envelope`) is far weaker
-/// than the rest: those are the off-beat eighths of a slow song, not beats.
+/// `period`, or twice it where nothing sounds between the `beats` (tracked on `envelope`) and every
+/// other one is far weaker than the rest: those are the off-beat eighths of a slower beat.
 double CheckHalfTime(const std::vector<float>& envelope, const std::vector<int>& beats, double period);
 /// The beat frames, rising, on the local periods.
 std::vector<int> TrackBeats(const std::vector<float>& envelope, const std::vector<double>& periods);

@@ -21,7 +21,7 @@
 namespace lb {
 
 /// Raised whenever the analysis or its JSON changes meaning; a cache of another version is redone.
-inline constexpr int kSongAnalysisVersion = 1;
+inline constexpr int kSongAnalysisVersion = 2;
 /// The part of a song that is analysed first, on its own, so the song can start.
 inline constexpr double kSongAnalysisHeadSeconds = 30.0;
 

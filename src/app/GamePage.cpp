@@ -181,6 +181,9 @@ int RunInPage(const Options& o, const Settings& settings, const DataFolderUse& d
     return 1;
   }
   s.renderer->SetRenderScale(float(settings.renderScale));
+  // Frames go straight to the canvas: nothing reads them back but a capture, which reads the
+  // frame it asked for before the browser shows it.
+  s.renderer->SetKeepFrames(false);
   if (!LoadFirstScene(s)) return Finish(o, 1, data, s);
   // The browser keeps the sound suspended until the player's first tap (the page's script
   // resumes it then); until then the device pulls nothing and the song waits at its start.

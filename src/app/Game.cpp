@@ -408,6 +408,7 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   }
 #endif
 #if LB_BROWSER
+  LinkPackedDuplicates(LB_GENERATED_ASSET_DIR);
   // The page's frames run after this call has returned (the browser calls them), so what they
   // use lives on.
   static DataFolderUse data;

@@ -18,6 +18,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace lb::app {
 
@@ -166,6 +167,20 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* ar
 }
 
 }  // namespace
+
+void LinkPackedDuplicates(const std::filesystem::path& generated) {
+  std::ifstream list(generated / "links.txt");
+  std::string line;
+  while (std::getline(list, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::filesystem::path link = generated / line.substr(0, tab), target = generated / line.substr(tab + 1);
+    std::error_code ec;
+    std::filesystem::create_directories(link.parent_path(), ec);
+    std::filesystem::create_symlink(target, link, ec);
+    if (ec) Log::Warning("page: cannot link ", link.string(), " to ", target.string(), ": ", ec.message());
+  }
+}
 
 int RunInPage(const Options& o, const Settings& settings, const DataFolderUse& data, Session& s) {
   WindowConfig wc;

@@ -155,6 +155,9 @@ int Finish(const Options& o, int code, const DataFolderUse& d, Session& s);
 /// first scene and hands the frames to the browser. Returns at once; the frames then run from
 /// the browser's animation frames, and `s`, `data` and `settings` must outlive them.
 int RunInPage(const Options& o, const Settings& settings, const DataFolderUse& data, Session& s);
+/// Makes the links the packed media list in `generated`/links.txt (each a file whose bytes the
+/// pack carries once, under another name).
+void LinkPackedDuplicates(const std::filesystem::path& generated);
 #endif
 
 #if LB_WINDOWED

@@ -17,6 +17,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -90,6 +91,7 @@ struct PageRun {
   std::unique_ptr<ReplayRecorder> recorder;
   std::unique_ptr<FrameStepper> stepper;
   glm::ivec2 viewport{0, 0};
+  int refreshesPerFrame = 1;
   bool pauseInBackground = true;
   bool askedNotifications = false;
   bool saidInsecure = false;
@@ -144,9 +146,20 @@ void EndPage(PageRun& r) {
   web::SyncPersistentFolder();
 }
 
+/// The game's frame rate as a whole number of the display's refreshes (taken as 60 Hz): the
+/// browser then calls every second one for a game at 30 fps.
+void FollowFrameRate(PageRun& r) {
+  const int target = r.s.world->targetFrameRate;
+  const int interval = target > 0 ? std::max(1, int(std::lround(60.0 / target))) : 1;
+  if (interval == r.refreshesPerFrame) return;
+  r.refreshesPerFrame = interval;
+  emscripten_set_main_loop_timing(EM_TIMING_RAF, interval);
+}
+
 void PageFrame(void* arg) {
   PageRun& r = *static_cast<PageRun*>(arg);
   FollowViewport(r);
+  FollowFrameRate(r);
   if (!r.stepper->Step()) {
     EndPage(r);
     return;

@@ -158,10 +158,11 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
     if (o.headless) s.notifications->deliver = nullptr;
 #if LB_BROWSER
     // Shown while the page is open, once the player has allowed them (asked on a tap).
-    else s.notifications->deliver = [](const LocalNotification& n) {
-      const std::string title = n.androidContentTitle.empty() ? std::string("Lanebeat") : n.androidContentTitle;
-      if (!web::ShowNotification(title, n.alertBody)) Log::Info("notifications: not allowed in this page; not shown");
-    };
+    else
+      s.notifications->deliver = [](const LocalNotification& n) {
+        const std::string title = n.androidContentTitle.empty() ? std::string("Lanebeat") : n.androidContentTitle;
+        if (!web::ShowNotification(title, n.alertBody)) Log::Info("notifications: not allowed in this page; not shown");
+      };
 #endif
     SetNotifications(s.notifications.get());
   }
@@ -443,7 +444,8 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 #if LB_WINDOWED || LB_BROWSER
   if (!o.headless) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&session = s] { return session.window.get(); });
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(),
+                                           [&session = s] { return session.window.get(); });
 #else
   s.native = std::make_unique<NativeSetup>(true, data.UsableFolder(), []() -> SdlWindow* { return nullptr; });
 #endif

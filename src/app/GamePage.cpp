@@ -34,8 +34,7 @@ constexpr long kFrameTimesEvery = 3600;
 /// note. The browser presents the canvas when the frame returns; nothing waits here.
 class PagePacer final : public FramePacer {
 public:
-  PagePacer(World& world, SdlWindow& window, const Options& o, FrameTimes& times,
-            Clock::time_point processStart)
+  PagePacer(World& world, SdlWindow& window, const Options& o, FrameTimes& times, Clock::time_point processStart)
       : world_(world), window_(window), options_(o), times_(times), processStart_(processStart) {}
 
   double BeginFrame() override {

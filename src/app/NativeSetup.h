@@ -1,7 +1,7 @@
-// Installs the native services and the web views for one run, and takes
-// them out again when the run ends: the desktop's (and WebKitGTK's, loaded on the first page)
-// with the window, the page's in the browser, the scripted fakes headless (a headless run never opens a browser, a web
-// view or writes into the pictures folder).
+// Installs the native services and the web views for one run, and takes them out again when
+// the run ends: the desktop's (and WebKitGTK's, loaded on the first page) with the window, the
+// page's in the browser, the scripted fakes headless (a headless run never opens a browser, a
+// web view or writes into the pictures folder).
 #pragma once
 
 #include "platform/NativeServices.h"

@@ -16,10 +16,11 @@ EM_JS(void, lb_frame_create, (int id, int transparent), {
   Module.lbFrames = Module.lbFrames || {};
   var f = document.createElement('iframe');
   f.style.cssText = 'position:fixed;border:0;display:none;z-index:10;background:' + (transparent ? 'transparent' : '#fff');
-  f.setAttribute('allow', '');
-  var state = { element: f, origin: '', shown: '', queue: [] };
+  f.setAttribute('allow', "");
+  var state = { element: f, origin: "", href: "", shown: "", queue: [] };
   Module.lbFrames[id] = state;
   f.addEventListener('load', function () {
+    if (!state.href) return;  // the empty page a new frame starts with
     // A page of our own origin gets the channel it would have in the app's web view.
     try {
       var w = f.contentWindow;

@@ -1,5 +1,5 @@
 // The page's side of WebPage.h, in JavaScript through EM_JS. The persistent folder is mounted
-// on IndexedDB by the page's start-up script (web/pre.js) before main() runs.
+// on IndexedDB by the page's start-up script (page/pre.js) before main() runs.
 #include "backends/web/WebPage.h"
 
 #include <emscripten.h>
@@ -65,7 +65,7 @@ EM_JS(int, lb_open_tab, (const char* address), {
 EM_JS(int, lb_can_share_files, (), {
   if (!navigator.share || !navigator.canShare || typeof File === 'undefined') return 0;
   try {
-    return navigator.canShare({ files: [new File([''], 'x.png', { type: 'image/png' })] }) ? 1 : 0;
+    return navigator.canShare({ files: [new File([""], 'x.png', { type: 'image/png' })] }) ? 1 : 0;
   } catch (e) { return 0; }
 });
 EM_JS(void, lb_share_picture, (const unsigned char* png, int size, const char* name, const char* text), {

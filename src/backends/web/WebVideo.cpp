@@ -20,7 +20,7 @@ EM_JS(int, lb_video_open, (const char* path), {
   v.muted = true;
   v.playsInline = true;
   v.preload = 'auto';
-  v.setAttribute('playsinline', '');
+  v.setAttribute('playsinline', "");
   var url = URL.createObjectURL(new Blob([bytes], { type: 'video/mp4' }));
   v.src = url;
   Module.lbVideos[id] = { video: v, url: url, canvas: document.createElement('canvas'), shown: -1 };

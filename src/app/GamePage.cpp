@@ -93,6 +93,7 @@ struct PageRun {
   int refreshesPerFrame = 1;
   bool pauseInBackground = true;
   bool askedNotifications = false;
+  bool loggedInsecure = false;
   bool saidInsecure = false;
 };
 
@@ -108,15 +109,20 @@ void FollowViewport(PageRun& r) {
   Log::Debug("page: the canvas is ", viewport.x, "x", viewport.y, " CSS pixels");
 }
 
-/// What a page without a secure context cannot do, said once; the game goes on without it.
+/// What a page without a secure context cannot do, said once: in the log at once, and on the
+/// screen as soon as the game has its dialog layer (the intro has none). The game goes on
+/// without it.
 void SayOnceIfInsecure(PageRun& r) {
   if (r.saidInsecure || web::SecureContext()) return;
-  r.saidInsecure = true;
   const char* text =
       "This page is not a secure context (plain http): no reminders and no share sheet; shared pictures are "
       "downloaded. Touch, sound and progress work.";
-  Log::Info("page: ", text);
-  Native().Toast(text, true);
+  if (!r.loggedInsecure) Log::Info("page: ", text);
+  r.loggedInsecure = true;
+  if (!InGameDialogs()) return;
+  r.saidInsecure = true;
+  // A toast is one line: the short form fits a phone held upright.
+  Native().Toast("Plain http: no reminders, no share sheet", true);
 }
 
 /// The player is asked to allow notifications once the game wants them (on their next tap).

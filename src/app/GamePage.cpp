@@ -235,6 +235,8 @@ int RunInPage(const Options& o, const Settings& settings, const DataFolderUse& d
   if (o.fixedClock) limits.frameSeconds = 1.0 / o.fps;
   r.stepper = std::make_unique<FrameStepper>(*s.world, r.recorder.get(), *r.recorder, limits);
   emscripten_set_visibilitychange_callback(page, false, &OnVisibility);
+  // A page opened behind another tab starts paused.
+  if (r.pauseInBackground && web::PageHidden()) r.pause.Follow(true);
   // Never returns: the browser runs the frames from here on (what they use is static or on
   // the heap, see RunGame).
   emscripten_set_main_loop_arg(&PageFrame, page, 0, true);

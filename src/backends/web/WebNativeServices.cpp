@@ -6,6 +6,8 @@
 #include "platform/AddressCheck.h"
 #include "platform/Log.h"
 
+#include <SDL.h>
+
 namespace lb {
 
 namespace {
@@ -22,6 +24,60 @@ DesktopNativeServices::Options DesktopOptions(const std::filesystem::path& dataF
 }  // namespace
 
 WebNativeServices::WebNativeServices(const std::filesystem::path& dataFolder) : desktop_(DesktopOptions(dataFolder)) {}
+
+namespace {
+
+/// Hands the on-screen keyboard's typing to SDL as a physical keyboard's would come: text as
+/// text events, a backspace and Enter as key presses.
+void PushTyped(const std::string& typed) {
+  const auto pushKey = [](SDL_Keycode key, SDL_Scancode code) {
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = key;
+      e.key.keysym.scancode = code;
+      SDL_PushEvent(&e);
+    }
+  };
+  std::string text;
+  const auto flush = [&text] {
+    // An event holds 31 bytes of UTF-8; a character is never cut.
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t n = std::min<std::size_t>(text.size() - at, sizeof(SDL_TextInputEvent::text) - 1);
+      while (n > 0 && at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      text.copy(e.text.text, n, at);
+      SDL_PushEvent(&e);
+      at += n;
+    }
+    text.clear();
+  };
+  for (char c : typed) {
+    if (c == '\b' || c == '\r') {
+      flush();
+      if (c == '\b') pushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+      else pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    } else {
+      text += c;
+    }
+  }
+  flush();
+}
+
+}  // namespace
+
+void WebNativeServices::Prompt(PromptKind kind, const std::string& title, const std::string& message,
+                               const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
+                               PromptClosed closed) {
+  if (prompts_++ == 0) web::WantKeyboard(true);
+  desktop_.Prompt(kind, title, message, placeholders, buttons,
+                  [this, closed = std::move(closed)](const std::string& button, const std::vector<std::string>& inputs) {
+                    if (--prompts_ == 0) web::WantKeyboard(false);
+                    if (closed) closed(button, inputs);
+                  });
+}
 
 bool WebNativeServices::OpenUrl(const std::string& address) {
   if (const std::string why = AddressRefusal(address); !why.empty()) {
@@ -64,6 +120,7 @@ void WebNativeServices::Share(const ShareRequest& request, std::function<void(Sh
 }
 
 void WebNativeServices::Poll() {
+  if (const std::string typed = web::TakeTyped(); !typed.empty()) PushTyped(typed);
   if (!shareDone_) return;
   const int result = web::TakeShareResult();
   if (result < 0) return;

@@ -19,11 +19,10 @@ public:
              AlertClosed closed) override {
     desktop_.Alert(title, message, buttons, std::move(closed));
   }
+  /// The desktop's in-game prompt, with the phone's on-screen keyboard up while it is open.
   void Prompt(PromptKind kind, const std::string& title, const std::string& message,
               const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
-              PromptClosed closed) override {
-    desktop_.Prompt(kind, title, message, placeholders, buttons, std::move(closed));
-  }
+              PromptClosed closed) override;
   void Toast(const std::string& message, bool longDuration) override { desktop_.Toast(message, longDuration); }
   bool OpenUrl(const std::string& address) override;
   bool GameServicesAvailable() override { return desktop_.GameServicesAvailable(); }
@@ -37,13 +36,15 @@ public:
   bool ReviewEnabled() override { return false; }
   void RequestReview() override {}
 
-  /// Hands a finished share's result to its caller; once a frame.
+  /// Hands a finished share's result to its caller and what the on-screen keyboard typed to
+  /// SDL (as its own key and text events); once a frame, before the window is polled.
   void Poll();
 
 private:
   DesktopNativeServices desktop_;
   std::function<void(ShareResult)> shareDone_;
   int shares_ = 0;
+  int prompts_ = 0;  // prompts open (each holds the keyboard up)
 };
 
 }  // namespace lb

@@ -62,6 +62,39 @@ EM_JS(int, lb_open_tab, (const char* address), {
   var w = window.open(UTF8ToString(address), '_blank', 'noopener,noreferrer');
   return w === null ? 0 : 1;
 });
+EM_JS(void, lb_want_keyboard, (int want), {
+  var k = Module.lbKeys;
+  if (!k) {
+    k = Module.lbKeys = { typed: "", wanted: false, input: document.createElement('input') };
+    var input = k.input;
+    input.type = 'text';
+    input.autocomplete = 'off';
+    input.setAttribute('autocapitalize', 'off');
+    input.setAttribute('aria-hidden', 'true');
+    // Large enough that phones do not zoom into it, invisible, and never under a finger.
+    input.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;font-size:16px;border:0;padding:0';
+    document.body.appendChild(input);
+    input.addEventListener('input', function () { k.typed += input.value; input.value = ""; });
+    // The keys typed here are the field's alone: SDL's own keyboard would take them twice.
+    var own = function (e) {
+      e.stopPropagation();
+      if (e.type !== 'keydown') return;
+      if (e.key === 'Backspace') { k.typed += String.fromCharCode(8); e.preventDefault(); }
+      if (e.key === 'Enter') { k.typed += String.fromCharCode(13); e.preventDefault(); }
+    };
+    ['keydown', 'keypress', 'keyup'].forEach(function (t) { input.addEventListener(t, own); });
+    document.addEventListener('touchend', function () { if (k.wanted && document.activeElement !== input) input.focus(); }, true);
+  }
+  k.wanted = !!want;
+  if (want) k.input.focus(); else k.input.blur();
+});
+EM_JS(char*, lb_take_typed, (), {
+  var k = Module.lbKeys;
+  if (!k || k.typed === "") return 0;
+  var text = k.typed;
+  k.typed = "";
+  return stringToNewUTF8(text);
+});
 EM_JS(int, lb_can_share_files, (), {
   if (!navigator.share || !navigator.canShare || typeof File === 'undefined') return 0;
   try {
@@ -117,6 +150,8 @@ bool ShowNotification(const std::string& title, const std::string& body) {
   return lb_show_notification(title.c_str(), body.c_str()) != 0;
 }
 bool OpenInNewTab(const std::string& address) { return lb_open_tab(address.c_str()) != 0; }
+void WantKeyboard(bool want) { lb_want_keyboard(want ? 1 : 0); }
+std::string TakeTyped() { return Take(lb_take_typed()); }
 bool CanShareFiles() { return lb_can_share_files() != 0; }
 void SharePicture(std::span<const std::uint8_t> png, const std::string& name, const std::string& text) {
   lb_share_picture(png.data(), int(png.size()), name.c_str(), text.c_str());

@@ -45,6 +45,14 @@ bool ShowNotification(const std::string& title, const std::string& body);
 /// Opens an http(s) address in a new tab, with no way back into this page; false when refused.
 bool OpenInNewTab(const std::string& address);
 
+/// Raises the phone's on-screen keyboard for a text field of the game's (a hidden input the page
+/// focuses, now and on the player's next tap, which iOS needs), or lets it go. What is typed
+/// there comes from TakeTyped.
+void WantKeyboard(bool want);
+/// What was typed into the on-screen keyboard since the last call: text, with '\b' for a
+/// backspace and '\r' for Enter.
+std::string TakeTyped();
+
 /// Whether the browser has a share sheet that takes files.
 bool CanShareFiles();
 /// Shares `png` (a whole PNG file) with `text` through the share sheet, or, where there is none,

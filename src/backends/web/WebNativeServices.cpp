@@ -72,11 +72,12 @@ void WebNativeServices::Prompt(PromptKind kind, const std::string& title, const 
                                const std::vector<std::string>& placeholders, const std::vector<std::string>& buttons,
                                PromptClosed closed) {
   if (prompts_++ == 0) web::WantKeyboard(true);
-  desktop_.Prompt(kind, title, message, placeholders, buttons,
-                  [this, closed = std::move(closed)](const std::string& button, const std::vector<std::string>& inputs) {
-                    if (--prompts_ == 0) web::WantKeyboard(false);
-                    if (closed) closed(button, inputs);
-                  });
+  desktop_.Prompt(
+      kind, title, message, placeholders, buttons,
+      [this, closed = std::move(closed)](const std::string& button, const std::vector<std::string>& inputs) {
+        if (--prompts_ == 0) web::WantKeyboard(false);
+        if (closed) closed(button, inputs);
+      });
 }
 
 bool WebNativeServices::OpenUrl(const std::string& address) {

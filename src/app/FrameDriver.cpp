@@ -16,23 +16,31 @@ bool LimitReached(const World& world, const FrameLimits& limits, long frame) {
 
 }  // namespace
 
-long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
-  InputState state;
-  long frame = 0;
-  for (; !LimitReached(world, limits, frame); ++frame) {
-    pacer.BeforeInput(state);
-    // The frame's length is known before its input, so a script timed in seconds is read
-    // against the clock of the frame it goes into.
-    const double delta = pacer.BeginFrame();
-    if (input) input->SampleAt(frame, world.UnscaledTimeOfNextFrame(delta), state);
-    else state.BeginFrame();
-    if (state.quitRequested) break;
-    world.RunFrame(state, delta);
-    pacer.EndFrame();
-    // A quit the player confirmed in the game ends the loop like closing the window.
-    if (world.quitRequested()) return frame + 1;
+bool FrameStepper::Step() {
+  if (stopped_ || LimitReached(world_, limits_, frame_)) return false;
+  pacer_.BeforeInput(state_);
+  // The frame's length is known before its input, so a script timed in seconds is read
+  // against the clock of the frame it goes into.
+  const double delta = pacer_.BeginFrame();
+  if (input_) input_->SampleAt(frame_, world_.UnscaledTimeOfNextFrame(delta), state_);
+  else state_.BeginFrame();
+  if (state_.quitRequested) {
+    stopped_ = true;
+    return false;
   }
-  return frame;
+  world_.RunFrame(state_, delta);
+  pacer_.EndFrame();
+  ++frame_;
+  // A quit the player confirmed in the game ends the loop like closing the window.
+  if (world_.quitRequested()) stopped_ = true;
+  return true;
+}
+
+long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+  FrameStepper stepper(world, input, pacer, limits);
+  while (stepper.Step()) {
+  }
+  return stepper.frames();
 }
 
 }  // namespace lb::app

@@ -29,6 +29,28 @@ struct FrameLimits {
   double frameSeconds = 0.0;
 };
 
+/// The loop one frame at a time, for a caller that is itself called once a frame (the browser's
+/// animation frames). RunFrames is this stepped until it stops.
+class FrameStepper {
+public:
+  FrameStepper(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits)
+      : world_(world), input_(input), pacer_(pacer), limits_(limits) {}
+  /// Runs the next frame; false (running none) once a limit is reached, the window was closed or
+  /// the game asked to quit.
+  bool Step();
+  /// The frames run so far.
+  long frames() const { return frame_; }
+
+private:
+  World& world_;
+  InputSource* input_;
+  FramePacer& pacer_;
+  FrameLimits limits_;
+  InputState state_;
+  long frame_ = 0;
+  bool stopped_ = false;
+};
+
 /// Runs frames until a limit is reached, the window is closed or the game asks to quit. The
 /// input comes from `input` (none: an empty input every frame). Returns the frames run.
 long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits);

@@ -2,7 +2,9 @@
 // built-in input, the event file, our mixer on the null audio device. Windowed: the SDL window
 // with our OpenGL renderer, real time, SDL audio (GameWindow.cpp; --fixed-clock: the headless
 // clock and sound). A build without the window's
-// backends (LB_WINDOWED 0: the browser build's headless program) runs headless only, offline.
+// backends (LB_WINDOWED 0: the browser build's headless program) runs headless only, offline;
+// the browser build's page program (LB_BROWSER 1) runs in the page on the browser's backends
+// (GamePage.cpp), its leaderboard on the page's own origin.
 #include "app/Game.h"
 
 #include "app/AllComponents.h"
@@ -30,6 +32,9 @@
 #include "platform/Video.h"
 #if LB_WINDOWED
 #include "backends/curl/CurlHttpClient.h"
+#elif LB_BROWSER
+#include "backends/web/WebHttpClient.h"
+#include "backends/web/WebPage.h"
 #else
 #include "backends/headless/NullHttpClient.h"
 #endif
@@ -140,6 +145,8 @@ bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& 
 void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
 #if LB_WINDOWED
   s.http = std::make_unique<CurlHttpClient>(settings.http);
+#elif LB_BROWSER
+  s.http = std::make_unique<WebHttpClient>(settings.http);
 #else
   // No HTTP client in this build yet: the game behaves as one that is offline.
   (void)settings;
@@ -157,6 +164,14 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
   if (d.usable) {
     s.notifications = std::make_unique<DesktopNotificationService>(d.folder / "notifications.json", s.world->clock());
     if (o.headless) s.notifications->deliver = nullptr;
+#if LB_BROWSER
+    // Shown while the page is open, once the player has allowed them (asked on a tap).
+    else
+      s.notifications->deliver = [](const LocalNotification& n) {
+        const std::string title = n.androidContentTitle.empty() ? std::string("Lanebeat") : n.androidContentTitle;
+        if (!web::ShowNotification(title, n.alertBody)) Log::Info("notifications: not allowed in this page; not shown");
+      };
+#endif
     SetNotifications(s.notifications.get());
   }
   // The window's device opens after the first scene has loaded, before any frame runs.
@@ -203,7 +218,12 @@ void OpenPreferences(const DataFolderUse& d, Session& s) {
   } else {
     s.prefs = SqlitePreferences::InMemory();
   }
+#if LB_BROWSER
+  s.persistentPrefs = std::make_unique<PersistentPreferences>(*s.prefs);
+  s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.persistentPrefs);
+#else
   s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.prefs);
+#endif
   s.world->SetPreferences(s.recordedPrefs.get());
   if (d.usable) s.replays = d.folder / "replays";
 }
@@ -280,10 +300,10 @@ bool LoadFirstScene(Session& s) {
   return loaded;
 }
 
-long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
-  ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
-                          !o.headless);
-  recorder.onRun = [&s, said = false](const Replay& r) mutable {
+std::unique_ptr<ReplayRecorder> MakeRecorder(const Options& o, Session& s, InputSource* input, FramePacer& pacer) {
+  auto recorder = std::make_unique<ReplayRecorder>(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer,
+                                                   *s.tap, s.recordedPrefs.get(), !o.headless);
+  recorder->onRun = [&s, said = false](const Replay& r) mutable {
     // A run on an imported song is played again from the analysis the replay carries, under the
     // file the session began with: a session that chose its song later, played two of them or
     // began a run before the analysis was whole could not be, and is neither kept nor uploaded.
@@ -296,8 +316,13 @@ long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& 
     s.lastRunReplay = EncodeReplay(r);
     if (!s.replays.empty()) KeepRunReplay(s.replays, r, s.tap->dailyDay());
   };
-  const long frames = RunFrames(*s.world, &recorder, recorder, limits);
-  recorder.Finish();
+  return recorder;
+}
+
+long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+  const std::unique_ptr<ReplayRecorder> recorder = MakeRecorder(o, s, input, pacer);
+  const long frames = RunFrames(*s.world, recorder.get(), *recorder, limits);
+  recorder->Finish();
   return frames;
 }
 
@@ -347,7 +372,7 @@ std::size_t TearDown(Session& s) {
   s.prefs->Save();
   const std::size_t unsaved = s.prefs->UnsavedCount();
   s.prefs.reset();
-#if LB_WINDOWED
+#if LB_WINDOWED || LB_BROWSER
   s.renderer.reset();
   s.window.reset();
 #endif
@@ -404,17 +429,34 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 #if LB_WINDOWED
   WindowStart start;
   if (!o.headless) start.Begin(o, processStart);
-#else
+#elif !LB_BROWSER
   if (!o.headless) {
     Log::Error("this program has no window; run it with --headless");
     return 2;
   }
 #endif
+#if LB_BROWSER
+  LinkPackedDuplicates(LB_GENERATED_ASSET_DIR);
+  // The page's frames run after this call has returned (the browser calls them), so what they
+  // use lives on.
+  static DataFolderUse data;
+  static Settings settings;
+  static Session s;
+#else
   DataFolderUse data;
+#endif
   if (!OpenDataFolder(o, data)) return 1;
+#if LB_BROWSER
+  settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
+  // The leaderboard is the server that serves the page.
+  if (const std::string origin = web::PageOrigin(); !origin.empty()) settings.all["leaderboard"]["baseUrl"] = origin;
+#else
   const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
+#endif
   Log::Debug("start-up: data folder and settings read ", MsSince(processStart), " ms after start");
+#if !LB_BROWSER
   Session s;
+#endif
   s.processStart = processStart;
   if (!OpenCommandLine(o, settings, data, s)) return 1;
   if (!OpenSongs(o, settings, data, s)) return 1;
@@ -428,9 +470,10 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   // chosen before the session: the store under the recorder takes it, so a replay has it too.
   if (!o.song.empty()) s.prefs->SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-#if LB_WINDOWED
+#if LB_WINDOWED || LB_BROWSER
   if (!o.headless) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(),
+                                           [&session = s] { return session.window.get(); });
 #else
   s.native = std::make_unique<NativeSetup>(true, data.UsableFolder(), []() -> SdlWindow* { return nullptr; });
 #endif
@@ -441,6 +484,13 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     SetAds(s.houseAds.get());
     s.houseAds->FetchPromoVideo();
     return RunInWindow(o, settings, data, s, start);
+  }
+#elif LB_BROWSER
+  if (!o.headless) {
+    s.houseAds->Attach(s.world.get());
+    SetAds(s.houseAds.get());
+    s.houseAds->FetchPromoVideo();
+    return RunInPage(o, settings, data, s);
   }
 #endif
   if (!LoadFirstScene(s)) return Finish(o, 1, data, s);

@@ -146,19 +146,12 @@ void ExpectSameCourse(const RunRecord& ref, const RunRecord& r, int fps) {
   // A jump near the cut may fall on either side of it.
   ASSERT_LE(std::max(a.size(), b.size()) - std::min(a.size(), b.size()), 1u);
   ASSERT_GT(a.size(), 60u);
-  // Each rate places the runner a frame's step ahead of its clock, so its look (and the jump
-  // it decides on) leads by a frame of its own; a jump taken on landing comes a frame either
-  // way of the end of the one before. Most jumps (88-100 %) stay within one frame of the slower
-  // rate and the reference's own; none strays by more than two frames of the slower rate.
+  // The runner's place is a function of the run's time at every rate, so the perfect player
+  // takes off on the frame nearest each mark: every jump within a frame of the slower rate.
   const double frame = 1.0 / fps, slack = 1e-6;
-  std::size_t close = 0;
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const double off = std::abs(a[i] - b[i]);
-    close += off <= frame + 1.0 / 240 + slack;
-    ASSERT_LE(off, 2.0 * frame + slack) << "jump " << i << " at " << b[i] << " s";
-  }
-  EXPECT_GE(double(close), 0.8 * double(n));
+  for (std::size_t i = 0; i < n; ++i)
+    ASSERT_LE(std::abs(a[i] - b[i]), frame + slack) << "jump " << i << " at " << b[i] << " s";
 }
 
 struct Case {

@@ -124,6 +124,7 @@ bool Autoplay::HumanHold(bool wanted, double now, double frame) {
 
 void Autoplay::Tap(InputState& state, const GameObject* target) {
   state.pointerDown = state.pointerHeld = true;
+  state.changeAge = 0.0;
   state.pointerPosition = glm::vec2(world_.ScreenSize()) * 0.5f;
   if (target)
     if (auto rect = world_.interface().ScreenRect(*target)) state.pointerPosition = rect->Center();

@@ -82,15 +82,16 @@ bool RigidPlayerController::JumpHeld() const {
 }
 
 float RigidPlayerController::RunStep(float z, float speed) {
-  // The run is a function of its own clock: the player stands at its spawn when play begins
-  // and has run speed × the game time since, as the course's anchor assumes. Summed from float
+  // The run is a function of its own clock: the player stands at its spawn at the press that
+  // began the run and has run speed × the game time since, as the course's anchor assumes. Summed from float
   // steps, the first frame's step put each rate a frame of its own ahead, and a z read back from
   // the body an ulp off (the float sync) started the sum again from its rounding.
   const double now = Time().time;
   if (std::isnan(placedZ_)) {
     exactZ_ = z;
     placedZ_ = z;
-    runClock_ = now;
+    // From the press that began the run (a frame or two back at most), as the course's anchor.
+    runClock_ = GameManager::Instance()->RunStartNear(now);
   } else if (z < placedZ_ - kPlacedSkin - std::abs(placedZ_) * 1e-6f) {
     // The physics held the body back (a solid ahead): the run goes on from there. A push on
     // (the body's velocity left over from a contact, a few mm a physics step at some rates

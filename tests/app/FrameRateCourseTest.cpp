@@ -1,7 +1,8 @@
 // One course at any frame rate: a run started by a time-stamped tap lays the same templates at
 // the same places for its first 40 segments from 15 to 240 frames a second, on each song and
 // seed, and the perfect player's jumps come at the same moments to within a frame of the slower
-// rate; a daily reward claimed before the run changes none of it.
+// rate; a daily reward claimed before the run changes none of it, nor a press between frames
+// (seen a frame later at some rates than at others).
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
@@ -75,7 +76,7 @@ Mixer& SharedMixer() {
 
 /// One headless game at `fps`: the script until the run starts, then the perfect player,
 /// until the course has `kSegments` segments (or the player died, or 400 s passed).
-RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
+RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily, double release = 12.0) {
   RunRecord record;
   RunSink sink(record);
   MemoryPreferences prefs;
@@ -107,7 +108,7 @@ RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
       const glm::vec2 at = rect ? rect->Center() : glm::vec2(270, 480);
       text << "@0.5 down " << at.x << ' ' << at.y << "\n@0.6 up\n@9 down 270 480\n@9.1 up\n";
     }
-    text << "@11.5 down 270 600\n@12 up\n";
+    text << '@' << release - 0.5 << " down 270 600\n@" << release << " up\n";
     ScriptedInput script = ScriptedInput::FromText(text.str());
     Autoplay player(*world, nullptr, AutoplaySkill{}, seed);
     for (long f = 1; record.segments.size() < kSegments && !record.died && f < long(400 * fps); ++f) {
@@ -126,7 +127,9 @@ RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
 
 void ExpectSameCourse(const RunRecord& ref, const RunRecord& r, int fps) {
   EXPECT_FALSE(r.died);
-  EXPECT_DOUBLE_EQ(r.started, ref.started);
+  // A press between frames is seen by the frame after it, which comes sooner at a faster rate.
+  EXPECT_GE(r.started + 1e-9, ref.started);
+  EXPECT_LT(r.started, ref.started + 1.0 / fps);
   ASSERT_EQ(r.segments.size(), kSegments);
   ASSERT_EQ(ref.segments.size(), kSegments);
   for (std::size_t i = 0; i < kSegments; ++i) {
@@ -203,6 +206,21 @@ TEST(FrameRateCourseDaily, AClaimedDailyRewardLeavesTheCourseAsItIs) {
   for (int fps : {30, 60, 120}) {
     SCOPED_TRACE(std::to_string(fps) + " fps");
     ExpectSameCourse(ref, Play(fps, 7, 0, true), fps);
+  }
+}
+
+// A start pressed between frames: at 15 and 144 fps the run's first frame comes up to a frame
+// after the press (and after 240 fps's), yet the course is laid from the press and the runner
+// runs from it, so everything lines up as before.
+TEST(FrameRateCourseOffGrid, APressBetweenFramesLaysTheSameCourse) {
+  for (int song = 0; song < 3; ++song) {
+    SCOPED_TRACE("song " + std::to_string(song));
+    const RunRecord ref = Play(240, 3, song, false, 12.1);
+    ASSERT_FALSE(ref.died);
+    for (int fps : {15, 30, 60, 144}) {
+      SCOPED_TRACE(std::to_string(fps) + " fps");
+      ExpectSameCourse(ref, Play(fps, 3, song, false, 12.1), fps);
+    }
   }
 }
 

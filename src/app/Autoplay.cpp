@@ -48,7 +48,7 @@ constexpr SkillLevel kSkillLevels[] = {
     {"perfect", {false, {0.0, 0.0}}},
     {"expert", {true, {0.150, 0.050}}},
     {"casual", {true, {0.250, 0.100}}},
-    {"novice", {true, {0.400, 0.150}}},
+    {"novice", {true, {0.450, 0.200}}},
     {"eager", {false, {0.0, 0.0}, true}},
     // By ear: a take-off on the beat off by σ 60 / 30 ms, and a hazard in 100 / 500 played by
     // reaction as the casual or expert person would.
@@ -58,7 +58,7 @@ constexpr SkillLevel kSkillLevels[] = {
 // The rhythm players' sense of their own jump: they take off only once they have stood this
 // long, and only where the landing place looks open this far (seconds of running) either side.
 constexpr double kStandSeconds = 0.15;
-constexpr float kLandingRoom = 0.2f;
+constexpr float kLandingRoom = 0.15f;
 // A press lasts this long: released before the jump ends, so a landing does not jump again.
 constexpr double kPressSeconds = 0.15;
 

@@ -38,7 +38,7 @@ TEST(AutoplaySkill, LevelsAndTheirTiming) {
   const Case cases[] = {{"perfect", false, 0.0, 0.0},
                         {"expert", true, 0.150, 0.050},
                         {"casual", true, 0.250, 0.100},
-                        {"novice", true, 0.400, 0.150}};
+                        {"novice", true, 0.450, 0.200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     auto skill = FindAutoplaySkill(c.level);

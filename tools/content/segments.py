@@ -66,6 +66,10 @@ BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
 # "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a
 # block. Each holds four jumps, and a wait in some: 4-5 decisions.
+# The last-moment jumps' room to their window's edges (seconds; MIN_MARGIN below for the rest):
+# their window is 0.26-0.33 s wide with the mark in its middle to 36 ms (96 ms left at 112 bpm,
+# 150 at 120), more than a hand that waits to see the landing open has.
+NARROW = 0.09
 LAYOUTS = {
     # single hazards
     "seg_steps": (4, "_4-5 _20-21", "_12-13 _28-29"),
@@ -88,18 +92,22 @@ LAYOUTS = {
     # waits
     "seg_quad_wait": (3, "^4 ^14", "_8-13 ^22"),
     "seg_block_run": (3, "#4 #14", "^8-13 ^22"),
-    # The other lane opens only as one's own spikes come: a wait right after a double.
-    "seg_last_moment": (3, "^4 ^14", "_8-13 ^20"),
+    # The other lane opens only just before one's own spikes (a spike on a half beat, the ledge
+    # ending a beat later): a last-moment jump, 0.3 s of window with its mark on the beat in
+    # the middle, which a player who waits to see the landing open makes only with a quick hand.
+    "seg_last_moment": (3, "^4 ^15", "_8-16 ^22", NARROW),
     # The same last moment before a gap and before a block, so that one hazard does not hold
     # all of a quick player's deaths.
-    "seg_last_gap": (3, "_4-5 _14-15", "_8-13 ^20"),
-    "seg_last_block": (3, "_4-5 #14", "_8-13 ^20"),
-    # ... and with the other lane closed by spikes, a cracked slab or blocks instead of a ledge.
-    "seg_last_spikes": (3, "^4 ^14", "^8-13 ^20"),
-    "seg_last_slab": (3, "^4 ^14", "b8-13 ^20"),
-    "seg_last_wall": (3, "^4 ^14", "#8-13 ^20"),
+    "seg_last_gap": (3, "^4 _15-16", "_8-16 ^22", NARROW),
+    "seg_last_block": (3, "#4 #15", "_8-16 ^22", NARROW),
+    # ... and with the other lane closed by spikes, a cracked slab or blocks instead of a ledge,
+    # its last cell a gap: a landing a hair short over spikes catches the body's back as it comes
+    # down, where over a gap only the feet count (the catch of a 15 fps frame at 112 bpm).
+    "seg_last_spikes": (3, "^4 ^15", "^8-15 _16 ^22", NARROW),
+    "seg_last_slab": (3, "^4 ^15", "b8-15 _16 ^22", NARROW),
+    "seg_last_wall": (3, "^4 ^15", "#8-15 _16 ^22", NARROW),
     # A long wait beside a ledge before the last moment, in the segment's fourth bar.
-    "seg_last_long": (4, "^4 ^22", "_8-21 ^28"),
+    "seg_last_long": (4, "^4 ^23", "_8-24 ^30", NARROW),
     # Islands that zigzag: each lane's gap runs on while the other's ground carries the runner.
     "seg_zigzag_run": (4, "_4-9 _20-25", "_12-17 _28-29"),
 }
@@ -126,19 +134,19 @@ MOVING = {
 # course laid before the run and its first seconds hold single hazards only.
 EASY = [(0, 3), (15, 1.5), (45, 0.4), (120, 0.25)]
 MOVED = [(5, 0), (30, 1), (120, 0.6)]
+LAST = [(5, 0), (30, 1.0)]
 MIX = {
     "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
-    "seg_spike_double": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
+    "seg_spike_double": [(0, 4), (15, 3), (45, 0.6), (120, 0.4)], "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
     "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
     "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(5, 1), (20, 1.5)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
-    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 1), (20, 1.5)],
+    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 2), (20, 2)],
     "seg_blocks_wait": [(10, 0), (40, 1.5)],
     "seg_doubles": [(15, 0), (60, 1.5)], "seg_double_late": [(15, 0), (60, 1.5)],
     "seg_wait_run": [(20, 0), (60, 1.5)], "seg_slab_run": [(20, 0), (60, 1.5)],
     "seg_quad_wait": [(20, 0), (60, 1.5)], "seg_block_run": [(30, 0), (90, 1.5)],
-    "seg_last_moment": [(15, 0), (60, 0.75)], "seg_last_spikes": [(15, 0), (60, 0.75)],
-    "seg_last_slab": [(15, 0), (60, 0.75)], "seg_last_wall": [(15, 0), (60, 0.75)],
-    "seg_last_long": [(15, 0), (60, 0.75)],
+    "seg_last_moment": LAST, "seg_last_spikes": LAST, "seg_last_slab": LAST, "seg_last_wall": LAST,
+    "seg_last_long": LAST,
     "seg_last_gap": [(30, 0), (90, 0.5)], "seg_last_block": [(30, 0), (90, 0.5)],
 }
 
@@ -252,24 +260,27 @@ def mark_margin(hz, marks, k, bpm, length):
     return min(marks[k] - lo, hi - marks[k]) / per_s
 
 
-def takeoff_marks(name, bars, hz):
-    """Each jumped hazard's take-off mark in whole beats from the segment's start, with its lane."""
+def takeoff_marks(name, bars, hz, margin=MIN_MARGIN):
+    """Each jumped hazard's take-off mark in beats from the segment's start (a whole beat, or a
+    half beat where no whole one serves), with its lane."""
     check_lanes(name, hz)
     jumps = [h for h in hz if h[3] == "jump"]
     marks = []
     for k, (start, _, _, _) in enumerate(jumps):
-        assert start == int(start), f"{name}: hazard {k + 1} does not start on a beat"
-        for beat in range(max(0, int(start) - 2), int(start)):
-            trial = marks + [float(beat)]
-            if all(mark_margin(hz, trial, k, bpm, bars * 4) >= MIN_MARGIN for bpm in TEMPOS):
-                marks.append(float(beat))
+        assert start * 2 == int(start * 2), f"{name}: hazard {k + 1} does not start on a half beat"
+        first = max(0.0, float(int(start)) - 2.0)
+        whole = [first + i for i in range(3) if first + i < start]
+        for beat in whole + [b + 0.5 for b in whole if b + 0.5 < start]:
+            trial = marks + [beat]
+            if all(mark_margin(hz, trial, k, bpm, bars * 4) >= margin for bpm in TEMPOS):
+                marks.append(beat)
                 break
         else:
-            raise AssertionError(f"{name}: no beat before hazard {k + 1} leaves {MIN_MARGIN} s to its window's edges")
+            raise AssertionError(f"{name}: no beat before hazard {k + 1} leaves {margin} s to its window's edges")
     # A later mark may have narrowed an earlier one's window (the landing before it): all again.
     for k in range(len(jumps)):
         for bpm in TEMPOS:
-            assert mark_margin(hz, marks, k, bpm, bars * 4) >= MIN_MARGIN, f"{name}: mark {k + 1} at {bpm} bpm"
+            assert mark_margin(hz, marks, k, bpm, bars * 4) >= margin, f"{name}: mark {k + 1} at {bpm} bpm"
     return [(m, side) for m, (_, _, side, _) in zip(marks, jumps)]
 
 
@@ -444,9 +455,9 @@ TOOL = "tools/content/segments.py"
 
 
 def main():
-    for name, (bars, left, right) in LAYOUTS.items():
+    for name, (bars, left, right, *margin) in LAYOUTS.items():
         lanes = (lane_cells(bars, left), lane_cells(bars, right))
-        marks = takeoff_marks(name, bars, hazards(bars, left, right))
+        marks = takeoff_marks(name, bars, hazards(bars, left, right), *margin)
         write_json(os.path.join(TEMPLATES, name + ".json"), mark(segment(name, lanes, marks), TOOL, "the whole file"))
     for name, (bars, left, right, part) in MOVING.items():
         marks = takeoff_marks(name, bars, hazards(bars, left, right, part))

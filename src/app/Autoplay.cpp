@@ -187,7 +187,8 @@ void Autoplay::SampleBetweenRuns(GameState gameState, InputState& state) {
   // Whatever a person meant to do in the run is over with it.
   actions_.clear();
   seenWanted_ = humanHolding_ = false;
-  plannedZ_ = lastMarkZ_ = -1e30f;
+  // The marks it pressed for lie on the last run's course, far past the next one's start.
+  plannedZ_ = lastMarkZ_ = pendingMarkZ_ = -1e30f;
   pressAt_ = releaseAt_ = landsAt_ = -1.0;
   byReaction_ = false;
   lastDir_ = 0;

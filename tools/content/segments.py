@@ -137,7 +137,7 @@ MOVED = [(5, 0), (30, 1), (120, 0.6)]
 LAST = [(5, 0), (30, 1.0)]
 MIX = {
     "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
-    "seg_spike_double": [(0, 4), (15, 3), (45, 0.6), (120, 0.4)], "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
+    "seg_spike_double": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
     "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
     "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(5, 1), (20, 1.5)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
     "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 2), (20, 2)],

@@ -12,32 +12,23 @@ import argparse
 import collections
 import json
 import os
-import sqlite3
 import statistics
 import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+from run_lengths import km_median, prepare_data  # one store and one survival curve for both tools
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SONGS = {0: "neon-run (120 bpm)", 1: "sunset-lanes (112 bpm)", 2: "pulse-drive (128 bpm)"}
-
-
-def store_with_song(folder, song):
-    """A data folder whose preferences choose `song` (the game's own store, as it keeps it)."""
-    os.makedirs(folder, exist_ok=True)
-    db = sqlite3.connect(os.path.join(folder, "prefs.sqlite3"))
-    db.execute("CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
-    db.execute("INSERT INTO prefs VALUES ('Selectedsong', 'int', ?)", (song,))
-    db.commit()
-    db.close()
 
 
 def play(game, level, song, fps, seed, seconds):
     """One headless game: its runs as (length, died, hazard) and its judgements by kind."""
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "data")
-        store_with_song(data, song)
+        prepare_data(data, song)
         events = os.path.join(tmp, "events.jsonl")
         cmd = [game, "--headless", "--autoplay-skill", level, "--seed", str(seed), "--seconds", str(seconds),
                "--fps", str(fps), "--events", events, "--data-dir", data]
@@ -57,19 +48,6 @@ def play(game, level, song, fps, seed, seconds):
         if start is not None:
             runs.append((end - start, False, None))
         return runs, judged
-
-
-def km_median(runs):
-    """The Kaplan-Meier median of run lengths; None while more than half survive to the end."""
-    s = 1.0
-    at_risk = len(runs)
-    for t, died, _ in sorted(runs, key=lambda r: (r[0], not r[1])):
-        if died:
-            s *= 1.0 - 1.0 / at_risk
-            if s <= 0.5:
-                return t
-        at_risk -= 1
-    return None
 
 
 def fmt(v):

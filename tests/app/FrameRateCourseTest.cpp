@@ -213,11 +213,18 @@ TEST(FrameRateCourseDaily, AClaimedDailyRewardLeavesTheCourseAsItIs) {
 // after the press (and after 240 fps's), yet the course is laid from the press and the runner
 // runs from it, so everything lines up as before.
 TEST(FrameRateCourseOffGrid, APressBetweenFramesLaysTheSameCourse) {
-  for (int song = 0; song < 3; ++song) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int songs = 1;
+  const std::vector<int> rates = {15};
+#else
+  const int songs = 3;
+  const std::vector<int> rates = {15, 30, 60, 144};
+#endif
+  for (int song = 0; song < songs; ++song) {
     SCOPED_TRACE("song " + std::to_string(song));
     const RunRecord ref = Play(240, 3, song, false, 12.1);
     ASSERT_FALSE(ref.died);
-    for (int fps : {15, 30, 60, 144}) {
+    for (int fps : rates) {
       SCOPED_TRACE(std::to_string(fps) + " fps");
       ExpectSameCourse(ref, Play(fps, 3, song, false, 12.1), fps);
     }

@@ -70,7 +70,8 @@ usage: lanebeat [options]
   --autoplay          a built-in player presses play and plays the runs
   --autoplay-skill LEVEL
                       how the built-in player plays: perfect (as --autoplay), or like a
-                      person: expert, casual or novice; implies --autoplay
+                      person: expert, casual or novice, or by ear on the song's beat:
+                      rhythm-casual or rhythm-expert; implies --autoplay
   --frames N          stop after N frames
   --seconds S         stop after S seconds of game time (headless default: 60)
   --fps N             frames per second of the headless clock (default 30)
@@ -142,7 +143,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
     } else if (a == "--autoplay-skill") {
       if (!value(o.autoplaySkill) || !FindAutoplaySkill(o.autoplaySkill))
-        return fail("--autoplay-skill needs perfect, expert, casual or novice");
+        return fail("--autoplay-skill needs perfect, expert, casual, novice, rhythm-casual or rhythm-expert");
       o.autoplay = true;
     } else if (a == "--log-level") {
       LogLevel level;

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/StoredValues.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include "services/BriskoMaster.h"
@@ -76,6 +77,11 @@ void GameManager::SetGameState(GameState value) {
   if (value == _gameState) return;
   const GameState old = _gameState;
   _gameState = value;
+  if (value == GameState::Playing) {
+    // The press came this long before the frame (never more than the frame itself).
+    const TimeState& t = Time();
+    runStartTime_ = t.time - std::clamp(Input().changeAge * double(t.timeScale), -1e-6, double(t.deltaTime));
+  }
   if (GameStateChanged.HasSubscribers()) GameStateChanged.Raise(value, old);
 }
 

@@ -1,6 +1,7 @@
 // The component types of ui/, in one list next to the classes.
 #include "ui/UiComponents.h"
 
+#include "ui/AudioCalibration.h"
 #include "ui/Brisko_FirstMenu.h"
 #include "ui/Brisko_GameOverPanel.h"
 #include "ui/Character.h"
@@ -9,6 +10,7 @@
 #include "ui/CircleSpin.h"
 #include "ui/DailyRewardButtonLook.h"
 #include "ui/DailyRunController.h"
+#include "ui/GameOverCause.h"
 #include "ui/NativeDialogs.h"
 #include "ui/PauseController.h"
 #include "ui/PlayArea.h"
@@ -34,6 +36,8 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Add<UIManager>();
   registry.Add<NativeDialogs>();
   registry.Add<RunFeedback>();
+  registry.Add<GameOverCause>();
+  registry.Add<AudioCalibration>();
   registry.Add<PremiumFeaturesManager>();
   registry.Add<PlayArea>();
   registry.Add<RewardUIController>();

@@ -39,7 +39,7 @@ fuzz: deps
 web: deps
 	@JOBS=$(JOBS) scripts/web-deps
 	@cmake --preset release -DLB_WERROR=$(WERROR) >/dev/null
-	@cmake --build --preset release -j $(JOBS) --target lb_assets
+	@cmake --build --preset release -j $(JOBS) --target lb_assets lb_page_assets
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 

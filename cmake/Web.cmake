@@ -16,6 +16,11 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(SQLite3_INCLUDE_DIR "${LB_WEB_DEPS}/include" CACHE PATH "")
 set(SQLite3_LIBRARY "${LB_WEB_DEPS}/lib/libsqlite3.a" CACHE FILEPATH "")
 include(cmake/WebHeaders.cmake)
+# The game catches what its parsers throw (a server's answer that is not JSON, a damaged file):
+# without exception handling a throw in the page would end the frame and the game with it.
+# WebAssembly's own exceptions cost little size and nothing until one is thrown.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # clang 14 warns at every coroutine that its experimental library goes away in LLVM 15; this
 # Emscripten has no other (platform/Coroutine.h).
 add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -29,7 +29,7 @@ BACK_EDGES = {
     ("course", "economy"): "the player counts the score as it runs",
     ("services", "ui"): "the screenshot share hides the interface; the ads master opens popups",
 }
-BACKENDS = ["bullet", "curl", "desktop", "ffmpeg", "gl", "headless", "mixer", "notify", "sdl", "sqlite", "webkit"]
+BACKENDS = ["bullet", "curl", "desktop", "ffmpeg", "gl", "headless", "mixer", "notify", "sdl", "sqlite", "web", "webkit"]
 SRC = ["platform", "engine", "app"] + GAME_ORDER + ["backends/" + name for name in BACKENDS]
 
 # Who may include whom. A folder always includes itself; these are the other folders. A name
@@ -44,6 +44,8 @@ ALLOWED = {
     "backends/sdl": ["platform", "backends/mixer"],  # SDL's audio device pulls from the mixer
     "backends/gl": ["platform", "backends/sdl"],  # the demo program opens an SDL window
     "backends/desktop": ["platform", "backends/gl"],  # shares are written as PNG
+    # The page's services keep the desktop's dialogs and profile; its shares are PNG files.
+    "backends/web": ["platform", "backends/desktop", "backends/gl"],
     "server/src": ["platform"],  # the one rule of what a player's name may hold
     "server/check": ["platform", "app", "server/src"],  # an uploaded run is played by the game itself
     "server/tests": ["platform", "app", "server/src", "server/check", "tests/support"],

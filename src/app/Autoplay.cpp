@@ -3,11 +3,14 @@
 
 #include "services/HouseAds.h"
 
+#include "audio/SoundManager.h"
+#include "course/BeatCourse.h"
 #include "course/MovingHazards.h"
 #include "course/PlaneScript.h"
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
 #include "course/SafeGround.h"
+#include "course/TakeoffMark.h"
 #include "game/GameManager.h"
 #include "platform/PhysicsComponents.h"
 #include "economy/DailyRewardController.h"
@@ -42,9 +45,22 @@ struct SkillLevel {
   AutoplaySkill skill;
 };
 constexpr SkillLevel kSkillLevels[] = {
-    {"perfect", {false, {0.0, 0.0}}},   {"expert", {true, {0.150, 0.050}}},   {"casual", {true, {0.250, 0.100}}},
-    {"novice", {true, {0.400, 0.150}}}, {"eager", {false, {0.0, 0.0}, true}},
+    {"perfect", {false, {0.0, 0.0}}},
+    {"expert", {true, {0.150, 0.050}}},
+    {"casual", {true, {0.250, 0.100}}},
+    {"novice", {true, {0.450, 0.200}}},
+    {"eager", {false, {0.0, 0.0}, true}},
+    // By ear: a take-off on the beat off by σ 60 / 30 ms, and a hazard in 100 / 500 played by
+    // reaction as the casual or expert person would.
+    {"rhythm-casual", {true, {0.250, 0.100}, false, 0.060, 0.01}},
+    {"rhythm-expert", {true, {0.150, 0.050}, false, 0.030, 0.002}},
 };
+// The rhythm players' sense of their own jump: they take off only once they have stood this
+// long, and only where the landing place looks open this far (seconds of running) either side.
+constexpr double kStandSeconds = 0.15;
+constexpr float kLandingRoom = 0.15f;
+// A press lasts this long: released before the jump ends, so a landing does not jump again.
+constexpr double kPressSeconds = 0.15;
 
 // What the player's eyes are tuned to: ground, hazards, and solid blocks.
 LayerMask LookMask(const World& w) {
@@ -75,12 +91,15 @@ Autoplay::Autoplay(World& world, InputSource* script, AutoplaySkill skill, uint6
       skill_(skill),
       random_(seed ^ kPlayerStream) {}
 
-double Autoplay::NextDelay() {
+double Autoplay::Normal() {
   // Box-Muller on our own generator: the same numbers with any standard library.
   const double u1 = (double(random_.Next()) + 1.0) / 4294967296.0;  // (0, 1]
   const double u2 = double(random_.Next()) / 4294967296.0;
-  const double normal = std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
-  return skill_.timing.reactionSeconds + std::max(0.0, normal * skill_.timing.errorSigmaSeconds);
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+}
+
+double Autoplay::NextDelay() {
+  return skill_.timing.reactionSeconds + std::max(0.0, Normal() * skill_.timing.errorSigmaSeconds);
 }
 
 bool Autoplay::HumanHold(bool wanted, double now, double frame) {
@@ -105,6 +124,7 @@ bool Autoplay::HumanHold(bool wanted, double now, double frame) {
 
 void Autoplay::Tap(InputState& state, const GameObject* target) {
   state.pointerDown = state.pointerHeld = true;
+  state.changeAge = 0.0;
   state.pointerPosition = glm::vec2(world_.ScreenSize()) * 0.5f;
   if (target)
     if (auto rect = world_.interface().ScreenRect(*target)) state.pointerPosition = rect->Center();
@@ -167,6 +187,11 @@ void Autoplay::SampleBetweenRuns(GameState gameState, InputState& state) {
   // Whatever a person meant to do in the run is over with it.
   actions_.clear();
   seenWanted_ = humanHolding_ = false;
+  // The marks it pressed for lie on the last run's course, far past the next one's start.
+  plannedZ_ = lastMarkZ_ = pendingMarkZ_ = -1e30f;
+  pressAt_ = releaseAt_ = landsAt_ = -1.0;
+  byReaction_ = false;
+  lastDir_ = 0;
   if (holding_) {
     holding_ = false;
     state.pointerUp = true;
@@ -200,7 +225,11 @@ void Autoplay::SampleRun(InputState& state) {
   waitingSince_ = -1.0;
   const double now = world_.time().time;
   const double frame = world_.time().deltaTime;
-  const bool hold = skill_.human ? HumanHold(WantsJump(kPersonSight), now, frame) : WantsJump(kPerfectSight);
+  bool hold = false;
+  // The ear works on the clock the music's position and the runner's place stand for.
+  if (skill_.rhythm()) hold = RhythmHold(now, frame);
+  else if (skill_.human) hold = HumanHold(WantsJump(kPersonSight), now, frame);
+  else hold = PerfectHold();
   if (hold && !holding_) state.pointerDown = true;
   if (!hold && holding_) state.pointerUp = true;
   state.pointerHeld = hold;
@@ -253,6 +282,7 @@ bool Autoplay::WantsJump(float sight) {
   const glm::vec3 p = rpc->transform()->position();
   // Where the player stands: ground right below it. In the air (mid-jump, falling) there is
   // nothing to decide until it lands.
+  dangerZ_ = std::numeric_limits<float>::quiet_NaN();
   auto under = world_.physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, groundMask_, QueryTriggers::Ignore);
   if (!under) return false;
   const float groundY = under->point.y;
@@ -267,6 +297,7 @@ bool Autoplay::WantsJump(float sight) {
   const float there = laneX[lane < 0 ? 1 : 0];
   const float s = gm.playerSpeed * 1.1f;
   const float danger = FirstDanger(here, p.z + 2.0f, p.z + s * std::min(1.0f, sight), groundY);
+  dangerZ_ = danger < 0.0f ? std::numeric_limits<float>::quiet_NaN() : p.z + 2.0f + danger;
   // The jump lands a jump time's run further on, in the other lane.
   const float landing = p.z + s * gm.jumpTime;
   const float seenTo = std::max(landing, std::min(landing + s * 0.6f, p.z + s * sight));
@@ -276,6 +307,139 @@ bool Autoplay::WantsJump(float sight) {
   if (landingSafe) return true;
   // Nowhere good to land yet: wait while there is room, then take the chance.
   return danger < s * 0.2f;
+}
+
+RigidPlayerController* Autoplay::Runner() const {
+  GameManager* gm = GameManager::Instance();
+  return gm && gm->playerController ? gm->playerController->GetComponent<RigidPlayerController>() : nullptr;
+}
+
+const TakeoffMark* Autoplay::DueMark(float z, int lane, float step) const {
+  const float speed = GameManager::Instance()->playerSpeed * 1.1f;
+  for (const Ref<TakeoffMark>& m : TakeoffMark::Live()) {
+    if (!m || !m->Shown() || m->lane != lane || m->Z() <= lastMarkZ_ + 0.5f) continue;
+    // Pressed now, the take-off comes with this frame's step: the frame nearest the mark, and
+    // on until the mark's perfect window has passed should the ground not allow it at once.
+    const float d = m->Z() - z;
+    if (d <= 1.5f * step && d >= -0.05f * speed) return m.Get();
+  }
+  return nullptr;
+}
+
+bool Autoplay::Marked(float x, float z) const {
+  // A laid-out hazard's mark lies one or two beats before it, in its lane.
+  for (const Ref<TakeoffMark>& m : TakeoffMark::Live())
+    if (m && m->Shown() && std::abs(m->transform()->position().x - x) < 5.0f && m->Z() <= z + 2.0f &&
+        m->Z() >= z - 50.0f)
+      return true;
+  return false;
+}
+
+bool Autoplay::PerfectHold() {
+  RigidPlayerController* rpc = Runner();
+  if (!rpc) return false;
+  if (rpc->lastdir != lastDir_) {
+    lastDir_ = rpc->lastdir;
+    lastMarkZ_ = std::max(lastMarkZ_, pendingMarkZ_);
+  }
+  const GameManager& gm = *GameManager::Instance();
+  const float s = gm.playerSpeed * 1.1f;
+  const float step = s * std::max(world_.time().deltaTime, 1e-3f);
+  const glm::vec3 p = rpc->transform()->position();
+  if (!skill_.eager)
+    if (const TakeoffMark* m = DueMark(p.z, rpc->Lane(), step)) {
+      pendingMarkZ_ = m->Z();
+      return true;
+    }
+  const bool wanted = WantsJump(kPerfectSight);
+  // On a laid-out segment the marks say when; the look decides only where there are none.
+  const float here = (rpc->FindClosestLane() < 0 ? gm.lCenter : gm.rCenter)->position().x;
+  if (wanted && !skill_.eager && !std::isnan(dangerZ_) && Marked(here, dangerZ_)) return false;
+  return wanted;
+}
+
+double Autoplay::PlanBeat(double now, double hazardTime, float z, float speed) {
+  const BeatCourse* course = BeatCourse::Instance();
+  const SongGrid* song = course ? course->PlayingSong() : nullptr;
+  const SoundManager* sound = SoundManager::Instance();
+  AudioSource* music = sound ? sound->bgmSource.Get() : nullptr;
+  if (!song || !music || !music->isPlaying()) return -1.0;
+  GameManager& gm = *GameManager::Instance();
+  const double beat = song->BeatSeconds();
+  // The next beat it hears, as game time: the music runs on with the game's clock, as the
+  // runner does from its spawn, so the beat heard is the beat the runner reaches its mark on.
+  double since = std::fmod(song->Wrap(music->time()) - song->downbeat, beat);
+  if (since < 0.0) since += beat;
+  double t = now + (beat - since);
+  // From two beats before the hazard (what it sees is a little late: rays 3 units apart).
+  while (t < hazardTime - 2.0 * beat - 0.12) t += beat;
+  RigidPlayerController* rpc = Runner();
+  const float there = (rpc->Lane() < 0 ? gm.rCenter : gm.lCenter)->position().x;
+  const float groundY = gm.lCenter->position().y;
+  auto serves = [&](double at) {
+    if (at < now || at < landsAt_ + kStandSeconds || at > hazardTime - 0.1) return false;
+    const float landing = z + float(at - now + double(gm.jumpTime)) * speed;
+    return FirstDanger(there, landing - kLandingRoom * speed, landing + kLandingRoom * speed, groundY) < 0.0f;
+  };
+  for (double at = t; at <= hazardTime; at += beat)
+    if (serves(at)) return at;
+  // Off the beat (a late landing after a hazard played by reaction): the half beat between
+  // brings it back towards the grid, sooner than a jump by sight would.
+  for (double at = t - beat / 2.0; at <= hazardTime; at += beat)
+    if (serves(at)) return at;
+  // Neither: as soon as it stands, to catch the beat again at the next hazard.
+  if (const double soonest = std::max(now, landsAt_ + kStandSeconds); serves(soonest)) return soonest;
+  return -1.0;
+}
+
+bool Autoplay::RhythmHold(double now, double frame) {
+  RigidPlayerController* rpc = Runner();
+  if (!rpc) return false;
+  GameManager& gm = *GameManager::Instance();
+  if (rpc->lastdir != lastDir_) {
+    // A jump began (the run's opening hop too): the plan for its hazard is done.
+    lastDir_ = rpc->lastdir;
+    landsAt_ = now + double(gm.jumpTime);
+    pressAt_ = releaseAt_ = -1.0;
+    if (byReaction_) {
+      byReaction_ = false;
+      actions_.clear();
+      seenWanted_ = humanHolding_ = false;
+    }
+    return false;
+  }
+  if (byReaction_) return HumanHold(WantsJump(kPersonSight), world_.time().time, frame);
+  // The press falls on the frame nearest its moment.
+  const double halfFrame = 0.5 * frame;
+  if (pressAt_ >= 0.0) {
+    if (now + halfFrame < pressAt_) return false;
+    if (now < releaseAt_) return true;
+    // The press brought no jump (it came too early or too late): the hazard by reaction.
+    pressAt_ = -1.0;
+    byReaction_ = true;
+    return HumanHold(WantsJump(kPersonSight), world_.time().time, frame);
+  }
+  const float s = gm.playerSpeed * 1.1f;
+  const glm::vec3 p = rpc->transform()->position();
+  const float here = (rpc->Lane() < 0 ? gm.lCenter : gm.rCenter)->position().x;
+  // In the air, what lies under it before it lands is passed over: the look starts at the landing.
+  const float from = p.z + 2.0f + std::max(0.0f, float(landsAt_ - now) * s);
+  if (from >= p.z + s * kPersonSight) return false;
+  const float d = FirstDanger(here, from, p.z + s * kPersonSight, gm.lCenter->position().y);
+  if (d < 0.0f) return false;
+  const float hazardZ = from + d;
+  // Seen before: the look's rays, 3 units apart, find the same hazard a little further each frame.
+  if (std::abs(hazardZ - plannedZ_) < 4.0f) return false;
+  plannedZ_ = hazardZ;
+  const bool lost = double(random_.Next()) / 4294967296.0 < skill_.loseBeatChance;
+  const double t = lost ? -1.0 : PlanBeat(now, now + double(hazardZ - p.z) / double(s), p.z, s);
+  if (t < 0.0) {
+    byReaction_ = true;
+    return HumanHold(WantsJump(kPersonSight), world_.time().time, frame);
+  }
+  pressAt_ = std::max(now, t + Normal() * skill_.rhythmSigmaSeconds);
+  releaseAt_ = pressAt_ + kPressSeconds;
+  return now + halfFrame >= pressAt_;
 }
 
 }  // namespace lb::app

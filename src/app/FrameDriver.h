@@ -38,8 +38,35 @@ public:
   virtual long RunBetween(long frame, long most, bool& quit) = 0;
 };
 
+/// The loop one frame at a time, for a caller that is itself called once a frame (the browser's
+/// animation frames). RunFrames is this stepped until it stops.
+class FrameStepper {
+public:
+  /// `interlude` (may be null) gets its turn after each frame.
+  FrameStepper(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits,
+               FrameInterlude* interlude = nullptr)
+      : world_(world), input_(input), pacer_(pacer), limits_(limits), interlude_(interlude) {}
+  /// Runs the next frame; false (running none) once a limit is reached, the window was closed or
+  /// the game asked to quit.
+  bool Step();
+  /// The frames run so far.
+  long frames() const { return frame_; }
+  /// Frames the limits leave (negative: no limit).
+  long FramesLeft() const;
+
+private:
+  World& world_;
+  InputSource* input_;
+  FramePacer& pacer_;
+  FrameLimits limits_;
+  FrameInterlude* interlude_;
+  InputState state_;
+  long frame_ = 0;
+  bool stopped_ = false;
+};
+
 /// Runs frames until a limit is reached, the window is closed or the game asks to quit. The
-/// input comes from `input` (none: an empty input every frame). `interlude` (may be null) gets
+/// input comes from `input` (none: an empty input every frame); `interlude` (may be null) gets
 /// its turn after each frame. Returns the frames run.
 long RunFrames(World& world, InputSource* input, FramePacer& pacer, const FrameLimits& limits,
                FrameInterlude* interlude = nullptr);

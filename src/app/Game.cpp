@@ -2,7 +2,9 @@
 // built-in input, the event file, our mixer on the null audio device. Windowed: the SDL window
 // with our OpenGL renderer, real time, SDL audio (GameWindow.cpp; --fixed-clock: the headless
 // clock and sound). A build without the window's
-// backends (LB_WINDOWED 0: the browser build's headless program) runs headless only, offline.
+// backends (LB_WINDOWED 0: the browser build's headless program) runs headless only, offline;
+// the browser build's page program (LB_BROWSER 1) runs in the page on the browser's backends
+// (GamePage.cpp), its leaderboard on the page's own origin.
 #include "app/Game.h"
 
 #include "app/AllComponents.h"
@@ -12,21 +14,28 @@
 #include "app/GameSession.h"
 #include "app/GameWorld.h"
 #include "app/OutputFiles.h"
+#include "app/ProcessGhostTrace.h"
 #include "app/ReplayFolder.h"
 #include "app/ReplayPlay.h"
 #include "app/ReplayRecorder.h"
 #include "app/SongSetup.h"
 #include "audio/BackgroundMusicBrisko.h"
+#include "course/GhostTrack.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "leaderboard/LeaderboardManagerCS.h"
+#include "ui/DailyRunController.h"
 #include "platform/Ads.h"
+#include "platform/Files.h"
 #include "platform/RunWatch.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
 #if LB_WINDOWED
 #include "backends/curl/CurlHttpClient.h"
+#elif LB_BROWSER
+#include "backends/web/WebHttpClient.h"
+#include "backends/web/WebPage.h"
 #else
 #include "backends/headless/NullHttpClient.h"
 #endif
@@ -137,6 +146,8 @@ bool OpenSongs(const Options& o, const Settings& settings, const DataFolderUse& 
 void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse& d, Session& s) {
 #if LB_WINDOWED
   s.http = std::make_unique<CurlHttpClient>(settings.http);
+#elif LB_BROWSER
+  s.http = std::make_unique<WebHttpClient>(settings.http);
 #else
   // No HTTP client in this build yet: the game behaves as one that is offline.
   (void)settings;
@@ -148,11 +159,23 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
   SetRunWatcher(s.theater.get());
   s.world->SetSettings(settings.all);
   s.world->SetHttp(s.http.get());
+  if (o.clockAt >= 0) {
+    s.clockAt = std::make_unique<ManualClock>(o.clockAt, 0);
+    s.world->SetClock(s.clockAt.get());
+  }
   if (d.usable) s.world->SetDataFolder(d.folder);
   // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
   if (d.usable) {
     s.notifications = std::make_unique<DesktopNotificationService>(d.folder / "notifications.json", s.world->clock());
     if (o.headless) s.notifications->deliver = nullptr;
+#if LB_BROWSER
+    // Shown while the page is open, once the player has allowed them (asked on a tap).
+    else
+      s.notifications->deliver = [](const LocalNotification& n) {
+        const std::string title = n.androidContentTitle.empty() ? std::string("Lanebeat") : n.androidContentTitle;
+        if (!web::ShowNotification(title, n.alertBody)) Log::Info("notifications: not allowed in this page; not shown");
+      };
+#endif
     SetNotifications(s.notifications.get());
   }
   // The window's device opens after the first scene has loaded, before any frame runs.
@@ -177,6 +200,9 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
   Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
+  // The daily course's ghosts of other sessions are this program again, playing their replays.
+  if (std::string self = OwnProgram(); !self.empty())
+    Marvolt::DailyRunController::traceReplay = ProcessGhostTracer(std::move(self));
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -196,9 +222,23 @@ void OpenPreferences(const DataFolderUse& d, Session& s) {
   } else {
     s.prefs = SqlitePreferences::InMemory();
   }
+#if LB_BROWSER
+  s.persistentPrefs = std::make_unique<PersistentPreferences>(*s.prefs);
+  s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.persistentPrefs);
+#else
   s.recordedPrefs = std::make_unique<RecordingPreferences>(*s.prefs);
+#endif
   s.world->SetPreferences(s.recordedPrefs.get());
   if (d.usable) s.replays = d.folder / "replays";
+}
+
+/// The runner's track of a replay's last run, for a game that shows it as a ghost.
+bool WriteGhostTrack(const std::string& path, Marvolt::GhostTrack track, int score) {
+  track.score = score;
+  std::string error;
+  if (WriteFileWhole(path, track.Encode(), ".tmp", error)) return true;
+  Log::Error("--ghost-track ", path, ": ", error);
+  return false;
 }
 
 /// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
@@ -214,9 +254,14 @@ int PlayReplayFile(const Options& o) {
     Log::Warning("--replay ", o.replay, ": recorded by game version ", replay.gameVersion, ", this is ", GameVersion());
   std::unique_ptr<JsonLinesSink> events;
   if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return 1;
-  const ReplayResult r = PlayReplay(replay, events.get());
+  Marvolt::GhostSampler ghost;
+  std::function<void(World&)> onFrame;
+  if (!o.ghostTrack.empty()) onFrame = [&ghost](World& w) { ghost.Frame(w.time().deltaTime); };
+  const ReplayResult r = PlayReplay(replay, events.get(), onFrame);
   if (events && !events->Close()) return 1;
+  if (!r.error.empty()) Log::Error("--replay ", o.replay, ": its song cannot be played: ", r.error);
   if (!r.loaded) return 1;
+  if (!o.ghostTrack.empty() && !WriteGhostTrack(o.ghostTrack, ghost.track(), r.reached.score)) return 1;
   std::printf("%s\n", ReplayLine(r).c_str());
   if (!(r.reached == replay.claim)) {
     Log::Error("--replay ", o.replay, ": reached score ", r.reached.score, ", ", r.reached.deaths, " deaths, ",
@@ -243,25 +288,31 @@ bool LoadFirstScene(Session& s) {
   return loaded;
 }
 
-long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
-  ReplayRecorder recorder(*s.world, SessionReplayBase(o.seed, *s.world, FirstScene(o)), input, pacer, *s.tap,
-                          s.recordedPrefs.get(), !o.headless);
-  recorder.onRun = [&s, said = false](const Replay& r) mutable {
-    // A replay does not carry an imported song's analysis yet, so it could not lay that run's
-    // course again: such a run is neither kept nor uploaded as a replay.
-    if (!IsBuiltinSong(r.song)) {
-      if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+std::unique_ptr<ReplayRecorder> MakeRecorder(const Options& o, Session& s, InputSource* input, FramePacer& pacer) {
+  auto recorder = std::make_unique<ReplayRecorder>(*s.world, SessionReplayBase(o.seed, *s.world, FirstScene(o)), input,
+                                                   pacer, *s.tap, s.recordedPrefs.get(), !o.headless);
+  recorder->onRun = [&s, said = false](const Replay& r) mutable {
+    // A run on an imported song is played again from the analysis the replay carries, under the
+    // file the session began with: a session that chose its song later, played two of them or
+    // began a run before the analysis was whole could not be, and is neither kept nor uploaded.
+    if (s.tap->playedImported() && (r.songAnalysis.empty() || ReplaySongFile(r) != s.tap->importedPath())) {
+      if (!said) Log::Info("replay: this session's runs on imported songs cannot be played again; not kept");
       said = true;
       s.lastRunReplay.clear();
       return;
     }
     s.lastRunReplay = EncodeReplay(r);
-    if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+    if (!s.replays.empty()) KeepRunReplay(s.replays, r, s.tap->dailyDay());
   };
+  return recorder;
+}
+
+long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits) {
+  const std::unique_ptr<ReplayRecorder> recorder = MakeRecorder(o, s, input, pacer);
   // A watched run plays under the recorder: its frames are not the session's.
   s.theater->SetLoop(s.viewerInput, &pacer, s.drawWorld, s.audioDevice.get());
-  const long frames = RunFrames(*s.world, &recorder, recorder, limits, s.theater.get());
-  recorder.Finish();
+  const long frames = RunFrames(*s.world, recorder.get(), *recorder, limits, s.theater.get());
+  recorder->Finish();
   return frames;
 }
 
@@ -297,6 +348,7 @@ std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
+  Marvolt::DailyRunController::traceReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   SetRunWatcher(nullptr);
@@ -314,7 +366,7 @@ std::size_t TearDown(Session& s) {
   s.prefs->Save();
   const std::size_t unsaved = s.prefs->UnsavedCount();
   s.prefs.reset();
-#if LB_WINDOWED
+#if LB_WINDOWED || LB_BROWSER
   s.renderer.reset();
   s.window.reset();
 #endif
@@ -371,17 +423,34 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
 #if LB_WINDOWED
   WindowStart start;
   if (!o.headless) start.Begin(o, processStart);
-#else
+#elif !LB_BROWSER
   if (!o.headless) {
     Log::Error("this program has no window; run it with --headless");
     return 2;
   }
 #endif
+#if LB_BROWSER
+  LinkPackedDuplicates(LB_GENERATED_ASSET_DIR);
+  // The page's frames run after this call has returned (the browser calls them), so what they
+  // use lives on.
+  static DataFolderUse data;
+  static Settings settings;
+  static Session s;
+#else
   DataFolderUse data;
+#endif
   if (!OpenDataFolder(o, data)) return 1;
+#if LB_BROWSER
+  settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
+  // The leaderboard is the server that serves the page.
+  if (const std::string origin = web::PageOrigin(); !origin.empty()) settings.all["leaderboard"]["baseUrl"] = origin;
+#else
   const Settings settings = LoadSettings(GameAssetRoots(), data.UsableFolder(), o.config);
+#endif
   Log::Debug("start-up: data folder and settings read ", MsSince(processStart), " ms after start");
+#if !LB_BROWSER
   Session s;
+#endif
   s.processStart = processStart;
   if (!OpenCommandLine(o, settings, data, s)) return 1;
   if (!OpenSongs(o, settings, data, s)) return 1;
@@ -391,12 +460,14 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
-  // The song named on the command line is the one chosen for this run (and after it).
-  if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
+  // The song named on the command line is the one chosen for this run (and after it), as if
+  // chosen before the session: the store under the recorder takes it, so a replay has it too.
+  if (!o.song.empty()) s.prefs->SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
-#if LB_WINDOWED
+#if LB_WINDOWED || LB_BROWSER
   if (!o.headless) SetVideoBackend(&s.video);
-  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(), [&s] { return s.window.get(); });
+  s.native = std::make_unique<NativeSetup>(o.headless, data.UsableFolder(),
+                                           [&session = s] { return session.window.get(); });
 #else
   s.native = std::make_unique<NativeSetup>(true, data.UsableFolder(), []() -> SdlWindow* { return nullptr; });
 #endif
@@ -407,6 +478,13 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
     SetAds(s.houseAds.get());
     s.houseAds->FetchPromoVideo();
     return RunInWindow(o, settings, data, s, start);
+  }
+#elif LB_BROWSER
+  if (!o.headless) {
+    s.houseAds->Attach(s.world.get());
+    SetAds(s.houseAds.get());
+    s.houseAds->FetchPromoVideo();
+    return RunInPage(o, settings, data, s);
   }
 #endif
   if (!LoadFirstScene(s)) return Finish(o, 1, data, s);

@@ -1,7 +1,8 @@
 // One run of the game as Game.cpp (every build) and GameWindow.cpp (the builds with a window)
 // share it: the data folder in use, the runs counted for the summary, and everything a run
 // owns, declared so that what is made later goes first. LB_WINDOWED is 0 in a build without
-// the window's backends (the browser build's headless program).
+// the desktop window's backends (the browser build's programs); LB_BROWSER is 1 in the
+// program that runs in a page, on the browser's backends.
 #pragma once
 
 #include "app/ChannelGroup.h"
@@ -12,11 +13,13 @@
 #include "app/LogFile.h"
 #include "app/NativeSetup.h"
 #include "app/ReplayPrefs.h"
+#include "app/ReplayRecorder.h"
 #include "app/ReplayTap.h"
 #include "app/Settings.h"
 #include "app/SongSetup.h"
 #include "app/WatchTheater.h"
 #include "backends/headless/JsonLinesSink.h"
+#include "backends/headless/ManualClock.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
 #include "backends/notify/DesktopNotifications.h"
@@ -28,8 +31,14 @@
 #include "app/LibraryPreload.h"
 #include "app/WindowedLoop.h"
 #include "backends/ffmpeg/VideoModule.h"
+#endif
+#if LB_WINDOWED || LB_BROWSER
 #include "backends/gl/GlRenderer.h"
 #include "backends/sdl/SdlWindow.h"
+#endif
+#if LB_BROWSER
+#include "backends/web/PersistentPreferences.h"
+#include "backends/web/WebVideo.h"
 #endif
 
 #include <chrono>
@@ -88,16 +97,20 @@ struct DataFolderUse {
 struct Session {
   /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
   std::unique_ptr<SongSetup> songs;
+  std::unique_ptr<ManualClock> clockAt;     ///< --clock-at: the clock the world reads; outlives it
   std::unique_ptr<Mixer> mixer;             ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<ChannelGroup> homeAudio;  ///< the player's world plays through it, held while a run is watched
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;
-#if LB_WINDOWED
+#if LB_WINDOWED || LB_BROWSER
   std::unique_ptr<SdlWindow> window;
   std::unique_ptr<GlRenderer> renderer;
 #endif
   std::unique_ptr<AudioDevice> audioDevice;
   std::unique_ptr<SqlitePreferences> prefs;
+#if LB_BROWSER
+  std::unique_ptr<PersistentPreferences> persistentPrefs;  ///< syncs the page's folder after commits
+#endif
   std::unique_ptr<RecordingPreferences> recordedPrefs;  ///< the store as the world sees it
   std::unique_ptr<ReplayTap> tap;                       ///< every event passes it on to the file
   std::filesystem::path replays;                        ///< DATA/replays; empty: none kept
@@ -108,6 +121,9 @@ struct Session {
   /// Videos are decoded in the window only (the decoder loads with the first one); headless
   /// players keep time.
   LazyVideoBackend video;
+#endif
+#if LB_BROWSER
+  WebVideoBackend video;  ///< the page's <video> elements
 #endif
   std::unique_ptr<World> world;
   std::unique_ptr<WatchTheater> theater;  ///< plays watched runs between the world's frames
@@ -131,8 +147,10 @@ int MsSince(std::chrono::steady_clock::time_point start);
 std::string FirstScene(const Options& o);
 /// Loads the first scene; false after the loader's line saying why.
 bool LoadFirstScene(Session& s);
-/// Runs the frames on the pacer with the session's recorder in between: each game over keeps a
-/// replay of the session up to then. The frames run.
+/// The session's recorder between the frames and `input` and `pacer`: each game over keeps a
+/// replay of the session up to then.
+std::unique_ptr<ReplayRecorder> MakeRecorder(const Options& o, Session& s, InputSource* input, FramePacer& pacer);
+/// Runs the frames on the pacer with the session's recorder in between. The frames run.
 long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& pacer, const FrameLimits& limits);
 /// Runs the frames of the loaded scene, in the window or headless. The exit code so far.
 int RunLoop(const Options& o, const Settings& settings, Session& s);
@@ -140,6 +158,16 @@ int RunLoop(const Options& o, const Settings& settings, Session& s);
 std::size_t TearDown(Session& s);
 /// What the run leaves: the quit event, the event file closed, the game saved. The exit code.
 int Finish(const Options& o, int code, const DataFolderUse& d, Session& s);
+
+#if LB_BROWSER
+/// The run in the page (see GamePage.cpp): opens the canvas's window and the sound, loads the
+/// first scene and hands the frames to the browser. Returns at once; the frames then run from
+/// the browser's animation frames, and `s`, `data` and `settings` must outlive them.
+int RunInPage(const Options& o, const Settings& settings, const DataFolderUse& data, Session& s);
+/// Makes the links the packed media list in `generated`/links.txt (each a file whose bytes the
+/// pack carries once, under another name).
+void LinkPackedDuplicates(const std::filesystem::path& generated);
+#endif
 
 #if LB_WINDOWED
 /// What a windowed start begins before anything else, each part on a thread of its own: the

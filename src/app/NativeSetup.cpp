@@ -11,6 +11,10 @@
 
 #include <SDL.h>
 #endif
+#if LB_BROWSER
+#include "backends/web/WebFrames.h"
+#include "backends/web/WebNativeServices.h"
+#endif
 
 namespace lb::app {
 
@@ -63,6 +67,14 @@ NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder,
     webViews_ = DesktopWebViews(std::move(window));
     services_ = DesktopServices(dataFolder);
   }
+#elif LB_BROWSER
+  (void)window;
+  if (!headless) {
+    webViews_ = std::make_unique<WebFrameService>(dataFolder.string());
+    auto page = std::make_unique<WebNativeServices>(dataFolder);
+    pageServices_ = page.get();
+    services_ = std::move(page);
+  }
 #else
   // A build without a window runs headless only (RunGame refuses anything else).
   (void)window;
@@ -70,6 +82,12 @@ NativeSetup::NativeSetup(bool headless, const std::filesystem::path& dataFolder,
   SetWebViews(webViews_.get());
   SetNativeServices(services_.get());
   Marvolt::BriskoMaster::dataFolder = dataFolder.string();
+}
+
+void NativeSetup::Poll() {
+#if LB_BROWSER
+  if (pageServices_) pageServices_->Poll();
+#endif
 }
 
 NativeSetup::~NativeSetup() {

@@ -1,7 +1,7 @@
-// Installs the native services and the web views for one run, and takes
-// them out again when the run ends: the desktop's (and WebKitGTK's, loaded on the first page)
-// with the window, the scripted fakes headless (a headless run never opens a browser, a web
-// view or writes into the pictures folder).
+// Installs the native services and the web views for one run, and takes them out again when
+// the run ends: the desktop's (and WebKitGTK's, loaded on the first page) with the window, the
+// page's in the browser, the scripted fakes headless (a headless run never opens a browser, a
+// web view or writes into the pictures folder).
 #pragma once
 
 #include "platform/NativeServices.h"
@@ -13,6 +13,7 @@
 
 namespace lb {
 class SdlWindow;
+class WebNativeServices;
 }  // namespace lb
 
 namespace lb::app {
@@ -26,10 +27,13 @@ public:
   ~NativeSetup();
   NativeSetup(const NativeSetup&) = delete;
   NativeSetup& operator=(const NativeSetup&) = delete;
+  /// Hands the page's finished shares to their callers (the browser build); once a frame.
+  void Poll();
 
 private:
   std::unique_ptr<NativeServices> services_;
   std::unique_ptr<WebViewService> webViews_;
+  WebNativeServices* pageServices_ = nullptr;  ///< services_ in the page, for its Poll
 };
 
 }  // namespace lb::app

@@ -6,12 +6,16 @@
 #include "app/AllComponents.h"
 #include "app/GameWorld.h"
 #include "app/ReplayRecorder.h"
-#include "app/ReplayPrefs.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "course/PlaneManager.h"
+#include "game/DailyCourse.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "game/GameScene.h"
+#include "app/ReplayPrefs.h"
+#include "audio/SongLibrary.h"
+#include "backends/headless/SilentSongDecoder.h"
+#include "platform/SongAnalysis.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -37,13 +41,67 @@ nlohmann::json ReplaySettings(const Replay& r) {
   return s.is_object() ? s : nlohmann::json::object();
 }
 
+bool IsSongHash(const std::string& hash) {
+  return hash.size() == 64 && hash.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 }  // namespace
 
-ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events, std::function<void(float)> endOfFrame)
-    : replay_(replay), tap_(events), clock_(replay.clockUtcTicks, replay.clockOffsetTicks) {
+/// The imported song a replay carries, installed as the game's library and decoder while it
+/// plays: known by its analysis, heard as silence of its length under the file the session named.
+/// Nothing is installed for a replay of built-in songs alone.
+class ReplaySong {
+public:
+  ReplaySong() : library_(Marvolt::CurrentSongLibrary()), decoder_(CurrentSongDecoder()) {}
+  ~ReplaySong() {
+    Marvolt::SetSongLibrary(library_);
+    SetSongDecoder(decoder_);
+  }
+  ReplaySong(const ReplaySong&) = delete;
+  ReplaySong& operator=(const ReplaySong&) = delete;
+
+  /// False with `error` when the replay names an imported song it cannot play again.
+  bool Install(const Replay& replay, std::string& error) {
+    Marvolt::SetSongLibrary(nullptr);
+    SetSongDecoder(nullptr);
+    if (replay.songAnalysis.empty()) {
+      if (IsBuiltinSong(replay.song)) return true;
+      error = "it was run on an imported song and carries no analysis of it";
+      return false;
+    }
+    SongAnalysis analysis;
+    const std::string file = ReplaySongFile(replay);
+    if (!IsSongHash(replay.songHash)) error = "its song identity is not one";
+    else if (!SongAnalysisFromJson(replay.songAnalysis, analysis, error)) error = "its song analysis: " + error;
+    else if (!analysis.complete) error = "its song analysis is not of the whole song";
+    else if (file.empty()) error = "it does not say which file its song was";
+    if (!error.empty()) return false;
+    own_ = std::make_unique<Marvolt::SongLibrary>(std::filesystem::path(), std::filesystem::path());
+    own_->AddAnalysed(file, replay.songHash, analysis);
+    silence_ = std::make_unique<SilentSongDecoder>(file, analysis.duration);
+    Marvolt::SetSongLibrary(own_.get());
+    SetSongDecoder(silence_.get());
+    return true;
+  }
+
+private:
+  Marvolt::SongLibrary* library_;
+  SongDecoder* decoder_;
+  std::unique_ptr<Marvolt::SongLibrary> own_;
+  std::unique_ptr<SilentSongDecoder> silence_;
+};
+
+ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events,
+                         std::function<void(World&, float)> endOfFrame)
+    : replay_(replay),
+      song_(std::make_unique<ReplaySong>()),
+      tap_(events),
+      clock_(replay.clockUtcTicks, replay.clockOffsetTicks) {
   Marvolt::GameManager::isRestart = false;
+  Marvolt::DailyRun::ResetSession();
   Marvolt::GameManager::SetGameCount(0);
   Marvolt::PlaneManager::SetCoursesLaid(0);
+  if (!song_->Install(replay, error_)) return;
   LoadReplayPrefs(replay.prefs, prefs_);
   world_ = MakeGameWorld(GameAssetRoots(), replay.seed, audio);
   world_->SetSettings(ReplaySettings(replay));
@@ -54,7 +112,7 @@ ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events, 
   world_->SetSceneCheck("GameScene", Marvolt::CheckGameScene);
   world_->SetPreferences(&prefs_);
   world_->hooks().sceneLoaded = [w = world_.get()](const std::string& name) { w->Emit("scene", {{"name", name}}); };
-  world_->hooks().endOfFrame = std::move(endOfFrame);
+  if (endOfFrame) world_->hooks().endOfFrame = [w = world_.get(), f = std::move(endOfFrame)](float dt) { f(*w, dt); };
   native_ = std::make_unique<NativeSetup>(true, std::filesystem::path(), [] { return nullptr; });
   // Only the game's own ways in: a file naming another scene plays nothing.
   const bool known = replay.firstScene == "GameScene" || replay.firstScene == "IntroScene";
@@ -63,8 +121,10 @@ ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events, 
 }
 
 ReplayStage::~ReplayStage() {
-  world_->SetEventSink(nullptr);
-  Marvolt::RemoveGameEventReporter();
+  if (world_) {
+    world_->SetEventSink(nullptr);
+    Marvolt::RemoveGameEventReporter();
+  }
   playback_.reset();
   world_.reset();
   native_.reset();
@@ -89,23 +149,30 @@ void ReplayStage::Step() {
   ++frame_;
 }
 
-ReplayResult PlayReplay(const Replay& replay, EventSink* events) {
+ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::function<void(World&)>& onFrame) {
   ReplayResult result;
   std::unique_ptr<Mixer> mixer = MakeGameMixer(kHeadlessKeptSongBytes);
   std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
   {
-    ReplayStage stage(replay, *mixer, events, [&device](float dt) { device->EndFrame(dt); });
+    ReplayStage stage(replay, *mixer, events, [&device, &onFrame](World& w, float dt) {
+      device->EndFrame(dt);
+      if (onFrame) onFrame(w);
+    });
+    result.error = stage.error();
+    if (!result.error.empty()) return result;
     result.loaded = stage.loaded();
     while (!stage.Done()) stage.Step();
     result.frames = stage.frame();
     result.gameTime = stage.world().time().time;
     result.reached = stage.tap().outcome();
     result.song = stage.tap().song();
+    result.dailyDay = stage.tap().dailyDay();
     result.gameOvers = stage.tap().gameOvers();
     result.lastGameOver = stage.tap().lastGameOverTime();
   }
   device.reset();
   mixer.reset();
+  if (!result.dailyDay.empty()) result.dailyBoard = Marvolt::DailyBoard(result.dailyDay, result.song);
   result.length = replay.Length();
   return result;
 }

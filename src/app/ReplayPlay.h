@@ -31,20 +31,24 @@ private:
   long next_ = 0;  ///< the frame whose time BeginFrame gives next (it comes before the input)
 };
 
+class ReplaySong;
+
 /// A replay's world as the headless game builds its own (same physics, scene, event reporter,
-/// the session's stored values in memory, its clock), on `audio`; the game's --replay, the
-/// server's check and a watched run all play through one. The class-wide game state is reset
-/// first, as a new process would have it.
+/// the session's stored values in memory, its clock, the song it carries), on `audio`; the
+/// game's --replay, the server's check and a watched run all play through one. The class-wide
+/// game state is reset first, as a new process would have it.
 class ReplayStage {
 public:
   /// `events` (may be null) gets the event stream; `endOfFrame` runs at each frame's end.
-  ReplayStage(const Replay& replay, Audio& audio, EventSink* events, std::function<void(float)> endOfFrame);
+  ReplayStage(const Replay& replay, Audio& audio, EventSink* events, std::function<void(World&, float)> endOfFrame);
   ~ReplayStage();
   ReplayStage(const ReplayStage&) = delete;
   ReplayStage& operator=(const ReplayStage&) = delete;
 
-  /// False: the game scene could not be loaded, and nothing plays.
+  /// False: the game scene could not be loaded, or the song (see error), and nothing plays.
   bool loaded() const { return loaded_; }
+  /// Why the replay's song cannot be played; empty otherwise.
+  const std::string& error() const { return error_; }
   World& world() { return *world_; }
   const ReplayTap& tap() const { return tap_; }
   /// Frames run so far.
@@ -58,6 +62,7 @@ public:
 
 private:
   const Replay& replay_;
+  std::unique_ptr<ReplaySong> song_;  ///< made first, gone last: it puts the game's own songs back
   ReplayTap tap_;
   MemoryPreferences prefs_;
   ManualClock clock_;
@@ -65,6 +70,7 @@ private:
   std::unique_ptr<NativeSetup> native_;
   std::unique_ptr<ReplayPlayback> playback_;
   InputState input_;
+  std::string error_;
   long frame_ = 0;
   bool loaded_ = false;
   bool quit_ = false;
@@ -72,17 +78,22 @@ private:
 
 struct ReplayResult {
   ReplayOutcome reached;
-  std::string song;  ///< the song of the last run ("builtin:N"); empty when no run started
+  std::string song;        ///< the song of the last run ("builtin:N"); empty when no run started
+  std::string dailyDay;    ///< the day whose daily course the last run ran; empty for an endless run
+  std::string dailyBoard;  ///< that course's board ("daily:DAY:SONG"); empty for an endless run
   double length = 0.0;
   double gameTime = 0.0;  ///< the world's game time after the last frame
   int gameOvers = 0;
   double lastGameOver = -1.0;  ///< game time of the last game over
   long frames = 0;
-  bool loaded = false;  ///< false: the game scene could not be loaded
+  bool loaded = false;  ///< false: the game scene could not be loaded, or the song (see error)
+  std::string error;    ///< why the replay's song cannot be played; empty otherwise
 };
 
-/// Plays `replay` whole; `events` (may be null) gets the event stream.
-ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr);
+/// Plays `replay` whole; `events` (may be null) gets the event stream, `onFrame` (may be empty)
+/// is called at the end of every frame.
+ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr,
+                        const std::function<void(World&)>& onFrame = {});
 
 /// The line `lanebeat --replay` ends with.
 std::string ReplayLine(const ReplayResult& r);

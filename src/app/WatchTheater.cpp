@@ -10,6 +10,7 @@
 #include "audio/BackgroundMusicBrisko.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "course/PlaneManager.h"
+#include "game/DailyCourse.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "leaderboard/LeaderboardManagerCS.h"
@@ -22,6 +23,7 @@
 #include "platform/Video.h"
 #include "platform/WebView.h"
 #include "services/BriskoMaster.h"
+#include "ui/DailyRunController.h"
 
 namespace lb::app {
 
@@ -56,6 +58,8 @@ struct WatchTheater::Parked {
   WebViewService* webViews = nullptr;
   ScreenReadBack readBack;
   VideoBackend* video = nullptr;
+  Marvolt::DailyRun::Session daily;
+  Marvolt::GhostTracer traceReplay;
 };
 
 WatchTheater::WatchTheater(World& home, ChannelGroup& homeAudio, Audio& mixer)
@@ -150,6 +154,9 @@ void WatchTheater::Begin() {
   p.isRestart = Marvolt::GameManager::isRestart;
   p.gameCount = Marvolt::GameManager::GameCount();
   p.coursesLaid = Marvolt::PlaneManager::CoursesLaid();
+  p.daily = Marvolt::DailyRun::TakeSession();
+  // As --replay has it: a watched daily run shows only the ghosts of its own session.
+  p.traceReplay = std::exchange(Marvolt::DailyRunController::traceReplay, nullptr);
   p.latestRunReplay = std::exchange(Marvolt::LeaderboardManagerCS::latestRunReplay, nullptr);
   p.dataFolder = Marvolt::BriskoMaster::dataFolder;
   p.ads = &Ads();
@@ -170,7 +177,8 @@ void WatchTheater::Begin() {
   runDevice_ = std::make_unique<NullAudioDevice>(*own);
   runMixer_ = std::move(own);
   audio_ = std::make_unique<MirrorAudio>(*runMixer_, mixer_);
-  stage_ = std::make_unique<ReplayStage>(replay_, *audio_, nullptr, [this](float dt) { runDevice_->EndFrame(dt); });
+  stage_ = std::make_unique<ReplayStage>(replay_, *audio_, nullptr,
+                                         [this](World&, float dt) { runDevice_->EndFrame(dt); });
   // Kept across the watched session's own scene loads (a restart reloads the game scene).
   if (GameObject* tpl = stage_->loaded() ? stage_->world().Template(kOverlayTemplate) : nullptr) {
     overlay_ = stage_->world().Instantiate(tpl);
@@ -204,6 +212,8 @@ void WatchTheater::End(bool complete) {
   Marvolt::BriskoMaster::dataFolder = p.dataFolder;
   Marvolt::LeaderboardManagerCS::latestRunReplay = p.latestRunReplay;
   Marvolt::PlaneManager::SetCoursesLaid(p.coursesLaid);
+  Marvolt::DailyRun::PutSession(std::move(p.daily));
+  Marvolt::DailyRunController::traceReplay = std::move(p.traceReplay);
   Marvolt::GameManager::SetGameCount(p.gameCount);
   Marvolt::GameManager::isRestart = p.isRestart;
   Marvolt::BringBackGameEventReporter();

@@ -4,6 +4,7 @@
 // frame rate.
 #include "app/WindowedLoop.h"
 
+#include "app/BackgroundPause.h"
 #include "app/FrameDriver.h"
 
 #include "engine/FrameDrawer.h"
@@ -26,25 +27,6 @@ namespace lb::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-/// The engine's own pause: game time and audio stop and the preferences are saved, until the
-/// window is in front again.
-class BackgroundPause {
-public:
-  BackgroundPause(World& world, AudioDevice& audio) : world_(world), audio_(audio) {}
-  void Follow(bool inBackground) {
-    if (inBackground == world_.paused()) return;
-    world_.SetPaused(inBackground);
-    audio_.SetPaused(inBackground);
-    if (inBackground) world_.prefs().Save();
-    Log::Info(inBackground ? "window in the background: paused" : "window in front again: resumed");
-    world_.Emit("pause", {{"paused", inBackground}});
-  }
-
-private:
-  World& world_;
-  AudioDevice& audio_;
-};
 
 void LogFrameTimes(const FrameTimes& times, int cap) {
   if (times.Count() == 0) return;

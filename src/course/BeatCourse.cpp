@@ -287,16 +287,19 @@ void BeatCourse::SetFloorLength(GameObject& floor, float length) {
 void BeatCourse::OnPlayerHasBeenSpawned(Transform* player) {
   const GameManager* gm = GameManager::Instance();
   if (!player || !gm) return;
-  // The run's clock: the player stands at its template's place when play begins and runs on
-  // at the run's speed. Whether its first step is already taken by now depends on the frame
-  // rate (the step is one frame long), so the place is the template's, not the player's.
+  // The run's clock: the player stands at its template's place at the moment of the press that
+  // began the run and runs on at the run's speed. The frame that saw the press, and whether its
+  // first step is taken by now, depend on the frame rate; the press and the template do not.
   float spawnZ = player->position().z;
   if (const GameObject* tpl = gm->playerTemplate.Get())
     if (const auto* pc = tpl->GetComponentInChildren<PlayerController>(true)) spawnZ = pc->transform()->position().z;
-  anchor_ = Anchor{spawnZ, Time().time, {}, 0.0};
+  anchor_ = Anchor{spawnZ, gm->RunStartNear(Time().time), {}, 0.0};
   if (const auto heard = HeardOffset()) {
     anchor_->song = heard->first;
-    anchor_->musicOffset = heard->second;
+    // To the microsecond: the game's clock sums frame times and stands 1e-13 s either side of
+    // a press's moment depending on the rate, and a bar's edge met exactly (a section's start,
+    // where the mix looks) must fall the same way at every rate.
+    anchor_->musicOffset = std::round(heard->second * 1e6) / 1e6;
   }
   if (gm->originalPlane && PlaneManager::Instance()) AnchorFirstSegment(*gm->originalPlane, player->position().z);
 }

@@ -11,6 +11,8 @@
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
 #include "course/RunnerSeeThrough.h"
+#include "course/TakeoffJudge.h"
+#include "course/TakeoffMark.h"
 
 namespace Marvolt {
 
@@ -30,6 +32,8 @@ void RegisterCourseComponents(ComponentRegistry& registry) {
   registry.Add<MovingPlane>();
   registry.Add<CourseFollower>();
   registry.Add<PlayerController>();
+  registry.Add<TakeoffMark>();
+  registry.Add<TakeoffJudge>();
 }
 
 }  // namespace Marvolt

@@ -2,7 +2,9 @@
 #include "course/RigidPlayerController.h"
 
 #include "audio/SoundManager.h"
+#include "course/DeathHazard.h"
 #include "course/PlayerController.h"
+#include "course/TakeoffJudge.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
 #include "platform/Interface.h"
@@ -46,7 +48,11 @@ void RigidPlayerController::Start() {
 }
 
 void RigidPlayerController::Update() {
-  if (!Playing()) return;
+  if (!Playing()) {
+    // Time out of play (a pause, a second chance) is no run.
+    runClock_ = Time().time;
+    return;
+  }
   GameManager& gm = *GameManager::Instance();
   glm::vec3 p = transform()->position();
   if (gm.pointCountingMode == GameManager::PointCountingMode::ByDistance &&
@@ -58,8 +64,11 @@ void RigidPlayerController::Update() {
   if (v.z < gm.playerSpeed / 3.0f && playerStuckCountingDownTime == 0.3f) StartRoutine(CheckPlayerStuck());
   // The run is by placement, not by the body's velocity.
   p = transform()->position();
-  p.z = RunOn(p.z, ClearRunAhead(p, gm.playerSpeed * 1.1f * Time().deltaTime));
+  const float step = RunStep(p.z, gm.playerSpeed * 1.1f);
+  p.z = RunOn(p.z, step, ClearRunAhead(p, step));
   transform()->SetPosition(p);
+  if (auto under = world().physics().Raycast(p, {0.0f, -1.0f, 0.0f}, 8.0f, groundLayerMask, QueryTriggers::Ignore))
+    lastGround_ = under->collider;
   if (JumpHeld()) Jump(-FindClosestLane());
 }
 
@@ -72,13 +81,31 @@ bool RigidPlayerController::JumpHeld() const {
          (in.KeyHeld(Key::Space) && !ui.KeyOwnedByInterface(Key::Space));
 }
 
-float RigidPlayerController::RunOn(float z, float step) {
-  // Summed in double: a float z takes the same rounding every frame (a fixed step on a fixed
-  // grid of floats), which ran the player 5 units ahead of its course in three minutes at 240
-  // fps and a quarter unit behind at 15. A z that something else moved (the physics holding
-  // the body back) is taken as it stands.
-  const double from = z == placedZ_ ? exactZ_ : double(z);
-  exactZ_ = from + double(step);
+float RigidPlayerController::RunStep(float z, float speed) {
+  // The run is a function of its own clock: the player stands at its spawn at the press that
+  // began the run and has run speed × the game time since, as the course's anchor assumes. Summed from float
+  // steps, the first frame's step put each rate a frame of its own ahead, and a z read back from
+  // the body an ulp off (the float sync) started the sum again from its rounding.
+  const double now = Time().time;
+  if (std::isnan(placedZ_)) {
+    exactZ_ = z;
+    placedZ_ = z;
+    // From the press that began the run (a frame or two back at most), as the course's anchor.
+    runClock_ = GameManager::Instance()->RunStartNear(now);
+  } else if (z < placedZ_ - kPlacedSkin - std::abs(placedZ_) * 1e-6f) {
+    // The physics held the body back (a solid ahead): the run goes on from there. A push on
+    // (the body's velocity left over from a contact, a few mm a physics step at some rates
+    // and none at others) is not the run's: it ran the player 0.14 s ahead in four minutes.
+    exactZ_ = z;
+  }
+  exactZ_ += double(speed) * (now - runClock_);
+  runClock_ = now;
+  return float(exactZ_ - double(z));
+}
+
+float RigidPlayerController::RunOn(float z, float step, float cleared) {
+  // A step cut short by a solid ahead leaves the run where it stopped.
+  if (cleared < step) exactZ_ = double(z) + double(cleared);
   placedZ_ = float(exactZ_);
   return placedZ_;
 }
@@ -230,16 +257,31 @@ Routine RigidPlayerController::CheckPlayerStuck() {
     }
     playerStuckCountingDownTime -= Time().deltaTime;
   }
-  DieOf("stuck");
+  DieOf("stuck", nullptr);
 }
 
-void RigidPlayerController::DieOf(const char* cause) {
+const Collider* RigidPlayerController::Blocker() {
+  LayerMask others;
+  others.value = ~(1u << unsigned(gameObject()->layer()));
+  const auto hit = world().physics().SphereCast(transform()->position(), 1.5f, {0.0f, 0.0f, 1.0f}, 6.0f, others,
+                                                QueryTriggers::Ignore);
+  return hit ? hit->collider : nullptr;
+}
+
+void RigidPlayerController::DieOf(const char* cause, const Collider* touched) {
   deathCause_ = cause;
+  deathHazard_ = DeathHazard(touched, lastGround_.Get(), touched ? nullptr : Blocker());
   Die();
 }
 
 void RigidPlayerController::Die() {
-  EmitEvent("died", {{"cause", deathCause_}, {"z", transform()->position().z}, {"x", transform()->position().x}});
+  if (deathCause_.empty()) deathCause_ = "stuck";
+  const TakeoffJudge* judge = TakeoffJudge::Instance();
+  EmitEvent("died", {{"cause", deathCause_},
+                     {"hazard", deathHazard_.empty() ? "block" : deathHazard_},
+                     {"streak", judge ? judge->streak() : 0},
+                     {"z", transform()->position().z},
+                     {"x", transform()->position().x}});
   const glm::vec3 p = transform()->position();
   Log::Debug("player died (", deathCause_, ") at x ", p.x, " y ", p.y, " z ", p.z);
   if (rb) {
@@ -252,11 +294,11 @@ void RigidPlayerController::Die() {
 }
 
 void RigidPlayerController::OnTriggerEnter(Collider& other) {
-  if (other.CompareTag("DeathPlane") && Playing()) DieOf("deathplane");
+  if (other.CompareTag("DeathPlane") && Playing()) DieOf("deathplane", &other);
 }
 
 void RigidPlayerController::OnCollisionEnter(const Collision& collision) {
-  if (collision.collider->CompareTag("DeathPlane") && Playing()) DieOf("deathplane");
+  if (collision.collider->CompareTag("DeathPlane") && Playing()) DieOf("deathplane", collision.collider);
 }
 
 }  // namespace Marvolt

@@ -5,6 +5,7 @@
 #include "course/PlayerController.h"
 #include "course/RigidPlayerController.h"
 #include "course/SafeGround.h"
+#include "course/TakeoffJudge.h"
 #include "economy/ScoreManager.h"
 #include "game/GameManager.h"
 #include "platform/SingleInstance.h"
@@ -27,13 +28,11 @@ RigidPlayerController* Runner() {
 void HazardScore::Awake() {
   lb::TakeNewestInstance(instance_, this);
   GameManager::GameStateChanged.Subscribe(this, &HazardScore::OnGameStateChanged);
-  RigidPlayerController::PlayerHaveJump.Subscribe(this, &HazardScore::OnPlayerHaveJump);
 }
 
 void HazardScore::OnDestroy() {
   lb::ReleaseInstance(instance_, this);
   GameManager::GameStateChanged.Unsubscribe(this, &HazardScore::OnGameStateChanged);
-  RigidPlayerController::PlayerHaveJump.Unsubscribe(this, &HazardScore::OnPlayerHaveJump);
 }
 
 void HazardScore::OnGameStateChanged(GameState state, GameState) {
@@ -45,7 +44,7 @@ void HazardScore::StartRun() {
   hazards_.clear();
   open_[0] = open_[1] = false;
   started_ = false;
-  streak_ = 0;
+  cleared_ = 0;
 }
 
 bool HazardScore::Probing() const {
@@ -97,30 +96,12 @@ void HazardScore::Update() {
     const bool growing = open_[h.lane] && nextProbeZ_ - h.endZ <= spacing + 1e-3f;
     return !growing && h.endZ < pz;
   });
+  const TakeoffJudge* judge = TakeoffJudge::Instance();
+  const int multiplier = judge ? judge->multiplier() : 1;
   for (std::size_t i = hazards_.size(); i < before; ++i) {
-    streak_ += 1;
-    ScoreManager::Instance()->AddScore(pointsPerHazard * std::min(streak_, std::max(maxStreak, 1)));
+    cleared_ += 1;
+    ScoreManager::Instance()->AddScore(pointsPerHazard * multiplier);
   }
-}
-
-void HazardScore::OnPlayerHaveJump() {
-  if (!Probing()) return;
-  GameManager& gm = *GameManager::Instance();
-  RigidPlayerController& runner = *Runner();
-  // The jump event comes before the jump moves the player: it still stands in the lane it leaves.
-  const glm::vec3 p = runner.transform()->position();
-  const float x = runner.FindClosestLane() < 0 ? gm.lCenter->position().x : gm.rCenter->position().x;
-  const float reach = gm.playerSpeed * 1.1f * neededWithin;
-  const float groundY = gm.lCenter->position().y;
-  // The looks along the lane go as one row of rays: they share the search for what lies there.
-  std::vector<glm::vec3> origins;
-  for (float z = p.z + 2.0f; z <= p.z + reach; z += std::max(probeSpacing, 0.5f))
-    origins.push_back({x, groundY + 40.0f, z});
-  const auto hits = world().physics().RaycastRow(origins, {0.0f, -1.0f, 0.0f}, 200.0f, lookMask,
-                                                 QueryTriggers::Collide);
-  for (const auto& hit : hits)
-    if (!SafeHit(hit, groundY)) return;
-  streak_ = 0;
 }
 
 }  // namespace Marvolt

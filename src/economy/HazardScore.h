@@ -1,6 +1,6 @@
-// Points for hazards cleared, with a streak that rewards careful play: each hazard the player
-// runs past alive is worth more than the last, up to a cap, and a jump made with nothing to
-// avoid in the lane it leaves breaks the streak. Sits beside the score manager and adds to it.
+// Points for hazards cleared: each hazard the player runs past alive pays its points times the
+// multiplier of the take-off judge's streak (take-offs on the beat in a row; a needless jump or
+// a miss ends it), so careful play on the beat pays most. Sits beside the score manager.
 #pragma once
 
 #include "game/GameState.h"
@@ -17,26 +17,21 @@ class HazardScore : public lb::Component {
 public:
   static HazardScore* Instance() { return instance_.Get(); }
 
-  /// Points of a hazard cleared at the start of a streak.
+  /// Points of a hazard cleared, before the streak's multiplier.
   int pointsPerHazard = 1;
-  /// The streak's cap: a hazard is worth at most this many times `pointsPerHazard`.
-  int maxStreak = 5;
   /// How far ahead of the player (units) the lanes are looked at for hazards.
   float lookAhead = 30.0f;
   /// Spacing of the looks along a lane, in units.
   float probeSpacing = 3.0f;
-  /// A jump is needed when the lane it leaves holds a hazard within this many seconds of running.
-  float neededWithin = 1.5f;
   /// What a look can see: ground, hazards and solid blocks.
   lb::LayerMask lookMask;
   static void Fields(lb::FieldList<HazardScore>& f) {
-    f("pointsPerHazard", &HazardScore::pointsPerHazard)("maxStreak", &HazardScore::maxStreak)(
-        "lookAhead", &HazardScore::lookAhead)("probeSpacing", &HazardScore::probeSpacing)(
-        "neededWithin", &HazardScore::neededWithin)("lookMask", &HazardScore::lookMask);
+    f("pointsPerHazard", &HazardScore::pointsPerHazard)("lookAhead", &HazardScore::lookAhead)(
+        "probeSpacing", &HazardScore::probeSpacing)("lookMask", &HazardScore::lookMask);
   }
 
-  /// Hazards cleared since the streak last broke (or the run began).
-  int streak() const { return streak_; }
+  /// Hazards cleared in this run.
+  int cleared() const { return cleared_; }
   /// Hazards seen ahead and not yet passed.
   std::size_t pendingHazards() const { return hazards_.size(); }
 
@@ -50,7 +45,6 @@ private:
     float endZ;
   };
   void OnGameStateChanged(GameState state, GameState old);
-  void OnPlayerHaveJump();
   void StartRun();
   /// Whether the lane at x offers safe ground at z.
   bool Safe(float x, float z, float groundY) const;
@@ -63,7 +57,7 @@ private:
   bool open_[2] = {false, false};
   float nextProbeZ_ = 0.0f;
   bool started_ = false;
-  int streak_ = 0;
+  int cleared_ = 0;
 };
 
 }  // namespace Marvolt

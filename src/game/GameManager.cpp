@@ -1,5 +1,7 @@
 // Game state, run start and end, the game-over cadence, scene clean-up and restart.
 #include "game/GameManager.h"
+
+#include "game/DailyCourse.h"
 #include "platform/SingleInstance.h"
 
 #include "audio/SoundManager.h"
@@ -13,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/StoredValues.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include "services/BriskoMaster.h"
@@ -74,6 +77,11 @@ void GameManager::SetGameState(GameState value) {
   if (value == _gameState) return;
   const GameState old = _gameState;
   _gameState = value;
+  if (value == GameState::Playing) {
+    // The press came this long before the frame (never more than the frame itself).
+    const TimeState& t = Time();
+    runStartTime_ = t.time - std::clamp(Input().changeAge * double(t.timeScale), -1e-6, double(t.deltaTime));
+  }
   if (GameStateChanged.HasSubscribers()) GameStateChanged.Raise(value, old);
 }
 
@@ -173,7 +181,20 @@ void GameManager::ShowPlayer() {
   if (playerController) playerController->gameObject()->SetActive(true);
 }
 
+void GameManager::RelayCourse() {
+  for (const Ref<GameObject>& coin : coinList)
+    if (coin) Destroy(coin.Get());
+  Transform* planes = PlaneManager::Instance()->transform();
+  for (int i = 0; i < planes->childCount(); ++i) Destroy(planes->GetChild(i)->gameObject());
+  PlaneScript* first = originalPlane->GetComponent<PlaneScript>();
+  first->spawned = false;
+  first->SpawnNextPlane();
+}
+
 void GameManager::CleanScene() {
+  // The daily mode lasts one run, however it ends (a game over, the pause's home or restart):
+  // the course laid after it is the endless one again.
+  if (_gameState != GameState::Prepare) DailyRun::Disarm();
   for (const Ref<GameObject>& coin : coinList)
     if (coin) Destroy(coin.Get());
   WallManager::Instance()->wallList = {};

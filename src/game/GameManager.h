@@ -8,6 +8,7 @@
 #include "platform/Event.h"
 #include "platform/World.h"
 
+#include <cmath>
 #include <vector>
 
 namespace Marvolt {
@@ -68,6 +69,13 @@ public:
   GameState gameState() const { return _gameState; }
   /// Stores a new state and raises GameStateChanged (new, old); nothing when it is unchanged.
   void SetGameState(GameState value);
+  /// Game time of the moment the latest run began: the press that started it (between frames
+  /// for a time-stamped one), not the frame that saw it, so that a press at one moment starts
+  /// the same run at any frame rate.
+  double RunStartTime() const { return runStartTime_; }
+  /// The run's start moment when it lies within a few frames of `now`, else `now` (a player
+  /// spawned later in a run starts where and when it stands).
+  double RunStartNear(double now) const { return std::abs(now - runStartTime_) < 0.25 ? runStartTime_ : now; }
 
   // ---- Operations ----
   void PrepareGame();
@@ -80,6 +88,8 @@ public:
   void HidePlayer();
   void ShowPlayer();
   void CleanScene();
+  /// Lays the course again in Prepare (the daily mode changes which course the next run gets).
+  void RelayCourse();
   void OnGameStateChanged(GameState newState, GameState oldState);
   void PlayerController_PlayerDied();
 
@@ -97,6 +107,7 @@ private:
   static lb::Ref<GameManager> instance_;
   static int _gameCount;
   GameState _gameState = GameState::Prepare;
+  double runStartTime_ = 0.0;
   enum class CadenceTurn { None, RateUs, Ad };
   CadenceTurn cadenceDue_ = CadenceTurn::None;
 };

@@ -55,6 +55,9 @@ struct InputState {
   std::string text;
   /// Files dropped on the window during this frame (paths as the system gave them), in order.
   std::vector<std::string> dropped;
+  /// How long before the frame's time its latest change came (unscaled seconds): a time-stamped
+  /// script line falls between frames; 0 for a change of the frame's own (a window's events).
+  double changeAge = 0.0;
 
   bool KeyHeld(Key k) const { return keysHeld[static_cast<int>(k)]; }
   bool KeyDown(Key k) const { return keysDown[static_cast<int>(k)]; }
@@ -64,6 +67,7 @@ struct InputState {
     for (bool& k : keysDown) k = false;
     text.clear();
     dropped.clear();
+    changeAge = 0.0;
   }
 };
 

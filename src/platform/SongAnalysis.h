@@ -21,7 +21,7 @@
 namespace lb {
 
 /// Raised whenever the analysis or its JSON changes meaning; a cache of another version is redone.
-inline constexpr int kSongAnalysisVersion = 1;
+inline constexpr int kSongAnalysisVersion = 2;
 /// The part of a song that is analysed first, on its own, so the song can start.
 inline constexpr double kSongAnalysisHeadSeconds = 30.0;
 
@@ -57,7 +57,7 @@ inline float SongLoudnessGain(const SongAnalysis& analysis) {
   return float(std::pow(10.0, db / 20.0));
 }
 
-/// The cache file's text: one JSON object with every field above (README: "Song analysis").
+/// The cache file's text: one JSON object with every field above (docs/audio.md: "Song analysis").
 std::string SongAnalysisToJson(const SongAnalysis& analysis);
 /// Parses a cache file's text; false with `error` when it is not valid JSON, is of another
 /// `version`, or breaks the result's rules (times not rising, a meter other than 2, 3, 4, ...).

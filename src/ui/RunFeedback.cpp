@@ -28,6 +28,7 @@ void RunFeedback::OnEnable() {
   ScoreManager::ScoreUpdated.Subscribe(this, &RunFeedback::OnScoreUpdated);
   CoinManager::CoinsUpdated.Subscribe(this, &RunFeedback::OnCoinsUpdated);
   RigidPlayerController::PlayerHaveJump.Subscribe(this, &RunFeedback::OnPlayerHaveJump);
+  TakeoffJudge::Judged.Subscribe(this, &RunFeedback::OnJudged);
 }
 
 void RunFeedback::OnDisable() {
@@ -36,6 +37,7 @@ void RunFeedback::OnDisable() {
   ScoreManager::ScoreUpdated.Unsubscribe(this, &RunFeedback::OnScoreUpdated);
   CoinManager::CoinsUpdated.Unsubscribe(this, &RunFeedback::OnCoinsUpdated);
   RigidPlayerController::PlayerHaveJump.Unsubscribe(this, &RunFeedback::OnPlayerHaveJump);
+  TakeoffJudge::Judged.Unsubscribe(this, &RunFeedback::OnJudged);
 }
 
 void RunFeedback::Start() {
@@ -111,6 +113,21 @@ void RunFeedback::OnScoreUpdated(int score) {
   // Appended, not "+" + ...: g++ 12 warns falsely about the concatenation of a literal.
   scorePop->text = std::to_string(gained);
   scorePop->text.insert(scorePop->text.begin(), '+');
+  PlayOn(scorePop->gameObject(), "Pop");
+}
+
+std::string RunFeedback::JudgementText(Judgement j, int streak) {
+  std::string text = j == Judgement::Perfect ? "PERFECT"
+                     : j == Judgement::Good  ? "GOOD"
+                     : j == Judgement::Miss  ? "MISS"
+                                             : "OFF BEAT";
+  if (streak > 0) text += "\nSTREAK " + std::to_string(streak);
+  return text;
+}
+
+void RunFeedback::OnJudged(Judgement j, int streak) {
+  if (!RunPlaying() || !scorePop) return;
+  scorePop->text = JudgementText(j, streak);
   PlayOn(scorePop->gameObject(), "Pop");
 }
 

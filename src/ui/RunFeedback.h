@@ -1,20 +1,23 @@
-// The run's small signs of life: a "+N" that rises from the score on every point, a pop of the
-// coin counter on every coin, the "Hold to jump" hint until the player's first jump, and the
-// death moment (the camera's shake, a flash and a short slow-down) as the game-over panel
-// appears. It only shows things: the game's timings and numbers are never touched (the
-// slow-down gives back the game time it held, so the panel's delay is as long on either clock).
+// The run's small signs of life: a "+N" that rises from the score on every point and with the
+// judgement of every take-off and the streak ("PERFECT  STREAK 5"), a pop of the coin counter on every coin, the "Hold
+// to jump" hint until the player's first jump, and the death moment (the camera's shake, a flash and a short slow-down)
+// as the game-over panel appears. It only shows things: the game's timings and numbers are never touched (the slow-down
+// gives back the game time it held, so the panel's delay is as long on either clock).
 #pragma once
 
+#include "course/TakeoffJudge.h"
 #include "game/GameState.h"
 #include "platform/Presentation.h"
 #include "platform/World.h"
+
+#include <string>
 
 namespace Marvolt {
 
 class RunFeedback : public lb::Component {
   LB_COMPONENT(RunFeedback)
 public:
-  /// The "+N" label; its animator plays "Pop" for each point.
+  /// The "+N" label; its animator plays "Pop" for each point and each judgement.
   lb::Ref<lb::Text> scorePop;
   /// Elements whose animators play "Pop" when the coin balance rises (the counter, its icon).
   lb::Ref<lb::GameObject> coinCounter;
@@ -45,6 +48,8 @@ public:
 
   /// Game seconds since the death that the slow-down aims for, `real` seconds after it.
   double SlowedSince(double real) const;
+  /// The label's words for a judgement and the streak after it.
+  static std::string JudgementText(Judgement j, int streak);
   /// Whether the death slow-down is running.
   bool Slowing() const { return slowing_; }
 
@@ -58,6 +63,7 @@ private:
   void OnScoreUpdated(int score);
   void OnCoinsUpdated(int coins);
   void OnPlayerHaveJump();
+  void OnJudged(Judgement j, int streak);
   void ShowHint(bool show);
 
   void StopSlowing();

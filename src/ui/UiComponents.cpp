@@ -1,6 +1,7 @@
 // The component types of ui/, in one list next to the classes.
 #include "ui/UiComponents.h"
 
+#include "ui/AudioCalibration.h"
 #include "ui/Brisko_FirstMenu.h"
 #include "ui/Brisko_GameOverPanel.h"
 #include "ui/Character.h"
@@ -8,6 +9,8 @@
 #include "ui/CharacterScroller.h"
 #include "ui/CircleSpin.h"
 #include "ui/DailyRewardButtonLook.h"
+#include "ui/DailyRunController.h"
+#include "ui/GameOverCause.h"
 #include "ui/NativeDialogs.h"
 #include "ui/PauseController.h"
 #include "ui/PlayArea.h"
@@ -35,10 +38,13 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Add<WatchRunButton>();
   registry.Add<NativeDialogs>();
   registry.Add<RunFeedback>();
+  registry.Add<GameOverCause>();
+  registry.Add<AudioCalibration>();
   registry.Add<PremiumFeaturesManager>();
   registry.Add<PlayArea>();
   registry.Add<RewardUIController>();
   registry.Add<DailyRewardButtonLook>();
+  registry.Add<DailyRunController>();
   registry.Add<PopupManager>();
   registry.Add<Popup>();
   registry.Add<PauseController>();

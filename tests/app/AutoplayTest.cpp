@@ -1,16 +1,21 @@
 // The built-in player's skill levels: the names the command line takes, and the delays a
 // person's presses follow (reaction time plus a normal timing error clipped at 0), drawn from a
-// stream of its own that a seed repeats; and that an ad over the screen never stalls it.
+// stream of its own that a seed repeats; that an ad over the screen never stalls it; and that
+// the perfect player takes off on the marks again in the run after one that ended.
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 
 #include "app/GameWorld.h"
 #include "backends/mixer/Mixer.h"
 #include "backends/headless/MemoryPreferences.h"
+#include "backends/headless/NullAudioDevice.h"
+#include "course/PlayerController.h"
+#include "course/RigidPlayerController.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Ads.h"
 #include "services/HouseAds.h"
+#include "support/MemoryEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +43,7 @@ TEST(AutoplaySkill, LevelsAndTheirTiming) {
   const Case cases[] = {{"perfect", false, 0.0, 0.0},
                         {"expert", true, 0.150, 0.050},
                         {"casual", true, 0.250, 0.100},
-                        {"novice", true, 0.400, 0.150}};
+                        {"novice", true, 0.450, 0.200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     auto skill = FindAutoplaySkill(c.level);
@@ -110,4 +115,51 @@ TEST(AutoplayWithAds, TheBuiltInPlayerClosesAnAdAndGoesOnToPlay) {
   EXPECT_EQ(Marvolt::GameManager::Instance()->gameState(), Marvolt::GameState::Playing);
   SetAds(nullptr);
   ads.Attach(nullptr);
+}
+
+// The marks of the run before lie far ahead of the start of the next: the one it last pressed
+// for once hid every mark of the next run up to its place, so that it never jumped again.
+TEST(AutoplayAfterARun, ThePerfectPlayerTakesOffOnTheMarksOfTheNextRun) {
+  auto mixer = MakeGameMixer();
+  NullAudioDevice device(*mixer);
+  auto world = MakeGameWorld(GameAssetRoots(), 3, *mixer);
+  MemoryPreferences prefs;
+  lbtest::MemoryEvents events;
+  world->SetPreferences(&prefs);
+  world->SetEventSink(&events);
+  world->hooks().endOfFrame = [&device](float dt) { device.EndFrame(dt); };
+  lb::app::RegisterAllComponents();
+  Marvolt::GameManager::isRestart = false;
+  Marvolt::GameManager::SetGameCount(0);
+  Marvolt::InstallGameEventReporter(*world);
+  ASSERT_TRUE(world->LoadSceneNow("GameScene"));
+  Autoplay player(*world, nullptr, AutoplaySkill{}, 3);
+  InputState state;
+  long frame = 0;
+  auto until = [&](double seconds, auto done) {
+    for (const double end = world->time().time + seconds; world->time().time < end && !done(); ++frame) {
+      player.Sample(frame, state);
+      world->RunFrame(state, 1.0 / 30.0);
+    }
+  };
+  auto playing = [] { return Marvolt::GameManager::Instance()->gameState() == Marvolt::GameState::Playing; };
+  until(30.0, playing);
+  until(30.0, [] { return false; });
+  ASSERT_TRUE(playing());
+  ASSERT_TRUE(events.Named("died").empty());
+  // Ended by hand far along the course, with marks pressed for on the way.
+  ASSERT_GE(events.Named("judge").size(), 5u);
+  Marvolt::GameManager::Instance()->playerController->GetComponent<Marvolt::RigidPlayerController>()->Die();
+  until(30.0, [&] { return !playing(); });
+  until(60.0, playing);
+  ASSERT_TRUE(playing());
+  const std::size_t judgedBefore = events.Named("judge").size();
+  const std::size_t diedBefore = events.Named("died").size();
+  until(30.0, [] { return false; });
+  EXPECT_EQ(events.Named("died").size(), diedBefore) << "the next run ended at its first hazards";
+  const auto judged = events.Named("judge");
+  ASSERT_GE(judged.size(), judgedBefore + 5);
+  for (std::size_t i = judgedBefore; i < judged.size(); ++i) EXPECT_EQ(judged[i]["kind"], "perfect");
+  Marvolt::RemoveGameEventReporter();
+  world->SetEventSink(nullptr);
 }

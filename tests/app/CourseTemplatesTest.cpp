@@ -1,6 +1,8 @@
 // The scene's course content: every segment template that the difficulty mix or tiers name
-// loads, the moving hazards among them, and the built-in perfect player clears a course made
-// of that template alone (so each also follows itself) for a minute and a half of play.
+// loads, the moving hazards among them, and the built-in perfect player, taking off on the
+// templates' marks, clears a course made of that template alone (so each also follows itself)
+// for a minute and a half of play, every take-off judged PERFECT; the templates take turns with
+// the songs, so each tempo is played.
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
@@ -11,6 +13,7 @@
 #include "course/MovingHazards.h"
 #include "course/PlaneManager.h"
 #include "course/PlaneScript.h"
+#include "course/TakeoffMark.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "support/MemoryEvents.h"
@@ -90,6 +93,8 @@ TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
     SCOPED_TRACE(name);
     // A fresh scene for each: the course of this template alone, at every tier.
     TearDown();
+    // The songs' tempos in turn: the marks must hold at each.
+    prefs.SetInt("Selectedsong", int(&name - names.data()) % 3);
     SetUp();
     events.lines.clear();
     GameObject* tpl = world->Template(name);
@@ -126,6 +131,12 @@ TEST_F(CourseTemplates, ThePerfectPlayerClearsEveryTemplateOfTheTiers) {
     // copy laid is still ahead of the player.
     const auto* carry = tpl->GetComponentInChildren<MovingPlane>(true);
     EXPECT_GE(events.Named("jump").size(), carry && carry->changePlayerLane ? count - 1 : count);
+    // Every take-off but the run's opening hop judged on its mark, and no mark missed.
+    if (tpl->GetComponentInChildren<TakeoffMark>(true)) {
+      const auto judged = events.Named("judge");
+      EXPECT_EQ(judged.size() + 1, events.Named("jump").size());
+      for (const auto& j : judged) EXPECT_EQ(j["kind"], "perfect") << "at " << j["time"];
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // One course at any frame rate: a run started by a time-stamped tap lays the same templates at
 // the same places for its first 40 segments from 15 to 240 frames a second, on each song and
 // seed, and the perfect player's jumps come at the same moments to within a frame of the slower
-// rate; a daily reward claimed before the run changes none of it.
+// rate; a daily reward claimed before the run changes none of it, nor a press between frames
+// (seen a frame later at some rates than at others).
 #include "app/AllComponents.h"
 #include "app/Autoplay.h"
 #include "app/GameWorld.h"
@@ -75,7 +76,7 @@ Mixer& SharedMixer() {
 
 /// One headless game at `fps`: the script until the run starts, then the perfect player,
 /// until the course has `kSegments` segments (or the player died, or 400 s passed).
-RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
+RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily, double release = 12.0) {
   RunRecord record;
   RunSink sink(record);
   MemoryPreferences prefs;
@@ -107,7 +108,7 @@ RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
       const glm::vec2 at = rect ? rect->Center() : glm::vec2(270, 480);
       text << "@0.5 down " << at.x << ' ' << at.y << "\n@0.6 up\n@9 down 270 480\n@9.1 up\n";
     }
-    text << "@11.5 down 270 600\n@12 up\n";
+    text << '@' << release - 0.5 << " down 270 600\n@" << release << " up\n";
     ScriptedInput script = ScriptedInput::FromText(text.str());
     Autoplay player(*world, nullptr, AutoplaySkill{}, seed);
     for (long f = 1; record.segments.size() < kSegments && !record.died && f < long(400 * fps); ++f) {
@@ -126,7 +127,9 @@ RunRecord Play(int fps, uint64_t seed, int song, bool claimDaily) {
 
 void ExpectSameCourse(const RunRecord& ref, const RunRecord& r, int fps) {
   EXPECT_FALSE(r.died);
-  EXPECT_DOUBLE_EQ(r.started, ref.started);
+  // A press between frames is seen by the frame after it, which comes sooner at a faster rate.
+  EXPECT_GE(r.started + 1e-9, ref.started);
+  EXPECT_LT(r.started, ref.started + 1.0 / fps);
   ASSERT_EQ(r.segments.size(), kSegments);
   ASSERT_EQ(ref.segments.size(), kSegments);
   for (std::size_t i = 0; i < kSegments; ++i) {
@@ -146,19 +149,12 @@ void ExpectSameCourse(const RunRecord& ref, const RunRecord& r, int fps) {
   // A jump near the cut may fall on either side of it.
   ASSERT_LE(std::max(a.size(), b.size()) - std::min(a.size(), b.size()), 1u);
   ASSERT_GT(a.size(), 60u);
-  // Each rate places the runner a frame's step ahead of its clock, so its look (and the jump
-  // it decides on) leads by a frame of its own; a jump taken on landing comes a frame either
-  // way of the end of the one before. Most jumps (88-100 %) stay within one frame of the slower
-  // rate and the reference's own; none strays by more than two frames of the slower rate.
+  // The runner's place is a function of the run's time at every rate, so the perfect player
+  // takes off on the frame nearest each mark: every jump within a frame of the slower rate.
   const double frame = 1.0 / fps, slack = 1e-6;
-  std::size_t close = 0;
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const double off = std::abs(a[i] - b[i]);
-    close += off <= frame + 1.0 / 240 + slack;
-    ASSERT_LE(off, 2.0 * frame + slack) << "jump " << i << " at " << b[i] << " s";
-  }
-  EXPECT_GE(double(close), 0.8 * double(n));
+  for (std::size_t i = 0; i < n; ++i)
+    ASSERT_LE(std::abs(a[i] - b[i]), frame + slack) << "jump " << i << " at " << b[i] << " s";
 }
 
 struct Case {
@@ -210,6 +206,28 @@ TEST(FrameRateCourseDaily, AClaimedDailyRewardLeavesTheCourseAsItIs) {
   for (int fps : {30, 60, 120}) {
     SCOPED_TRACE(std::to_string(fps) + " fps");
     ExpectSameCourse(ref, Play(fps, 7, 0, true), fps);
+  }
+}
+
+// A start pressed between frames: at 15 and 144 fps the run's first frame comes up to a frame
+// after the press (and after 240 fps's), yet the course is laid from the press and the runner
+// runs from it, so everything lines up as before.
+TEST(FrameRateCourseOffGrid, APressBetweenFramesLaysTheSameCourse) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int songs = 1;
+  const std::vector<int> rates = {15};
+#else
+  const int songs = 3;
+  const std::vector<int> rates = {15, 30, 60, 144};
+#endif
+  for (int song = 0; song < songs; ++song) {
+    SCOPED_TRACE("song " + std::to_string(song));
+    const RunRecord ref = Play(240, 3, song, false, 12.1);
+    ASSERT_FALSE(ref.died);
+    for (int fps : rates) {
+      SCOPED_TRACE(std::to_string(fps) + " fps");
+      ExpectSameCourse(ref, Play(fps, 3, song, false, 12.1), fps);
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 // Hazard scoring through the real scene: a straight test course of our own with spikes in
-// chosen lanes, a player that runs it, and the points each hazard pays as the streak grows or
-// breaks.
+// chosen lanes, a player that runs it, and the points each hazard pays, times the multiplier of
+// the take-off judge's streak.
 #include "CourseFixture.h"
 
+#include "course/TakeoffJudge.h"
+#include "course/TakeoffMark.h"
 #include "course/PlaneManager.h"
 #include "economy/HazardScore.h"
 #include "economy/ScoreManager.h"
@@ -43,45 +45,31 @@ protected:
   int Score() { return ScoreManager::Instance()->Score(); }
 };
 
-TEST_F(HazardScoring, EachHazardPassedPaysItsPlaceInTheStreakUpToTheCap) {
-  HazardScore::Instance()->maxStreak = 3;
+TEST_F(HazardScoring, EachHazardPassedPaysItsPointsTimesTheStreaksMultiplier) {
   // The run's first jump takes the player to the left lane; the right lane's spikes pass by.
   for (float z : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) Spike(1, z);
   StartRun();
   std::vector<int> scores;
-  for (float z : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) {
+  for (float z : {100.0f, 150.0f, 200.0f}) {
     RunTo(z + 10.0f);
     scores.push_back(Score());
   }
-  EXPECT_EQ(scores, (std::vector<int>{1, 3, 6, 9, 12}));
-  EXPECT_EQ(HazardScore::Instance()->streak(), 5);
-  EXPECT_EQ(HazardScore::Instance()->pendingHazards(), 0u);
-}
-
-TEST_F(HazardScoring, AJumpWithNothingToAvoidBreaksTheStreakAndANeededOneKeepsIt) {
-  struct Case {
-    float jumpAt;  // where the player leaves the left lane for the right one
-    int score;     // after the spike in the left lane at 320
-  };
-  // Within 1.5 s of running (about 50 units) of the spike the jump is needed.
-  const Case cases[] = {{170.0f, 1 + 2 + 1}, {285.0f, 1 + 2 + 3}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.jumpAt);
-    if (&c != cases) {
-      TearDown();
-      SetUp();
-    }
-    Spike(1, 100.0f);
-    Spike(1, 150.0f);
-    Spike(-1, 320.0f);
-    auto& rpc = StartRun();
-    RunTo(c.jumpAt);
-    rpc.Jump(1);
-    EXPECT_EQ(rpc.lastdir, 1);
-    RunTo(340.0f);
-    EXPECT_EQ(gm().gameState(), GameState::Playing);
-    EXPECT_EQ(Score(), c.score);
+  // Four take-offs on marks (far ahead, judged as they came): the streak doubles what follows.
+  TakeoffJudge& judge = *TakeoffJudge::Instance();
+  for (int i = 0; i < 4; ++i) {
+    lb::GameObject* o = world->CreateGameObject("Mark");
+    o->transform()->SetPosition({0.0f, 0.0f, 5000.0f + 100.0f * float(i)});
+    o->AddComponent<TakeoffMark>()->lane = 1;
+    ASSERT_EQ(judge.JudgeTakeoff(5000.0f + 100.0f * float(i), 1, 33.0f), Judgement::Perfect);
   }
+  ASSERT_EQ(judge.multiplier(), 2);
+  for (float z : {250.0f, 300.0f}) {
+    RunTo(z + 10.0f);
+    scores.push_back(Score());
+  }
+  EXPECT_EQ(scores, (std::vector<int>{1, 2, 3, 5, 7}));
+  EXPECT_EQ(HazardScore::Instance()->cleared(), 5);
+  EXPECT_EQ(HazardScore::Instance()->pendingHazards(), 0u);
 }
 
 TEST_F(HazardScoring, AHazardThatKillsPaysNothingAndTheNextRunStartsAfresh) {
@@ -92,31 +80,31 @@ TEST_F(HazardScoring, AHazardThatKillsPaysNothingAndTheNextRunStartsAfresh) {
   ASSERT_EQ(gm().gameState(), GameState::GameOver);
   EXPECT_EQ(Score(), 0);
   gm().CleanScene();
-  EXPECT_EQ(HazardScore::Instance()->streak(), 0);
+  EXPECT_EQ(HazardScore::Instance()->cleared(), 0);
   EXPECT_EQ(HazardScore::Instance()->pendingHazards(), 0u);
 }
 
 TEST_F(HazardScoring, TheStreakOfARunThatDiedDoesNotPayInTheNext) {
-  // Run one: two spikes passed in the right lane (a streak of two), then death in the left.
+  // Run one: two spikes passed in the right lane, then death in the left.
   Spike(1, 100.0f);
   Spike(1, 150.0f);
   Spike(-1, 220.0f);
   const float start = StartRun().transform()->position().z;
   RunTo(170.0f);
-  ASSERT_EQ(Score(), 1 + 2);
-  ASSERT_EQ(HazardScore::Instance()->streak(), 2);
+  ASSERT_EQ(Score(), 1 + 1);
+  ASSERT_EQ(HazardScore::Instance()->cleared(), 2);
   for (int i = 0; i < 90 && gm().gameState() == GameState::Playing; ++i) Frame();
   ASSERT_EQ(gm().gameState(), GameState::GameOver);
   gm().CleanScene();
   Frame();
-  EXPECT_EQ(HazardScore::Instance()->streak(), 0) << "the dead run's streak outlived the clean-up";
+  EXPECT_EQ(HazardScore::Instance()->cleared(), 0) << "the dead run's count outlived the clean-up";
   // Run two starts with a jump that is needed (a spike close ahead in the lane it leaves), so
   // nothing but the new run itself can start its streak afresh.
   Spike(1, start + 30.0f);
   StartRun();
   RunTo(start + 45.0f);
   EXPECT_EQ(gm().gameState(), GameState::Playing);
-  EXPECT_EQ(Score(), 1) << "the first hazard of a run pays as the first of a streak";
+  EXPECT_EQ(Score(), 1) << "the first hazard of a run pays its points alone";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The player: the jump's arc, timing, roll and lane snap, refused jumps, both ways of scoring,
-// the stuck check, and deadly contact only while playing.
+// the stuck check, deadly contact only while playing, and what each death names.
 #include "CourseFixture.h"
 
+#include "course/DeathHazard.h"
+#include "course/PlaneManager.h"
 #include "economy/ScoreManager.h"
 #include "platform/Presentation.h"
 #include "ui/CharacterManager.h"
@@ -181,11 +183,27 @@ TEST_F(Player, HeldBackByASolidBlockItDiesStuck) {
   auto died = events.Named("died");
   ASSERT_EQ(died.size(), 1u);
   EXPECT_EQ(died[0]["cause"], "stuck");
+  EXPECT_EQ(died[0]["hazard"], "block");
+  EXPECT_EQ(died[0]["streak"], 0);
   EXPECT_EQ(gm().gameState(), GameState::GameOver);
   EXPECT_LT(PlayerPos().z, p.z + 12.0f);
   auto* animator = gm().playerController->GetComponentInChildren<lb::Animator>();
   ASSERT_NE(animator, nullptr);
   EXPECT_EQ(animator->CurrentState(), "Dead");
+}
+
+TEST_F(Player, GroundGivingWayUnderItIsAFallIntoAGap) {
+  StartRun();
+  Frame(40);
+  // The course's ground goes from under the runner; the catcher below the course ends the run.
+  gm().originalPlane->SetActive(false);
+  for (lb::Transform* t : PlaneManager::Instance()->transform()->children()) t->gameObject()->SetActive(false);
+  for (int i = 0; i < 120 && events.Named("died").empty(); ++i) Frame();
+  auto died = events.Named("died");
+  ASSERT_EQ(died.size(), 1u);
+  EXPECT_EQ(died[0]["cause"], "deathplane");
+  EXPECT_EQ(died[0]["hazard"], "gap");
+  EXPECT_STREQ(DeathWord(died[0]["cause"], died[0]["hazard"]), "FELL");
 }
 
 TEST_F(Player, ARunEndedWhileTheStuckCheckRunsEndsOnce) {
@@ -204,6 +222,7 @@ TEST_F(Player, ARunEndedWhileTheStuckCheckRunsEndsOnce) {
   auto died = events.Named("died");
   ASSERT_EQ(died.size(), 1u);
   EXPECT_EQ(died[0]["cause"], "deathplane");
+  EXPECT_EQ(died[0]["hazard"], "spikes");
   EXPECT_EQ(GameManager::GameCount(), 1);
 }
 

@@ -1,6 +1,7 @@
 // Every button of every screen and popup, pressed the way a player presses it, with what the
 // player then sees: one table of flows, each run headless and in a window under X.
 #include "Playthrough.h"
+#include "TakeoffFlows.h"
 
 #include "app/GameWorld.h"
 
@@ -277,8 +278,20 @@ const  /// The generated intro video, a real video the window's decoder reads; e
   return {};
 }
 
+std::vector<Flow> ScreenFlows();
+
 const std::vector<Flow>& FlowTable() {
-  static const std::vector<Flow> flows = {
+  // The take-offs' flows are kept in a file of their own and run as rows of this table.
+  static const std::vector<Flow> flows = [] {
+    std::vector<Flow> all = ScreenFlows();
+    for (const NamedFlow& f : TakeoffFlows()) all.push_back({f.name, {}, f.play});
+    return all;
+  }();
+  return flows;
+}
+
+std::vector<Flow> ScreenFlows() {
+  const std::vector<Flow> flows = {
       {"StartScreenAtLaunch",
        {},
        [](Playthrough& p) {

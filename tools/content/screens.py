@@ -188,17 +188,25 @@ def play_area():
 
 
 def game_over_panel():
+    c = UI + "/GameOverPanel/"
     return el("GameOverPanel", (0.5, 0.5), (0, 40), (860, 640), active=False,
-              comps=[image("", PANEL, 56, outlineWidth=6, outlineColor=PINK)],
+              comps=[image("", PANEL, 56, outlineWidth=6, outlineColor=PINK),
+                     {"type": "GameOverCause", "causeLabel": {"ref": c + "Cause"},
+                      "streakLabel": {"ref": c + "BestStreak"}}],
               children=[
-                  el("Heading", (0.5, 1), (0, -90), (800, 120), comps=[text("GAME OVER", 96, PINK, outline=6)]),
-                  el("ScoreCaption", (0.5, 0.5), (0, 130), (600, 60), comps=[text("SCORE", 44, MUTED, outline=0)]),
-                  el("GameOverScore", (0.5, 0.5), (0, 20), (600, 140), comps=[text("0", 130, WHITE, outline=6)]),
-                  el("BestCaption", (0.5, 0.5), (0, -95), (600, 60), comps=[text("BEST", 44, MUTED, outline=0)]),
-                  el("GameOverBest", (0.5, 0.5), (0, -185), (600, 100), comps=[text("0", 88, GOLD, outline=5)]),
+                  el("Heading", (0.5, 1), (0, -70), (800, 110), comps=[text("GAME OVER", 88, PINK, outline=6)]),
+                  el("Cause", (0.5, 1), (0, -150), (800, 60), comps=[text("", 50, WHITE, outline=4)]),
+                  el("ScoreCaption", (0.5, 0.5), (0, 110), (600, 50), comps=[text("SCORE", 40, MUTED, outline=0)]),
+                  el("GameOverScore", (0.5, 0.5), (0, 20), (600, 120), comps=[text("0", 120, WHITE, outline=6)]),
+                  el("BestCaption", (0.5, 0.5), (0, -75), (600, 50), comps=[text("BEST", 40, MUTED, outline=0)]),
+                  el("GameOverBest", (0.5, 0.5), (0, -150), (600, 90), comps=[text("0", 80, GOLD, outline=5)]),
                   # The best on the run's song, when it is one of the player's own.
-                  el("GameOverSongBest", (0.5, 0.5), (0, -265), (560, 50), active=False,
-                     comps=[text("SONG BEST 0", 38, GOLD, outline=0)]),
+                  el("GameOverSongBest", (0.5, 0.5), (0, -212), (560, 40), active=False,
+                     comps=[text("SONG BEST 0", 32, GOLD, outline=0)]),
+                  # The day's own best in the song best's place, after a daily run.
+                  el("GameOverDailyBest", (0.5, 0.5), (0, -212), (560, 40), active=False,
+                     comps=[text("DAILY BEST 0", 32, CYAN, outline=0)]),
+                  el("BestStreak", (0.5, 0.5), (-40, -264), (560, 56), comps=[text("BEST STREAK 0", 40, CYAN, outline=0)]),
                   icon_button("ShareScoreBtn", 360, -250, "icon_share", SHARE_BLUE, [ui_click("OpenShareUI")], 100),
                   watch_button(),
               ])
@@ -331,6 +339,12 @@ def daily_reward():
               ])
 
 
+def daily_run():
+    # Under the title, apart from the reward's gift button: the day's course on the chosen song.
+    return flat(pill("DailyRunBtn", (0, -660), (440, 110), CYAN, "DAILY RUN", [click(UI, "DailyRunController", "StartDailyRun")],
+                     52, INK, active=False, anchor=(0.5, 1)))
+
+
 def menu_row():
     y = 0
     return el("MenuButtons", (0.5, 0), (0, 150), (1000, 150), active=False,
@@ -361,15 +375,21 @@ def settings():
            comps=[image("", PANEL, 56, raycastTarget=True, outlineWidth=6, outlineColor=CYAN)],
            children=[
                el("Heading", (0.5, 1), (0, -100), (560, 120), comps=[text("SETTINGS", 84, CYAN, outline=6)]),
-               *switch_row("SOUND", 60, "SoundOnBtn", "SoundOffBtn", "icon_sound_on", "icon_sound_off", "ToggleSound"),
-               *switch_row("MUSIC", -140, "MusicOnBtn", "MusicOffBtn", "icon_music_on", "icon_music_off",
+               *switch_row("SOUND", 150, "SoundOnBtn", "SoundOffBtn", "icon_sound_on", "icon_sound_off", "ToggleSound"),
+               *switch_row("MUSIC", -15, "MusicOnBtn", "MusicOffBtn", "icon_music_on", "icon_music_off",
                            "ToggleMusic"),
-               el("FlashingLabel", (0.5, 0.5), (-150, -320), (360, 100), comps=[text("FEWER FLASHES", 52, WHITE, "left")]),
-               el("FlashingBtn", (0.5, 0.5), (220, -320), (220, 110),
+               el("FlashingLabel", (0.5, 0.5), (-150, -170), (360, 100), comps=[text("FEWER FLASHES", 52, WHITE, "left")]),
+               el("FlashingBtn", (0.5, 0.5), (220, -170), (220, 110),
                   comps=[image("", [0.42, 0.42, 0.5, 1], 55),
                          button([click(UI + "/SettingsUI/Panel/FlashingBtn", "ReducedFlashingSwitch", "Toggle")]),
                          {"type": "ReducedFlashingSwitch", "onColor": GREEN, "offColor": [0.42, 0.42, 0.5, 1]}],
                   children=[el("Label", size=(220, 110), comps=[text("OFF", 52)])]),
+               # The sync pad takes its press as it begins (a tap's moment), not as a button's release.
+               el("SyncLabel", (0.5, 0.5), (-150, -315), (360, 100), comps=[text("TAP SYNC", 52, WHITE, "left")]),
+               el("SyncBtn", (0.5, 0.5), (220, -315), (220, 110),
+                  comps=[image("", [0.36, 0.34, 0.62, 1], 55, raycastTarget=True),
+                         {"type": "AudioCalibration", "label": {"ref": UI + "/SettingsUI/Panel/SyncBtn/Label"}}],
+                  children=[el("Label", size=(220, 110), comps=[text("0 MS", 48)])]),
                icon_button("CloseBtn", 360, 300, "icon_close", RED, [ui_click("HideSettingsUI")], 110),
            ]),
     ])
@@ -418,8 +438,8 @@ def run_feedback(children):
             "scale": [[0, [0.7, 0.7, 1]], [0.12, [1.2, 1.2, 1]], [0.25, [1, 1, 1]]]}
     flash = {"state": "Flash", "length": 0.4, "next": "Off", "alpha": [[0, 1], [0.4, 0]]}
     layer = [
-        el("ScorePop", (0.5, 1), (300, -300), (320, 140),
-           comps=[text("+1", 96, GOLD, outline=8),
+        el("ScorePop", (0.5, 1), (300, -300), (440, 200),
+           comps=[text("+1", 72, GOLD, outline=8),
                   animator(["Hidden", "Pop"], clips=[{"state": "Hidden", "alpha": [[0, 0]]}, rise])]),
         el("JumpHint", (0.5, 0), (0, 330), (900, 130), active=False,
            comps=[text("Hold to jump", 80, WHITE, outline=8),
@@ -457,13 +477,16 @@ def main_canvas():
                "shareScoreBtn": {"ref": c + "GameOverPanel/ShareScoreBtn"},
                "watchRewardedAdBtn": {"ref": c + "WatchAdBtn"}}
     children = [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
-                watch_ad(), daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen(),
+                watch_ad(), daily_reward(), daily_run(), menu_row(), pause_button(), countdown(), settings(), reward_screen(),
                 share_ui()]
     feedback, layer = run_feedback(children)
     return {"name": UI, "layer": "UI",
             "components": [canvas(0), manager,
                            {"type": "PauseController", "pauseButton": {"ref": c + "PauseBtn"},
-                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}, feedback],
+                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}, feedback,
+                           {"type": "DailyRunController", "dailyRunBtn": {"ref": c + "DailyRunBtn"},
+                            "gameoverDailyBest": {"ref": c + "GameOverPanel/GameOverDailyBest"},
+                            "gameoverSongBest": {"ref": c + "GameOverPanel/GameOverSongBest"}}],
             "children": children + layer}
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the beat-laid course segments (assets/templates/seg_*.json, the ones named in LAYOUTS)
 and the course part of assets/scenes/GameScene.json: the design-time first segment, the segment
-list and the difficulty tiers. Run it from anywhere after changing a layout:
+list and the difficulty mix. Run it from anywhere after changing a layout:
     python3 tools/content/segments.py
 
 The beat grid. Layouts are drawn on a grid of half beats at a design tempo of 120 bpm at the
@@ -22,7 +22,7 @@ first 4 cells are open on both lanes; the same lane's hazards are at least 8 cel
 they alternate at 4; and a landing place is open for at least 3 cells past the end of the other
 lane's hazard. A "wait" is a hazard in one's lane while the other lane is still closed at the
 place an early jump would land: the jump must come late, and the width of that window is what
-the tiers tighten."""
+the mix tightens."""
 import json
 import os
 import sys
@@ -42,63 +42,72 @@ SPIKE_COLOR = [0.95, 0.2, 0.25, 1]
 SLAB_COLOR = [0.75, 0.4, 0.3, 1]
 BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 
-# Every jump the perfect player has to make takes off on a whole beat (an even cell): it
-# jumps about a second (4 cells) before a hazard in its lane, so those hazards start on even
-# cells. A "wait" lets it go only once the other lane's hazard has passed the landing place,
-# 2.8 cells before that hazard's end: a wide wait (a hazard on an odd cell in one's lane, the
-# other lane's ending on the same cell) and a narrow one (one's own on an even cell, the other
-# lane's ending a cell later) both take off on a beat. Two jumps a beat apart (a double) are
-# the most in a row: the second is taken on landing, a little late, and a third would drift
-# off the beat; after a double, the hazard in the lane it lands in is 6 cells on, as a jump
-# taken on landing looks further ahead in cells at a fast tempo. Hazards stay at most 2 cells long where the player lands right after them, so
-# a tempo between 100 and 140 bpm (a jump of 3.3 to 4.7 cells) still finds every landing open.
+# Every hazard starts on a whole beat (an even cell) and carries a take-off mark: the whole
+# beat on which a jump clears it, written into the template as a TakeoffMark (the game judges
+# take-offs against it and draws it on the road). The jump keeps its fixed second at every
+# tempo, so a mark is checked at each song's tempo (TEMPOS): taking off on it must leave at
+# least MIN_MARGIN seconds to every edge of its safe window (off the hazard before it starts,
+# landing past the other lane's hazard, standing again before the next mark, and the last
+# landing off the segment before the next one's first mark at its start). The mark is the first
+# beat from two before the hazard that does: the beat a player who sees the hazard coming
+# would take. A "wait" is a hazard whose other lane is still closed where a jump two beats
+# before would land: the other lane's hazard ends on the beat one's own starts, so the beat
+# before is the take-off, in the middle of its window at every tempo. Hazards two beats apart
+# in turn (a double) take off three beats apart: a jump at 128 bpm lasts 2.13 beats, and the
+# player must stand again before the next take-off.
 # No segment is longer than 4 bars: the clean-up behind the player removes a segment 350
 # units after its start, and 4 bars stretched to 100 bpm are 317.
 #
 # Single hazards: one hazard at a time, 8-10 cells (2.0-2.5 s) apart, wide waits.
-# Combinations: 6 cells (1.5 s) apart, narrow waits, a double.
+# Combinations: 6 cells (1.5 s) apart, waits, a double.
 # Dense: a double and a 1.5 s step in every segment (a median near 1.25 s).
-# Narrow: the same pace with narrow waits in most segments.
+# Waits: the same pace with waits in most segments.
 # MIX below ramps them in over a run.
 # Each layout: its length in bars, then the left and the right lane as hazards on open ground,
 # "_4-5" a gap over cells 4 to 5, "^24" spikes on cell 24, "b16-18" a cracked slab, "#4" a
 # block. Each holds four jumps, and a wait in some: 4-5 decisions.
+# The last-moment jumps' room to their window's edges (seconds; MIN_MARGIN below for the rest):
+# their window is 0.26-0.33 s wide with the mark in its middle to 36 ms (96 ms left at 112 bpm,
+# 150 at 120), more than a hand that waits to see the landing open has.
+NARROW = 0.09
 LAYOUTS = {
     # single hazards
     "seg_steps": (4, "_4-5 _20-21", "_12-13 _28-29"),
     "seg_cracked": (4, "b4-7 _20-21", "^12 ^28"),
-    "seg_late_ledge": (4, "_4-5 ^21", "_12-20 ^28"),
-    "seg_ledge_wait": (4, "_4-5 _20-21", "_12-20 ^28"),
+    "seg_late_ledge": (4, "_4-5 ^20", "_12-19 ^28"),
+    "seg_ledge_wait": (4, "_4-5 _20-21", "_12-19 ^28"),
     "seg_spike_double": (4, "^4 _20-21", "^8 ^28"),
     # combinations
     "seg_stairs": (3, "_4-5 _16-17", "_10-11 _22-23"),
-    "seg_hold_on": (3, "_4-5 ^14", "_10-14 ^22"),
-    "seg_gap_wait": (3, "^4 _13-14", "_8-12 ^20"),
+    "seg_hold_on": (3, "_4-5 ^14", "_10-13 ^22"),
+    "seg_gap_wait": (3, "^4 _14-15", "_8-13 ^20"),
     "seg_slab_spikes": (3, "^4 b16-18", "b10-12 ^22"),
     "seg_triple": (3, "^4 ^14", "^8 ^20"),
-    "seg_blocks_wait": (3, "#4 #14", "_10-14 ^22"),
+    "seg_blocks_wait": (3, "#4 #14", "_10-13 ^22"),
     # dense
-    "seg_doubles": (3, "_4-5 _14-15", "^8 _18-19"),
-    "seg_double_late": (3, "^4 _18-19", "^8 ^22"),
-    "seg_wait_run": (3, "_4-5 ^14", "_8-14 ^22"),
-    "seg_slab_run": (3, "_4-5 b14-15", "b8-9 ^18"),
-    # narrow waits
-    "seg_quad_wait": (3, "^4 ^14", "_8-14 ^22"),
-    "seg_block_run": (3, "#4 #14", "^8-14 ^22"),
-    # The other lane opens only just before one's own spikes (a spike on an odd cell, the
-    # ledge ending two cells later): a last-moment jump, which a player who waits to see the
-    # landing open makes only with a quick hand.
-    "seg_last_moment": (3, "^4 ^15", "_8-16 ^22"),
+    "seg_doubles": (3, "_4-5 _16-17", "^8 _20-21"),
+    "seg_double_late": (3, "^4 _16-17", "^8 ^22"),
+    "seg_wait_run": (3, "_4-5 ^14", "_8-13 ^22"),
+    "seg_slab_run": (3, "_4-5 b16-17", "b8-9 ^20"),
+    # waits
+    "seg_quad_wait": (3, "^4 ^14", "_8-13 ^22"),
+    "seg_block_run": (3, "#4 #14", "^8-13 ^22"),
+    # The other lane opens only just before one's own spikes (a spike on a half beat, the ledge
+    # ending a beat later): a last-moment jump, 0.3 s of window with its mark on the beat in
+    # the middle, which a player who waits to see the landing open makes only with a quick hand.
+    "seg_last_moment": (3, "^4 ^15", "_8-16 ^22", NARROW),
     # The same last moment before a gap and before a block, so that one hazard does not hold
     # all of a quick player's deaths.
-    "seg_last_gap": (3, "^4 _15-16", "_8-16 ^22"),
-    "seg_last_block": (3, "#4 #15", "_8-16 ^22"),
-    # ... and with the other lane closed by spikes and by a cracked slab instead of a ledge.
-    "seg_last_spikes": (3, "^4 ^15", "^8-16 ^22"),
-    "seg_last_slab": (3, "^4 ^15", "b8-16 ^22"),
-    "seg_last_wall": (3, "^4 ^15", "#8-16 ^22"),
+    "seg_last_gap": (3, "^4 _15-16", "_8-16 ^22", NARROW),
+    "seg_last_block": (3, "#4 #15", "_8-16 ^22", NARROW),
+    # ... and with the other lane closed by spikes, a cracked slab or blocks instead of a ledge,
+    # its last cell a gap: a landing a hair short over spikes catches the body's back as it comes
+    # down, where over a gap only the feet count (the catch of a 15 fps frame at 112 bpm).
+    "seg_last_spikes": (3, "^4 ^15", "^8-15 _16 ^22", NARROW),
+    "seg_last_slab": (3, "^4 ^15", "b8-15 _16 ^22", NARROW),
+    "seg_last_wall": (3, "^4 ^15", "#8-15 _16 ^22", NARROW),
     # A long wait beside a ledge before the last moment, in the segment's fourth bar.
-    "seg_last_long": (4, "^4 ^23", "_8-24 ^30"),
+    "seg_last_long": (4, "^4 ^23", "_8-24 ^30", NARROW),
     # Islands that zigzag: each lane's gap runs on while the other's ground carries the runner.
     "seg_zigzag_run": (4, "_4-9 _20-25", "_12-17 _28-29"),
 }
@@ -125,19 +134,19 @@ MOVING = {
 # course laid before the run and its first seconds hold single hazards only.
 EASY = [(0, 3), (15, 1.5), (45, 0.4), (120, 0.25)]
 MOVED = [(5, 0), (30, 1), (120, 0.6)]
+LAST = [(5, 0), (30, 1.0)]
 MIX = {
     "seg_steps": EASY, "seg_cracked": EASY, "seg_late_ledge": EASY, "seg_ledge_wait": EASY,
     "seg_spike_double": EASY, "seg_zigzag_run": [(5, 0), (20, 1.5), (60, 1), (180, 0.6)],
     "seg_side_carry": MOVED, "seg_enemy_lane": MOVED, "seg_forward_ride": MOVED,
     "seg_stairs": [(5, 0.3), (20, 1.5)], "seg_hold_on": [(5, 1), (20, 1.5)], "seg_gap_wait": [(5, 0.3), (20, 1.5)],
-    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 1), (20, 1.5)],
+    "seg_slab_spikes": [(5, 0.3), (20, 1.5)], "seg_triple": [(5, 2), (20, 2)],
     "seg_blocks_wait": [(10, 0), (40, 1.5)],
     "seg_doubles": [(15, 0), (60, 1.5)], "seg_double_late": [(15, 0), (60, 1.5)],
     "seg_wait_run": [(20, 0), (60, 1.5)], "seg_slab_run": [(20, 0), (60, 1.5)],
     "seg_quad_wait": [(20, 0), (60, 1.5)], "seg_block_run": [(30, 0), (90, 1.5)],
-    "seg_last_moment": [(15, 0), (60, 0.75)], "seg_last_spikes": [(15, 0), (60, 0.75)],
-    "seg_last_slab": [(15, 0), (60, 0.75)], "seg_last_wall": [(15, 0), (60, 0.75)],
-    "seg_last_long": [(15, 0), (60, 0.75)],
+    "seg_last_moment": LAST, "seg_last_spikes": LAST, "seg_last_slab": LAST, "seg_last_wall": LAST,
+    "seg_last_long": LAST,
     "seg_last_gap": [(30, 0), (90, 0.5)], "seg_last_block": [(30, 0), (90, 0.5)],
 }
 
@@ -148,6 +157,24 @@ SIGNATURES = [
     {"song": "", "minIntensity": 0.8, "boost": 3.0,
      "templates": ["seg_zigzag_run", "seg_stairs", "seg_doubles", "seg_triple", "seg_enemy_lane"]},
 ]
+
+# The tempos of the game's songs (audio/songs/songs.json): every mark must hold at each.
+TEMPOS = (112.0, 120.0, 128.0)
+# The physical edges of a safe window, in seconds of running: a take-off this long before a
+# hazard's start clears it (the body's front and the first rise of the arc), a landing this long
+# after the other lane's hazard ends stands on ground; and a jump ends this long before the
+# player can take off again (the ground check after landing).
+EDGE = 0.1
+STAND = 0.05
+JUMP_SECONDS = 1.0
+# Room a take-off on its mark leaves to the nearest edge of its window at every tempo: three
+# deviations of the built-in rhythm player's casual timing (60 ms) and then some.
+MIN_MARGIN = 0.3
+# A sideways platform takes the runner across in this long; a landing on a platform lands
+# within this many cells of its start.
+CARRY_SECONDS = 0.75
+CARRY_CELLS = 4
+MARK_COLOR = {"L": [0.62, 0.56, 1.0, 1], "R": [0.5, 0.78, 1.0, 1]}
 
 # The design-time segment: open floor for the spawn and the first jump, two bars long, so the
 # first hazard of a run comes 3-4 s after the start.
@@ -164,6 +191,106 @@ def lane_cells(bars, spec):
             assert cells[i] == ".", f"cells overlap at {i} in {spec!r}"
             cells[i] = kind
     return "".join(cells)
+
+
+def hazards(bars, left, right, part=None):
+    """The layout's hazards in the order the player meets them: (start, end) in beats from the
+    segment's start, the lane ("L" or "R") and how it is passed: "jump" (a take-off clears it),
+    or, for a moving part, "carry" (a gap with a platform that takes the runner to the other
+    lane), "ride" (a gap with a platform that rides it over) or "enemy" (one shuttling along a
+    lane the runner keeps out of)."""
+    lanes = {"L": lane_cells(bars, left), "R": lane_cells(bars, right)}
+    kind, side, first, cells = part[:4] if part else (None, None, 0, 0)
+    if kind in ("side", "forward"):
+        lane = list(lanes[side])
+        for i in range(first, first + cells):
+            lane[i] = "_"
+        lanes[side] = "".join(lane)
+    out = []
+    for s, lane in lanes.items():
+        for a, b in runs(lane, "_^b#"):
+            how = "jump"
+            if s == side and a <= first < b and kind in ("side", "forward"):
+                how = "carry" if kind == "side" else "ride"
+            out.append((a / 2, b / 2, s, how))
+    if kind == "enemy":
+        out.append((first / 2, (first + cells) / 2, side, "enemy"))
+    out.sort()
+    return out
+
+
+def check_lanes(name, hz):
+    """The runner enters and leaves in the left lane, each jump and platform in its own lane
+    taking it across (a ride keeps it), an enemy in the lane it is not in."""
+    lane = "L"
+    for start, _, side, how in hz:
+        if how == "enemy":
+            assert side != lane, f"{name}: the enemy at beat {start} is in the runner's lane"
+            continue
+        assert side == lane, f"{name}: the hazard at beat {start} is not in the runner's lane"
+        if how != "ride":
+            lane = "R" if lane == "L" else "L"
+    assert lane == "L", f"{name}: the runner leaves in the right lane"
+
+
+def mark_margin(hz, marks, k, bpm, length):
+    """Seconds from mark k (of the hazards jumped) to the nearer edge of its safe window at
+    `bpm` (negative outside)."""
+    per_s = bpm / 60.0  # beats a second
+    jump = JUMP_SECONDS * per_s
+    start, _, side, _ = [h for h in hz if h[3] == "jump"][k]
+    other = "R" if side == "L" else "L"
+    hi = start - EDGE * per_s
+    lo = marks[k - 1] + jump + STAND * per_s if k > 0 else -1e9
+    for a, b, s, how in hz:
+        if s == other and a < start:
+            # The landing is past what the other lane held before.
+            lo = max(lo, b + EDGE * per_s - jump)
+        elif s == other and how == "jump":
+            # It leaves time to stand before the next take-off.
+            hi = min(hi, a - EDGE * per_s - STAND * per_s - jump)
+        elif s == other and how in ("carry", "ride"):
+            # A landing on the platform of the lane lands on its start.
+            hi = min(hi, a + CARRY_CELLS / 2 - EDGE * per_s - jump)
+        if how == "carry" and s == other and a < start:
+            # Carried across, the runner stands again once the platform stops.
+            lo = max(lo, a + (CARRY_SECONDS + STAND) * per_s)
+    # The last landing before the next segment's first mark, which may come on its start.
+    hi = min(hi, length - STAND * per_s - jump)
+    return min(marks[k] - lo, hi - marks[k]) / per_s
+
+
+def takeoff_marks(name, bars, hz, margin=MIN_MARGIN):
+    """Each jumped hazard's take-off mark in beats from the segment's start (a whole beat, or a
+    half beat where no whole one serves), with its lane."""
+    check_lanes(name, hz)
+    jumps = [h for h in hz if h[3] == "jump"]
+    marks = []
+    for k, (start, _, _, _) in enumerate(jumps):
+        assert start * 2 == int(start * 2), f"{name}: hazard {k + 1} does not start on a half beat"
+        first = max(0.0, float(int(start)) - 2.0)
+        whole = [first + i for i in range(3) if first + i < start]
+        for beat in whole + [b + 0.5 for b in whole if b + 0.5 < start]:
+            trial = marks + [beat]
+            if all(mark_margin(hz, trial, k, bpm, bars * 4) >= margin for bpm in TEMPOS):
+                marks.append(beat)
+                break
+        else:
+            raise AssertionError(f"{name}: no beat before hazard {k + 1} leaves {margin} s to its window's edges")
+    # A later mark may have narrowed an earlier one's window (the landing before it): all again.
+    for k in range(len(jumps)):
+        for bpm in TEMPOS:
+            assert mark_margin(hz, marks, k, bpm, bars * 4) >= margin, f"{name}: mark {k + 1} at {bpm} bpm"
+    return [(m, side) for m, (_, _, side, _) in zip(marks, jumps)]
+
+
+def mark_object(side, k, beat):
+    """A faint line across the lane on the take-off beat, carrying the mark for the game."""
+    z = beat * 2 * CELL
+    return {"name": f"Mark{side}{k}", "layer": "Ignore Raycast", "position": [LANE_X[side], 0.06, z],
+            "components": [{"type": "TakeoffMark", "beat": beat, "lane": -1 if side == "L" else 1},
+                           {"type": "MeshRenderer", "mesh": "box", "material": "course", "color": MARK_COLOR[side],
+                            "size": [13, 0.1, 0.8]}]}
 
 
 def box(name, x, y, z, size, color, layer, tag=None, trigger=False, sized_mesh=True):
@@ -189,7 +316,7 @@ def runs(lane, chars):
     return out
 
 
-def segment(name, lanes):
+def segment(name, lanes, marks=()):
     n = len(lanes[0])
     assert all(len(l) == n for l in lanes), f"{name}: lanes of different lengths"
     assert n % BAR == 0, f"{name}: {n} cells is not a whole number of bars"
@@ -220,6 +347,10 @@ def segment(name, lanes):
                 {"type": "BrokenPlane", "brokenPlaneRigidbody": {"ref": f"{name}/{holder}/Slab"}},
                 {"type": "BoxCollider", "isTrigger": True, "center": [x, 4, z], "size": [14, 6, d]}],
                 "children": [slab]})
+    counts = {"L": 0, "R": 0}
+    for beat, side in marks:
+        counts[side] += 1
+        children.append(mark_object(side, counts[side], beat))
     return {"name": name, "layer": "Ignore Raycast", "components": [
         {"type": "PlaneScript", "planeHolderSize": [0, 0, length]},
         {"type": "BoxCollider", "isTrigger": True, "center": [0, 10, length / 2], "size": [60, 40, length]}],
@@ -256,7 +387,7 @@ def moving_part(name, kind, side, first, cells, ride=0):
                      platform]}]
 
 
-def moving_segment(name, bars, left, right, part):
+def moving_segment(name, bars, left, right, part, marks):
     """A layout whose lane `part` names has a moving hazard: a platform stands in a gap of its
     lane (the gap drawn under it), an enemy over open ground."""
     kind, side, first, cells = part[:4]
@@ -270,7 +401,7 @@ def moving_segment(name, bars, left, right, part):
         lanes[k] = "".join(lane)
     else:
         assert set(lanes[k][first:first + cells]) <= {"."}, f"{name}: the enemy's cells are not open ground"
-    seg = segment(name, lanes)
+    seg = segment(name, lanes, marks)
     seg["children"] += moving_part(name, kind, side, first, cells, *part[4:])
     return seg
 
@@ -311,20 +442,27 @@ def update_scene():
     for c in ground["components"]:
         if "size" in c:
             c["size"][2] = length
+    # The marks in the templates are judged by the take-off judge beside the hazard score.
+    score = next(o for o in scene["objects"] if o["name"] == "HazardScore")
+    if not any(c["type"] == "TakeoffJudge" for c in score["components"]):
+        score["components"].append({"type": "TakeoffJudge"})
     write_json(SCENE, mark(scene, TOOL, "the Course's Planes components PlaneManager.planeHolderTemplateList and "
-                                         "DifficultyCurve, and the size of Course/FirstSegment"))
+                                         "DifficultyCurve, the size of Course/FirstSegment and the TakeoffJudge "
+                                         "on HazardScore"))
 
 
 TOOL = "tools/content/segments.py"
 
 
 def main():
-    for name, (bars, left, right) in LAYOUTS.items():
+    for name, (bars, left, right, *margin) in LAYOUTS.items():
         lanes = (lane_cells(bars, left), lane_cells(bars, right))
-        write_json(os.path.join(TEMPLATES, name + ".json"), mark(segment(name, lanes), TOOL, "the whole file"))
+        marks = takeoff_marks(name, bars, hazards(bars, left, right), *margin)
+        write_json(os.path.join(TEMPLATES, name + ".json"), mark(segment(name, lanes, marks), TOOL, "the whole file"))
     for name, (bars, left, right, part) in MOVING.items():
+        marks = takeoff_marks(name, bars, hazards(bars, left, right, part))
         write_json(os.path.join(TEMPLATES, name + ".json"),
-                   mark(moving_segment(name, bars, left, right, part), TOOL, "the whole file"))
+                   mark(moving_segment(name, bars, left, right, part, marks), TOOL, "the whole file"))
     known = set(LAYOUTS) | set(MOVING)
     for n in list(MIX) + [t for s in SIGNATURES for t in s["templates"]]:
         assert n in known, f"the mix names unknown segment {n}"

@@ -4,10 +4,11 @@ through the General MIDI soundfont with fluidsynth and encoded as MP3, Ogg Vorbi
 ffmpeg. Beside each song a .truth.json holds the MIDI's own beat grid (the truth), its bars,
 meter, tempo and sections. The set is fixed: change it and earlier figures mean nothing.
 
-usage: tools/songset/make_songset.py OUT_DIR [--held-out SEED]
+usage: tools/songset/make_songset.py OUT_DIR [--held-out SEED [--spread FRACTION]]
   (needs fluidsynth, fluid-soundfont-gm, ffmpeg, python3-mido; about 15 s on four cores)
   --held-out SEED: a set the analyser was not tuned on, to check it generalises: the same grooves
-  with another seed (keys, chords, timing, drift) and each tempo moved by up to 12 %. Its MIDI
+  with another seed (keys, chords, timing, drift) and each tempo moved by up to 12 % (or by up to
+  FRACTION with --spread: 0.25 takes the ballad below 60 bpm and punk past 200). Its MIDI
   has one tempo, the drift written into the notes' ticks, so its truth is exact: fluidsynth's
   player runs about 0.13 ms late per tempo event, and the fixed set's one tempo event a beat
   makes its audio run behind its truth by that much a beat (0.03 % of the time)."""
@@ -188,10 +189,10 @@ def comp_pattern(name, meter):
         (0, meter / 2, 80, "chord"), (meter / 2, meter / 2, 75, "chord")]
 
 
-def build_song(spec, rng, vary_tempo=False, exact=False):
+def build_song(spec, rng, vary_tempo=False, exact=False, spread=0.12):
     name, meter, bpm, bars, timing, swing, programs = spec
     if vary_tempo:
-        bpm = round(bpm * rng.uniform(0.88, 1.12), 1)
+        bpm = round(bpm * rng.uniform(1 - spread, 1 + spread), 1)
         bars = min(bars, 40)
     beats = meter * bars
     tempi = tempo_curve(timing, bpm, beats + 1, rng)
@@ -297,14 +298,19 @@ def render(job):
 
 
 def main():
-    held_out = len(sys.argv) == 4 and sys.argv[2] == "--held-out"
+    held_out = len(sys.argv) in (4, 6) and sys.argv[2] == "--held-out"
+    spread = 0.12
+    if len(sys.argv) == 6:
+        if sys.argv[4] != "--spread" or not 0.0 <= float(sys.argv[5]) < 0.5:
+            sys.exit(__doc__)
+        spread = float(sys.argv[5])
     if len(sys.argv) != 2 and not held_out:
         sys.exit(__doc__)
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     rng = random.Random(int(sys.argv[3]) if held_out else SEED)
     for spec in SONGS:
-        midi, truth = build_song(spec, rng, held_out, held_out)
+        midi, truth = build_song(spec, rng, held_out, held_out, spread)
         midi.save(os.path.join(out, spec[0] + ".mid"))
         with open(os.path.join(out, spec[0] + ".truth.json"), "w") as f:
             json.dump(truth, f)

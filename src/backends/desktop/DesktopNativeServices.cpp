@@ -92,6 +92,11 @@ void DesktopNativeServices::Reap() {
 
 bool DesktopNativeServices::Spawn(const std::vector<std::string>& argv) {
   if (options_.spawn) return options_.spawn(argv);
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs; the browser build's services open addresses themselves.
+  Log::Warning("native: cannot start ", argv.empty() ? std::string("a program") : argv[0], " in a page");
+  return false;
+#else
   Reap();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -104,6 +109,7 @@ bool DesktopNativeServices::Spawn(const std::vector<std::string>& argv) {
   }
   children_.push_back(pid);
   return true;
+#endif
 }
 
 void DesktopNativeServices::Alert(const std::string& title, const std::string& message,

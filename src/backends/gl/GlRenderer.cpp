@@ -30,11 +30,14 @@ bool PixelsFit(int width, int height, std::span<const uint8_t> rgba) {
 }  // namespace
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::unique_ptr<Font> font) {
+#ifndef __EMSCRIPTEN__
+  // The browser build asks for WebGL 2 (OpenGL ES 3.0) and has nothing else to fall back on.
   int version = epoxy_gl_version();
   if (version < 33 || !epoxy_is_desktop_gl()) {
     Log::Error("render: OpenGL 3.3 core is needed, the current context offers ", version / 10, ".", version % 10);
     return nullptr;
   }
+#endif
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
   std::string error;
   if (!renderer->Init(error)) {

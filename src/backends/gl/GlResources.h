@@ -4,7 +4,7 @@
 
 #include "backends/gl/MeshBuilder.h"
 
-#include <epoxy/gl.h>
+#include "backends/gl/GlApi.h"
 
 #include <cstdint>
 #include <span>

@@ -266,7 +266,7 @@ GLuint Link(const std::string& header, const char* vertex, const char* fragment,
 }  // namespace
 
 bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
-  std::string header = "#version 330 core\n";
+  std::string header = GlslHeader();
   if (shading == Shading::Course) header += "#define COURSE\n";
   if (shading == Shading::Unlit) header += "#define UNLIT\n";
   out.id = Link(header, kSceneVertex, kSceneFragment, error, shading == Shading::Course ? kSkyFunction : "");
@@ -289,7 +289,7 @@ bool BuildSceneProgram(Shading shading, SceneProgram& out, std::string& error) {
 }
 
 bool BuildSkyProgram(SkyProgram& out, std::string& error) {
-  out.id = Link("#version 330 core\n", kSkyVertex, kSkyFragment, error, kSkyFunction);
+  out.id = Link(GlslHeader(), kSkyVertex, kSkyFragment, error, kSkyFunction);
   if (!out.id) return false;
   out.invViewProj = glGetUniformLocation(out.id, "uInvViewProj");
   out.top = glGetUniformLocation(out.id, "uSkyTop");
@@ -300,7 +300,7 @@ bool BuildSkyProgram(SkyProgram& out, std::string& error) {
 
 bool BuildUiProgram(int kind, UiProgram& out, std::string& error) {
   static const char* const kDefines[] = {"", "#define SHAPE\n", "#define IMAGE\n", "#define GLYPH\n"};
-  const std::string header = std::string("#version 330 core\n") + kDefines[std::clamp(kind, 0, 3)];
+  const std::string header = std::string(GlslHeader()) + kDefines[std::clamp(kind, 0, 3)];
   out.id = Link(header, kUiVertex, kUiFragment, error);
   if (!out.id) return false;
   out.screen = glGetUniformLocation(out.id, "uScreen");

@@ -4,7 +4,7 @@
 
 #include "platform/Render.h"
 
-#include <epoxy/gl.h>
+#include "backends/gl/GlApi.h"
 
 #include <string>
 

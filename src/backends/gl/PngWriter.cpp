@@ -11,6 +11,16 @@
 
 namespace lb {
 
+std::string EncodePng(std::span<const uint8_t> rgba, int width, int height) {
+  if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return {};
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) return {};
+  return png;
+}
+
 bool WritePngFile(const std::filesystem::path& path, std::span<const uint8_t> rgba, int width, int height,
                   std::string& error) {
   if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
@@ -19,11 +29,8 @@ bool WritePngFile(const std::filesystem::path& path, std::span<const uint8_t> rg
   }
   // Encoded in memory, then written whole through the one helper that never follows a link
   // left at the temporary name.
-  std::string png;
-  const auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
-  };
-  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+  const std::string png = EncodePng(rgba, width, height);
+  if (png.empty()) {
     error = "cannot encode " + path.string();
     return false;
   }

@@ -142,8 +142,10 @@ void ScriptedInput::SampleAt(long frame, double seconds, InputState& state) {
   state.BeginFrame();
   while (next_ < changes_.size() && changes_[next_].frame <= frame) Apply(changes_[next_++], state);
   // The clock sums frame times: a frame meant to begin on a time may fall a rounding short of it.
-  while (nextTimed_ < timed_.size() && timed_[nextTimed_].time <= seconds + kTimeSlack)
+  while (nextTimed_ < timed_.size() && timed_[nextTimed_].time <= seconds + kTimeSlack) {
+    state.changeAge = seconds - timed_[nextTimed_].time;
     Apply(timed_[nextTimed_++], state);
+  }
 }
 
 void ScriptedInput::Apply(const Change& c, InputState& state) {

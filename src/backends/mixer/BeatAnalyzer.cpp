@@ -49,10 +49,13 @@ SongAnalysis BeatAnalyzer::Partial() {
   a.duration = a.analysed = Round4(double(state->frames) / kRate);
   a.loudness = std::round(state->loudness.Integrated() * 100.0) / 100.0;
   const OnsetData& data = state->onsets.Data();
-  const std::vector<float> envelope = OnsetEnvelope(data);
-  const double period = EstimatePeriod(envelope);
+  const std::vector<float> envelope = OnsetEnvelope(data, kTempoLowWeight);
+  const std::vector<float> phase = OnsetEnvelope(data, kPhaseLowWeight);
+  double period = EstimatePeriod(envelope);
   if (period <= 0.0) return a;
-  const std::vector<int> beatFrames = TrackBeats(envelope, LocalPeriods(envelope, period));
+  std::vector<int> beatFrames = TrackBeats(phase, LocalPeriods(envelope, period));
+  if (const double slower = CheckHalfTime(envelope, beatFrames, period); slower != period)
+    beatFrames = TrackBeats(phase, LocalPeriods(envelope, period = slower));
   for (int f : beatFrames) a.beats.push_back(Round4(OnsetData::FrameTime(f)));
   a.tempo = MedianTempo(a.beats);
   const BarChoice bars = FindBars(data, envelope, beatFrames);

@@ -15,10 +15,23 @@ namespace {
 constexpr double kMinBpm = 50.0, kMaxBpm = 220.0;
 // The prior on the tempo: log-normal around 115 bpm, an octave wide.
 constexpr double kPriorBpm = 115.0, kPriorOctaves = 1.0;
-constexpr int kCombTeeth = 8;
-// The kick band's share in the envelope: the beat is where kick and bass land, more often
-// than where the chords and the snare do (an oom-pah's off-beat chords are louder).
-constexpr float kEnvelopeLowWeight = 0.75f;
+constexpr int kCombTeeth = 12;
+// How fast the comb's teeth fade: the beat's own peak counts most, the bars' repeats less.
+constexpr double kCombFade = 0.75;
+// How hard a period is punished whose bar-length repeats fall between its multiples.
+constexpr double kBarFitPower = 2.0;
+// A pulse with nothing between its beats whose every other beat is weaker than this share of
+// the rest is the eighth notes of a slower beat (a slow song's eighths are 0.3 to 0.46 of its
+// beats; a click track's accented bar starts, 2/4 or 4/4, leave 0.57 and more, a waltz's beats
+// with nothing under them are alike).
+constexpr double kHalfTimeShare = 0.5;
+// Above this tempo such a pulse is an oom-pah's eighths already where its after-beats are under
+// this share of its beats (they are 0.6 to 0.67 of them; played at half time above 180 anyway).
+constexpr double kFastPulseBpm = 180.0, kFastHalfTimeShare = 0.7;
+// Nothing between the beats: the strongest onset mid-step under this share of the beats'.
+constexpr double kHalfTimeEmpty = 0.15;
+// Half time only down to here: below it the stronger beats are the bar's, not the song's beat.
+constexpr double kHalfTimeMinBpm = 55.0;
 // How hard a beat step that strays from the period is punished.
 constexpr double kTightness = 120.0;
 constexpr double kWindowSeconds = 8.0, kWindowHop = 2.0;
@@ -47,13 +60,27 @@ double PeakNear(const std::vector<double>& acf, double lag, int spread) {
   return best;
 }
 
-/// A period's evidence: its own peak and those of its multiples up to two bars of 4, weighed
-/// 1 / sqrt(k): a beat divides the bar, so the bar's repeats count for it, and a syncopated
+/// A period's evidence: its own peak and those of its multiples up to three bars of 4, weighed
+/// 1 / k^0.75: a beat divides the bar, so the bar's repeats count for it, and a syncopated
 /// period (a dotted eighth, three eighths) that never meets the bar loses to the beat.
 double Comb(const std::vector<double>& acf, double period) {
   double score = 0.0;
-  for (int k = 1; k <= kCombTeeth; ++k) score += PeakNear(acf, period * k, std::min(k, 3)) / std::sqrt(double(k));
+  for (int k = 1; k <= kCombTeeth; ++k)
+    score += PeakNear(acf, period * k, std::min(k, 3)) / std::pow(double(k), kCombFade);
   return score;
+}
+
+/// How well the song's bar fits a whole number of periods: the strongest repeat at 2, 3 or 4
+/// periods against the strongest anywhere from 1.5 to 4.5 periods (1 when the bar is a whole
+/// number of beats). A beat of two quarters in 3/4, or of three eighths in 4/4, has its bar at
+/// 1.5 or 2.67 periods and loses to the quarter, however alike their combs.
+double BarFit(const std::vector<double>& acf, double period) {
+  const int from = int(std::floor(period * 1.5)), to = std::min(int(acf.size()) - 1, int(std::ceil(period * 4.5)));
+  double anywhere = 0.0;
+  for (int lag = from; lag <= to; ++lag) anywhere = std::max(anywhere, acf[std::size_t(lag)]);
+  double whole = 0.0;
+  for (int m = 2; m <= 4; ++m) whole = std::max(whole, PeakNear(acf, period * m, 2));
+  return anywhere > 0.0 ? std::min(1.0, whole / anywhere) : 1.0;
 }
 
 double Prior(double period) {
@@ -100,11 +127,37 @@ std::vector<float> Detrended(const std::vector<float>& flux) {
 
 }  // namespace
 
-std::vector<float> OnsetEnvelope(const OnsetData& data) {
+std::vector<float> OnsetEnvelope(const OnsetData& data, float lowWeight) {
   std::vector<float> e = Detrended(data.flux);
   const std::vector<float> low = Detrended(data.lowFlux);
-  for (std::size_t i = 0; i < e.size(); ++i) e[i] += kEnvelopeLowWeight * low[i];
+  for (std::size_t i = 0; i < e.size(); ++i) e[i] += lowWeight * low[i];
   return e;
+}
+
+double CheckHalfTime(const std::vector<float>& e, const std::vector<int>& beats, double period) {
+  if (BpmOf(2.0 * period) < kHalfTimeMinBpm || beats.size() < 8) return period;
+  const int n = int(e.size());
+  const auto strongest = [&](int from, int to) {
+    float best = 0.0f;
+    for (int t = std::max(0, from); t <= std::min(n - 1, to); ++t) best = std::max(best, e[std::size_t(t)]);
+    return double(best);
+  };
+  // Each beat's strongest onset within two frames (an onset is seldom exactly on the frame), and
+  // the strongest in the middle third of each step, where a subdivision would sound.
+  double sums[2] = {0.0, 0.0}, between = 0.0;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    sums[i % 2] += strongest(beats[i] - 2, beats[i] + 2);
+    if (i + 1 < beats.size()) {
+      const int step = beats[i + 1] - beats[i];
+      between += strongest(beats[i] + (step + 2) / 3, beats[i] + 2 * step / 3);
+    }
+  }
+  const double weak = std::min(sums[0], sums[1]), strong = std::max(sums[0], sums[1]);
+  const double onBeats = (sums[0] + sums[1]) / double(beats.size());
+  const double subdivided = between / double(beats.size() - 1);
+  const double share = BpmOf(period) >= kFastPulseBpm ? kFastHalfTimeShare : kHalfTimeShare;
+  const bool alternates = strong > 0.0 && weak < share * strong;
+  return alternates && subdivided < kHalfTimeEmpty * onBeats ? 2.0 * period : period;
 }
 
 double EstimatePeriod(const std::vector<float>& e) {
@@ -116,7 +169,7 @@ double EstimatePeriod(const std::vector<float>& e) {
   double best = 0.0, bestScore = 0.0;
   // Candidates a tenth of a frame apart: the comb reads multiples, where a whole frame is coarse.
   for (double p = minPeriod; p <= maxPeriod; p += 0.1) {
-    const double score = Comb(acf, p) * Prior(p);
+    const double score = Comb(acf, p) * Prior(p) * std::pow(BarFit(acf, p), kBarFitPower);
     if (score > bestScore) bestScore = score, best = p;
   }
   if (best == 0.0) return 0.0;

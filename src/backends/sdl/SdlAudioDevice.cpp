@@ -68,7 +68,14 @@ SdlAudioDevice::~SdlAudioDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioDevice::EndFrame(double) { mixer.Update(); }
+void SdlAudioDevice::EndFrame(double) {
+  mixer.Update();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // Without threads nothing decodes ahead on its own: the frame tops the streams up, so the
+  // browser's audio callback (between frames, on this same thread) never waits for a decode.
+  mixer.Service();
+#endif
+}
 
 void SdlAudioDevice::SetPaused(bool paused) {
   if (started) SDL_PauseAudioDevice(device, paused ? 1 : 0);

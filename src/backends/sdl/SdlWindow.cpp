@@ -13,10 +13,17 @@ namespace lb {
 
 namespace {
 void RequestCoreContext() {
+#ifdef __EMSCRIPTEN__
+  // In a page: WebGL 2, which is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // The renderer may draw the 3D scene straight into the window, which then needs depth.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -110,8 +117,14 @@ bool SdlWindow::Open(const WindowConfig& config) {
   int major = 0, minor = 0;
   ContextVersion(major, minor);
   glVersion_ = major * 10 + minor;
-  if (glVersion_ < 33) {
-    Log::Error("window: the OpenGL context is version ", major, ".", minor, ", 3.3 core is needed");
+#ifdef __EMSCRIPTEN__
+  constexpr int kNeeded = 30;  // WebGL 2
+#else
+  constexpr int kNeeded = 33;
+#endif
+  if (glVersion_ < kNeeded) {
+    Log::Error("window: the OpenGL context is version ", major, ".", minor, ", ", kNeeded / 10, ".", kNeeded % 10,
+               " is needed");
     return false;
   }
   Log::Info("window: ", size.x, "x", size.y, " on SDL's ", SDL_GetCurrentVideoDriver(), " video driver, OpenGL ", major,
@@ -172,6 +185,11 @@ const char* SdlWindow::VideoDriver() const {
 }
 
 bool SdlWindow::SetVsync(bool on) {
+#ifdef __EMSCRIPTEN__
+  // A page's frames come with the browser's animation frames, which are the display's.
+  vsync_ = on;
+  return true;
+#endif
   if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) {
     vsync_ = on;
     return true;

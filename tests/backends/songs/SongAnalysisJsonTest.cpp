@@ -2,6 +2,8 @@
 // whose fields break the rules, is refused with a reason (and the cache is then redone).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/SongAnalysis.h"
 
 namespace lb::test {
@@ -54,12 +56,13 @@ TEST(SongAnalysisJson, RefusesAnotherVersionAndBrokenFields) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
+  const std::string version = "\"version\":" + std::to_string(kSongAnalysisVersion);
   const struct {
     std::string text;
     const char* says;
   } cases[] = {
-      {edit("\"version\":1", "\"version\":0"), "version 0"},
-      {edit("\"version\":1", "\"version\":\"1\""), "no version"},
+      {edit(version, "\"version\":0"), "version 0"},
+      {edit(version, "\"version\":\"1\""), "no version"},
       {edit("\"meter\":3", "\"meter\":5"), "meter"},
       {edit("0.9876", "0.2"), "rising"},
       {edit("\"tempo\":121.5", "\"tempo\":-3"), "tempo"},

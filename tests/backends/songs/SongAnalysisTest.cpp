@@ -1,11 +1,13 @@
 // The analyser on synthetic music with a known answer: click tracks of a given tempo, meter and
 // drift; the head alone; loudness against EBU R128's reference level; sections of a quiet start;
+// a fast waltz and a slow song with eighth notes, not taken at half or double time;
 // and the whole job from a file with its progress, head, cancel and bad-file results.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "support/SongFixtures.h"
 #include "backends/ffmpeg/FfmpegSongDecoder.h"
@@ -54,8 +56,41 @@ INSTANTIATE_TEST_SUITE_P(Grids, ClickTracks,
                          ::testing::Values(GridCase{"rock_120_in_4", 120, 120, 4}, GridCase{"waltz_96_in_3", 96, 96, 3},
                                            GridCase{"march_140_in_2", 140, 140, 2},
                                            GridCase{"live_100_to_106_in_4", 100, 106, 4},
-                                           GridCase{"slowing_150_to_144_in_3", 150, 144, 3}),
+                                           GridCase{"slowing_150_to_144_in_3", 150, 144, 3},
+                                           // Two beats of a fast 3/4 look as periodic as one: the
+                                           // bar, three beats, must hold the beat a whole number of times.
+                                           GridCase{"fast_waltz_170_in_3", 170, 170, 3}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+/// A slow song: on each beat a kick (60 Hz) and a hi-hat, a snare's noise on 2 and 4, and a
+/// quieter hi-hat on each off-beat eighth; nothing else between the beats.
+std::vector<float> SlowSongWithEighths(const std::vector<double>& beats, double seconds) {
+  std::vector<float> out(std::size_t(seconds * kRate), 0.0f);
+  std::mt19937 random(64);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  const auto add = [&](double at, double level, double hz, double decay, bool noisy) {
+    for (auto i = std::size_t(at * kRate); i < out.size() && i < std::size_t((at + 0.3) * kRate); ++i) {
+      const double t = double(i) / kRate - at;
+      const double tone = noisy ? noise(random) : std::sin(2 * std::numbers::pi * hz * t);
+      out[i] += float(level * std::exp(-t * decay) * tone);
+    }
+  };
+  for (std::size_t k = 0; k < beats.size(); ++k) {
+    add(beats[k], 0.7, 60.0, 14.0, false);
+    add(beats[k], 0.25, 7000.0, 60.0, false);
+    if (k % 2 == 1) add(beats[k], 0.3, 0.0, 25.0, true);
+    if (k + 1 < beats.size()) add((beats[k] + beats[k + 1]) / 2, 0.2, 7000.0, 60.0, false);
+  }
+  return out;
+}
+
+TEST(SongAnalysisTempo, ASlowSongIsNotTakenAtItsEighthNotes) {
+  const double seconds = 40.0;
+  const std::vector<double> truth = BeatGrid(64, 64, seconds, 0.37);
+  const SongAnalysis a = Analyse(SlowSongWithEighths(truth, seconds));
+  EXPECT_NEAR(a.tempo, 64.0, 0.04 * 64.0);
+  EXPECT_GE(BeatF(a.beats, truth), 0.95);
+}
 
 TEST(SongAnalysisEdges, SilenceAndScrapsGiveAnEmptyButValidResult) {
   for (std::size_t frames : {std::size_t(0), std::size_t(100), std::size_t(kRate / 2), std::size_t(20 * kRate)}) {

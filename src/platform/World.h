@@ -273,7 +273,7 @@ private:
   GameObject* BuildTemplate(std::string name, const nlohmann::json& data, std::string& error, int baseDepth = 0);
   /// The loader still building template `name` (not yet registered), or nullptr.
   SceneLoader* TemplateBeingBuilt(std::string_view name) const;
-  GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);
+  GameObject* CloneTree(const GameObject* original, Transform* parent);
   GameObject* InstantiatePlaced(const GameObject* original, Transform* parent, const glm::vec3* position,
                                 const glm::quat* rotation);
   void ActivateNewTree(GameObject* root);

@@ -221,7 +221,7 @@ Routine SoundManager::GetFFTData() {
 void SoundManager::SampleDown() { maxVol = SampleDownSpectrum(spectrum, sampleDownData, powerFactor); }
 
 void SoundManager::ReportBands(std::uint64_t sample) {
-  if (!world().HasEventSink()) return;
+  if (!world().WantsEvent("bands")) return;
   nlohmann::ordered_json values = nlohmann::ordered_json::array();
   for (float v : sampleDownData) values.push_back(v);
   EmitEvent("bands", {{"values", std::move(values)}, {"max", maxVol}, {"sample", sample}});

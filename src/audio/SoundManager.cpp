@@ -77,6 +77,8 @@ std::string SoundManager::NameOf(const Sound& sound) {
 }
 
 void SoundManager::ReportSound(const std::string& name, const char* channel, float volume, const char* action) const {
+  // Every jump and coin plays a sound: without an event file nobody reads these lines.
+  if (!world().WantsEvent("sound")) return;
   EmitEvent("sound", {{"name", name}, {"channel", channel}, {"volume", volume}, {"action", action}});
 }
 

@@ -2,11 +2,6 @@
 #include "backends/mixer/ClipStream.h"
 
 #include <algorithm>
-#include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "backends/mixer/MixerClip.h"
 
@@ -14,22 +9,7 @@ namespace lb {
 
 namespace {
 constexpr std::size_t kScratchFrames = 2048;
-
-/// A kept pass is tens of megabytes written once from start to end: in 4 KiB pages that is
-/// thousands of page faults (a few per cent of a headless run's CPU), in huge pages a few dozen.
-/// Only a hint; where the system has none the pages stay as they are.
-void PreferHugePages(const std::vector<float>& buffer) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kPage = 4096;
-  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (begin + buffer.capacity() * sizeof(float)) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)buffer;
-#endif
 }
-}  // namespace
 
 std::shared_ptr<ClipStream> ClipStream::Create(std::shared_ptr<const MixerClip> clip, std::int64_t startFrame,
                                                std::shared_ptr<KeepBudget> budget) {
@@ -114,7 +94,6 @@ void ClipStream::BeginPass() {
   }
   if (budget && budget->TryTake(clip->PassBytes())) {
     recording.reserve(static_cast<std::size_t>(passFrames) * channels);
-    PreferHugePages(recording);
     recordingPass = true;
   }
 }

@@ -9,11 +9,12 @@ must leave every file identical.
 file differs (with its first differing line); exit 1 when any differs."""
 import argparse
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
+
+from run_lengths import prepare_data
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -35,21 +36,11 @@ def name(run):
     return f"s{seed}-{level}-{fps}fps-{seconds}s-song{song}"
 
 
-def prepare_data(folder, song):
-    """A data folder whose store has `song` chosen (and unlocked), as the song list leaves it."""
-    db = sqlite3.connect(os.path.join(folder, "prefs.sqlite3"))
-    db.execute("CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
-    db.executemany("INSERT INTO prefs VALUES (?, 'int', ?)",
-                   [("Selectedsong", song), ("Unlockedhangersong%d" % song, 1)])
-    db.commit()
-    db.close()
-
-
 def play(game, run, out):
     seed, level, fps, seconds, song = run
-    with tempfile.TemporaryDirectory() as data:
-        if song:
-            prepare_data(data, song)
+    with tempfile.TemporaryDirectory() as scratch:
+        data = os.path.join(scratch, "data")
+        prepare_data(data, song)
         cmd = [game, "--headless", "--autoplay-skill", level, "--seed", str(seed), "--fps", str(fps),
                "--seconds", str(seconds), "--data-dir", data, "--events", out]
         done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)

@@ -4,8 +4,10 @@
 // to 10000 routines waiting for the next frame, against bare C++20 coroutines resumed from a
 // list of handles, the floor any scheduler sits on; and whole frames with and without routines.
 // Then the scene's own lookups: GetComponent on an object of several components (found last,
-// and not found), and one copy of a tree of objects whose components point at each other.
+// and not found), one copy of a tree of objects whose components point at each other, and one
+// event emitted to a sink that takes it or one that takes none (no line is then built).
 #include "engine/RoutineScheduler.h"
+#include "platform/EventStream.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
 
@@ -197,5 +199,27 @@ void BM_InstantiateTree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InstantiateTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+class CountingSink final : public lb::EventSink {
+public:
+  explicit CountingSink(bool wants) : wants_(wants) {}
+  void Write(const nlohmann::ordered_json& line) override { lines += line.size(); }
+  bool Wants(std::string_view) const override { return wants_; }
+  std::size_t lines = 0;
+
+private:
+  bool wants_;
+};
+
+void BM_EmitEvent(benchmark::State& state) {
+  lb::World world;
+  CountingSink sink(state.range(0) != 0);
+  world.SetEventSink(&sink);
+  for (auto _ : state) {
+    if (world.WantsEvent("walls")) world.Emit("walls", {{"bass", 123.5}, {"count", 4}});
+  }
+  benchmark::DoNotOptimize(sink.lines);
+}
+BENCHMARK(BM_EmitEvent)->ArgName("taken")->Arg(1)->Arg(0);
 
 BENCHMARK_MAIN();

@@ -46,7 +46,10 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
   return hash;
 }
 
-bool ReplayTap::Wants(std::string_view name) const { return InDigest(name) || (next_ && next_->Wants(name)); }
+// Besides the digest's, the tap reads the daily mode's own line (which day a run is of).
+bool ReplayTap::Wants(std::string_view name) const {
+  return InDigest(name) || name == "daily" || (next_ && next_->Wants(name));
+}
 
 void ReplayTap::Write(const nlohmann::ordered_json& line) {
   const auto found = line.find("event");

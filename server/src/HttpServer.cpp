@@ -48,7 +48,10 @@ HttpServer::HttpServer(ServerSettings s, Store& st, RunChecker* ch)
     : settings(std::move(s)), store(st), checker(ch), limiter(settings.rateLimit, settings.rateBurst) {}
 
 HttpServer::~HttpServer() {
-  for (auto& [fd, c] : conns) ::close(fd);
+  for (auto& [fd, c] : conns) {
+    EndTls(*c);
+    ::close(fd);
+  }
   if (listenFd >= 0) ::close(listenFd);
   if (epollFd >= 0) ::close(epollFd);
   if (wakeFd >= 0) ::close(wakeFd);
@@ -121,7 +124,7 @@ void HttpServer::ReadFrom(Conn& c) {
   // Never hold more than one request's worth unparsed: the parser refuses anything longer.
   size_t cap = settings.limits.maxHeadBytes * 2 + settings.limits.maxBodyBytes + sizeof buf;
   while (c.in.size() < cap) {
-    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    ssize_t n = Receive(c, buf, sizeof buf);
     if (n > 0) {
       if (c.in.empty()) c.requestStart = Clock::now();
       c.in.append(buf, static_cast<size_t>(n));
@@ -132,7 +135,7 @@ void HttpServer::ReadFrom(Conn& c) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // Peer closed (or failed): answers already queued are still sent if the socket allows.
     c.closeAfterWrite = true;
-    if (c.out.size() == c.outOffset && c.in.empty() && !c.awaiting) c.dead = true;
+    if (c.outBytes == 0 && c.in.empty() && !c.awaiting) c.dead = true;
     return;
   }
 }
@@ -141,7 +144,7 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
   int parsed = 0;
   c.more = false;
   while (!c.in.empty() && !c.dead && !c.awaiting && parsed < kMaxRequestsPerTurn &&
-         c.out.size() - c.outOffset < kOutHighWater) {
+         c.outBytes < kOutHighWater) {
     if (c.closeAfterWrite && c.in.empty()) break;
     HttpRequest req;
     ParseResult pr = ParseHttpRequest(c.in, req, settings.limits);
@@ -169,6 +172,9 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
       p.prepared.immediate = r;
       // A client over its rate gives up its connection too, or it would keep a slot it may not use.
       req.keepAlive = p.keepAlive = false;
+    } else if (settings.web && WebFiles::Covers(req.path)) {
+      p.prepared.immediate = settings.web->Serve(req);
+      p.prepared.head = req.method == "HEAD";
     } else {
       p.prepared = PrepareRequest(req, settings.service);
     }
@@ -237,33 +243,51 @@ void HttpServer::FinishRuns(std::vector<Conn*>& touched) {
     Conn& conn = *it->second;
     conn.awaiting = false;
     Answer(conn, resp, false, p.keepAlive);
-    LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+    LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.BodySize(), p.start);
     if (std::find(touched.begin(), touched.end(), &conn) == touched.end()) touched.push_back(&conn);
   }
 }
 
 void HttpServer::Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive) {
-  std::string& o = c.out;
+  if (c.out.empty() || c.out.back().shared) c.out.emplace_back();
+  std::string& o = c.out.back().own;
+  const size_t before = o.size();
   o += "HTTP/1.1 ";
   o += std::to_string(r.status);
   o += ' ';
   o += StatusText(r.status);
-  o += "\r\nContent-Type: ";
-  o += r.contentType;
-  o += "\r\nContent-Length: ";
-  o += std::to_string(r.body.size());
+  // A 304 has no body of its own, and its length would be taken for the unsent one's.
+  if (r.status != 304) {
+    o += "\r\nContent-Type: ";
+    o += r.contentType;
+    o += "\r\nContent-Length: ";
+    o += std::to_string(r.BodySize());
+  }
   o += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
-  o += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+  o += "\r\nCache-Control: ";
+  o += r.cacheControl;
+  o += "\r\nX-Content-Type-Options: nosniff\r\n";
   o += r.extraHeaders;
   o += "\r\n";
-  if (!head) o += r.body;
+  if (!head && r.status != 304) {
+    if (r.sharedBody) c.out.push_back(OutPiece{{}, r.sharedBody});
+    else o += r.body;
+  }
+  c.outBytes += o.size() - before + (!head && r.sharedBody && r.status != 304 ? r.sharedBody->size() : 0);
 }
 
 void HttpServer::FlushTo(Conn& c) {
-  while (c.outOffset < c.out.size()) {
-    ssize_t n = ::send(c.fd, c.out.data() + c.outOffset, c.out.size() - c.outOffset, MSG_NOSIGNAL);
+  while (!c.out.empty()) {
+    const std::string& bytes = c.out.front().Bytes();
+    if (c.outOffset == bytes.size()) {
+      c.out.pop_front();
+      c.outOffset = 0;
+      continue;
+    }
+    ssize_t n = Transmit(c, bytes.data() + c.outOffset, bytes.size() - c.outOffset);
     if (n > 0) {
       c.outOffset += static_cast<size_t>(n);
+      c.outBytes -= static_cast<size_t>(n);
       c.lastActivity = Clock::now();
       continue;
     }
@@ -272,24 +296,20 @@ void HttpServer::FlushTo(Conn& c) {
     c.dead = true;
     return;
   }
-  if (c.outOffset == c.out.size()) {
-    c.out.clear();
-    c.outOffset = 0;
-    // A run still being checked has its answer to come.
-    if (c.closeAfterWrite && c.in.empty() && !c.awaiting) c.dead = true;
-  }
+  // A run still being checked has its answer to come.
+  if (c.out.empty() && c.closeAfterWrite && c.in.empty() && !c.awaiting) c.dead = true;
   UpdateInterest(c);
 }
 
 void HttpServer::UpdateInterest(Conn& c) {
   if (c.dead) return;
-  bool pending = c.outOffset < c.out.size();
-  bool pauseRead = pending && c.out.size() - c.outOffset >= kOutHighWater;
+  bool pending = c.outBytes > 0;
+  bool pauseRead = pending && c.outBytes >= kOutHighWater;
   // Once the connection is to close, reading is over: a half-closed peer would otherwise wake
   // every turn until its answer is written.
   bool wantRead = !pauseRead && !c.closeAfterWrite;
   epoll_event ev{};
-  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (pending ? EPOLLOUT : 0u);
+  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (pending || c.tlsWantsWrite ? EPOLLOUT : 0u);
   ev.data.fd = c.fd;
   ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
   c.readPaused = pauseRead;
@@ -322,7 +342,10 @@ void HttpServer::CheckTimeouts(Clock::time_point now) {
     Conn& c = *cp;
     // A connection waiting for its run's check is bounded by the check's own deadline.
     if (c.dead || c.awaiting) continue;
-    if (c.outOffset < c.out.size()) {
+    if (c.tls && !TlsReady(c.tls)) {
+      // A handshake is a request head of its own: it too must be done within the request time.
+      if (now - c.requestStart > milliseconds(settings.requestTimeoutMs)) c.dead = true;
+    } else if (c.outBytes > 0) {
       if (now - c.lastActivity > milliseconds(settings.writeTimeoutMs)) c.dead = true;
     } else if (!c.in.empty()) {
       // The slow-sender bound: a head must arrive whole within the request time, however it trickles.
@@ -331,7 +354,7 @@ void HttpServer::CheckTimeouts(Clock::time_point now) {
         c.closeAfterWrite = true;
         HttpResponse r = ErrorResponse(408, "request head not received in time");
         Answer(c, r, false, false);
-        LogRequest(c.address, "-", "-", "", 408, r.body.size(), now);
+        LogRequest(c.address, "-", "-", "", 408, r.BodySize(), now);
         FlushTo(c);
       }
     } else if (now - c.lastActivity > milliseconds(idleMs)) {
@@ -365,7 +388,10 @@ void HttpServer::Run() {
     batch.clear();
     touched.clear();
     for (int fd : carry)
-      if (auto it = conns.find(fd); it != conns.end()) touched.push_back(it->second.get());
+      if (auto it = conns.find(fd); it != conns.end()) {
+        touched.push_back(it->second.get());
+        if (it->second->tls) ReadFrom(*it->second);
+      }
     carry.clear();
     for (int i = 0; i < n; ++i) {
       int fd = events[i].data.fd;
@@ -382,7 +408,7 @@ void HttpServer::Run() {
       if (it == conns.end()) continue;
       Conn& c = *it->second;
       if (events[i].events & EPOLLOUT) FlushTo(c);
-      if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ReadFrom(c);
+      if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) || c.tlsWantsWrite) ReadFrom(c);
       if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
     }
     // A connection whose output drained may hold requests read earlier: parse every touched one.
@@ -408,7 +434,7 @@ void HttpServer::Run() {
       const StoreResult* second = p.storeIndex2 == SIZE_MAX ? nullptr : &results[p.storeIndex2];
       HttpResponse resp = BuildResponse(p.prepared, r, settings.service, second);
       Answer(*p.conn, resp, p.prepared.head, p.keepAlive);
-      LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+      LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.BodySize(), p.start);
     }
     for (Conn* c : touched)
       if (!c->dead) FlushTo(*c);
@@ -420,8 +446,11 @@ void HttpServer::Run() {
       if (++sweeps % 100 == 0) limiter.Prune(now);
       floodLog.Tell(now);
     }
-    for (Conn* c : touched)
-      if (c->more && !c->dead) carry.push_back(c->fd);
+    for (Conn* c : touched) {
+      // Bytes TLS has decrypted already wake no epoll: they are read at the next turn.
+      const bool tlsHeld = c->tls && c->outBytes < kOutHighWater && TlsPending(c->tls);
+      if ((c->more || tlsHeld) && !c->dead) carry.push_back(c->fd);
+    }
     CloseDead();
     // Accepting last: making room closes connections, and none of this turn's is held any more.
     if (acceptWanted) Accept();

@@ -4,8 +4,11 @@
 // and per address), rate, and the process's file descriptors.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,6 +20,8 @@
 #include "RunChecker.h"
 #include "Service.h"
 #include "Store.h"
+#include "TlsContext.h"
+#include "WebFiles.h"
 
 namespace lbs {
 
@@ -35,6 +40,8 @@ struct ServerSettings {
   std::string trustedProxy;  // the one peer whose X-Forwarded-For names the client
   ParseLimits limits;
   ServiceSettings service;
+  std::shared_ptr<const WebFiles> web;  // the game's files under /play/, when given
+  std::shared_ptr<const TlsContext> tls;  // https on the one port, when given
 };
 
 /// The canonical text of an IPv4 or IPv6 address (IPv4-mapped IPv6 as IPv4). False if not one.
@@ -58,12 +65,21 @@ public:
 
 private:
   using Clock = std::chrono::steady_clock;
+  // What is still to be written: the server's own bytes, or a file's body shared by all who fetch it.
+  struct OutPiece {
+    std::string own;
+    std::shared_ptr<const std::string> shared;
+    const std::string& Bytes() const { return shared ? *shared : own; }
+  };
   struct Conn {
     int fd = -1;
     std::string address;
     std::string in;
-    std::string out;
-    size_t outOffset = 0;
+    std::deque<OutPiece> out;
+    size_t outOffset = 0;  // into out.front()
+    size_t outBytes = 0;   // not yet written, in all pieces
+    ssl_st* tls = nullptr;
+    bool tlsWantsWrite = false;  // the handshake waits for the socket to take more
     bool closeAfterWrite = false;
     bool dead = false;
     bool readPaused = false;
@@ -91,6 +107,11 @@ private:
   void ParseFrom(Conn& c, std::vector<Pending>& batch);
   void Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive);
   void FlushTo(Conn& c);
+  /// recv() and send() through TLS when the connection has it; -1 with EAGAIN when it must wait.
+  ssize_t Receive(Conn& c, char* buf, size_t size);
+  ssize_t Transmit(Conn& c, const char* data, size_t size);
+  bool StartTls(Conn& c);
+  void EndTls(Conn& c);
   void UpdateInterest(Conn& c);
   void CheckTimeouts(Clock::time_point now);
   void CloseDead();

@@ -268,6 +268,8 @@ HttpResponse CheckedRunResponse(const PreparedRequest& p, const RunVerdict& v, s
 const char* StatusText(int status) {
   switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,10 @@ struct HttpResponse {
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
   std::string extraHeaders;  // complete "Name: value\r\n" lines
+  std::string cacheControl = "no-store";
+  // A body many answers share (a served file): sent from here, never copied per connection.
+  std::shared_ptr<const std::string> sharedBody;
+  size_t BodySize() const { return sharedBody ? sharedBody->size() : body.size(); }
 };
 
 /// What one request needs: either an answer now, or a store op first.

@@ -5,6 +5,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,17 +14,20 @@
 namespace lbs {
 namespace {
 
-// OpenSSL's own reason for the last failure, or `fallback` when it left none.
-std::string LastReason(const char* fallback) {
-  unsigned long e = ERR_get_error();
-  unsigned long last = e;
-  while (e != 0) {
-    last = e;
-    e = ERR_get_error();
-  }
-  const char* why = last ? ERR_reason_error_string(last) : nullptr;
+// The last of OpenSSL's queued errors (the queue emptied), 0 when none.
+unsigned long LastError() {
+  unsigned long last = 0;
+  while (unsigned long e = ERR_get_error()) last = e;
+  return last;
+}
+
+// OpenSSL's own reason for `e`, or `fallback` when it has none.
+std::string Reason(unsigned long e, const char* fallback) {
+  const char* why = e ? ERR_reason_error_string(e) : nullptr;
   return why ? why : fallback;
 }
+
+std::string LastReason(const char* fallback) { return Reason(LastError(), fallback); }
 
 bool Readable(const std::string& file, const char* what, std::string& error) {
   std::ifstream in(file, std::ios::binary);
@@ -54,7 +58,10 @@ std::unique_ptr<TlsContext> TlsContext::Load(const std::string& certFile, const 
     return nullptr;
   }
   if (SSL_CTX_use_PrivateKey_file(t->ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-    error = "cannot use the TLS key " + keyFile + ": " + LastReason("not a PEM private key");
+    const unsigned long e = LastError();
+    error = ERR_GET_REASON(e) == X509_R_KEY_VALUES_MISMATCH
+                ? "the TLS key " + keyFile + " does not belong to the certificate " + certFile
+                : "cannot use the TLS key " + keyFile + ": " + Reason(e, "not a PEM private key");
     return nullptr;
   }
   if (SSL_CTX_check_private_key(t->ctx) != 1) {

@@ -39,6 +39,22 @@ int main(int argc, char** argv) {
   }
   lbs::Log::SetLevel(level);
 
+  // What the server is to serve is read before the store is touched: a bad file costs nothing.
+  if (!opts.webDir.empty()) {
+    opts.server.web = lbs::WebFiles::Load(opts.webDir, error);
+    if (!opts.server.web) {
+      std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!opts.tlsCert.empty()) {
+    opts.server.tls = lbs::TlsContext::Load(opts.tlsCert, opts.tlsKey, error);
+    if (!opts.server.tls) {
+      std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   std::unique_ptr<lbs::Store> store;
   if (!opts.redis.empty()) {
     store = lbs::RedisStore::Connect(opts.redis, error);
@@ -59,21 +75,6 @@ int main(int argc, char** argv) {
   if (!store) {
     std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
     return 1;
-  }
-
-  if (!opts.webDir.empty()) {
-    opts.server.web = lbs::WebFiles::Load(opts.webDir, error);
-    if (!opts.server.web) {
-      std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  if (!opts.tlsCert.empty()) {
-    opts.server.tls = lbs::TlsContext::Load(opts.tlsCert, opts.tlsKey, error);
-    if (!opts.server.tls) {
-      std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
-      return 1;
-    }
   }
 
   lbs::ForkCheckerSettings checks;

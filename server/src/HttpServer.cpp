@@ -143,8 +143,7 @@ void HttpServer::ReadFrom(Conn& c) {
 void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
   int parsed = 0;
   c.more = false;
-  while (!c.in.empty() && !c.dead && !c.awaiting && parsed < kMaxRequestsPerTurn &&
-         c.outBytes < kOutHighWater) {
+  while (!c.in.empty() && !c.dead && !c.awaiting && parsed < kMaxRequestsPerTurn && c.outBytes < kOutHighWater) {
     if (c.closeAfterWrite && c.in.empty()) break;
     HttpRequest req;
     ParseResult pr = ParseHttpRequest(c.in, req, settings.limits);
@@ -309,7 +308,8 @@ void HttpServer::UpdateInterest(Conn& c) {
   // every turn until its answer is written.
   bool wantRead = !pauseRead && !c.closeAfterWrite;
   epoll_event ev{};
-  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (pending || c.tlsWantsWrite ? EPOLLOUT : 0u);
+  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) |
+              (pending || c.tlsWantsWrite ? EPOLLOUT : 0u);
   ev.data.fd = c.fd;
   ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
   c.readPaused = pauseRead;

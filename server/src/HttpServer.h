@@ -40,7 +40,7 @@ struct ServerSettings {
   std::string trustedProxy;  // the one peer whose X-Forwarded-For names the client
   ParseLimits limits;
   ServiceSettings service;
-  std::shared_ptr<const WebFiles> web;  // the game's files under /play/, when given
+  std::shared_ptr<const WebFiles> web;    // the game's files under /play/, when given
   std::shared_ptr<const TlsContext> tls;  // https on the one port, when given
 };
 

@@ -156,7 +156,8 @@ void HttpServer::Admit(int fd, const std::string& host) {
   c->counted = !fromProxy;
   if (!StartTls(*c)) {
     ::close(fd);
-    floodLog.Write(LogLevel::Warning, "no TLS state", "no memory for the TLS of a connection from " + host, Clock::now());
+    floodLog.Write(LogLevel::Warning, "no TLS state", "no memory for the TLS of a connection from " + host,
+                   Clock::now());
     return;
   }
   if (c->counted) ++perAddress[host];

@@ -51,8 +51,8 @@ std::unique_ptr<TlsContext> TlsContext::Load(const std::string& certFile, const 
   SSL_CTX_set_min_proto_version(t->ctx, TLS1_2_VERSION);
   // A client asking to renegotiate would have a write wait on a read the loop does not expect.
   SSL_CTX_set_options(t->ctx, SSL_OP_NO_RENEGOTIATION);
-  SSL_CTX_set_mode(t->ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
-                               SSL_MODE_RELEASE_BUFFERS);
+  SSL_CTX_set_mode(t->ctx,
+                   SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
   if (SSL_CTX_use_certificate_chain_file(t->ctx, certFile.c_str()) != 1) {
     error = "cannot use the TLS certificate " + certFile + ": " + LastReason("not a PEM certificate");
     return nullptr;

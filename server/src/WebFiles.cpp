@@ -75,8 +75,8 @@ HttpResponse Status(int status, const std::string& message) { return ErrorRespon
 }  // namespace
 
 bool WebFiles::Covers(std::string_view path) {
-  return path == kPlayPath || (path.starts_with(kPlayPath) && path.size() > kPlayPath.size() &&
-                               path[kPlayPath.size()] == '/');
+  return path == kPlayPath ||
+         (path.starts_with(kPlayPath) && path.size() > kPlayPath.size() && path[kPlayPath.size()] == '/');
 }
 
 WebFiles::File WebFiles::Make(const std::string& name, std::string body) {

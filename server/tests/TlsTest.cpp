@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 // A self-signed certificate for 127.0.0.1 and its key, made with the openssl command.
 bool MakeCertificate(const fs::path& dir, const std::string& stem) {
-  const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                          (dir / (stem + ".key")).string() + " -out " + (dir / (stem + ".crt")).string() +
-                          " 2>/dev/null && echo made";
+  const std::string cmd =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+      (dir / (stem + ".key")).string() + " -out " + (dir / (stem + ".crt")).string() + " 2>/dev/null && echo made";
   return Shell(cmd).find("made") != std::string::npos;
 }
 
@@ -104,10 +104,8 @@ TEST(TlsContextLoad, NamesTheFileThatCannotBeUsed) {
   struct Case {
     std::string cert, key, says;
   } cases[] = {
-      {none, aKey, "cannot read the TLS certificate " + none},
-      {a, none, "cannot read the TLS key " + none},
-      {junk, aKey, "cannot use the TLS certificate " + junk},
-      {a, junk, "cannot use the TLS key " + junk},
+      {none, aKey, "cannot read the TLS certificate " + none}, {a, none, "cannot read the TLS key " + none},
+      {junk, aKey, "cannot use the TLS certificate " + junk},  {a, junk, "cannot use the TLS key " + junk},
       {a, bKey, "does not belong to the certificate"},
   };
   for (const Case& c : cases) {

@@ -138,7 +138,8 @@ TEST_F(WebFilesTest, EtagRevalidationAndHead) {
   EXPECT_EQ(Fetch(js, "Accept-Encoding: gzip\r\nIf-None-Match: " + gzTag + "\r\n").status, 304);
   EXPECT_EQ(Fetch(js, "If-None-Match: " + gzTag + "\r\n").status, 200);
 
-  std::string head = Exchange(server->Port(), "HEAD /play/lanebeat.0123abcd.wasm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  std::string head = Exchange(server->Port(),
+                              "HEAD /play/lanebeat.0123abcd.wasm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
   Reply h = ParseReply(head);
   EXPECT_EQ(h.status, 200);
   EXPECT_EQ(Header(h, "Content-Length"), std::to_string(File("lanebeat.0123abcd.wasm").size()));
@@ -150,7 +151,8 @@ TEST_F(WebFilesTest, PlayRedirectsAndOtherMethodsAreRefused) {
   EXPECT_EQ(r.status, 301);
   EXPECT_EQ(Header(r, "Location"), "/play/?seed=4");
   EXPECT_EQ(Header(Fetch("/play"), "Location"), "/play/");
-  Reply post = ParseReply(Exchange(server->Port(), "POST /play/ HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+  Reply post = ParseReply(
+      Exchange(server->Port(), "POST /play/ HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
   EXPECT_EQ(post.status, 405);
   EXPECT_EQ(Header(post, "Allow"), "GET, HEAD");
   // Only /play and what is under it: a longer first segment is not the game's.
@@ -177,7 +179,7 @@ TEST_F(WebFilesTest, NothingOutsideTheFolderIsServed) {
       {"/play//etc/passwd", 400},
       {"/play/%2fetc%2fpasswd", 400},
       {"/play/sub//index.html", 400},
-      {"/play/out.txt", 404},  // a link leading out of the folder
+      {"/play/out.txt", 404},        // a link leading out of the folder
       {"/play/up/secret.txt", 404},  // a linked folder outside it
       {"/play/.hidden", 404},
       {"/play/sub", 404},

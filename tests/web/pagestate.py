@@ -44,6 +44,27 @@ NAVIGATION_TIMING = r"""
 })()
 """
 
+# The time from one animation frame's start to the next, over `n` frames, in ms.
+def frame_intervals(n):
+    return f"""
+new Promise(ok => {{
+  const t = [];
+  let last;
+  const f = now => {{
+    if (last !== undefined) t.push(now - last);
+    last = now;
+    if (t.length < {n}) requestAnimationFrame(f); else ok(t);
+  }};
+  requestAnimationFrame(f);
+}})
+"""
+
+
+def median_p95(values):
+    v = sorted(values)
+    return v[len(v) // 2], v[min(len(v) - 1, int(len(v) * 0.95))]
+
+
 # Every SQLite file in the origin's IndexedDB (Emscripten's IDBFS keeps a file as a record with
 # its bytes in `contents`), base64-encoded.
 IDB_SQLITE_DUMP = r"""

@@ -5,6 +5,7 @@
 # uploads the best to the server. Touch events and screenshots (390x844, 844x390) go through
 # the DevTools protocol; the game is followed through its event lines on the page's console.
 import argparse
+import base64
 import json
 import os
 import subprocess
@@ -124,7 +125,6 @@ class PlayThrough:
         self.touch("touchEnd")
 
     def screenshot(self, name):
-        import base64
         data = self.page.send("Page.captureScreenshot", format="png")["data"]
         path = os.path.join(self.out, f"{name}-{self.size[0]}x{self.size[1]}.png")
         with open(path, "wb") as f:
@@ -180,9 +180,14 @@ class PlayThrough:
             mark = len(self.game_events)
             self.touch("touchStart", cx, cy)
             self.wait_for("a jump while the finger is held", lambda e: e.get("event") == "jump", 10, mark)
-            self.absorb(1.0)
             self.screenshot("playing")
+            frames = self.evaluate(pagestate.frame_intervals(120))
+            median, p95 = pagestate.median_p95(frames)
+            self.report["frame_ms"] = {"size": list(self.size), "median": round(median, 2), "p95": round(p95, 2)}
+            print(f"frames at {self.size[0]}x{self.size[1]} while playing: median {median:.1f} ms, "
+                  f"p95 {p95:.1f} ms over {len(frames)} frames")
             self.touch("touchEnd")
+            self.absorb()
             jumps = sum(1 for e in self.game_events[mark:] if e.get("event") == "jump")
             print(f"run: {jumps} jumps while held")
         over = self.state_becomes("GameOver", self.args.timeout, since)
@@ -273,6 +278,8 @@ class PlayThrough:
             with open(os.path.join(self.out, "events.jsonl"), "w") as f:
                 for e in self.game_events:
                     f.write(json.dumps(e) + "\n")
+        with open(os.path.join(self.out, "summary.json"), "w") as f:
+            json.dump(self.report, f, indent=1)
         if getattr(self, "browser", None):
             self.browser.close()
         if getattr(self, "server", None):

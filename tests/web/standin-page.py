@@ -3,9 +3,11 @@
 # built (no Emscripten at hand): NOT the game. It draws with WebGL, prints event lines as the
 # game's --events does, keeps a prefs table in an SQLite file in IndexedDB as IDBFS would (a
 # file made here with two 32-bit values the page overwrites in place), and opens the privacy
-# page in a frame. Usage: tests/web/standin-page.py DIR && tests/web/play-through.py --web DIR
+# page in a frame. Usage: tests/web/standin-page.py [--forgetful] DIR, then
+# tests/web/play-through.py --web DIR. --forgetful: a page that never reads its stored file back.
 import base64, os, shutil, sqlite3, sys
-out = sys.argv[1]
+forgetful = sys.argv[1] == "--forgetful"
+out = sys.argv[-1]
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 shutil.rmtree(out, ignore_errors=True); os.makedirs(out)
 db = os.path.join(out, "t.sqlite3")
@@ -90,5 +92,5 @@ addEventListener('touchstart', e => {
     frameEl = document.createElement('iframe'); frameEl.src = 'privacy.html'; document.body.appendChild(frameEl); }
 });
 addEventListener('touchend', () => { held = false; lastTouch = now(); });
-load().then(() => { ev('scene', {name: 'GameScene'}); setState('Prepare'); requestAnimationFrame(tick); });
-""" % (base64.b64encode(b).decode(), o1, o2))
+(%s ? Promise.resolve() : load()).then(() => { ev('scene', {name: 'GameScene'}); setState('Prepare'); requestAnimationFrame(tick); });
+""" % (base64.b64encode(b).decode(), o1, o2, "true" if forgetful else "false"))

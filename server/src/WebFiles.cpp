@@ -113,11 +113,12 @@ std::unique_ptr<WebFiles> WebFiles::Load(const std::string& dir, std::string& er
     }
     fs::path real = p;
     if (it->is_symlink(ec)) {
-      // A link is served only when it stays inside the folder: a link is no way out of it.
+      // A link to a file is served only when the file is inside the folder: a link is no way
+      // out of it. Linked folders are not walked.
       real = fs::canonical(p, ec);
       const std::string inside = root.string() + "/";
       if (ec || real.string().rfind(inside, 0) != 0 || !fs::is_regular_file(real, ec)) {
-        Log::Write(LogLevel::Warning, "not serving " + p.string() + ": a link that leaves " + root.string());
+        Log::Write(LogLevel::Warning, "not serving " + p.string() + ": a link to a folder or out of " + root.string());
         ec.clear();
         continue;
       }

@@ -169,6 +169,12 @@ class PlayThrough:
               f"goal {FIRST_FRAME_GOAL_MS} ms: {'met' if first <= FIRST_FRAME_GOAL_MS else 'MISSED'})")
         self.absorb(0.5)
         self.screenshot("menu")
+        # The phone turned: the canvas must follow the new size.
+        self.resize(LANDSCAPE)
+        self.absorb(1.0)
+        self.screenshot("menu")
+        self.resize(PORTRAIT)
+        self.absorb(0.5)
 
     def step_run(self, hold):
         """A tap starts a run; with `hold` the finger is then held to jump. Ends at the game-over screen."""

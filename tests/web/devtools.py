@@ -131,9 +131,9 @@ class Chromium:
              "--autoplay-policy=no-user-gesture-required", "--mute-audio",
              "--remote-debugging-port=0", "--remote-allow-origins=*"]
 
-    def __init__(self, binary="chromium", log_path=None):
+    def __init__(self, binary="chromium", log_path=None, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="lanebeat-chromium-")
-        flags = list(self.FLAGS) + [f"--user-data-dir={self.profile}"]
+        flags = list(self.FLAGS) + list(extra_flags) + [f"--user-data-dir={self.profile}"]
         # Chromium's sandbox cannot run as root; as anyone else it stays on.
         if os.geteuid() == 0:
             flags.append("--no-sandbox")

@@ -6,8 +6,10 @@
 # the DevTools protocol; the game is followed through its event lines on the page's console.
 import argparse
 import base64
+import hashlib
 import json
 import os
+import ssl
 import subprocess
 import sys
 import time
@@ -37,29 +39,50 @@ class PlayThrough:
         self.report = {}
 
     # -- the server ---------------------------------------------------------------------------
+    def make_certificate(self):
+        """A certificate for 127.0.0.1 made now, and the flag that has Chromium trust that one key."""
+        self.cert = os.path.join(self.out, "server.crt")
+        key = os.path.join(self.out, "server.key")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", self.cert], check=True, capture_output=True)
+        pub = subprocess.run(["openssl", "x509", "-in", self.cert, "-noout", "-pubkey"], check=True,
+                             capture_output=True).stdout
+        der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=pub, check=True,
+                             capture_output=True).stdout
+        spki = base64.b64encode(hashlib.sha256(der).digest()).decode()
+        return ["--tls-cert", self.cert, "--tls-key", key], [f"--ignore-certificate-errors-spki-list={spki}"]
+
     def start_server(self):
+        tls, self.browser_flags = self.make_certificate() if self.args.https else ([], [])
         cmd = [self.args.server, "--host", "127.0.0.1", "--port", "0", "--web", self.args.web,
                "--sqlite", os.path.join(self.out, "leaderboard.sqlite3"), "--rate-limit", "0",
                # The GET upload the game sends is ranked on the unchecked board: show it.
-               "--verified-only", "off", "--log-level", "warning"]
+               "--verified-only", "off", "--log-level", "warning"] + tls
         self.server_log = open(os.path.join(self.out, "server.log"), "w")
         self.server = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=self.server_log, text=True)
         line = self.server.stdout.readline()
-        if "listening on http://" not in line:
+        scheme = "https" if self.args.https else "http"
+        if f"listening on {scheme}://" not in line:
             raise Failed(f"the server did not start: {line.strip() or 'no output'} (see {self.out}/server.log)")
         self.port = int(line.split(" with ")[0].rsplit(":", 1)[1])
-        self.base = f"http://127.0.0.1:{self.port}"
+        self.base = f"{scheme}://127.0.0.1:{self.port}"
         print(f"server: {self.base} serving {self.args.web}")
 
     def server_ranking(self, name, region):
         query = urllib.parse.urlencode({"name": name, "region": region})
-        with urllib.request.urlopen(f"{self.base}/crossleaderboard/ranking.php?{query}", timeout=10) as r:
+        context = ssl.create_default_context(cafile=self.cert) if self.args.https else None
+        with urllib.request.urlopen(f"{self.base}/crossleaderboard/ranking.php?{query}", timeout=10,
+                                    context=context) as r:
             return json.load(r)
 
     # -- the page -----------------------------------------------------------------------------
     def start_browser(self):
-        self.browser = devtools.Chromium(self.args.chromium, os.path.join(self.out, "chromium.log"))
+        self.browser = devtools.Chromium(self.args.chromium, os.path.join(self.out, "chromium.log"),
+                                         self.browser_flags)
         self.page = self.browser.page()
+        if self.args.https:
+            print("https: the page is served over TLS (a certificate made for this run)")
         for domain in ("Page", "Runtime", "Network"):
             self.page.send(f"{domain}.enable")
         self.page.send("Page.addScriptToEvaluateOnNewDocument", source=pagestate.FIRST_FRAME_PROBE)
@@ -154,6 +177,7 @@ class PlayThrough:
         if not probe or probe.get("frame") is None:
             raise Failed("the page drew no WebGL frame")
         timing = self.evaluate(pagestate.NAVIGATION_TIMING) or {}
+        timing["secureContext"] = self.evaluate("window.isSecureContext")
         return probe, timing
 
     def step_load(self):
@@ -164,7 +188,7 @@ class PlayThrough:
         self.report["timing"] = timing
         print(f"page: loaded, response {timing.get('responseEnd', 0):.0f} ms, load event "
               f"{timing.get('loadEventEnd', 0):.0f} ms, transferred {timing.get('transferKB', 0):.0f} KB "
-              f"(decoded {timing.get('decodedKB', 0):.0f} KB)")
+              f"(decoded {timing.get('decodedKB', 0):.0f} KB), secure context: {timing['secureContext']}")
         print(f"first frame: {first:.0f} ms after the page was requested (first draw call {probe['draw']:.0f} ms; "
               f"goal {FIRST_FRAME_GOAL_MS} ms: {'met' if first <= FIRST_FRAME_GOAL_MS else 'MISSED'})")
         self.absorb(0.5)
@@ -303,6 +327,8 @@ def main():
                     help="the scene whose layout places the leaderboard button")
     ap.add_argument("--out", default=os.path.join(root, "build/web-play"), help="screenshots, events and logs")
     ap.add_argument("--chromium", default="chromium")
+    ap.add_argument("--https", action="store_true",
+                    help="serve over TLS with a certificate made for the run, which Chromium is told to trust")
     ap.add_argument("--query", default="", help="a query string for the page's address")
     ap.add_argument("--timeout", type=float, default=90, help="seconds for the page to load and a run to end")
     args = ap.parse_args()

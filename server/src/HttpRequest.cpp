@@ -133,6 +133,8 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
   out.forwardedFor.clear();
   out.acceptEncoding.clear();
   out.ifNoneMatch.clear();
+  out.range.clear();
+  out.ifRange.clear();
   size_t headers = 0;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
   while (!rest.empty()) {
@@ -170,9 +172,14 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
     } else if (IEquals(name, "X-Forwarded-For")) {
       if (!out.forwardedFor.empty()) out.forwardedFor += ", ";
       out.forwardedFor += value;
-    } else if (IEquals(name, "Accept-Encoding") || IEquals(name, "If-None-Match")) {
-      // Several fields of one name are one list.
-      std::string& list = IEquals(name, "Accept-Encoding") ? out.acceptEncoding : out.ifNoneMatch;
+    } else if (IEquals(name, "Accept-Encoding") || IEquals(name, "If-None-Match") || IEquals(name, "Range") ||
+               IEquals(name, "If-Range")) {
+      // Several fields of one name are one list (two Range fields: two ranges, which a served
+      // file answers whole).
+      std::string& list = IEquals(name, "Accept-Encoding") ? out.acceptEncoding
+                          : IEquals(name, "If-None-Match") ? out.ifNoneMatch
+                          : IEquals(name, "Range")         ? out.range
+                                                           : out.ifRange;
       if (!list.empty()) list += ", ";
       list += value;
     } else if (IEquals(name, "Host")) {

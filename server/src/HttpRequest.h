@@ -19,6 +19,8 @@ struct HttpRequest {
   bool keepAlive = true;
   std::string acceptEncoding;  // the fields a served file's answer depends on, as sent
   std::string ifNoneMatch;
+  std::string range;  // Range and If-Range
+  std::string ifRange;
   std::string forwardedFor;  // X-Forwarded-For, several fields joined by ", " (trusted only from the proxy)
   std::string body;          // POST only: exactly Content-Length bytes
 };

@@ -269,15 +269,15 @@ void HttpServer::Answer(Conn& c, const HttpResponse& r, bool head, bool keepAliv
   o += r.extraHeaders;
   o += "\r\n";
   if (!head && r.status != 304) {
-    if (r.sharedBody) c.out.push_back(OutPiece{{}, r.sharedBody});
+    if (r.sharedBody) c.out.push_back(OutPiece{{}, r.sharedBody, r.sharedOffset, r.sharedLength});
     else o += r.body;
   }
-  c.outBytes += o.size() - before + (!head && r.sharedBody && r.status != 304 ? r.sharedBody->size() : 0);
+  c.outBytes += o.size() - before + (!head && r.sharedBody && r.status != 304 ? r.sharedLength : 0);
 }
 
 void HttpServer::FlushTo(Conn& c) {
   while (!c.out.empty()) {
-    const std::string& bytes = c.out.front().Bytes();
+    const std::string_view bytes = c.out.front().Bytes();
     if (c.outOffset == bytes.size()) {
       c.out.pop_front();
       c.outOffset = 0;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,7 +70,10 @@ private:
   struct OutPiece {
     std::string own;
     std::shared_ptr<const std::string> shared;
-    const std::string& Bytes() const { return shared ? *shared : own; }
+    size_t sharedOffset = 0, sharedLength = 0;
+    std::string_view Bytes() const {
+      return shared ? std::string_view(*shared).substr(sharedOffset, sharedLength) : std::string_view(own);
+    }
   };
   struct Conn {
     int fd = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include "WebFiles.h"
@@ -108,6 +109,33 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
     return false;
   });
   return named >= 0 ? named > 0 : star > 0;
+}
+
+ByteRange ParseByteRange(std::string_view range, size_t size) {
+  ByteRange r;
+  range = Trim(range);
+  if (range.size() < 6 || !IEquals(range.substr(0, 6), "bytes=") || range.find(',') != std::string_view::npos) return r;
+  range.remove_prefix(6);
+  size_t dash = range.find('-');
+  if (dash == std::string_view::npos) return r;
+  auto number = [](std::string_view text, uint64_t& out) {
+    text = Trim(text);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+  };
+  uint64_t first = 0, last = 0;
+  const std::string_view a = Trim(range.substr(0, dash)), b = Trim(range.substr(dash + 1));
+  if (a.empty()) {
+    // The last `b` bytes.
+    if (!number(b, last)) return r;
+    if (last == 0 || size == 0) return ByteRange{ByteRange::Kind::Unsatisfiable};
+    const uint64_t n = std::min<uint64_t>(last, size);
+    return ByteRange{ByteRange::Kind::Satisfiable, size_t(size - n), size_t(n)};
+  }
+  if (!number(a, first) || (!b.empty() && (!number(b, last) || last < first))) return r;
+  if (first >= size) return ByteRange{ByteRange::Kind::Unsatisfiable};
+  const uint64_t end = b.empty() ? size - 1 : std::min<uint64_t>(last, size - 1);
+  return ByteRange{ByteRange::Kind::Satisfiable, size_t(first), size_t(end - first + 1)};
 }
 
 bool EtagMatches(std::string_view ifNoneMatch, std::string_view etag) {

@@ -72,6 +72,25 @@ bool Plausible(std::string_view rel) {
 
 HttpResponse Status(int status, const std::string& message) { return ErrorResponse(status, message); }
 
+// The answer with `body`, whole or the part a Range asked for.
+HttpResponse WithPart(HttpResponse r, const std::shared_ptr<const std::string>& body, const ByteRange& part) {
+  const std::string total = std::to_string(body->size());
+  if (part.kind == ByteRange::Kind::Unsatisfiable) {
+    HttpResponse bad = Status(416, "the range starts past the end of the file");
+    bad.extraHeaders = "Content-Range: bytes */" + total + "\r\n";
+    return bad;
+  }
+  if (part.kind == ByteRange::Kind::None) {
+    r.Share(body, 0, body->size());
+    return r;
+  }
+  r.status = 206;
+  r.extraHeaders += "Content-Range: bytes " + std::to_string(part.offset) + "-" +
+                    std::to_string(part.offset + part.length - 1) + "/" + total + "\r\n";
+  r.Share(body, part.offset, part.length);
+  return r;
+}
+
 }  // namespace
 
 bool WebFiles::Covers(std::string_view path) {
@@ -171,22 +190,29 @@ HttpResponse WebFiles::Serve(const HttpRequest& req) const {
     return Status(400, "bad file path");
   if (rel.empty() || rel.back() == '/') rel += "index.html";
   const File* f = Find(rel);
-  if (!f) return Status(404, "no such file");
+  return f ? ServeFile(*f, req) : Status(404, "no such file");
+}
 
-  const bool gz = f->gzip && AcceptsGzip(req.acceptEncoding);
-  const std::string etag = "\"" + f->etag + (gz ? "-gz\"" : "\"");
+HttpResponse WebFiles::ServeFile(const File& file, const HttpRequest& req) {
+  // A part of a file (a video element's Range requests; Safari plays video only so) is a part
+  // of its plain bytes: ranges of a compressed body would be ranges of a moving target.
+  const std::string plainTag = "\"" + file.etag + "\"";
+  const bool wantsPart = !req.range.empty() && (req.ifRange.empty() || Trim(req.ifRange) == plainTag);
+  const ByteRange part = wantsPart ? ParseByteRange(req.range, file.plain->size()) : ByteRange{};
+  const bool gz = file.gzip && part.kind == ByteRange::Kind::None && AcceptsGzip(req.acceptEncoding);
+  const std::string etag = gz ? "\"" + file.etag + "-gz\"" : plainTag;
   HttpResponse r;
-  r.contentType = f->contentType;
-  r.cacheControl = f->cacheControl;
-  r.extraHeaders = "ETag: " + etag + "\r\n";
-  if (f->gzip) r.extraHeaders += "Vary: Accept-Encoding\r\n";
+  r.contentType = file.contentType;
+  r.cacheControl = file.cacheControl;
+  r.extraHeaders = "ETag: " + etag + "\r\nAccept-Ranges: bytes\r\n";
+  if (file.gzip) r.extraHeaders += "Vary: Accept-Encoding\r\n";
   if (!req.ifNoneMatch.empty() && EtagMatches(req.ifNoneMatch, etag)) {
     r.status = 304;
     return r;
   }
   if (gz) r.extraHeaders += "Content-Encoding: gzip\r\n";
-  r.sharedBody = gz ? f->gzip : f->plain;
-  return r;
+  const std::shared_ptr<const std::string>& body = gz ? file.gzip : file.plain;
+  return WithPart(std::move(r), body, part);
 }
 
 }  // namespace lbs

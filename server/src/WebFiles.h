@@ -45,6 +45,7 @@ private:
     std::string etag;                         // of the plain body; the gzip one adds "-gz"
   };
   static File Make(const std::string& name, std::string body);
+  static HttpResponse ServeFile(const File& file, const HttpRequest& req);
   const File* Find(std::string_view relative) const;
 
   std::map<std::string, File, std::less<>> files;  // by path relative to the folder, '/'-separated
@@ -56,6 +57,15 @@ std::string_view ContentTypeFor(std::string_view name);
 bool IsHashedName(std::string_view name);
 /// Whether an Accept-Encoding value takes gzip (by name or "*", with a nonzero q).
 bool AcceptsGzip(std::string_view acceptEncoding);
+/// The one byte range of a Range value ("bytes=0-99", "bytes=100-", "bytes=-100") over a body
+/// of `size` bytes. Ignored (None) when malformed, of another unit or of several ranges: the
+/// body is then sent whole. Unsatisfiable when it starts past the end.
+struct ByteRange {
+  enum class Kind { None, Satisfiable, Unsatisfiable };
+  Kind kind = Kind::None;
+  size_t offset = 0, length = 0;
+};
+ByteRange ParseByteRange(std::string_view range, size_t size);
 /// Whether an If-None-Match value names `etag` (weakly, as GET compares) or is "*".
 bool EtagMatches(std::string_view ifNoneMatch, std::string_view etag);
 

@@ -146,6 +146,43 @@ TEST_F(WebFilesTest, EtagRevalidationAndHead) {
   EXPECT_EQ(h.body, "");
 }
 
+// A video element asks for parts of a file (Safari plays video only so): one range is sent as
+// 206 from the plain bytes, whatever the client takes; anything else gets the whole file.
+TEST_F(WebFilesTest, OneByteRangeIsSentAsAPart) {
+  const std::string wasm = File("lanebeat.0123abcd.wasm");
+  const std::string size = std::to_string(wasm.size());
+  const std::string tag = Header(Fetch("/play/lanebeat.0123abcd.wasm"), "ETag");
+  struct Case {
+    std::string range;
+    int status;
+    size_t from, length;  // of the part, for 206
+    std::string contentRange;
+  } cases[] = {
+      {"bytes=0-9", 206, 0, 10, "bytes 0-9/" + size},
+      {"bytes=0-", 206, 0, wasm.size(), "bytes 0-" + std::to_string(wasm.size() - 1) + "/" + size},
+      {"bytes=20000-", 206, 20000, 4, "bytes 20000-20003/" + size},
+      {"bytes=-4", 206, 20000, 4, "bytes 20000-20003/" + size},
+      {"bytes=100-99999999", 206, 100, wasm.size() - 100, "bytes 100-20003/" + size},
+      {"bytes=20004-", 416, 0, 0, "bytes */" + size},
+      {"bytes=-0", 416, 0, 0, "bytes */" + size},
+      {"bytes=9-5", 200, 0, 0, ""},
+      {"bytes=0-1,4-5", 200, 0, 0, ""},
+      {"items=0-1", 200, 0, 0, ""},
+      {"bytes=x-1", 200, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Reply r = Fetch("/play/lanebeat.0123abcd.wasm", "Range: " + c.range + "\r\nAccept-Encoding: gzip\r\n");
+    EXPECT_EQ(r.status, c.status) << c.range;
+    EXPECT_EQ(Header(r, "Content-Range"), c.contentRange) << c.range;
+    EXPECT_EQ(Header(r, "Content-Encoding"), c.status == 200 ? "gzip" : "") << c.range;
+    if (c.status == 206) EXPECT_TRUE(r.body == wasm.substr(c.from, c.length)) << c.range << ": " << r.body.size();
+  }
+  EXPECT_EQ(Header(Fetch("/play/lanebeat.0123abcd.wasm"), "Accept-Ranges"), "bytes");
+  // If-Range: the part only while the file is the one the client has the rest of.
+  EXPECT_EQ(Fetch("/play/lanebeat.0123abcd.wasm", "Range: bytes=0-9\r\nIf-Range: " + tag + "\r\n").status, 206);
+  EXPECT_EQ(Fetch("/play/lanebeat.0123abcd.wasm", "Range: bytes=0-9\r\nIf-Range: \"old\"\r\n").status, 200);
+}
+
 TEST_F(WebFilesTest, PlayRedirectsAndOtherMethodsAreRefused) {
   Reply r = Fetch("/play?seed=4");
   EXPECT_EQ(r.status, 301);

@@ -24,6 +24,7 @@ namespace lbs {
 namespace {
 constexpr size_t kOutHighWater = 256 * 1024;
 constexpr int kMaxRequestsPerTurn = 64;
+constexpr size_t kReadChunk = 16384;
 }  // namespace
 
 struct HttpServer::Pending {
@@ -119,11 +120,14 @@ void HttpServer::Stop() {
     auto n = ::write(wakeFd, &one, sizeof one);
 }
 
-void HttpServer::ReadFrom(Conn& c) {
-  char buf[16384];
+size_t HttpServer::InputCap() const {
   // Never hold more than one request's worth unparsed: the parser refuses anything longer.
-  size_t cap = settings.limits.maxHeadBytes * 2 + settings.limits.maxBodyBytes + sizeof buf;
-  while (c.in.size() < cap) {
+  return settings.limits.maxHeadBytes * 2 + settings.limits.maxBodyBytes + kReadChunk;
+}
+
+void HttpServer::ReadFrom(Conn& c) {
+  char buf[kReadChunk];
+  while (c.in.size() < InputCap()) {
     ssize_t n = Receive(c, buf, sizeof buf);
     if (n > 0) {
       if (c.in.empty()) c.requestStart = Clock::now();
@@ -448,7 +452,9 @@ void HttpServer::Run() {
     }
     for (Conn* c : touched) {
       // Bytes TLS has decrypted already wake no epoll: they are read at the next turn.
-      const bool tlsHeld = c->tls && c->outBytes < kOutHighWater && TlsPending(c->tls);
+      // Only while they can be taken: not behind a run being checked, nor into a full buffer.
+      const bool tlsHeld = c->tls && !c->awaiting && c->outBytes < kOutHighWater && c->in.size() < InputCap() &&
+                           TlsPending(c->tls);
       if ((c->more || tlsHeld) && !c->dead) carry.push_back(c->fd);
     }
     CloseDead();

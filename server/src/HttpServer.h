@@ -108,6 +108,7 @@ private:
   size_t PerAddressCap() const;
   std::string ClientAddress(const Conn& c, const HttpRequest& req) const;
   void ReadFrom(Conn& c);
+  size_t InputCap() const;
   void ParseFrom(Conn& c, std::vector<Pending>& batch);
   void Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive);
   void FlushTo(Conn& c);

@@ -86,6 +86,18 @@ TEST_F(TlsTest, ServesTheLeaderboardAndTheFiles) {
   EXPECT_TRUE(file.body == big) << file.body.size() << " bytes of " << big.size();
 }
 
+TEST_F(TlsTest, PipelinedRequestsAreAllAnswered) {
+  std::string raw = TlsExchange(server->Port(), dir / "server.crt",
+                                "GET /play/ HTTP/1.1\r\nHost: t\r\n\r\n"
+                                "GET /play/big.0123abcd.data HTTP/1.1\r\nHost: t\r\n\r\n"
+                                "GET /play/ HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  size_t answers = 0;
+  for (size_t at = raw.find("HTTP/1.1 200"); at != std::string::npos; at = raw.find("HTTP/1.1 200", at + 1)) ++answers;
+  EXPECT_EQ(answers, 3u);
+  EXPECT_NE(raw.find(big), std::string::npos);
+  EXPECT_EQ(raw.substr(raw.size() - 23), "<title>Lanebeat</title>");
+}
+
 TEST_F(TlsTest, PlainHttpGetsNoAnswer) {
   std::string raw = Exchange(server->Port(), "GET /play/ HTTP/1.1\r\nHost: t\r\n\r\n", 2000);
   EXPECT_EQ(raw.find("HTTP/1.1 200"), std::string::npos);

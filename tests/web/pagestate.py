@@ -34,6 +34,24 @@ FIRST_FRAME_PROBE = r"""
 })();
 """
 
+# The game started as `lanebeat --events /dev/stdout` would be: the page's Emscripten module
+# takes its command line from Module.arguments, and its standard output is the console, one
+# line a message. The page itself is left as it is; only the arguments it sets are added to.
+EVENTS_TO_CONSOLE = r"""
+(() => {
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get() { return module; },
+    set(m) {
+      if (m && Array.isArray(m.arguments) && m.arguments.indexOf('--events') < 0)
+        m.arguments.push('--events', '/dev/stdout');
+      module = m;
+    },
+  });
+})();
+"""
+
 NAVIGATION_TIMING = r"""
 (() => {
   const nav = performance.getEntriesByType('navigation')[0] || {};

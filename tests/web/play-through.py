@@ -86,6 +86,7 @@ class PlayThrough:
         for domain in ("Page", "Runtime", "Network"):
             self.page.send(f"{domain}.enable")
         self.page.send("Page.addScriptToEvaluateOnNewDocument", source=pagestate.FIRST_FRAME_PROBE)
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", source=pagestate.EVENTS_TO_CONSOLE)
         self.page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
         self.resize(PORTRAIT)
 
@@ -165,8 +166,11 @@ class PlayThrough:
         url = f"{self.base}/play/" + (f"?{self.args.query}" if self.args.query else "")
         started = time.monotonic()
         self.page.send("Page.navigate", url=url)
-        self.wait_for("the game's first scene",
-                      lambda e: e.get("event") == "scene" or e.get("event") == "state", self.args.timeout, since)
+        try:
+            self.wait_for("the game's first scene",
+                          lambda e: e.get("event") == "scene" or e.get("event") == "state", self.args.timeout, since)
+        except Failed as e:
+            raise Failed(f"{e}; the game's event lines (--events /dev/stdout) never reached the console")
         self.state_becomes("Prepare", self.args.timeout, since)
         probe = None
         while time.monotonic() - started < self.args.timeout:
@@ -189,8 +193,12 @@ class PlayThrough:
         print(f"page: loaded, response {timing.get('responseEnd', 0):.0f} ms, load event "
               f"{timing.get('loadEventEnd', 0):.0f} ms, transferred {timing.get('transferKB', 0):.0f} KB "
               f"(decoded {timing.get('decodedKB', 0):.0f} KB), secure context: {timing['secureContext']}")
+        own = next((e for e in self.game_events if e.get("event") == "firstframe"), None)
+        if own:
+            self.report["game_first_frame"] = own
         print(f"first frame: {first:.0f} ms after the page was requested (first draw call {probe['draw']:.0f} ms; "
-              f"goal {FIRST_FRAME_GOAL_MS} ms: {'met' if first <= FIRST_FRAME_GOAL_MS else 'MISSED'})")
+              f"goal {FIRST_FRAME_GOAL_MS} ms: {'met' if first <= FIRST_FRAME_GOAL_MS else 'MISSED'})"
+              + (f"; the game's own firstframe event: {own.get('pageMs', own.get('ms'))} ms" if own else ""))
         self.absorb(0.5)
         self.screenshot("menu")
         # The phone turned: the canvas must follow the new size.

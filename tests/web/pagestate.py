@@ -84,7 +84,7 @@ def median_p95(values):
 
 
 # Every SQLite file in the origin's IndexedDB (Emscripten's IDBFS keeps a file as a record with
-# its bytes in `contents`), base64-encoded.
+# its bytes in `contents`) and every -wal file, base64-encoded.
 IDB_SQLITE_DUMP = r"""
 (async () => {
   const req = r => new Promise((ok, bad) => { r.onsuccess = () => ok(r.result); r.onerror = () => bad(r.error); });
@@ -99,10 +99,12 @@ IDB_SQLITE_DUMP = r"""
         if (b instanceof ArrayBuffer) b = new Uint8Array(b);
         if (!ArrayBuffer.isView(b)) return;
         b = new Uint8Array(b.buffer, b.byteOffset, b.byteLength);
-        if (String.fromCharCode(...b.subarray(0, 15)) !== 'SQLite format 3') return;
+        const key = String(keys[i]);
+        // A database in WAL mode keeps its latest commits in the -wal file beside it.
+        if (!key.endsWith('-wal') && String.fromCharCode(...b.subarray(0, 15)) !== 'SQLite format 3') return;
         let s = '';
         for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode(...b.subarray(i, i + 0x8000));
-        out.push({db: info.name, store, key: String(keys[i]), b64: btoa(s)});
+        out.push({db: info.name, store, key, b64: btoa(s)});
       });
     }
     db.close();
@@ -111,7 +113,7 @@ IDB_SQLITE_DUMP = r"""
 })()
 """
 
-PREF_KEYS = ("HIGHSCORE", "KORVA_COINS")
+PREF_KEYS = ("HIGHSCORE", "KORVA_COINS", "AcceptedPrivacy")
 
 
 def event_lines(text):
@@ -131,21 +133,29 @@ def event_lines(text):
 
 
 def prefs_from_dumps(dumps, scratch):
-    """The best score and coins from the one stored file that has the game's prefs table."""
+    """The best score, coins and privacy choice from the one stored file with the game's prefs table."""
     found = {}
+    wal = {(d["db"], d["key"][:-4]): d for d in dumps if d["key"].endswith("-wal")}
     for d in dumps:
-        with open(scratch, "wb") as f:
-            f.write(base64.b64decode(d["b64"]))
-        try:
-            with sqlite3.connect(f"file:{scratch}?mode=ro", uri=True) as db:
-                rows = db.execute("SELECT key, value FROM prefs WHERE key IN (?, ?)", PREF_KEYS).fetchall()
-        except sqlite3.Error:
+        if d["key"].endswith("-wal"):
             continue
-        found = {k: int(v) for k, v in rows}
-        found["file"] = f"{d['db']}:{d['key']}"
-        break
-    if os.path.exists(scratch):
-        os.remove(scratch)
+        # A copy of the file and of its WAL, which SQLite replays on opening the copy.
+        for path, dump in ((scratch, d), (scratch + "-wal", wal.get((d["db"], d["key"])))):
+            if dump:
+                with open(path, "wb") as f:
+                    f.write(base64.b64decode(dump["b64"]))
+        try:
+            with sqlite3.connect(scratch) as db:
+                rows = db.execute("SELECT key, value FROM prefs WHERE key IN (?, ?, ?)", PREF_KEYS).fetchall()
+        except sqlite3.Error:
+            rows = None
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(scratch + suffix):
+                os.remove(scratch + suffix)
+        if rows is not None:
+            found = {k: int(v) for k, v in rows}
+            found["file"] = f"{d['db']}:{d['key']}"
+            break
     return found
 
 

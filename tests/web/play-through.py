@@ -55,8 +55,13 @@ class PlayThrough:
 
     def start_server(self):
         tls, self.browser_flags = self.make_certificate() if self.args.https else ([], [])
+        board = os.path.join(self.out, "leaderboard.sqlite3")
+        # A fresh board each time: the ranking checked at the end holds this run's upload alone.
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(board + suffix):
+                os.remove(board + suffix)
         cmd = [self.args.server, "--host", "127.0.0.1", "--port", "0", "--web", self.args.web,
-               "--sqlite", os.path.join(self.out, "leaderboard.sqlite3"), "--rate-limit", "0",
+               "--sqlite", board, "--rate-limit", "0",
                # The GET upload the game sends is ranked on the unchecked board: show it.
                "--verified-only", "off", "--log-level", "warning"] + tls
         self.server_log = open(os.path.join(self.out, "server.log"), "w")
@@ -125,6 +130,12 @@ class PlayThrough:
                              f"{[e.get('event') for e in self.game_events[-8:]]})")
             self.absorb(0.1)
 
+    def menu_shown(self, seconds, since):
+        """The start screen: the game begins in Prepare without a change of state, so its
+        screen manager's ShowStartUI (after the intro, on GameScene) marks it."""
+        return self.wait_for("the start screen", lambda e: (e.get("event") == "ui" and e.get("op") == "ShowStartUI") or
+                             (e.get("event") == "state" and e.get("new") == "Prepare"), seconds, since)
+
     def state_becomes(self, state, seconds, since):
         return self.wait_for(f"the game state {state}",
                              lambda e: e.get("event") == "state" and e.get("new") == state, seconds, since)
@@ -171,7 +182,7 @@ class PlayThrough:
                           lambda e: e.get("event") == "scene" or e.get("event") == "state", self.args.timeout, since)
         except Failed as e:
             raise Failed(f"{e}; the game's event lines (--events /dev/stdout) never reached the console")
-        self.state_becomes("Prepare", self.args.timeout, since)
+        self.menu_shown(self.args.timeout, since)
         probe = None
         while time.monotonic() - started < self.args.timeout:
             probe = self.evaluate("window.__lbFirstFrame || null")
@@ -239,18 +250,18 @@ class PlayThrough:
               f"{coins[-1] if coins else 'unchanged'}, submitted {submit}")
         return {"score": score, "coins": coins[-1] if coins else None, "submit": submit}
 
-    def step_reload(self, before):
+    def step_reload(self, before, shot="reloaded"):
         since = len(self.game_events)
         self.page.send("Page.reload", ignoreCache=False)
-        self.state_becomes("Prepare", self.args.timeout, since)
+        self.menu_shown(self.args.timeout, since)
         self.absorb(0.5)
         after = self.prefs()
         print(f"reload: stored best {after.get('HIGHSCORE')} and coins {after.get('KORVA_COINS')} "
               f"(before it: {before.get('HIGHSCORE')}, {before.get('KORVA_COINS')})")
-        for key in ("HIGHSCORE", "KORVA_COINS"):
+        for key in pagestate.PREF_KEYS:
             if after.get(key) != before.get(key):
                 raise Failed(f"the reload lost {key}: {before.get(key)} before, {after.get(key)} after")
-        self.screenshot("reloaded")
+        self.screenshot(shot)
         return after
 
     def step_privacy(self, best):
@@ -308,6 +319,12 @@ class PlayThrough:
             raise Failed(f"after the reload the game's best is {second['submit'].get('best')}, not {best}")
         best = max(best, second["score"])
         self.step_privacy(best)
+        # Once more after the second run's coins and the privacy choice: a reload keeps them too.
+        stored = self.prefs()
+        if stored.get("AcceptedPrivacy") != 1:
+            raise Failed(f"the privacy choice is not stored: {stored}")
+        self.step_reload(stored, "reloaded-again")
+        self.report["stored"] = stored
         if self.page_errors:
             raise Failed(f"{len(self.page_errors)} script errors in the page, the first: {self.page_errors[0]}")
 

@@ -15,9 +15,10 @@ c = sqlite3.connect(db)
 c.execute("CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
 c.execute("INSERT INTO prefs VALUES('HIGHSCORE','int',?)", (0x7EEE0001,))
 c.execute("INSERT INTO prefs VALUES('KORVA_COINS','int',?)", (0x7EEE0002,))
+c.execute("INSERT INTO prefs VALUES('AcceptedPrivacy','int',?)", (0x7EEE0003,))
 c.commit(); c.close()
 b = open(db, "rb").read(); os.remove(db)
-o1 = b.index(bytes([0x7e,0xee,0,1])); o2 = b.index(bytes([0x7e,0xee,0,2]))
+o1 = b.index(bytes([0x7e,0xee,0,1])); o2 = b.index(bytes([0x7e,0xee,0,2])); o3 = b.index(bytes([0x7e,0xee,0,3]))
 page = open(os.path.join(root, "assets/pages/privacy.html")).read()
 open(os.path.join(out, "privacy.html"), "w").write(page)
 open(os.path.join(out, "privacy.js"), "w").write("""
@@ -33,7 +34,7 @@ iframe{position:fixed;border:0;left:5%;top:5%;width:90%;height:90%}</style></hea
 open(os.path.join(out, "manifest.webmanifest"), "w").write('{"name":"stand-in","display":"fullscreen"}')
 open(os.path.join(out, "standin.0123abcd.js"), "w").write("""
 const TEMPLATE = Uint8Array.from(atob('%s'), c => c.charCodeAt(0));
-const OFF = {best: %d, coins: %d};
+const OFF = {best: %d, coins: %d, accepted: %d};
 let frame = 0, t0 = performance.now(), state = 'Prepare', score = 0, best = 0, coins = 0, held = false;
 let lastTouch = 0, nextJump = 0, jumps = 0, overAt = 0, menu = false, accepted = false, frameEl = null;
 const now = () => (performance.now() - t0) / 1000;
@@ -42,11 +43,11 @@ const setState = s => { ev('state', {new: s, old: state}); state = s; };
 const idb = () => new Promise((ok, bad) => { const r = indexedDB.open('/data', 21);
   r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA'); r.onsuccess = () => ok(r.result); r.onerror = bad; });
 const rd = (b, o) => new DataView(b.buffer).getInt32(o);
-async function save() { const b = TEMPLATE.slice(); const v = new DataView(b.buffer); v.setInt32(OFF.best, best); v.setInt32(OFF.coins, coins);
+async function save() { const b = TEMPLATE.slice(); const v = new DataView(b.buffer); v.setInt32(OFF.best, best); v.setInt32(OFF.coins, coins); v.setInt32(OFF.accepted, accepted ? 1 : 0);
   const db = await idb(); const tx = db.transaction('FILE_DATA', 'readwrite');
   tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33206, contents: b}, '/data/prefs.sqlite3'); }
 async function load() { const db = await idb(); const r = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/prefs.sqlite3');
-  await new Promise(ok => r.onsuccess = ok); if (r.result) { best = rd(r.result.contents, OFF.best); coins = rd(r.result.contents, OFF.coins); } }
+  await new Promise(ok => r.onsuccess = ok); if (r.result) { best = rd(r.result.contents, OFF.best); coins = rd(r.result.contents, OFF.coins); accepted = rd(r.result.contents, OFF.accepted) === 1; } }
 const c = document.getElementById('c'); const gl = c.getContext('webgl');
 const sh = (k, s) => { const x = gl.createShader(k); gl.shaderSource(x, s); gl.compileShader(x); return x; };
 const pr = gl.createProgram(); gl.attachShader(pr, sh(gl.VERTEX_SHADER, 'attribute vec2 p;void main(){gl_Position=vec4(p,0,1);}'));
@@ -79,7 +80,7 @@ async function upload() { const url = '/crossleaderboard/uploadscore.php?name=St
   let status = 0; try { status = (await fetch(url)).status; } catch (e) {} ev('http', {method: 'GET', url, status, bytes: 0}); }
 addEventListener('message', e => {
   if (!frameEl || e.origin !== location.origin || e.source !== frameEl.contentWindow) return;
-  if (e.data === 'lanebeat:accept') { accepted = true; ev('ui', {op: 'PrivacyAccept'}); upload(); }
+  if (e.data === 'lanebeat:accept') { accepted = true; save(); ev('ui', {op: 'PrivacyAccept'}); upload(); }
   if (e.data === 'lanebeat:close') ev('ui', {op: 'PrivacyClose'});
   frameEl.remove(); frameEl = null;
 });
@@ -93,4 +94,4 @@ addEventListener('touchstart', e => {
 });
 addEventListener('touchend', () => { held = false; lastTouch = now(); });
 (%s ? Promise.resolve() : load()).then(() => { ev('scene', {name: 'GameScene'}); setState('Prepare'); requestAnimationFrame(tick); });
-""" % (base64.b64encode(b).decode(), o1, o2, "true" if forgetful else "false"))
+""" % (base64.b64encode(b).decode(), o1, o2, o3, "true" if forgetful else "false"))

@@ -129,7 +129,9 @@ class Chromium:
              # WebGL without a GPU: SwiftShader, which newer Chromium enables only when asked.
              "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
              "--autoplay-policy=no-user-gesture-required", "--mute-audio",
-             "--remote-debugging-port=0", "--remote-allow-origins=*"]
+             "--remote-debugging-port=0", "--remote-allow-origins=*",
+             # Nothing the page asks for leaves the machine: every other host fails to resolve.
+             "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"]
 
     def __init__(self, binary="chromium", log_path=None, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="lanebeat-chromium-")

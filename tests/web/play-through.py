@@ -37,6 +37,8 @@ class PlayThrough:
         self.game_events = []  # the game's own event lines, in order
         self.page_errors = []
         self.report = {}
+        self.run_requests = set()  # the replays the game sends to the board of checked runs
+        self.run_answers = []
 
     # -- the server ---------------------------------------------------------------------------
     def make_certificate(self):
@@ -117,6 +119,10 @@ class PlayThrough:
                 print(f"page error: {text}")
             elif method == "Page.loadEventFired":
                 self.loaded = True
+            elif method == "Network.loadingFinished" and params.get("requestId") in self.run_requests:
+                self.run_answers.append(params["requestId"])
+            elif method == "Network.requestWillBeSent" and "/v1/runs" in params.get("request", {}).get("url", ""):
+                self.run_requests.add(params["requestId"])
 
     def wait_for(self, what, test, seconds, since=0):
         """Absorbs events until a game event from index `since` on passes `test`; returns it."""
@@ -294,6 +300,26 @@ class PlayThrough:
             raise Failed(f"the server does not hold the best {best} for {name!r}: {rows}")
         self.absorb(0.5)
         self.screenshot("accepted")
+        self.report_checked_run(since)
+
+    def report_checked_run(self, since):
+        """What the server said of the replay the game sent with the upload (told, not checked:
+        the GET upload is the one the privacy page's ACCEPT promises)."""
+        try:
+            sent = self.wait_for("the replay sent to the board of checked runs",
+                                 lambda e: e.get("event") == "http" and "/v1/runs" in e.get("url", ""), 5, since)
+        except Failed:
+            print("checked run: the game sent no replay")
+            return
+        self.absorb(0.2)
+        reason = ""
+        for request_id in self.run_answers:
+            try:
+                reason = self.page.send("Network.getResponseBody", requestId=request_id).get("body", "")
+            except RuntimeError:
+                pass
+        self.report["checked_run"] = {"status": sent.get("status"), "answer": reason}
+        print(f"checked run: the server answered {sent.get('status')} {reason.strip()}")
 
     def run(self):
         self.start_server()

@@ -69,6 +69,8 @@ RunVerdict Decode(const std::string& text) {
   r.rlim_cur = r.rlim_max = 0;
   ::setrlimit(RLIMIT_FSIZE, &r);
   ::setrlimit(RLIMIT_CORE, &r);
+  // Checking is background work: a ranking a player waits for goes first on a busy machine.
+  ::setpriority(PRIO_PROCESS, 0, 10);
   ::execv(argv[0], argv);
   ::_exit(127);
 }

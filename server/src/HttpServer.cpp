@@ -133,6 +133,10 @@ void HttpServer::ReadFrom(Conn& c) {
       if (c.in.empty()) c.requestStart = Clock::now();
       c.in.append(buf, static_cast<size_t>(n));
       c.lastActivity = Clock::now();
+      // A short read drained the socket: asking again would only hear EAGAIN. The loop's
+      // epoll is level-triggered, so bytes arriving later wake it again. Not so through TLS,
+      // which hands out a record at a time, short or not, whatever the socket still holds.
+      if (!c.tls && static_cast<size_t>(n) < sizeof buf) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -311,12 +315,17 @@ void HttpServer::UpdateInterest(Conn& c) {
   // Once the connection is to close, reading is over: a half-closed peer would otherwise wake
   // every turn until its answer is written.
   bool wantRead = !pauseRead && !c.closeAfterWrite;
+  c.readPaused = pauseRead;
+  // A handshake waiting for the socket to take more wants to hear when it can.
+  const uint32_t want = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) |
+                        (pending || c.tlsWantsWrite ? EPOLLOUT : 0u);
+  // Most answers leave in one send and change nothing: a call per answer would be wasted.
+  if (want == c.interest) return;
   epoll_event ev{};
-  ev.events = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) |
-              (pending || c.tlsWantsWrite ? EPOLLOUT : 0u);
+  ev.events = want;
   ev.data.fd = c.fd;
   ::epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
-  c.readPaused = pauseRead;
+  c.interest = want;
 }
 
 void HttpServer::LogRequest(const std::string& client, const std::string& method, const std::string& path,

@@ -91,6 +91,7 @@ private:
     bool counted = false;              // counts against its address's share of the pool
     bool awaiting = false;             // a run of its is being checked: nothing more is parsed until answered
     uint64_t serial = 0;               // tells a connection from a later one on the same descriptor
+    uint32_t interest = 0;             // the epoll events asked for now: changed only when it differs
     Clock::time_point requestStart{};  // set while a partial request head is buffered
     Clock::time_point lastActivity{};
   };

@@ -165,6 +165,7 @@ void HttpServer::Admit(int fd, const std::string& host) {
   ev.events = EPOLLIN | EPOLLRDHUP;
   ev.data.fd = fd;
   ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
+  c->interest = ev.events;
   conns.emplace(fd, std::move(c));
 }
 

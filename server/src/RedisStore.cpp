@@ -5,6 +5,8 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <iterator>
 #include <cstdlib>
@@ -87,7 +89,10 @@ constexpr const char* kPutRunScript =
 
 struct RedisStore::Call {
   int slot = 0;
-  std::vector<std::vector<std::string>> commands;
+  // The call's commands, already in the protocol's wire form, and how many there are: each
+  // call is one write of bytes to its node, with no per-argument copies or allocations.
+  std::string wire;
+  size_t commands = 0;
   std::vector<redisReply*> replies;
   int askNode = -1;
   bool done = false;
@@ -99,7 +104,8 @@ struct RedisStore::Call {
   Call() = default;
   Call(Call&& o) noexcept
       : slot(o.slot),
-        commands(std::move(o.commands)),
+        wire(std::move(o.wire)),
+        commands(o.commands),
         replies(std::move(o.replies)),
         askNode(o.askNode),
         done(o.done),
@@ -111,6 +117,24 @@ struct RedisStore::Call {
   void Clear() {
     for (redisReply* r : replies) freeReplyObject(r);
     replies.clear();
+  }
+  void Add(std::initializer_list<std::string_view> args) {
+    AppendLength('*', args.size());
+    for (std::string_view a : args) {
+      AppendLength('$', a.size());
+      wire.append(a);
+      wire += "\r\n";
+    }
+    ++commands;
+  }
+
+private:
+  void AppendLength(char kind, size_t n) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    wire += kind;
+    wire.append(digits, end);
+    wire += "\r\n";
   }
 };
 
@@ -238,15 +262,7 @@ void RedisStore::RunCalls(std::vector<Call>& calls) {
         size_t len = 6;
         redisAppendCommandArgv(n.ctx, 1, &asking, &len);
       }
-      for (const auto& cmd : c.commands) {
-        std::vector<const char*> argv;
-        std::vector<size_t> lens;
-        for (const std::string& a : cmd) {
-          argv.push_back(a.data());
-          lens.push_back(a.size());
-        }
-        redisAppendCommandArgv(n.ctx, static_cast<int>(argv.size()), argv.data(), lens.data());
-      }
+      redisAppendFormattedCommand(n.ctx, c.wire.data(), c.wire.size());
       perNode[static_cast<size_t>(target)].push_back(&c);
       any = true;
     }
@@ -257,7 +273,7 @@ void RedisStore::RunCalls(std::vector<Call>& calls) {
         bool asked = c->askNode >= 0;
         c->askNode = -1;
         c->Clear();
-        size_t want = c->commands.size() + (asked ? 1 : 0);
+        size_t want = c->commands + (asked ? 1 : 0);
         bool lost = false;
         for (size_t k = 0; k < want; ++k) {
           void* reply = nullptr;
@@ -339,8 +355,8 @@ std::vector<bool> RedisStore::RegionsAllowed(std::span<const StoreOp> ops) {
   if (unseen.empty()) return allowed;
   std::vector<Call> ask(1);
   ask[0].slot = RedisKeySlot(kRegionsKey);
-  ask[0].commands.push_back({"SCARD", kRegionsKey});
-  for (const std::string& region : unseen) ask[0].commands.push_back({"SISMEMBER", kRegionsKey, region});
+  ask[0].Add({"SCARD", kRegionsKey});
+  for (const std::string& region : unseen) ask[0].Add({"SISMEMBER", kRegionsKey, region});
   RunCalls(ask);
   // Without an answer the cap cannot be told: the uploads go ahead rather than fail.
   if (!ask[0].ok || ask[0].replies[0]->type != REDIS_REPLY_INTEGER) return allowed;
@@ -381,8 +397,8 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       Call c;
       c.slot = RedisKeySlot(key);
       if (op.kind == StoreOp::Kind::PutRun)
-        c.commands.push_back({"EVAL", kPutRunScript, "1", key, std::to_string(op.score), op.runBytes});
-      else c.commands.push_back({"HGET", key, "b"});
+        c.Add({"EVAL", kPutRunScript, "1", key, std::to_string(op.score), op.runBytes});
+      else c.Add({"HGET", key, "b"});
       firstCall[i] = calls.size();
       calls.push_back(std::move(c));
       continue;
@@ -391,14 +407,14 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
     Call c;
     c.slot = RedisKeySlot(key);
     if (op.kind == StoreOp::Kind::Upload) {
-      c.commands.push_back({"ZADD", key, "GT", std::to_string(op.score), op.name});
+      c.Add({"ZADD", key, "GT", std::to_string(op.score), op.name});
     } else {
-      if (op.top > 0) c.commands.push_back({"ZREVRANGE", key, "0", std::to_string(op.top - 1), "WITHSCORES"});
+      if (op.top > 0) c.Add({"ZREVRANGE", key, "0", std::to_string(op.top - 1), "WITHSCORES"});
       if (!op.name.empty()) {
-        c.commands.push_back({"ZREVRANK", key, op.name});
-        c.commands.push_back({"ZSCORE", key, op.name});
+        c.Add({"ZREVRANK", key, op.name});
+        c.Add({"ZSCORE", key, op.name});
       }
-      if (c.commands.empty()) {
+      if (c.commands == 0) {
         results[i].ok = true;
         continue;
       }
@@ -410,7 +426,7 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       // The page's list of regions; losing this entry only hides a region from the page.
       Call reg;
       reg.slot = RedisKeySlot(kRegionsKey);
-      reg.commands.push_back({"SADD", kRegionsKey, op.region});
+      reg.Add({"SADD", kRegionsKey, op.region});
       calls.push_back(std::move(reg));
     }
   }
@@ -451,7 +467,7 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
     StoreResult& r = results[i];
     std::vector<Call> list(1);
     list[0].slot = RedisKeySlot(kRegionsKey);
-    list[0].commands.push_back({"SMEMBERS", kRegionsKey});
+    list[0].Add({"SMEMBERS", kRegionsKey});
     RunCalls(list);
     if (list[0].ok && list[0].replies[0]->type == REDIS_REPLY_ARRAY) {
       for (size_t e = 0; e < list[0].replies[0]->elements; ++e)
@@ -469,7 +485,7 @@ void RedisStore::Run(std::span<const StoreOp> ops, std::span<StoreResult> result
       Call c;
       std::string key = RedisRegionKey(region);
       c.slot = RedisKeySlot(key);
-      c.commands.push_back({"ZREVRANGE", key, "0", std::to_string(std::max<int64_t>(ops[i].top, 1) - 1), "WITHSCORES"});
+      c.Add({"ZREVRANGE", key, "0", std::to_string(std::max<int64_t>(ops[i].top, 1) - 1), "WITHSCORES"});
       tops.push_back(std::move(c));
     }
     RunCalls(tops);

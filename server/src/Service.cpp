@@ -52,7 +52,7 @@ void AppendEntry(std::string& out, const Entry& e, const std::string& board, boo
     out += ",\"verified\":false";
   } else {
     out += ",\"verified\":true,\"run\":\"";
-    out += RunId(board, e.name);
+    AppendRunId(out, board, e.name);
     out += '"';
   }
   out += '}';
@@ -83,6 +83,7 @@ std::string RankingJson(const PreparedRequest& p, const StoreResult& r, const St
     if (second->own && (!own || second->own->score > own->entry.score)) own = MarkedEntry{*second->own, &kUnchecked};
   }
   std::string out = "[";
+  out.reserve(112 * (top.size() + 1));
   bool first = true;
   bool ownListed = false;
   for (const MarkedEntry& e : top) {
@@ -155,7 +156,12 @@ std::string PageHtml(const StoreResult& r, int64_t page) {
       out += " &mdash; checked runs, ";
       AppendHtmlEscaped(out, song);
     }
-    out += "</h2>\n<table data-region=\"";
+    out += "</h2>\n";
+    if (checked && song.rfind("imported:", 0) == 0)
+      out +=
+          "<p class=\"note\">A player's own song: its runs are checked on the course that the song's analysis, "
+          "carried in each replay, lays. This server never hears the song itself.</p>\n";
+    out += "<table data-region=\"";
     AppendHtmlEscaped(out, region.region);
     out += "\">\n<tr><th>Rank</th><th>Name</th><th>Score</th></tr>\n";
     for (const Entry& e : region.entries) {
@@ -210,7 +216,7 @@ bool SplitVerifiedBoard(std::string_view board, std::string& song, std::string& 
   return true;
 }
 
-std::string RunId(std::string_view board, std::string_view name) {
+void AppendRunId(std::string& out, std::string_view board, std::string_view name) {
   uint64_t h = 0xcbf29ce484222325ull;
   auto mix = [&h](std::string_view bytes) {
     for (unsigned char c : bytes) {
@@ -222,8 +228,14 @@ std::string RunId(std::string_view board, std::string_view name) {
   mix(std::string_view("\0", 1));
   mix(name);
   static const char* kHex = "0123456789abcdef";
-  std::string id(16, '0');
+  char id[16];
   for (int i = 15; i >= 0; --i, h >>= 4) id[size_t(i)] = kHex[h & 15];
+  out.append(id, sizeof id);
+}
+
+std::string RunId(std::string_view board, std::string_view name) {
+  std::string id;
+  AppendRunId(id, board, name);
   return id;
 }
 
@@ -384,7 +396,8 @@ PreparedRequest PrepareRequest(const HttpRequest& req, const ServiceSettings& se
   // A ranking without a name (or an empty one) is just the top.
   if (name && !name->empty()) error = TextFault(*name, "name", 1, kMaxNameChars);
   if (!error.empty()) return Immediate(ErrorResponse(400, error));
-  if (song) error = TextFault(*song, "song", 1, 80);
+  // A daily board of an imported song is the longest: "daily:DAY:imported:" and 64 hex digits.
+  if (song) error = TextFault(*song, "song", 1, 128);
   if (!error.empty()) return Immediate(ErrorResponse(400, error));
   p.route = PreparedRequest::Route::Ranking;
   p.op.kind = StoreOp::Kind::Ranking;

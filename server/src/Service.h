@@ -35,6 +35,7 @@ std::string VerifiedBoard(std::string_view song, std::string_view region);
 bool SplitVerifiedBoard(std::string_view board, std::string& song, std::string& region);
 /// The id under which the best checked run of `name` on `board` is kept (16 hex digits).
 std::string RunId(std::string_view board, std::string_view name);
+void AppendRunId(std::string& out, std::string_view board, std::string_view name);
 /// The song a ranking asks for when it names none: the first built-in one.
 inline constexpr std::string_view kDefaultSong = "builtin:0";
 

@@ -2,10 +2,12 @@
 // is ranked on its song's checked board and given back by id; each forged upload is refused
 // with a clear answer and never ranked; a full queue answers 503.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -15,6 +17,9 @@
 #include "ServerTestSupport.h"
 #include "SqliteStore.h"
 #include "app/ReplayFile.h"
+#include "support/ClickWav.h"
+#include "support/DailyRuns.h"
+#include "platform/Clock.h"
 
 namespace lbs::test {
 namespace run_check {
@@ -34,10 +39,36 @@ const std::string& GenuineRun() {
   return bytes;
 }
 
-lb::app::Replay Decoded() {
+/// A run of the daily course to its game over, on `day` (or today when empty).
+std::string DailyRunOn(const std::string& day) {
+  std::string bytes = lb::test::RecordDailyRun(LB_GAME_BINARY, day);
+  EXPECT_FALSE(bytes.empty()) << "the game kept no daily replay";
+  return bytes;
+}
+
+/// A run on a song of the player's own, to its first game over (the replay carries the song's
+/// analysis).
+const std::string& GenuineImportedRun() {
+  static const std::string bytes = [] {
+    lb::test::TempDir dir;
+    lb::test::WriteClickWav(dir / "mine.wav", 112.0, 60.0);
+    const std::string cmd = std::string(LB_GAME_BINARY) + " --headless --autoplay-skill novice --seed 6 --seconds 130" +
+                            " --song " + (dir / "mine.wav").string() + " --data-dir " + (dir / "d").string() +
+                            " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir / "d/replays/last-000001.lbr", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << "the run on the imported song kept no replay";
+    return s.str();
+  }();
+  return bytes;
+}
+
+lb::app::Replay Decoded(const std::string& bytes = GenuineRun()) {
   lb::app::Replay r;
   std::string error;
-  EXPECT_TRUE(lb::app::DecodeReplay(GenuineRun(), r, error)) << error;
+  EXPECT_TRUE(lb::app::DecodeReplay(bytes, r, error)) << error;
   return r;
 }
 
@@ -92,6 +123,18 @@ std::vector<Forgery> Forgeries() {
     r.frames.insert(r.frames.end(), 300, idle);
   });
   forged("a replay of another song", "song", [](lb::app::Replay& r) { r.song = "builtin:1"; });
+  forged("a built-in run passed off as an imported song's", "carries no analysis",
+         [](lb::app::Replay& r) { r.song = "imported:" + std::string(64, 'a'); });
+  {
+    // The course is laid from the enclosed analysis: one with its bars a quarter second later
+    // lays another course.
+    lb::app::Replay r = Decoded(GenuineImportedRun());
+    nlohmann::json a = nlohmann::json::parse(r.songAnalysis);
+    for (const char* list : {"beats", "downbeats"})
+      for (auto& t : a[list]) t = t.get<double>() + 0.25;
+    r.songAnalysis = a.dump();
+    f.push_back({"an imported song's analysis changed", lb::app::EncodeReplay(r), ""});
+  }
   forged("hand-made input that jumps at random", "", [](lb::app::Replay& r) {
     std::mt19937 rng(5);
     for (std::size_t i = 200; i < r.frames.size(); ++i) {
@@ -155,6 +198,14 @@ TEST_P(RunCheck, AGenuineRunIsRankedOnItsSongsBoardAndGivenBack) {
   // The GET upload keeps its own board: a claimed score never reaches the checked one.
   EXPECT_EQ(Get(server->Port(), UploadTarget("Eve", "eu", 99999)).status, 200);
   EXPECT_EQ(Ranking("Eve").find("Eve"), std::string::npos);
+  // A run on an imported song is checked on the course its enclosed analysis lays, and ranked
+  // on that song's board.
+  const lb::app::Replay mine = Decoded(GenuineImportedRun());
+  const Reply upMine = ParseReply(Post(server->Port(), "Bo", GenuineImportedRun()));
+  ASSERT_EQ(upMine.status, 200) << upMine.body;
+  EXPECT_NE(Get(server->Port(), RankingTarget("Bo", "eu") + "&song=imported%3A" + mine.songHash).body.find("\"Bo\""),
+            std::string::npos);
+  EXPECT_NE(Get(server->Port(), "/").body.find("never hears the song"), std::string::npos);
   // Another song's board is another board.
   EXPECT_EQ(Get(server->Port(), RankingTarget("Ann", "eu") + "&song=builtin%3A1").body, "[]");
 }
@@ -173,6 +224,38 @@ TEST_P(RunCheck, ForgedRunsAreRefusedAndNeverRanked) {
   EXPECT_EQ(huge.status, 413);
   EXPECT_NE(huge.body.find("larger than"), std::string::npos) << huge.body;
   EXPECT_EQ(Ranking("Mallory"), "[]");
+}
+
+TEST_P(RunCheck, ADailyRunRanksOnTheBoardOfTheDayItsReplayPlays) {
+  static const std::string daily = DailyRunOn("");
+  lb::app::Replay r;
+  std::string error;
+  ASSERT_TRUE(lb::app::DecodeReplay(daily, r, error)) << error;
+  const lb::CivilTime t = lb::CivilFromTicks(r.clockUtcTicks);
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", t.year, t.month, t.day);
+  const std::string board = "daily:" + std::string(day) + ":builtin:0";
+  const Reply up = ParseReply(Post(server->Port(), "Ann", daily));
+  ASSERT_EQ(up.status, 200) << up.body;
+  EXPECT_NE(up.body.find("\"song\":\"" + board + "\""), std::string::npos) << up.body;
+  const std::string id = up.body.substr(up.body.find("\"run\":\"") + 7, 16);
+  EXPECT_EQ(Get(server->Port(), RankingTarget("Ann", "eu") + "&song=" + Encode(board)).body,
+            "[{\"rank\":1,\"name\":\"Ann\",\"score\":" + std::to_string(r.claim.score) +
+                ",\"verified\":true,\"run\":\"" + id + "\"}]");
+  EXPECT_EQ(Get(server->Port(), "/v1/runs/" + id).body, daily);
+  // The endless board of the song is another board.
+  EXPECT_EQ(Ranking("Ann"), "[]");
+  // The day is the one the replay's clock gives the simulation: another day lays another
+  // course, which the recorded input does not run; a day long past has its board closed.
+  lb::app::Replay moved = r;
+  moved.clockUtcTicks += lb::kTicksPerDay;
+  const Reply forged = ParseReply(Post(server->Port(), "Mallory", lb::app::EncodeReplay(moved)));
+  EXPECT_EQ(forged.status, 422) << forged.body;
+  const Reply old = ParseReply(Post(server->Port(), "Mallory", DailyRunOn("2020-01-01")));
+  EXPECT_EQ(old.status, 422) << old.body;
+  EXPECT_NE(old.body.find("2020-01-01: that day's board is closed"), std::string::npos) << old.body;
+  EXPECT_EQ(Get(server->Port(), RankingTarget("Mallory", "eu") + "&song=" + Encode(board)).body.find("Mallory"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunCheck, ::testing::Values(RunBackend::Sqlite, RunBackend::RedisCluster),

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Autoplay.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 #include <charconv>
@@ -42,6 +43,22 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && p == end;
   }
 }
+
+/// Noon UTC of the day "YYYY-MM-DD" (years 1970-9999) as ticks; -1 for anything else.
+int64_t ParseUtcDay(const std::string& text) {
+  CivilTime c;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return -1;
+  if (!ParseNumber(text.substr(0, 4), c.year) || !ParseNumber(text.substr(5, 2), c.month) ||
+      !ParseNumber(text.substr(8, 2), c.day))
+    return -1;
+  if (c.year < 1970 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31) return -1;
+  c.hour = 12;
+  const int64_t ticks = TicksFromCivil(c);
+  // A day past its month's end (02-30) comes back as another date.
+  const CivilTime back = CivilFromTicks(ticks);
+  return back.month == c.month && back.day == c.day ? ticks : -1;
+}
+
 }  // namespace
 
 const char* HelpText() {
@@ -60,6 +77,8 @@ usage: lanebeat [options]
   --fixed-clock       the window on the headless clock: 1/fps a frame, frames unpaced,
                       sound not played (scripted windowed runs, tests)
   --seed N            seed of the game's random source (default 1)
+  --clock-at DATE     the wall clock stands at noon UTC of DATE (YYYY-MM-DD): the daily
+                      course and the reward timer see that day (tests)
   --data-dir DIR      where preferences and the log are kept
                       (default $XDG_DATA_HOME/lanebeat or ~/.local/share/lanebeat)
   --scene NAME        first scene (default: IntroScene in the window, then GameScene;
@@ -69,6 +88,8 @@ usage: lanebeat [options]
   --song FILE         import FILE (any audio FFmpeg reads) and play the run to it
   --events FILE       write the game's events as JSON lines
   --replay FILE       play a recorded run (DATA/replays/*.lbr) headless and print its result
+  --ghost-track FILE  with --replay: write where the last run's runner was, frame by frame
+                      (the daily course's ghosts)
   --frame-times FILE  headless: frames that last otherwise (FRAME SECONDS a line)
   --screenshot FILE   write frame --frames N as a PNG (with the window)
   --screenshot-frames K
@@ -115,6 +136,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--screenshot-frames") {
       if (!value(v) || !ParseNumber(v, o.screenshotFrames) || o.screenshotFrames < 0)
         return fail("--screenshot-frames needs a whole number >= 0");
+    } else if (a == "--clock-at") {
+      if (!value(v) || (o.clockAt = ParseUtcDay(v)) < 0) return fail("--clock-at needs a date as YYYY-MM-DD");
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number >= 0");
     } else if (a == "--autoplay-skill") {
@@ -126,7 +149,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.logLevel) || !ParseLogLevel(o.logLevel, level))
         return fail("--log-level needs debug, info, warning or error");
     } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--events" || a == "--screenshot" ||
-               a == "--record" || a == "--config" || a == "--song" || a == "--replay" || a == "--frame-times") {
+               a == "--record" || a == "--config" || a == "--song" || a == "--replay" || a == "--frame-times" ||
+               a == "--ghost-track") {
       std::string* target = a == "--data-dir"      ? &o.dataDir
                             : a == "--scene"       ? &o.scene
                             : a == "--input"       ? &o.input
@@ -136,6 +160,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             : a == "--song"        ? &o.song
                             : a == "--replay"      ? &o.replay
                             : a == "--frame-times" ? &o.frameTimes
+                            : a == "--ghost-track" ? &o.ghostTrack
                                                    : &o.config;
       if (!value(*target) || target->empty()) return fail(a + " needs a value");
       if (a == "--scene") o.sceneGiven = true;
@@ -144,6 +169,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!o.replay.empty() && !o.headless) return fail("--replay plays headless: add --headless");
+  if (!o.ghostTrack.empty() && o.replay.empty()) return fail("--ghost-track goes with --replay");
   return {o, {}};
 }
 

@@ -15,11 +15,15 @@ struct Options {
   double seconds = -1.0;                  ///< stop after this much game time (-1: no limit)
   int fps = 30;                           ///< headless frames per second
   uint64_t seed = 1;
+  /// --clock-at YYYY-MM-DD: the wall clock stands at noon UTC of that day (UTC ticks; -1: the
+  /// device's clock). Tests fix the daily course's day with it.
+  int64_t clockAt = -1;
   std::string dataDir;
   std::string scene = "GameScene";
   bool sceneGiven = false;  ///< --scene was on the command line (else the window starts at the intro)
   std::string input;
   std::string replay;      ///< --replay FILE: play a recorded run headless
+  std::string ghostTrack;  ///< --ghost-track FILE: with --replay, the last run's runner, frame by frame
   std::string frameTimes;  ///< --frame-times FILE: headless frames of other lengths (FRAME SECONDS a line)
   std::string events;
   std::string screenshot;

@@ -12,16 +12,20 @@
 #include "app/GameSession.h"
 #include "app/GameWorld.h"
 #include "app/OutputFiles.h"
+#include "app/ProcessGhostTrace.h"
 #include "app/ReplayFolder.h"
 #include "app/ReplayPlay.h"
 #include "app/ReplayRecorder.h"
 #include "app/SongSetup.h"
 #include "audio/BackgroundMusicBrisko.h"
+#include "course/GhostTrack.h"
 #include "backends/headless/NullAudioDevice.h"
 #include "game/GameEvents.h"
 #include "game/GameScene.h"
 #include "leaderboard/LeaderboardManagerCS.h"
+#include "ui/DailyRunController.h"
 #include "platform/Ads.h"
+#include "platform/Files.h"
 #include "platform/StoredValues.h"
 #include "platform/Video.h"
 #if LB_WINDOWED
@@ -144,6 +148,10 @@ void BuildWorld(const Options& o, const Settings& settings, const DataFolderUse&
   s.world = MakeGameWorld(GameAssetRoots(), o.seed, *s.mixer);
   s.world->SetSettings(settings.all);
   s.world->SetHttp(s.http.get());
+  if (o.clockAt >= 0) {
+    s.clockAt = std::make_unique<ManualClock>(o.clockAt, 0);
+    s.world->SetClock(s.clockAt.get());
+  }
   if (d.usable) s.world->SetDataFolder(d.folder);
   // The reminder schedule lives in the data folder; headless runs keep it but show nothing.
   if (d.usable) {
@@ -173,6 +181,9 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
   Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
+  // The daily course's ghosts of other sessions are this program again, playing their replays.
+  if (std::string self = OwnProgram(); !self.empty())
+    Marvolt::DailyRunController::traceReplay = ProcessGhostTracer(std::move(self));
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -213,6 +224,15 @@ Replay ReplayBase(const Options& o, World& world, const std::string& firstScene)
   return r;
 }
 
+/// The runner's track of a replay's last run, for a game that shows it as a ghost.
+bool WriteGhostTrack(const std::string& path, Marvolt::GhostTrack track, int score) {
+  track.score = score;
+  std::string error;
+  if (WriteFileWhole(path, track.Encode(), ".tmp", error)) return true;
+  Log::Error("--ghost-track ", path, ": ", error);
+  return false;
+}
+
 /// --replay FILE: plays the recorded session headless (no data folder, no window) and prints
 /// what it reached. 1 when the file cannot be played or does not reach what it recorded.
 int PlayReplayFile(const Options& o) {
@@ -226,9 +246,14 @@ int PlayReplayFile(const Options& o) {
     Log::Warning("--replay ", o.replay, ": recorded by game version ", replay.gameVersion, ", this is ", GameVersion());
   std::unique_ptr<JsonLinesSink> events;
   if (!o.events.empty() && !(events = JsonLinesSink::Open(o.events))) return 1;
-  const ReplayResult r = PlayReplay(replay, events.get());
+  Marvolt::GhostSampler ghost;
+  std::function<void(World&)> onFrame;
+  if (!o.ghostTrack.empty()) onFrame = [&ghost](World& w) { ghost.Frame(w.time().deltaTime); };
+  const ReplayResult r = PlayReplay(replay, events.get(), onFrame);
   if (events && !events->Close()) return 1;
+  if (!r.error.empty()) Log::Error("--replay ", o.replay, ": its song cannot be played: ", r.error);
   if (!r.loaded) return 1;
+  if (!o.ghostTrack.empty() && !WriteGhostTrack(o.ghostTrack, ghost.track(), r.reached.score)) return 1;
   std::printf("%s\n", ReplayLine(r).c_str());
   if (!(r.reached == replay.claim)) {
     Log::Error("--replay ", o.replay, ": reached score ", r.reached.score, ", ", r.reached.deaths, " deaths, ",
@@ -259,16 +284,17 @@ long RecordFrames(const Options& o, Session& s, InputSource* input, FramePacer& 
   ReplayRecorder recorder(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer, *s.tap, s.recordedPrefs.get(),
                           !o.headless);
   recorder.onRun = [&s, said = false](const Replay& r) mutable {
-    // A replay does not carry an imported song's analysis yet, so it could not lay that run's
-    // course again: such a run is neither kept nor uploaded as a replay.
-    if (!IsBuiltinSong(r.song)) {
-      if (!said) Log::Info("replay: runs on an imported song are not kept as replays");
+    // A run on an imported song is played again from the analysis the replay carries, under the
+    // file the session began with: a session that chose its song later, played two of them or
+    // began a run before the analysis was whole could not be, and is neither kept nor uploaded.
+    if (s.tap->playedImported() && (r.songAnalysis.empty() || ReplaySongFile(r) != s.tap->importedPath())) {
+      if (!said) Log::Info("replay: this session's runs on imported songs cannot be played again; not kept");
       said = true;
       s.lastRunReplay.clear();
       return;
     }
     s.lastRunReplay = EncodeReplay(r);
-    if (!s.replays.empty()) KeepRunReplay(s.replays, r);
+    if (!s.replays.empty()) KeepRunReplay(s.replays, r, s.tap->dailyDay());
   };
   const long frames = RunFrames(*s.world, &recorder, recorder, limits);
   recorder.Finish();
@@ -306,6 +332,7 @@ std::size_t TearDown(Session& s) {
   Marvolt::GameManager::GameStateChanged.Unsubscribe(&s.counter, &RunCounter::OnState);
   Marvolt::RemoveGameEventReporter();
   Marvolt::LeaderboardManagerCS::latestRunReplay = nullptr;
+  Marvolt::DailyRunController::traceReplay = nullptr;
   SetAds(nullptr);
   s.houseAds.reset();
   s.world.reset();
@@ -397,8 +424,9 @@ int RunGame(const Options& o, std::chrono::steady_clock::time_point processStart
   BuildWorld(o, settings, data, s);
   WireEvents(o, s);
   OpenPreferences(data, s);
-  // The song named on the command line is the one chosen for this run (and after it).
-  if (!o.song.empty()) s.world->prefs().SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
+  // The song named on the command line is the one chosen for this run (and after it), as if
+  // chosen before the session: the store under the recorder takes it, so a replay has it too.
+  if (!o.song.empty()) s.prefs->SetString(Marvolt::BackgroundMusicBrisko::kChosenFileKey, SongFile(o.song));
   if (o.headless && !o.screenshot.empty()) Log::Info("--screenshot needs the window; ignored");
 #if LB_WINDOWED
   if (!o.headless) SetVideoBackend(&s.video);

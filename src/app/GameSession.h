@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/SongSetup.h"
 #include "backends/headless/JsonLinesSink.h"
+#include "backends/headless/ManualClock.h"
 #include "backends/headless/ScriptedInput.h"
 #include "backends/mixer/Mixer.h"
 #include "backends/notify/DesktopNotifications.h"
@@ -85,7 +86,8 @@ struct DataFolderUse {
 struct Session {
   /// The song decoder, analyser and library; outlive the mixer, whose streams read songs.
   std::unique_ptr<SongSetup> songs;
-  std::unique_ptr<Mixer> mixer;  ///< outlives the world: its channels belong to scene objects
+  std::unique_ptr<ManualClock> clockAt;  ///< --clock-at: the clock the world reads; outlives it
+  std::unique_ptr<Mixer> mixer;          ///< outlives the world: its channels belong to scene objects
   std::unique_ptr<JsonLinesSink> events;
   std::optional<ScriptedInput> script;
 #if LB_WINDOWED

@@ -361,6 +361,12 @@ std::string EncodeReplay(const Replay& replay) {
   return file + Deflate(w.out);
 }
 
+std::string ReplaySongFile(const Replay& replay) {
+  for (const ReplayPref& p : replay.prefs)
+    if (p.key == kReplaySongFileKey && p.kind == 's') return p.s;
+  return {};
+}
+
 int ReplayFileVersion(std::string_view bytes) {
   if (bytes.size() < 5 || std::memcmp(bytes.data(), kMagic, 4) != 0) return -1;
   return std::uint8_t(bytes[4]);

@@ -87,5 +87,9 @@ int ReplayFileVersion(std::string_view bytes);
 
 /// True for a replay's song id of a built-in song ("builtin:N"); an imported song is "imported:HASH".
 inline bool IsBuiltinSong(std::string_view song) { return song.rfind("builtin:", 0) == 0; }
+/// The stored value that names the chosen imported song's file, as the session first read it.
+inline constexpr std::string_view kReplaySongFileKey = "SelectedSongFile";
+/// That file as the replay has it; empty when the session read none.
+std::string ReplaySongFile(const Replay& replay);
 
 }  // namespace lb::app

@@ -2,6 +2,7 @@
 // survives restarts and clock changes; the oldest beyond the kept count go.
 #include "app/ReplayFolder.h"
 
+#include "game/DailyCourse.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -56,7 +57,7 @@ bool ReadReplayFile(const std::filesystem::path& path, Replay& out, std::string&
   return DecodeReplay(bytes, out, error);
 }
 
-void KeepRunReplay(const std::filesystem::path& folder, const Replay& run) {
+void KeepRunReplay(const std::filesystem::path& folder, const Replay& run, const std::string& dailyDay) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string bytes = EncodeReplay(run);
@@ -66,12 +67,15 @@ void KeepRunReplay(const std::filesystem::path& folder, const Replay& run) {
   numbers.push_back(next);
   for (std::size_t i = 0; i + kKeptLastRuns < numbers.size(); ++i)
     std::filesystem::remove(LastRunPath(folder, numbers[i]), ec);
-  const std::filesystem::path best = folder / ("best-" + SongFilePart(run.song) + ".lbr");
+  const std::filesystem::path best = dailyDay.empty() ? folder / ("best-" + SongFilePart(run.song) + ".lbr")
+                                                      : folder / Marvolt::DailyReplayName(dailyDay, run.song);
   Replay stored;
   std::string error;
   bool beaten = true;
   if (std::filesystem::exists(best, ec)) {
-    if (ReadReplayFile(best, stored, error)) beaten = run.claim.score > stored.claim.score;
+    // The day's best is the latest of equal runs, as the server's daily board keeps it.
+    if (ReadReplayFile(best, stored, error))
+      beaten = dailyDay.empty() ? run.claim.score > stored.claim.score : run.claim.score >= stored.claim.score;
     else Log::Warning("replays: ", best.string(), " cannot be read (", error, "); skipped");
   }
   if (beaten) Write(best, bytes);

@@ -14,8 +14,9 @@ inline constexpr int kKeptLastRuns = 20;
 inline constexpr std::size_t kMaxReplayFileBytes = std::size_t{256} << 10;
 
 /// Keeps `run` in `folder` (made when missing) as the newest of the last runs, and as its
-/// song's best when its score beats the stored best's.
-void KeepRunReplay(const std::filesystem::path& folder, const Replay& run);
+/// song's best (best-SONG.lbr) when its score beats the stored best's. A run of the daily course
+/// (`dailyDay` its day) is the day's best instead: daily-DAY-SONG.lbr.
+void KeepRunReplay(const std::filesystem::path& folder, const Replay& run, const std::string& dailyDay = {});
 /// Reads and decodes the replay at `path`; false with `error` saying why.
 bool ReadReplayFile(const std::filesystem::path& path, Replay& out, std::string& error);
 

@@ -8,6 +8,7 @@
 #include "app/ReplayFile.h"
 #include "platform/EventStream.h"
 
+#include <functional>
 #include <string>
 
 namespace lb::app {
@@ -27,17 +28,22 @@ private:
 
 struct ReplayResult {
   ReplayOutcome reached;
-  std::string song;  ///< the song of the last run ("builtin:N"); empty when no run started
+  std::string song;        ///< the song of the last run ("builtin:N"); empty when no run started
+  std::string dailyDay;    ///< the day whose daily course the last run ran; empty for an endless run
+  std::string dailyBoard;  ///< that course's board ("daily:DAY:SONG"); empty for an endless run
   double length = 0.0;
   double gameTime = 0.0;  ///< the world's game time after the last frame
   int gameOvers = 0;
   double lastGameOver = -1.0;  ///< game time of the last game over
   long frames = 0;
-  bool loaded = false;  ///< false: the game scene could not be loaded
+  bool loaded = false;  ///< false: the game scene could not be loaded, or the song (see error)
+  std::string error;    ///< why the replay's song cannot be played; empty otherwise
 };
 
-/// Plays `replay` whole; `events` (may be null) gets the event stream.
-ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr);
+/// Plays `replay` whole; `events` (may be null) gets the event stream, `onFrame` (may be empty)
+/// is called at the end of every frame.
+ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr,
+                        const std::function<void(World&)>& onFrame = {});
 
 /// The line `lanebeat --replay` ends with.
 std::string ReplayLine(const ReplayResult& r);

@@ -92,6 +92,10 @@ Replay ReplayRecorder::Snapshot() const {
   if (prefs_) r.prefs = prefs_->firstReads();
   r.claim = tap_.outcome();
   if (!tap_.song().empty()) r.song = tap_.song();
+  if (!tap_.importedAnalysis().empty()) {
+    r.songHash = tap_.importedHash();
+    r.songAnalysis = tap_.importedAnalysis();
+  }
   return r;
 }
 

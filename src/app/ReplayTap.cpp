@@ -4,10 +4,13 @@
 #include "app/ReplayTap.h"
 
 #include "audio/BackgroundMusicBrisko.h"
+#include "platform/SongAnalysis.h"
 
 #include <array>
 
 namespace lb::app {
+
+static_assert(kReplaySongFileKey == std::string_view(Marvolt::BackgroundMusicBrisko::kChosenFileKey));
 
 namespace {
 
@@ -20,6 +23,20 @@ bool InDigest(std::string_view event) {
 }
 
 }  // namespace
+
+void ReplayTap::TakeImported(const Marvolt::LibrarySong& song) {
+  if (importedMixed_) return;
+  if (!song.analysis || (!importedHash_.empty() && song.hash != importedHash_)) {
+    importedMixed_ = true;
+    importedAnalysis_.clear();
+    importedPath_.clear();
+    return;
+  }
+  if (!importedHash_.empty()) return;
+  importedHash_ = song.hash;
+  importedPath_ = song.path.string();
+  importedAnalysis_ = SongAnalysisToJson(*song.analysis);
+}
 
 std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
   for (unsigned char c : bytes) {
@@ -41,15 +58,20 @@ void ReplayTap::Write(const nlohmann::ordered_json& line) {
     if (now == "Playing" && old == "Prepare") {
       ++outcome_.runs;
       outcome_.score = 0;
+      dailyDay_ = std::move(dailyArmed_);
+      dailyArmed_.clear();
       if (auto* music = Marvolt::BackgroundMusicBrisko::instance()) {
         const auto* imported = music->PlayingImported();
         song_ = imported ? "imported:" + imported->hash : "builtin:" + std::to_string(music->SelectedMusicID);
+        if (imported) TakeImported(*imported);
       }
     }
     if (now == "GameOver") {
       ++gameOvers_;
       lastGameOverTime_ = line.value("time", 0.0);
     }
+  } else if (event == "daily" && line.value("op", "") == "start") {
+    dailyArmed_ = line.value("day", "");
   } else if (event == "score") {
     outcome_.score = line.value("score", 0);
   } else if (event == "died") {

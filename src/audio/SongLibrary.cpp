@@ -180,7 +180,21 @@ void SongLibrary::ApplyAnalysis(LibrarySong& song, const SongAnalysis& analysis)
   song.gain = SongLoudnessGain(analysis);
   if (analysis.complete && analysis.duration > 0.0) song.duration = analysis.duration;
   song.grid = std::make_shared<const SongGrid>(GridFromAnalysis(analysis, song.ClipName(), song.duration));
+  if (analysis.complete) song.analysis = std::make_shared<const SongAnalysis>(analysis);
   dirty_ = true;
+}
+
+std::size_t SongLibrary::AddAnalysed(const std::filesystem::path& path, const std::string& hash,
+                                     const SongAnalysis& analysis) {
+  LibrarySong song;
+  song.path = path;
+  song.hash = hash;
+  song.title = path.stem().string();
+  song.duration = analysis.duration;
+  ApplyAnalysis(song, analysis);
+  song.state = SongState::Ready;
+  songs_.push_back(std::move(song));
+  return songs_.size() - 1;
 }
 
 void SongLibrary::StartNext() {

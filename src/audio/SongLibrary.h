@@ -44,6 +44,8 @@ struct LibrarySong {
   bool removed = false;   ///< taken off the list by the player (the file is left alone)
   /// The course's grid, from the head's analysis at first and the whole song's later.
   std::shared_ptr<const SongGrid> grid;
+  /// The whole song's analysis once it is done (what a replay of a run on it carries).
+  std::shared_ptr<const lb::SongAnalysis> analysis;
 
   /// It can be played: its head at least is analysed and its file is there.
   bool Playable() const { return grid && state != SongState::Missing && state != SongState::Bad; }
@@ -75,6 +77,9 @@ public:
   /// Adds a file (dropped, or named with --song) or takes a removed one back; its index, or
   /// nothing (one log line) when it is not a readable file.
   std::optional<std::size_t> Add(const std::filesystem::path& file);
+  /// A song known by its analysis alone, for playing a replay: `path` as the run's session named
+  /// it, ready at once, never read from disk (its audio comes from whatever decoder is installed).
+  std::size_t AddAnalysed(const std::filesystem::path& path, const std::string& hash, const lb::SongAnalysis& analysis);
   /// Takes a song off the list; its file, cache and best score are left alone.
   void Remove(std::size_t index);
   /// Takes in what the worker has done and starts the next song. Call once a frame.

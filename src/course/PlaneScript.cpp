@@ -7,6 +7,7 @@
 #include "course/PlaneManager.h"
 #include "course/SafeGround.h"
 #include "course/SegmentRandom.h"
+#include "game/DailyCourse.h"
 #include "game/GameManager.h"
 #include "platform/Log.h"
 
@@ -41,15 +42,18 @@ void PlaneScript::SpawnNextPlane() {
   if (spawned) return;
   PlaneManager* manager = PlaneManager::Instance();
   if (!manager) return;
-  // The design-time segment starts a new course; every other one lays the next of its own.
-  const int course = originalPlane ? PlaneManager::NextCourse() : course_;
+  // The design-time segment starts a new course; every other one lays the next of its own. A
+  // daily course is the day's whatever ran before it: course 0 of the day's seed.
+  const DailyCourse* daily = originalPlane ? DailyRun::Active() : nullptr;
+  const int course = originalPlane ? (daily ? 0 : PlaneManager::NextCourse()) : course_;
+  const uint64_t seed = originalPlane ? (daily ? daily->seed : world().config().seed) : seed_;
   const int index = originalPlane ? 0 : index_ + 1;
   BeatCourse* beat = BeatCourse::Instance();
   // The tier goes by when the player reaches this segment, worked out from the course, not
   // by the frame in which the entry is seen.
   if (auto* curve = manager->GetComponent<DifficultyCurve>(); curve && beat && !originalPlane)
     curve->ApplyFor(float(beat->RunTimeAt(transform()->position().z)));
-  lb::Random draw = SegmentRandom(world().config().seed, course, index, SegmentDraw::Template);
+  lb::Random draw = SegmentRandom(seed, course, index, SegmentDraw::Template);
   GameObject* tpl = NextTemplate(manager->planeHolderTemplateList, draw);
   if (!tpl) {
     Log::Error("the segment manager has no segment templates; the course ends here");
@@ -60,6 +64,7 @@ void PlaneScript::SpawnNextPlane() {
   if (!copy) return;
   if (PlaneScript* next = copy->GetComponent<PlaneScript>()) {
     next->course_ = course;
+    next->seed_ = seed;
     next->index_ = index;
     next->template_ = tpl->name();
   }
@@ -112,7 +117,8 @@ void PlaneScript::SpawnCoin() {
   if (!(s > 0.0f)) return;
   // Collected and passed coins are gone; their empty entries would pile up over a long run.
   std::erase_if(gm.coinList, [](const Ref<GameObject>& coin) { return !coin; });
-  lb::Random draw = SegmentRandom(world().config().seed, course_, index_, SegmentDraw::Coins);
+  // A segment no course laid (one placed in the scene) draws from the game's seed.
+  lb::Random draw = SegmentRandom(seed_ ? seed_ : world().config().seed, course_, index_, SegmentDraw::Coins);
   const int slots = int(std::ceil(s));
   for (int i = 0; i < slots; ++i) {
     if (!(draw.Value() < gm.coinFrequency)) continue;

@@ -57,6 +57,7 @@ private:
 
   bool subscribed_ = false;
   int course_ = 0;
+  uint64_t seed_ = 0;  ///< the seed the course's draws come from (the game's, or the day's)
   int index_ = -1;
   std::string template_;
 };

@@ -1,5 +1,7 @@
 // Game state, run start and end, the game-over cadence, scene clean-up and restart.
 #include "game/GameManager.h"
+
+#include "game/DailyCourse.h"
 #include "platform/SingleInstance.h"
 
 #include "audio/SoundManager.h"
@@ -173,7 +175,20 @@ void GameManager::ShowPlayer() {
   if (playerController) playerController->gameObject()->SetActive(true);
 }
 
+void GameManager::RelayCourse() {
+  for (const Ref<GameObject>& coin : coinList)
+    if (coin) Destroy(coin.Get());
+  Transform* planes = PlaneManager::Instance()->transform();
+  for (int i = 0; i < planes->childCount(); ++i) Destroy(planes->GetChild(i)->gameObject());
+  PlaneScript* first = originalPlane->GetComponent<PlaneScript>();
+  first->spawned = false;
+  first->SpawnNextPlane();
+}
+
 void GameManager::CleanScene() {
+  // The daily mode lasts one run, however it ends (a game over, the pause's home or restart):
+  // the course laid after it is the endless one again.
+  if (_gameState != GameState::Prepare) DailyRun::Disarm();
   for (const Ref<GameObject>& coin : coinList)
     if (coin) Destroy(coin.Get());
   WallManager::Instance()->wallList = {};

@@ -80,6 +80,8 @@ public:
   void HidePlayer();
   void ShowPlayer();
   void CleanScene();
+  /// Lays the course again in Prepare (the daily mode changes which course the next run gets).
+  void RelayCourse();
   void OnGameStateChanged(GameState newState, GameState oldState);
   void PlayerController_PlayerDied();
 

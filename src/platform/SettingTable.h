@@ -30,11 +30,11 @@ struct SettingRow {
   double lo, hi;                  ///< Whole and Number: the range, both ends included
   std::string_view fallback;      ///< the default, as JSON text ("540", "true", "\"video\"")
   std::string_view readBy;        ///< the component (or app/ part) that reads it
-  std::string_view meaning;       ///< one line on what it does, for the README
+  std::string_view meaning;       ///< one line on what it does, for docs/settings.md
   std::string_view choices = {};  ///< Choice: the allowed texts, separated by "|"
 };
 
-/// Every setting, in the README's order.
+/// Every setting, in the order docs/settings.md lists them.
 std::span<const SettingRow> SettingRows();
 /// The row of `key`; an assertion fails for a key the table does not have (a programmer error).
 const SettingRow& SettingRowOf(std::string_view key);
@@ -53,8 +53,8 @@ double SettingNumber(const nlohmann::json& all, std::string_view key);
 std::int64_t SettingWhole(const nlohmann::json& all, std::string_view key);
 std::string SettingText(const nlohmann::json& all, std::string_view key);
 
-/// The table as a Markdown table (key, kind and range, default, read by, meaning): the README's
-/// list of settings is this text, which `lanebeat --help-settings` prints.
+/// The table as a Markdown table (key, kind and range, default, read by, meaning): the list of
+/// settings in docs/settings.md is this text, which `lanebeat --help-settings` prints.
 std::string SettingsMarkdown();
 
 }  // namespace lb

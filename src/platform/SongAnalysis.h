@@ -57,7 +57,7 @@ inline float SongLoudnessGain(const SongAnalysis& analysis) {
   return float(std::pow(10.0, db / 20.0));
 }
 
-/// The cache file's text: one JSON object with every field above (README: "Song analysis").
+/// The cache file's text: one JSON object with every field above (docs/audio.md: "Song analysis").
 std::string SongAnalysisToJson(const SongAnalysis& analysis);
 /// Parses a cache file's text; false with `error` when it is not valid JSON, is of another
 /// `version`, or breaks the result's rules (times not rising, a meter other than 2, 3, 4, ...).

@@ -8,6 +8,7 @@
 #include "ui/CharacterScroller.h"
 #include "ui/CircleSpin.h"
 #include "ui/DailyRewardButtonLook.h"
+#include "ui/DailyRunController.h"
 #include "ui/NativeDialogs.h"
 #include "ui/PauseController.h"
 #include "ui/PlayArea.h"
@@ -37,6 +38,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
   registry.Add<PlayArea>();
   registry.Add<RewardUIController>();
   registry.Add<DailyRewardButtonLook>();
+  registry.Add<DailyRunController>();
   registry.Add<PopupManager>();
   registry.Add<Popup>();
   registry.Add<PauseController>();

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/LogFile.h"
 #include "backends/headless/ScriptedInput.h"
+#include "platform/Clock.h"
 
 #include "support/LogCapture.h"
 
@@ -55,6 +56,22 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
     EXPECT_FALSE(r.options);
     EXPECT_FALSE(r.error.empty());
   }
+}
+
+TEST(CommandLine, ClockAtStandsTheClockAtNoonUtcOfARealDate) {
+  const auto r = ParseCommandLine({"--clock-at", "2024-02-29"});
+  ASSERT_TRUE(r.options) << r.error;
+  const lb::CivilTime t = lb::CivilFromTicks(r.options->clockAt);
+  EXPECT_EQ(t, (lb::CivilTime{2024, 2, 29, 12, 0, 0, 0}));
+  EXPECT_EQ(ParseCommandLine({}).options->clockAt, -1);
+  for (const char* day : {"2023-02-29", "2024-13-01", "2024-1-01", "1969-12-31", "2024-01-01T00", "today", ""}) {
+    SCOPED_TRACE(day);
+    EXPECT_FALSE(ParseCommandLine({"--clock-at", day}).options);
+  }
+  // A ghost track is what a replay gives; alone it names nothing to play.
+  EXPECT_FALSE(ParseCommandLine({"--headless", "--ghost-track", "t.txt"}).options);
+  EXPECT_EQ(ParseCommandLine({"--headless", "--replay", "r.lbr", "--ghost-track", "t.txt"}).options->ghostTrack,
+            "t.txt");
 }
 
 TEST(CommandLine, AutoplaySkillNamesALevelAndImpliesAutoplay) {

@@ -1,6 +1,7 @@
 // The table of settings: its defaults are what the shipped settings file says and what its own
 // rows accept, a bad value of each kind is one warning and its default, a checked document
-// reads back without another word, and the README's list is the table as it prints.
+// reads back without another word, and the settings page (docs/settings.md) lists the table as
+// it prints.
 #include "app/Settings.h"
 #include "platform/SettingTable.h"
 
@@ -109,13 +110,14 @@ TEST(SettingTable, AGivenValueIsToldFromAnAbsentOne) {
   EXPECT_EQ(SettingText(nlohmann::json(), "promoVideo.url"), "https://example.com/promo/videoFile.mp4");
 }
 
-TEST(SettingTable, TheReadmeListsTheTableAsItPrints) {
+TEST(SettingTable, TheSettingsPageListsTheTableAsItPrints) {
   const std::string begin = "<!-- settings table:";
   const std::string end = "<!-- end of the settings table -->";
+  const std::filesystem::path settingsPage = std::filesystem::path(LB_SOURCE_DIR) / "docs" / "settings.md";
   std::vector<std::filesystem::path> pages = {std::filesystem::path(LB_SOURCE_DIR) / "README.md"};
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(LB_SOURCE_DIR) / "docs"))
     if (entry.path().extension() == ".md") pages.push_back(entry.path());
-  int found = 0;
+  std::vector<std::filesystem::path> found;
   for (const auto& page : pages) {
     std::ifstream in(page);
     std::stringstream text;
@@ -123,14 +125,16 @@ TEST(SettingTable, TheReadmeListsTheTableAsItPrints) {
     const std::string s = text.str();
     const std::size_t at = s.find(begin);
     if (at == std::string::npos) continue;
-    ++found;
+    found.push_back(page);
     const std::size_t from = s.find('\n', at) + 1;
     const std::size_t to = s.find(end, from);
     ASSERT_NE(to, std::string::npos) << page;
     EXPECT_EQ(s.substr(from, to - from), SettingsMarkdown())
         << page << ": run `lanebeat --help-settings` and put its output between the two comments";
   }
-  EXPECT_EQ(found, 1) << "the settings table is listed in exactly one page";
+  // One copy, on the settings page: a second one elsewhere would drift unseen by readers.
+  EXPECT_EQ(found, std::vector<std::filesystem::path>{settingsPage})
+      << "the settings table belongs in docs/settings.md alone";
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/ReplayFile.h"
+#include "support/ClickWav.h"
+#include "support/RunProgram.h"
+
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
@@ -25,37 +29,7 @@ int RunGame(const std::string& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// A 16-bit mono WAV of clicks at `bpm` (a low one on each bar of four) over a quiet hum.
-void WriteClickWav(const fs::path& path, double bpm, double seconds) {
-  const int rate = 22050;
-  const std::uint32_t frames = std::uint32_t(seconds * rate);
-  std::vector<std::int16_t> pcm(frames);
-  const double beat = 60.0 / bpm;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const double t = double(i) / rate;
-    const int k = int(t / beat);
-    const double since = t - k * beat;
-    double v = 0.05 * std::sin(2 * M_PI * 220 * t);
-    if (since < 0.05) v += 0.6 * std::exp(-since * 60) * std::sin(2 * M_PI * (k % 4 == 0 ? 80 : 1200) * since);
-    pcm[i] = std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 32000));
-  }
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  u32(36 + frames * 2);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(frames * 2);
-  out.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(frames * 2));
-}
+using lb::test::WriteClickWav;
 
 std::vector<nlohmann::json> Events(const fs::path& file, const std::string& kind) {
   std::vector<nlohmann::json> out;
@@ -112,6 +86,35 @@ TEST_F(SongRun, TheRunPlaysTheSongAndTheSameSongAndSeedLayTheSameCourse) {
 
 TEST_F(SongRun, ASongThatIsNotThereEndsTheStartWithExitCodeOne) {
   EXPECT_EQ(RunGame(Game("d", "e.jsonl") + " --song " + (dir / "nothing.mp3").string()), 1);
+}
+
+// The run's replay carries the song's analysis: it plays again with the file gone (as on the
+// server, which never has it), and a replay stripped of the analysis is one line and exit 1.
+TEST_F(SongRun, ARunOnTheSongIsKeptAsAReplayThatPlaysAgainWithoutTheFile) {
+  WriteClickWav(dir / "My Song.wav", 118.0, 50.0);
+  ASSERT_EQ(RunGame(Game("d", "e.jsonl") + " --autoplay-skill novice --song '" + (dir / "My Song.wav").string() + "'"),
+            0);
+  fs::path best;
+  for (const auto& e : fs::directory_iterator(dir / "d" / "replays"))
+    if (e.path().filename().string().rfind("best-imported-", 0) == 0) best = e.path();
+  ASSERT_FALSE(best.empty()) << "no replay of the run on the imported song was kept";
+  fs::remove(dir / "My Song.wav");
+  const lb::test::ProgramResult played = lb::test::RunProgram(LB_GAME_BINARY, "--headless --replay " + best.string());
+  EXPECT_EQ(played.code, 0) << played.out;
+  EXPECT_NE(played.out.find("replay: score "), std::string::npos) << played.out;
+
+  std::ifstream in(best, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  lb::app::Replay replay;
+  std::string error;
+  ASSERT_TRUE(lb::app::DecodeReplay(bytes, replay, error)) << error;
+  EXPECT_EQ(replay.song, "imported:" + replay.songHash);
+  replay.songAnalysis.clear();
+  std::ofstream(dir / "stripped.lbr", std::ios::binary) << lb::app::EncodeReplay(replay);
+  const lb::test::ProgramResult stripped = lb::test::RunProgram(
+      LB_GAME_BINARY, "--headless --replay " + (dir / "stripped.lbr").string(), "&1");
+  EXPECT_EQ(stripped.code, 1);
+  EXPECT_NE(stripped.out.find("carries no analysis"), std::string::npos) << stripped.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "XvfbDisplay.h"
 #include "app/AudioOutput.h"
 #include "app/GameWorld.h"
+#include "app/ProcessGhostTrace.h"
 #include "app/SongSetup.h"
 #include "backends/curl/CurlHttpClient.h"
 #include "backends/ffmpeg/VideoModule.h"
@@ -17,11 +18,13 @@
 #include "engine/SceneRenderer.h"
 #include "app/AllComponents.h"
 #include "course/PlaneManager.h"
+#include "game/DailyCourse.h"
 #include "game/GameEvents.h"
 #include "game/GameManager.h"
 #include "platform/Ads.h"
 #include "platform/Interface.h"
 #include "platform/Video.h"
+#include "ui/DailyRunController.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -103,6 +106,12 @@ void Playthrough::Launch() {
   if (!settings.contains("/promoVideo/url"_json_pointer)) settings["promoVideo"]["url"] = "";
   world_->SetSettings(settings);
   world_->SetDataFolder(dir_.Path());
+  if (options_.clockUtcTicks) {
+    clock_ = std::make_unique<lb::ManualClock>(*options_.clockUtcTicks, 0);
+    world_->SetClock(clock_.get());
+  }
+  // The daily course's ghosts of other sessions are the game's program playing their replays.
+  Marvolt::DailyRunController::traceReplay = lb::app::ProcessGhostTracer(LB_GAME_BINARY);
   // The real client, as the game has it: requests reach servers the test starts on loopback.
   if (!http_) http_ = std::make_unique<lb::CurlHttpClient>();
   world_->SetHttp(http_.get());
@@ -138,6 +147,7 @@ void Playthrough::Launch() {
   // with none of it.
   Marvolt::GameManager::SetGameCount(0);
   Marvolt::PlaneManager::SetCoursesLaid(0);
+  Marvolt::DailyRun::ResetSession();
   lb::app::RegisterAllComponents();
   Marvolt::InstallGameEventReporter(*world_);
   ASSERT_TRUE(world_->LoadSceneNow(options_.scene)) << "the scene " << options_.scene << " did not load";
@@ -158,6 +168,7 @@ void Playthrough::Shutdown() {
   if (options_.houseAds) lb::SetAds(nullptr);
   houseAds_.Attach(nullptr);
   world_.reset();
+  Marvolt::DailyRunController::traceReplay = nullptr;
   lb::SetVideoBackend(nullptr);
   lb::SetScreenReadBack({});
   lb::SetNativeServices(nullptr);

@@ -9,6 +9,7 @@
 #include "support/MemoryEvents.h"
 #include "support/TempDir.h"
 
+#include "backends/headless/ManualClock.h"
 #include "backends/headless/ScriptedNativeServices.h"
 #include "services/HouseAds.h"
 #include "backends/headless/ScriptedWebView.h"
@@ -59,6 +60,8 @@ struct PlayOptions {
   /// The desktop's own ads (the house-ad service), as the windowed game has them; otherwise the
   /// game has no ads unless the test sets a service of its own.
   bool houseAds = false;
+  /// The wall clock standing at this UTC moment (ticks); unset: the machine's clock.
+  std::optional<int64_t> clockUtcTicks;
 };
 
 class Playthrough {
@@ -169,6 +172,7 @@ private:
   std::unique_ptr<lb::SceneRenderer> sceneRenderer_;
   std::unique_ptr<lb::FrameDrawer> frames_;
   std::unique_ptr<lb::LazyVideoBackend> video_;
+  std::unique_ptr<lb::ManualClock> clock_;  // outlives the world that reads it
   std::unique_ptr<lb::World> world_;
   lb::InputState input_;
   std::string windowError_;

@@ -67,12 +67,8 @@ TEST_P(RankingFlows, TheLeaderboardButtonShowsTheServersRankingThenCloses) {
 
 TEST_P(RankingFlows, WithNoServerTheScreenSaysSoAndRetryAsksAgain) {
   // A port nothing listens on: a server just stopped leaves one free.
-  int port = 0;
-  {
-    lb::test::TempDir serverDir;
-    ServerProcess gone(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
-    port = gone.port();
-  }
+  lb::test::TempDir serverDir;
+  const int port = lb::test::PortNothingListensOn(LB_SERVER_BINARY, (serverDir.Path() / "ranks.sqlite3").string());
   ASSERT_GT(port, 0);
   PlayOptions o;
   o.window = GetParam();

@@ -1,6 +1,6 @@
 // A lanebeat-server child process for tests that reach it the way the game does: on 127.0.0.1
 // and a port of its own choosing, on a temporary SQLite file, killed with the test. One blocking
-// GET is there to seed it with scores.
+// GET is there to seed it with scores, one POST to seed it with checked runs.
 #pragma once
 
 #include <arpa/inet.h>
@@ -58,26 +58,40 @@ public:
 
   /// One blocking GET; the status code, 0 when nothing answered.
   int Get(const std::string& target) const {
+    return Exchange("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  }
+
+  /// One blocking POST of `body`; the status code, 0 when nothing answered.
+  int Post(const std::string& target, const std::string& body) const {
+    return Exchange("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+private:
+  int Exchange(const std::string& req) const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port_));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int status = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-      if (::write(fd, req.data(), req.size()) == ssize_t(req.size())) {
-        char buf[64] = {};
-        if (::read(fd, buf, sizeof buf - 1) > 12) status = std::atoi(buf + 9);
-      }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::write(fd, req.data(), req.size()) == ssize_t(req.size())) {
+      char buf[64] = {};
+      if (::read(fd, buf, sizeof buf - 1) > 12) status = std::atoi(buf + 9);
     }
     ::close(fd);
     return status;
   }
 
-private:
   pid_t pid_ = -1;
   int port_ = 0;
 };
+
+/// A loopback port nothing listens on: the one a server just stopped leaves free; 0 when none.
+inline int PortNothingListensOn(const std::string& binary, const std::string& sqliteFile) {
+  ServerProcess gone(binary, sqliteFile);
+  return gone.port();
+}
 
 }  // namespace lb::test

@@ -190,6 +190,9 @@ def game_over_panel():
                   # The best on the run's song, when it is one of the player's own.
                   el("GameOverSongBest", (0.5, 0.5), (0, -265), (560, 50), active=False,
                      comps=[text("SONG BEST 0", 38, GOLD, outline=0)]),
+                  # The day's own best in the song best's place, after a daily run.
+                  el("GameOverDailyBest", (0.5, 0.5), (0, -265), (560, 50), active=False,
+                     comps=[text("DAILY BEST 0", 38, CYAN, outline=0)]),
                   icon_button("ShareScoreBtn", 360, -250, "icon_share", SHARE_BLUE, [ui_click("OpenShareUI")], 100),
               ])
 
@@ -295,6 +298,12 @@ def daily_reward():
                   el("Gift", (0, 0.5), (80, 6), (112, 112), comps=[image("gift", WHITE)]),
                   el("Caption", (0.5, 0.5), (40, 0), (620, 110), comps=[text("GRAB YOUR REWARD!", 46, INK, outline=0)]),
               ])
+
+
+def daily_run():
+    # Under the title, apart from the reward's gift button: the day's course on the chosen song.
+    return flat(pill("DailyRunBtn", (0, -660), (440, 110), CYAN, "DAILY RUN", [click(UI, "DailyRunController", "StartDailyRun")],
+                     52, INK, active=False, anchor=(0.5, 1)))
 
 
 def menu_row():
@@ -423,13 +432,16 @@ def main_canvas():
                "shareScoreBtn": {"ref": c + "GameOverPanel/ShareScoreBtn"},
                "watchRewardedAdBtn": {"ref": c + "WatchAdBtn"}}
     children = [play_area(), header(), title(), score(), game_over_panel(), new_best(), restart(),
-                watch_ad(), daily_reward(), menu_row(), pause_button(), countdown(), settings(), reward_screen(),
+                watch_ad(), daily_reward(), daily_run(), menu_row(), pause_button(), countdown(), settings(), reward_screen(),
                 share_ui()]
     feedback, layer = run_feedback(children)
     return {"name": UI, "layer": "UI",
             "components": [canvas(0), manager,
                            {"type": "PauseController", "pauseButton": {"ref": c + "PauseBtn"},
-                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}, feedback],
+                            "countdownText": {"ref": c + "Countdown"}, "countdownSeconds": 3}, feedback,
+                           {"type": "DailyRunController", "dailyRunBtn": {"ref": c + "DailyRunBtn"},
+                            "gameoverDailyBest": {"ref": c + "GameOverPanel/GameOverDailyBest"},
+                            "gameoverSongBest": {"ref": c + "GameOverPanel/GameOverSongBest"}}],
             "children": children + layer}
 
 

@@ -175,7 +175,9 @@ TEST_F(WebFilesTest, OneByteRangeIsSentAsAPart) {
     EXPECT_EQ(r.status, c.status) << c.range;
     EXPECT_EQ(Header(r, "Content-Range"), c.contentRange) << c.range;
     EXPECT_EQ(Header(r, "Content-Encoding"), c.status == 200 ? "gzip" : "") << c.range;
-    if (c.status == 206) EXPECT_TRUE(r.body == wasm.substr(c.from, c.length)) << c.range << ": " << r.body.size();
+    if (c.status == 206) {
+      EXPECT_TRUE(r.body == wasm.substr(c.from, c.length)) << c.range << ": " << r.body.size();
+    }
   }
   EXPECT_EQ(Header(Fetch("/play/lanebeat.0123abcd.wasm"), "Accept-Ranges"), "bytes");
   // If-Range: the part only while the file is the one the client has the rest of.

@@ -18,6 +18,7 @@
 #include "app/ReplayPrefs.h"
 #include "audio/SongLibrary.h"
 #include "backends/headless/SilentSongDecoder.h"
+#include "backends/mixer/ClipDecoder.h"
 #include "platform/SongAnalysis.h"
 
 #include <cinttypes>
@@ -92,9 +93,24 @@ private:
   std::unique_ptr<SilentSongDecoder> silence_;
 };
 
+/// Silences every clip while it lives, as a replay heard silently asks.
+class ClipSilence {
+public:
+  explicit ClipSilence(bool on) : was_(ClipDecoder::DecodingSilenced()) {
+    ClipDecoder::SetDecodingSilenced(on || was_);
+  }
+  ~ClipSilence() { ClipDecoder::SetDecodingSilenced(was_); }
+  ClipSilence(const ClipSilence&) = delete;
+  ClipSilence& operator=(const ClipSilence&) = delete;
+
+private:
+  bool was_;
+};
+
 }  // namespace
 
-ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::function<void(World&)>& onFrame) {
+ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::function<void(World&)>& onFrame,
+                        ReplaySound sound) {
   Marvolt::GameManager::isRestart = false;
   Marvolt::DailyRun::ResetSession();
   Marvolt::GameManager::SetGameCount(0);
@@ -105,7 +121,9 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::func
     return result;
   }
   ReplayTap tap(events);
-  std::unique_ptr<Mixer> mixer = MakeGameMixer(kHeadlessKeptSongBytes);
+  const ClipSilence silence(sound == ReplaySound::Silent);
+  // Kept passes spare decoding them again; silence costs nothing to make again.
+  std::unique_ptr<Mixer> mixer = MakeGameMixer(sound == ReplaySound::Silent ? 0 : kHeadlessKeptSongBytes);
   std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
   MemoryPreferences prefs;
   LoadReplayPrefs(replay.prefs, prefs);

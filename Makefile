@@ -6,7 +6,7 @@ WERROR ?= OFF
 FUZZ_SECONDS ?= 3600
 FUZZ_RUNS ?= 10000000
 
-.PHONY: run test deps release asan bench fuzz format clean web web-test
+.PHONY: run test deps release asan bench fuzz format clean web web-test web-play
 
 deps:
 	@scripts/install-deps
@@ -47,6 +47,12 @@ web: deps
 web-test: web
 	@cmake --build --preset release -j $(JOBS) --target lanebeat
 	@scripts/web-test --jobs $(JOBS)
+
+# The browser game played through in headless Chromium, served by our own server
+# (tests/web/play-through.py); screenshots, events and logs in build/web-play/.
+web-play: web
+	@cmake --build --preset release -j $(JOBS) --target lanebeat-server
+	@tests/web/play-through.py
 
 # Rewrites the C++ sources with .clang-format; `scripts/format --check` only reports.
 format: deps

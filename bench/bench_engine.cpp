@@ -3,7 +3,11 @@
 // Beside it, what one routine resume costs: the routine phase the world runs each frame, with 1
 // to 10000 routines waiting for the next frame, against bare C++20 coroutines resumed from a
 // list of handles, the floor any scheduler sits on; and whole frames with and without routines.
+// Then the scene's own lookups: GetComponent on an object of several components (found last,
+// and not found), one copy of a tree of objects whose components point at each other, and one
+// event emitted to a sink that takes it or one that takes none (no line is then built).
 #include "engine/RoutineScheduler.h"
+#include "platform/EventStream.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
 
@@ -140,5 +144,82 @@ void BM_BareCoroutineResume(benchmark::State& state) {
 BENCHMARK(BM_BareCoroutineResume)->RangeMultiplier(64)->Range(1, 1024)->Arg(10000);
 
 }  // namespace
+
+template <int N>
+class Part : public lb::Component {
+  LB_COMPONENT(Part)
+public:
+  lb::Ref<lb::GameObject> root;
+  lb::Ref<lb::Component> peer;
+  float weight = 1.0f;
+  static void Fields(lb::FieldList<Part>& f) { f("root", &Part::root)("peer", &Part::peer)("weight", &Part::weight); }
+};
+class Absent : public lb::Component {
+  LB_COMPONENT(Absent)
+};
+
+void BM_GetComponent(benchmark::State& state) {
+  lb::World world;
+  lb::GameObject* o = world.CreateGameObject("Parts");
+  o->AddComponent<Part<0>>();
+  o->AddComponent<Part<1>>();
+  o->AddComponent<Part<2>>();
+  o->AddComponent<Part<3>>();
+  o->AddComponent<Part<4>>();
+  o->AddComponent<Part<5>>();
+  const bool found = state.range(0) != 0;
+  for (auto _ : state) {
+    if (found) benchmark::DoNotOptimize(o->GetComponent<Part<5>>());
+    else benchmark::DoNotOptimize(o->GetComponent<Absent>());
+  }
+}
+BENCHMARK(BM_GetComponent)->ArgName("found")->Arg(1)->Arg(0);
+
+void BM_InstantiateTree(benchmark::State& state) {
+  lb::World world;
+  lb::GameObject* original = world.CreateGameObject("Tree");
+  for (int i = 0; i < int(state.range(0)); ++i) {
+    lb::GameObject* child = world.CreateGameObject("Leaf", original->transform());
+    auto* a = child->AddComponent<Part<0>>();
+    auto* b = child->AddComponent<Part<1>>();
+    a->root = original;
+    a->peer = b;
+    b->root = original;
+    b->peer = a;
+  }
+  lb::InputState input;
+  for (auto _ : state) {
+    lb::GameObject* copy = world.Instantiate(original);
+    benchmark::DoNotOptimize(copy);
+    state.PauseTiming();
+    // The frame's end clears what the copy left in the world's lists.
+    world.DestroyImmediate(copy);
+    world.RunFrame(input, 1.0 / 30.0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InstantiateTree)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+class CountingSink final : public lb::EventSink {
+public:
+  explicit CountingSink(bool wants) : wants_(wants) {}
+  void Write(const nlohmann::ordered_json& line) override { lines += line.size(); }
+  bool Wants(std::string_view) const override { return wants_; }
+  std::size_t lines = 0;
+
+private:
+  bool wants_;
+};
+
+void BM_EmitEvent(benchmark::State& state) {
+  lb::World world;
+  CountingSink sink(state.range(0) != 0);
+  world.SetEventSink(&sink);
+  for (auto _ : state) {
+    if (world.WantsEvent("walls")) world.Emit("walls", {{"bass", 123.5}, {"count", 4}});
+  }
+  benchmark::DoNotOptimize(sink.lines);
+}
+BENCHMARK(BM_EmitEvent)->ArgName("taken")->Arg(1)->Arg(0);
 
 BENCHMARK_MAIN();

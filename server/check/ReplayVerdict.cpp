@@ -74,7 +74,7 @@ RunVerdict CheckReplayFile(std::string_view file, const CheckLimits& limits) {
   std::string error;
   if (!lb::app::DecodeReplay(file, replay, error)) return Refused("not a readable replay: " + error);
   if (std::string fault = ShapeFault(replay, limits); !fault.empty()) return Refused(fault);
-  const lb::app::ReplayResult played = lb::app::PlayReplay(replay);
+  const lb::app::ReplayResult played = lb::app::PlayReplay(replay, nullptr, {}, lb::app::ReplaySound::Silent);
   if (!played.error.empty()) return Refused("the replay's song cannot be played: " + played.error);
   if (!played.loaded) return Refused("the replay's first scene cannot be played");
   const lb::app::ReplayOutcome& got = played.reached;

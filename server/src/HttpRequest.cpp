@@ -8,22 +8,9 @@
 namespace lbs {
 namespace {
 
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 bool IsTokenChar(unsigned char c) {
   if (std::isalnum(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 ParseResult Fail(int status, std::string reason) {
@@ -105,6 +92,19 @@ ParseResult ParseRequestLine(std::string_view line, HttpRequest& out, const Pars
 
 }  // namespace
 
+bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const ParseLimits& limits) {
   // Blank lines before a request are tolerated, as RFC 9112 asks.
   size_t start = 0;
@@ -131,6 +131,10 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
   bool sawClose = false, sawKeepAlive = false, sawHost = false, sawLength = false;
   size_t length = 0;
   out.forwardedFor.clear();
+  out.acceptEncoding.clear();
+  out.ifNoneMatch.clear();
+  out.range.clear();
+  out.ifRange.clear();
   size_t headers = 0;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
   while (!rest.empty()) {
@@ -168,6 +172,16 @@ ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const Parse
     } else if (IEquals(name, "X-Forwarded-For")) {
       if (!out.forwardedFor.empty()) out.forwardedFor += ", ";
       out.forwardedFor += value;
+    } else if (IEquals(name, "Accept-Encoding") || IEquals(name, "If-None-Match") || IEquals(name, "Range") ||
+               IEquals(name, "If-Range")) {
+      // Several fields of one name are one list (two Range fields: two ranges, which a served
+      // file answers whole).
+      std::string& list = IEquals(name, "Accept-Encoding") ? out.acceptEncoding
+                          : IEquals(name, "If-None-Match") ? out.ifNoneMatch
+                          : IEquals(name, "Range")         ? out.range
+                                                           : out.ifRange;
+      if (!list.empty()) list += ", ";
+      list += value;
     } else if (IEquals(name, "Host")) {
       if (sawHost) return Fail(400, "more than one Host header");
       sawHost = true;

@@ -17,6 +17,10 @@ struct HttpRequest {
   std::string query;     // raw query text after '?', still encoded
   int versionMinor = 1;  // HTTP/1.x
   bool keepAlive = true;
+  std::string acceptEncoding;  // the fields a served file's answer depends on, as sent
+  std::string ifNoneMatch;
+  std::string range;  // Range and If-Range
+  std::string ifRange;
   std::string forwardedFor;  // X-Forwarded-For, several fields joined by ", " (trusted only from the proxy)
   std::string body;          // POST only: exactly Content-Length bytes
 };
@@ -42,6 +46,11 @@ struct ParseLimits {
 /// Only POST may carry a body, of a Content-Length up to the limit (no chunked bodies): Incomplete
 /// until the whole body is there, refused as soon as the head announces a larger one.
 ParseResult ParseHttpRequest(std::string_view buf, HttpRequest& out, const ParseLimits& limits = {});
+
+/// Header-field helpers: a case-blind comparison (names, tokens) and a value without its
+/// surrounding spaces and tabs.
+bool IEquals(std::string_view a, std::string_view b);
+std::string_view Trim(std::string_view s);
 
 /// Decodes a percent-encoded query value ('+' is a space). False on a bad escape.
 bool PercentDecode(std::string_view in, std::string& out);

@@ -24,6 +24,7 @@ namespace lbs {
 namespace {
 constexpr size_t kOutHighWater = 256 * 1024;
 constexpr int kMaxRequestsPerTurn = 64;
+constexpr size_t kReadChunk = 16384;
 }  // namespace
 
 struct HttpServer::Pending {
@@ -48,7 +49,10 @@ HttpServer::HttpServer(ServerSettings s, Store& st, RunChecker* ch)
     : settings(std::move(s)), store(st), checker(ch), limiter(settings.rateLimit, settings.rateBurst) {}
 
 HttpServer::~HttpServer() {
-  for (auto& [fd, c] : conns) ::close(fd);
+  for (auto& [fd, c] : conns) {
+    EndTls(*c);
+    ::close(fd);
+  }
   if (listenFd >= 0) ::close(listenFd);
   if (epollFd >= 0) ::close(epollFd);
   if (wakeFd >= 0) ::close(wakeFd);
@@ -116,26 +120,30 @@ void HttpServer::Stop() {
     auto n = ::write(wakeFd, &one, sizeof one);
 }
 
-void HttpServer::ReadFrom(Conn& c) {
-  char buf[16384];
+size_t HttpServer::InputCap() const {
   // Never hold more than one request's worth unparsed: the parser refuses anything longer.
-  size_t cap = settings.limits.maxHeadBytes * 2 + settings.limits.maxBodyBytes + sizeof buf;
-  while (c.in.size() < cap) {
-    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+  return settings.limits.maxHeadBytes * 2 + settings.limits.maxBodyBytes + kReadChunk;
+}
+
+void HttpServer::ReadFrom(Conn& c) {
+  char buf[kReadChunk];
+  while (c.in.size() < InputCap()) {
+    ssize_t n = Receive(c, buf, sizeof buf);
     if (n > 0) {
       if (c.in.empty()) c.requestStart = Clock::now();
       c.in.append(buf, static_cast<size_t>(n));
       c.lastActivity = Clock::now();
       // A short read drained the socket: asking again would only hear EAGAIN. The loop's
-      // epoll is level-triggered, so bytes arriving later wake it again.
-      if (static_cast<size_t>(n) < sizeof buf) return;
+      // epoll is level-triggered, so bytes arriving later wake it again. Not so through TLS,
+      // which hands out a record at a time, short or not, whatever the socket still holds.
+      if (!c.tls && static_cast<size_t>(n) < sizeof buf) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // Peer closed (or failed): answers already queued are still sent if the socket allows.
     c.closeAfterWrite = true;
-    if (c.out.size() == c.outOffset && c.in.empty() && !c.awaiting) c.dead = true;
+    if (c.outBytes == 0 && c.in.empty() && !c.awaiting) c.dead = true;
     return;
   }
 }
@@ -143,8 +151,7 @@ void HttpServer::ReadFrom(Conn& c) {
 void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
   int parsed = 0;
   c.more = false;
-  while (!c.in.empty() && !c.dead && !c.awaiting && parsed < kMaxRequestsPerTurn &&
-         c.out.size() - c.outOffset < kOutHighWater) {
+  while (!c.in.empty() && !c.dead && !c.awaiting && parsed < kMaxRequestsPerTurn && c.outBytes < kOutHighWater) {
     if (c.closeAfterWrite && c.in.empty()) break;
     HttpRequest req;
     ParseResult pr = ParseHttpRequest(c.in, req, settings.limits);
@@ -172,6 +179,9 @@ void HttpServer::ParseFrom(Conn& c, std::vector<Pending>& batch) {
       p.prepared.immediate = r;
       // A client over its rate gives up its connection too, or it would keep a slot it may not use.
       req.keepAlive = p.keepAlive = false;
+    } else if (settings.web && WebFiles::Covers(req.path)) {
+      p.prepared.immediate = settings.web->Serve(req);
+      p.prepared.head = req.method == "HEAD";
     } else {
       p.prepared = PrepareRequest(req, settings.service);
     }
@@ -240,33 +250,51 @@ void HttpServer::FinishRuns(std::vector<Conn*>& touched) {
     Conn& conn = *it->second;
     conn.awaiting = false;
     Answer(conn, resp, false, p.keepAlive);
-    LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+    LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.BodySize(), p.start);
     if (std::find(touched.begin(), touched.end(), &conn) == touched.end()) touched.push_back(&conn);
   }
 }
 
 void HttpServer::Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive) {
-  std::string& o = c.out;
+  if (c.out.empty() || c.out.back().shared) c.out.emplace_back();
+  std::string& o = c.out.back().own;
+  const size_t before = o.size();
   o += "HTTP/1.1 ";
   o += std::to_string(r.status);
   o += ' ';
   o += StatusText(r.status);
-  o += "\r\nContent-Type: ";
-  o += r.contentType;
-  o += "\r\nContent-Length: ";
-  o += std::to_string(r.body.size());
+  // A 304 has no body of its own, and its length would be taken for the unsent one's.
+  if (r.status != 304) {
+    o += "\r\nContent-Type: ";
+    o += r.contentType;
+    o += "\r\nContent-Length: ";
+    o += std::to_string(r.BodySize());
+  }
   o += keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close";
-  o += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+  o += "\r\nCache-Control: ";
+  o += r.cacheControl;
+  o += "\r\nX-Content-Type-Options: nosniff\r\n";
   o += r.extraHeaders;
   o += "\r\n";
-  if (!head) o += r.body;
+  if (!head && r.status != 304) {
+    if (r.sharedBody) c.out.push_back(OutPiece{{}, r.sharedBody, r.sharedOffset, r.sharedLength});
+    else o += r.body;
+  }
+  c.outBytes += o.size() - before + (!head && r.sharedBody && r.status != 304 ? r.sharedLength : 0);
 }
 
 void HttpServer::FlushTo(Conn& c) {
-  while (c.outOffset < c.out.size()) {
-    ssize_t n = ::send(c.fd, c.out.data() + c.outOffset, c.out.size() - c.outOffset, MSG_NOSIGNAL);
+  while (!c.out.empty()) {
+    const std::string_view bytes = c.out.front().Bytes();
+    if (c.outOffset == bytes.size()) {
+      c.out.pop_front();
+      c.outOffset = 0;
+      continue;
+    }
+    ssize_t n = Transmit(c, bytes.data() + c.outOffset, bytes.size() - c.outOffset);
     if (n > 0) {
       c.outOffset += static_cast<size_t>(n);
+      c.outBytes -= static_cast<size_t>(n);
       c.lastActivity = Clock::now();
       continue;
     }
@@ -275,24 +303,22 @@ void HttpServer::FlushTo(Conn& c) {
     c.dead = true;
     return;
   }
-  if (c.outOffset == c.out.size()) {
-    c.out.clear();
-    c.outOffset = 0;
-    // A run still being checked has its answer to come.
-    if (c.closeAfterWrite && c.in.empty() && !c.awaiting) c.dead = true;
-  }
+  // A run still being checked has its answer to come.
+  if (c.out.empty() && c.closeAfterWrite && c.in.empty() && !c.awaiting) c.dead = true;
   UpdateInterest(c);
 }
 
 void HttpServer::UpdateInterest(Conn& c) {
   if (c.dead) return;
-  bool pending = c.outOffset < c.out.size();
-  bool pauseRead = pending && c.out.size() - c.outOffset >= kOutHighWater;
+  bool pending = c.outBytes > 0;
+  bool pauseRead = pending && c.outBytes >= kOutHighWater;
   // Once the connection is to close, reading is over: a half-closed peer would otherwise wake
   // every turn until its answer is written.
   bool wantRead = !pauseRead && !c.closeAfterWrite;
   c.readPaused = pauseRead;
-  const uint32_t want = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) | (pending ? EPOLLOUT : 0u);
+  // A handshake waiting for the socket to take more wants to hear when it can.
+  const uint32_t want = (wantRead ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) |
+                        (pending || c.tlsWantsWrite ? EPOLLOUT : 0u);
   // Most answers leave in one send and change nothing: a call per answer would be wasted.
   if (want == c.interest) return;
   epoll_event ev{};
@@ -329,7 +355,10 @@ void HttpServer::CheckTimeouts(Clock::time_point now) {
     Conn& c = *cp;
     // A connection waiting for its run's check is bounded by the check's own deadline.
     if (c.dead || c.awaiting) continue;
-    if (c.outOffset < c.out.size()) {
+    if (c.tls && !TlsReady(c.tls)) {
+      // A handshake is a request head of its own: it too must be done within the request time.
+      if (now - c.requestStart > milliseconds(settings.requestTimeoutMs)) c.dead = true;
+    } else if (c.outBytes > 0) {
       if (now - c.lastActivity > milliseconds(settings.writeTimeoutMs)) c.dead = true;
     } else if (!c.in.empty()) {
       // The slow-sender bound: a head must arrive whole within the request time, however it trickles.
@@ -338,7 +367,7 @@ void HttpServer::CheckTimeouts(Clock::time_point now) {
         c.closeAfterWrite = true;
         HttpResponse r = ErrorResponse(408, "request head not received in time");
         Answer(c, r, false, false);
-        LogRequest(c.address, "-", "-", "", 408, r.body.size(), now);
+        LogRequest(c.address, "-", "-", "", 408, r.BodySize(), now);
         FlushTo(c);
       }
     } else if (now - c.lastActivity > milliseconds(idleMs)) {
@@ -372,7 +401,10 @@ void HttpServer::Run() {
     batch.clear();
     touched.clear();
     for (int fd : carry)
-      if (auto it = conns.find(fd); it != conns.end()) touched.push_back(it->second.get());
+      if (auto it = conns.find(fd); it != conns.end()) {
+        touched.push_back(it->second.get());
+        if (it->second->tls) ReadFrom(*it->second);
+      }
     carry.clear();
     for (int i = 0; i < n; ++i) {
       int fd = events[i].data.fd;
@@ -389,7 +421,7 @@ void HttpServer::Run() {
       if (it == conns.end()) continue;
       Conn& c = *it->second;
       if (events[i].events & EPOLLOUT) FlushTo(c);
-      if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ReadFrom(c);
+      if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) || c.tlsWantsWrite) ReadFrom(c);
       if (std::find(touched.begin(), touched.end(), &c) == touched.end()) touched.push_back(&c);
     }
     // A connection whose output drained may hold requests read earlier: parse every touched one.
@@ -415,7 +447,7 @@ void HttpServer::Run() {
       const StoreResult* second = p.storeIndex2 == SIZE_MAX ? nullptr : &results[p.storeIndex2];
       HttpResponse resp = BuildResponse(p.prepared, r, settings.service, second);
       Answer(*p.conn, resp, p.prepared.head, p.keepAlive);
-      LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.body.size(), p.start);
+      LogRequest(p.client, p.method, p.path, p.prepared.region, resp.status, resp.BodySize(), p.start);
     }
     for (Conn* c : touched)
       if (!c->dead) FlushTo(*c);
@@ -427,8 +459,13 @@ void HttpServer::Run() {
       if (++sweeps % 100 == 0) limiter.Prune(now);
       floodLog.Tell(now);
     }
-    for (Conn* c : touched)
-      if (c->more && !c->dead) carry.push_back(c->fd);
+    for (Conn* c : touched) {
+      // Bytes TLS has decrypted already wake no epoll: they are read at the next turn.
+      // Only while they can be taken: not behind a run being checked, nor into a full buffer.
+      const bool tlsHeld = c->tls && !c->awaiting && c->outBytes < kOutHighWater && c->in.size() < InputCap() &&
+                           TlsPending(c->tls);
+      if ((c->more || tlsHeld) && !c->dead) carry.push_back(c->fd);
+    }
     CloseDead();
     // Accepting last: making room closes connections, and none of this turn's is held any more.
     if (acceptWanted) Accept();

@@ -4,10 +4,14 @@
 // and per address), rate, and the process's file descriptors.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +21,8 @@
 #include "RunChecker.h"
 #include "Service.h"
 #include "Store.h"
+#include "TlsContext.h"
+#include "WebFiles.h"
 
 namespace lbs {
 
@@ -35,6 +41,8 @@ struct ServerSettings {
   std::string trustedProxy;  // the one peer whose X-Forwarded-For names the client
   ParseLimits limits;
   ServiceSettings service;
+  std::shared_ptr<const WebFiles> web;    // the game's files under /play/, when given
+  std::shared_ptr<const TlsContext> tls;  // https on the one port, when given
 };
 
 /// The canonical text of an IPv4 or IPv6 address (IPv4-mapped IPv6 as IPv4). False if not one.
@@ -58,12 +66,24 @@ public:
 
 private:
   using Clock = std::chrono::steady_clock;
+  // What is still to be written: the server's own bytes, or a file's body shared by all who fetch it.
+  struct OutPiece {
+    std::string own;
+    std::shared_ptr<const std::string> shared;
+    size_t sharedOffset = 0, sharedLength = 0;
+    std::string_view Bytes() const {
+      return shared ? std::string_view(*shared).substr(sharedOffset, sharedLength) : std::string_view(own);
+    }
+  };
   struct Conn {
     int fd = -1;
     std::string address;
     std::string in;
-    std::string out;
-    size_t outOffset = 0;
+    std::deque<OutPiece> out;
+    size_t outOffset = 0;  // into out.front()
+    size_t outBytes = 0;   // not yet written, in all pieces
+    ssl_st* tls = nullptr;
+    bool tlsWantsWrite = false;  // the handshake waits for the socket to take more
     bool closeAfterWrite = false;
     bool dead = false;
     bool readPaused = false;
@@ -89,9 +109,15 @@ private:
   size_t PerAddressCap() const;
   std::string ClientAddress(const Conn& c, const HttpRequest& req) const;
   void ReadFrom(Conn& c);
+  size_t InputCap() const;
   void ParseFrom(Conn& c, std::vector<Pending>& batch);
   void Answer(Conn& c, const HttpResponse& r, bool head, bool keepAlive);
   void FlushTo(Conn& c);
+  /// recv() and send() through TLS when the connection has it; -1 with EAGAIN when it must wait.
+  ssize_t Receive(Conn& c, char* buf, size_t size);
+  ssize_t Transmit(Conn& c, const char* data, size_t size);
+  bool StartTls(Conn& c);
+  void EndTls(Conn& c);
   void UpdateInterest(Conn& c);
   void CheckTimeouts(Clock::time_point now);
   void CloseDead();

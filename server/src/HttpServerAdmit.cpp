@@ -123,7 +123,7 @@ void HttpServer::ShedWithSpare() {
   socklen_t len = sizeof peer;
   int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd >= 0) {
-    SendBusy(fd, 503, "too many connections");
+    if (!settings.tls) SendBusy(fd, 503, "too many connections");
     ::close(fd);
   }
   spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -154,6 +154,12 @@ void HttpServer::Admit(int fd, const std::string& host) {
   c->serial = nextSerial++;
   c->lastActivity = Clock::now();
   c->counted = !fromProxy;
+  if (!StartTls(*c)) {
+    ::close(fd);
+    floodLog.Write(LogLevel::Warning, "no TLS state", "no memory for the TLS of a connection from " + host,
+                   Clock::now());
+    return;
+  }
   if (c->counted) ++perAddress[host];
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
@@ -164,7 +170,8 @@ void HttpServer::Admit(int fd, const std::string& host) {
 }
 
 void HttpServer::Refuse(int fd, const std::string& host, int status, const char* why) {
-  SendBusy(fd, status, why);
+  // A TLS client would read the plain answer as a broken handshake: it is closed without one.
+  if (!settings.tls) SendBusy(fd, status, why);
   ::close(fd);
   floodLog.Write(LogLevel::Warning, std::string("refused: ") + why, "refused a connection from " + host + ": " + why,
                  Clock::now());
@@ -177,7 +184,7 @@ bool HttpServer::EvictOne() {
   Conn* slow = nullptr;
   for (auto& [fd, cp] : conns) {
     Conn& c = *cp;
-    if (c.dead || c.outOffset < c.out.size()) continue;
+    if (c.dead || c.outBytes > 0) continue;
     if (c.in.empty() && (!idle || c.lastActivity < idle->lastActivity)) idle = &c;
     if (!c.in.empty() && (!slow || c.requestStart < slow->requestStart)) slow = &c;
   }
@@ -200,6 +207,7 @@ void HttpServer::Drop(int fd) {
     if (n != perAddress.end() && --n->second == 0) perAddress.erase(n);
   }
   ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+  EndTls(*it->second);
   ::close(fd);
   conns.erase(it);
 }

@@ -22,6 +22,7 @@ std::string HelpText() {
   return R"(lanebeat-server: the Lanebeat leaderboard server.
 
 usage: lanebeat-server [--host H] [--port N] [--sqlite FILE | --redis HOST:PORT] [--rows N]
+                       [--web DIR] [--tls-cert FILE --tls-key FILE]
                        [--log-level L] [--max-regions N] [--trusted-proxy ADDR]
                        [--max-connections-per-address N] [more options below]
 
@@ -43,6 +44,7 @@ It answers the game's two requests and a public page:
       the queue of runs waiting to be checked is full
   GET /v1/runs/ID   the replay file of a checked run (the best of its player and board)
   GET /   an HTML page with each region's top 100, 20 regions a page (/?page=N)
+  GET /play/...   with --web DIR: the browser game, DIR's files (/play/ is DIR/index.html)
 Equal scores are ordered by name, in descending byte order, in both backends.
 
 options:
@@ -53,6 +55,13 @@ options:
                         several server processes may share one Redis
   --data-dir DIR        the game's data folder (default $XDG_DATA_HOME/lanebeat or
                         ~/.local/share/lanebeat)
+  --web DIR             serve the browser game's files (make web: build/web) under /play/,
+                        read once at start-up (restart after a rebuild); gzip for clients that
+                        take it, a year's caching for names with a hash (game.0123abcd.wasm),
+                        revalidation (ETag, 304) for the rest; nothing outside DIR is served
+                        and links leading out of it are left out
+  --tls-cert FILE       https on the same port: the PEM certificate (chain) ...
+  --tls-key FILE        ... and its PEM private key; both or neither
   --rows N              the client's row count: answers the top N-1 then the asker (default 10)
   --min-score N         lowest score accepted (default 0)
   --max-score N         highest score accepted (default 100000000)
@@ -82,14 +91,17 @@ options:
 
 Running it alone: `lanebeat-server` keeps its file in the data folder and serves
 http://127.0.0.1:8787, the game's default leaderboard.baseUrl. To serve other machines use
---host 0.0.0.0 behind a proxy that terminates TLS. Stop it with Ctrl-C or SIGTERM.
-Errors: 400 a bad request, 404 an unknown path, 405 not GET, 408 a head sent too slowly,
+--host 0.0.0.0, with --tls-cert and --tls-key or behind a proxy that terminates TLS. To play
+in a phone's browser on the same network: lanebeat-server --host 0.0.0.0 --web build/web,
+then open http://HOST:8787/play/ on the phone. Stop it with Ctrl-C or SIGTERM.
+Errors: 400 a bad request (or a file path with "..", "." or NUL), 404 an unknown path, 405 not GET, 408 a head sent too slowly,
 413/411 a request with a body, 414/431 a request too large, 422 a score out of range,
 429 too many requests (or connections from one address; the connection is closed), 503 too
 many connections or storage unavailable (for a Redis Cluster: the region's node), 507 no room
 for another region. Lines a flood repeats (refused connections) are written once a second,
 then one line with the count of those left out.
-Exit codes: 0 stopped by a signal or --help, 1 could not start, 2 bad command line.
+Exit codes: 0 stopped by a signal or --help, 1 could not start (the address, the store, the
+--web folder, the certificate or key), 2 bad command line.
 )";
 }
 
@@ -121,6 +133,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     else if (a == "--sqlite") o.sqlitePath = v;
     else if (a == "--redis") o.redis = v;
     else if (a == "--data-dir") o.dataDir = v;
+    else if (a == "--web") o.webDir = v;
+    else if (a == "--tls-cert") o.tlsCert = v;
+    else if (a == "--tls-key") o.tlsKey = v;
     else if (a == "--rows") ok = ParseNumber(v, 1, 1000, s.service.rows);
     else if (a == "--min-score") ok = ParseNumber<int64_t>(v, INT32_MIN, INT32_MAX, s.service.minScore);
     else if (a == "--max-score") ok = ParseNumber<int64_t>(v, INT32_MIN, INT32_MAX, s.service.maxScore);
@@ -154,6 +169,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (!o.sqlitePath.empty() && !o.redis.empty()) {
     error = "--sqlite and --redis exclude each other";
+    return false;
+  }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
     return false;
   }
   if (o.server.service.minScore > o.server.service.maxScore) {

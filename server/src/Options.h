@@ -13,6 +13,9 @@ struct Options {
   std::string sqlitePath;  // empty: the default file in the data folder
   std::string redis;       // HOST:PORT; chooses the Redis backend
   std::string dataDir;
+  std::string webDir;   // the browser game's folder, served under /play/
+  std::string tlsCert;  // both or neither: https on the one port
+  std::string tlsKey;
   std::string logLevel = "info";
   bool help = false;
   int checkWorkers = 0;    // processes checking runs at once (0: one per core)

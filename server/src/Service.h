@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,18 @@ struct HttpResponse {
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
   std::string extraHeaders;  // complete "Name: value\r\n" lines
+  std::string cacheControl = "no-store";
+  // A body many answers share (a served file), or a part of it: sent from there, never
+  // copied per connection. Set with Share().
+  std::shared_ptr<const std::string> sharedBody;
+  size_t sharedOffset = 0;
+  size_t sharedLength = 0;
+  void Share(std::shared_ptr<const std::string> bytes, size_t offset, size_t length) {
+    sharedBody = std::move(bytes);
+    sharedOffset = offset;
+    sharedLength = length;
+  }
+  size_t BodySize() const { return sharedBody ? sharedLength : body.size(); }
 };
 
 /// What one request needs: either an answer now, or a store op first.

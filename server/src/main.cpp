@@ -39,6 +39,22 @@ int main(int argc, char** argv) {
   }
   lbs::Log::SetLevel(level);
 
+  // What the server is to serve is read before the store is touched: a bad file costs nothing.
+  if (!opts.webDir.empty()) {
+    opts.server.web = lbs::WebFiles::Load(opts.webDir, error);
+    if (!opts.server.web) {
+      std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!opts.tlsCert.empty()) {
+    opts.server.tls = lbs::TlsContext::Load(opts.tlsCert, opts.tlsKey, error);
+    if (!opts.server.tls) {
+      std::fprintf(stderr, "lanebeat-server: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   std::unique_ptr<lbs::Store> store;
   if (!opts.redis.empty()) {
     store = lbs::RedisStore::Connect(opts.redis, error);
@@ -77,8 +93,9 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   // One line on stdout that scripts and tests wait for (it carries the port when --port 0).
-  std::printf("lanebeat-server listening on http://%s:%d with %s\n", opts.server.host.c_str(), server.Port(),
-              store->Describe().c_str());
+  std::printf("lanebeat-server listening on %s://%s:%d with %s%s\n", opts.server.tls ? "https" : "http",
+              opts.server.host.c_str(), server.Port(), store->Describe().c_str(),
+              opts.server.web ? ", the game under /play/" : "");
   std::fflush(stdout);
   server.Run();
   lbs::Log::Write(lbs::LogLevel::Info, "stopped");

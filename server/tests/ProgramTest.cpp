@@ -120,11 +120,36 @@ TEST(ProgramTest, HelpAndBadCommandLines) {
       {{"--trusted-proxy", "proxy.example"}, "bad value for --trusted-proxy"},
       {{"--max-regions", "0"}, "bad value for --max-regions"},
       {{"--verified-only", "maybe"}, "bad value for --verified-only"},
+      {{"--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
   };
   for (const Case& c : cases) {
     Program p(c.args);
     EXPECT_EQ(p.Wait(false), 2) << c.message;
     EXPECT_NE(p.Err().find(c.message), std::string::npos) << c.message;
+  }
+}
+
+// A folder, certificate or key that cannot be used stops the start with one line naming it.
+TEST(ProgramTest, UnusableWebFolderOrTlsFilesStopTheStart) {
+  lb::test::TempDir dir;
+  std::ofstream(dir / "junk.pem") << "not a certificate\n";
+  const std::string junk = (dir / "junk.pem").string();
+  const std::string db = (dir / "lb.sqlite3").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--web", (dir / "none").string()}, "cannot serve " + (dir / "none").string()},
+      {{"--tls-cert", junk, "--tls-key", junk}, "cannot use the TLS certificate " + junk},
+      {{"--tls-cert", (dir / "none.pem").string(), "--tls-key", junk}, "cannot read the TLS certificate"},
+  };
+  for (Case& c : cases) {
+    c.args.insert(c.args.end(), {"--port", "0", "--sqlite", db});
+    Program p(c.args);
+    EXPECT_EQ(p.Wait(false), 1) << c.says;
+    const std::string err = p.Err();
+    EXPECT_NE(err.find("lanebeat-server: " + c.says), std::string::npos) << err;
+    EXPECT_EQ(CountLines(err, "lanebeat-server:"), 1u) << err;
   }
 }
 

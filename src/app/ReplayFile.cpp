@@ -307,10 +307,15 @@ bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
   return true;
 }
 
+// zlib's default level: a session's whole replay is deflated again at every game over, and at the
+// best level that took a fifth of a two-hour novice session's CPU for files 6 % smaller.
+constexpr int kDeflateLevel = 6;
+
 std::string Deflate(const std::string& raw) {
   uLongf size = compressBound(raw.size());
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(),
+            kDeflateLevel);
   out.resize(size);
   return out;
 }

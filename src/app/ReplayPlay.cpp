@@ -15,6 +15,7 @@
 #include "app/ReplayPrefs.h"
 #include "audio/SongLibrary.h"
 #include "backends/headless/SilentSongDecoder.h"
+#include "backends/mixer/ClipDecoder.h"
 #include "platform/SongAnalysis.h"
 
 #include <cinttypes>
@@ -91,6 +92,24 @@ private:
   std::unique_ptr<SilentSongDecoder> silence_;
 };
 
+namespace {
+
+/// Silences every clip while it lives, as a replay heard silently asks.
+class ClipSilence {
+public:
+  explicit ClipSilence(bool on) : was_(ClipDecoder::DecodingSilenced()) {
+    ClipDecoder::SetDecodingSilenced(on || was_);
+  }
+  ~ClipSilence() { ClipDecoder::SetDecodingSilenced(was_); }
+  ClipSilence(const ClipSilence&) = delete;
+  ClipSilence& operator=(const ClipSilence&) = delete;
+
+private:
+  bool was_;
+};
+
+}  // namespace
+
 ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events,
                          std::function<void(World&, float)> endOfFrame)
     : replay_(replay),
@@ -149,9 +168,12 @@ void ReplayStage::Step() {
   ++frame_;
 }
 
-ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::function<void(World&)>& onFrame) {
+ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::function<void(World&)>& onFrame,
+                        ReplaySound sound) {
   ReplayResult result;
-  std::unique_ptr<Mixer> mixer = MakeGameMixer(kHeadlessKeptSongBytes);
+  const ClipSilence silence(sound == ReplaySound::Silent);
+  // Kept passes spare decoding them again; silence costs nothing to make again.
+  std::unique_ptr<Mixer> mixer = MakeGameMixer(sound == ReplaySound::Silent ? 0 : kHeadlessKeptSongBytes);
   std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
   {
     ReplayStage stage(replay, *mixer, events, [&device, &onFrame](World& w, float dt) {

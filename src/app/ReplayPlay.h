@@ -90,10 +90,15 @@ struct ReplayResult {
   std::string error;    ///< why the replay's song cannot be played; empty otherwise
 };
 
+/// How a replay is heard. A check hears nothing: what a run reaches is the same whatever the
+/// clips sound like (their lengths shape song time, and those are kept), and decoding the song
+/// would be a good part of the check's work.
+enum class ReplaySound { Decoded, Silent };
+
 /// Plays `replay` whole; `events` (may be null) gets the event stream, `onFrame` (may be empty)
 /// is called at the end of every frame.
 ReplayResult PlayReplay(const Replay& replay, EventSink* events = nullptr,
-                        const std::function<void(World&)>& onFrame = {});
+                        const std::function<void(World&)>& onFrame = {}, ReplaySound sound = ReplaySound::Decoded);
 
 /// The line `lanebeat --replay` ends with.
 std::string ReplayLine(const ReplayResult& r);

@@ -46,6 +46,11 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
   return hash;
 }
 
+// Besides the digest's, the tap reads the daily mode's own line (which day a run is of).
+bool ReplayTap::Wants(std::string_view name) const {
+  return InDigest(name) || name == "daily" || (next_ && next_->Wants(name));
+}
+
 void ReplayTap::Write(const nlohmann::ordered_json& line) {
   const auto found = line.find("event");
   const std::string event = found != line.end() && found->is_string() ? found->get<std::string>() : std::string();

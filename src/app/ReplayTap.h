@@ -22,6 +22,8 @@ public:
   void Flush() override {
     if (next_) next_->Flush();
   }
+  /// The events it watches, and whatever the event file (if any) takes.
+  bool Wants(std::string_view name) const override;
   /// What the session has reached so far; `score` is that of the latest run.
   const ReplayOutcome& outcome() const { return outcome_; }
   /// Game overs seen so far (a run has ended each time).

@@ -1,12 +1,13 @@
-// The imported songs' machinery for one run: the FFmpeg song decoder, our beat analyser and the
-// song library on the data folder and the music folder, installed for the game while it lives.
+// The imported songs' machinery for one run: the FFmpeg song decoder (a module loaded on the
+// first song opened), our beat analyser and the song library on the data folder and the music
+// folder, installed for the game while it lives.
 // A build without FFmpeg (LB_WINDOWED 0, the browser build) has the library with no decoder.
 #pragma once
 
 #include "audio/SongLibrary.h"
 #include "backends/mixer/BeatAnalyzer.h"
 #if LB_WINDOWED
-#include "backends/ffmpeg/FfmpegSongDecoder.h"
+#include "backends/ffmpeg/SongModule.h"
 #endif
 
 #include <nlohmann/json.hpp>
@@ -32,7 +33,7 @@ public:
 
 private:
 #if LB_WINDOWED
-  FfmpegSongDecoder decoder_;
+  LazySongDecoder decoder_;
 #endif
   BeatAnalyzerFactory analyzers_;
   std::unique_ptr<Marvolt::SongLibrary> library_;

@@ -6,6 +6,9 @@
 #include "platform/Presentation.h"
 #include "platform/World.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace Marvolt {
 
 class MovingWall : public lb::Component {
@@ -54,7 +57,12 @@ public:
     return dist > nearBound && dist < farBound;
   }
   /// Takes the world position anew (its segment was moved forward from the pool).
-  void TakePosition() { pos = transform()->position(); }
+  void TakePosition() {
+    pos = transform()->position();
+    positionsTaken_.fetch_add(1, std::memory_order_relaxed);
+  }
+  /// Grows whenever any moving wall takes its position; what a segment's span of depths is checked against.
+  static std::uint64_t PositionsTaken() { return positionsTaken_.load(std::memory_order_relaxed); }
 
   void Start() override;
   void Update() override;
@@ -69,6 +77,9 @@ private:
   bool grown_ = false;    // its bar carries a kick's thickening that has to go back
   glm::vec4 tint_{1.0f};
   lb::Ref<lb::MeshRenderer> mesh_;
+  // Shared by every world (tests run games on several threads): a change in any one only makes
+  // the segments take their spans again.
+  static inline std::atomic<std::uint64_t> positionsTaken_{0};
 };
 
 }  // namespace Marvolt

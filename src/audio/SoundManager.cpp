@@ -77,6 +77,8 @@ std::string SoundManager::NameOf(const Sound& sound) {
 }
 
 void SoundManager::ReportSound(const std::string& name, const char* channel, float volume, const char* action) const {
+  // Every jump and coin plays a sound: without an event file nobody reads these lines.
+  if (!world().WantsEvent("sound")) return;
   EmitEvent("sound", {{"name", name}, {"channel", channel}, {"volume", volume}, {"action", action}});
 }
 
@@ -221,7 +223,7 @@ Routine SoundManager::GetFFTData() {
 void SoundManager::SampleDown() { maxVol = SampleDownSpectrum(spectrum, sampleDownData, powerFactor); }
 
 void SoundManager::ReportBands(std::uint64_t sample) {
-  if (!world().HasEventSink()) return;
+  if (!world().WantsEvent("bands")) return;
   nlohmann::ordered_json values = nlohmann::ordered_json::array();
   for (float v : sampleDownData) values.push_back(v);
   EmitEvent("bands", {{"values", std::move(values)}, {"max", maxVol}, {"sample", sample}});

@@ -6,7 +6,10 @@
 #include "platform/Audio.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace Marvolt {
 
@@ -25,11 +28,34 @@ BandRange BandBins(int band, float powerFactor) {
   return r;
 }
 
+namespace {
+/// The band edges of the latest layout asked for (two powers a band, 30 passes a second, for
+/// the same few bands all game); a thread's own, so a pass still allocates nothing.
+constexpr std::size_t kKeptBands = 64;
+struct BandLayout {
+  std::uint32_t powerBits = 0;
+  std::size_t bands = 0;
+  std::array<BandRange, kKeptBands> ranges{};
+};
+const BandRange* LayoutOf(std::size_t bands, float powerFactor) {
+  if (bands > kKeptBands) return nullptr;
+  thread_local BandLayout layout;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(powerFactor);
+  if (layout.bands != bands || layout.powerBits != bits) {
+    for (std::size_t i = 0; i < bands; ++i) layout.ranges[i] = BandBins(int(i), powerFactor);
+    layout.bands = bands;
+    layout.powerBits = bits;
+  }
+  return layout.ranges.data();
+}
+}  // namespace
+
 float SampleDownSpectrum(std::span<const float> spectrum, std::span<float> bands, float powerFactor) {
   float maxVol = 0.0f;
   const int bins = int(std::min<std::size_t>(spectrum.size(), std::size_t(lb::kSpectrumBins)));
+  const BandRange* layout = LayoutOf(bands.size(), powerFactor);
   for (std::size_t i = 0; i < bands.size(); ++i) {
-    const BandRange r = BandBins(int(i), powerFactor);
+    const BandRange r = layout ? layout[i] : BandBins(int(i), powerFactor);
     const int end = std::min(r.end, bins);
     float sum = 0.0f;
     for (int k = r.first; k < end; ++k) sum += spectrum[std::size_t(k)];

@@ -15,7 +15,7 @@ void SpectrumPeak::Awake() { lb::TakeNewestInstance(instance_, this); }
 void SpectrumPeak::OnDestroy() { lb::ReleaseInstance(instance_, this); }
 
 void SpectrumPeak::Feed(float maxVol, float bass, float dt, const std::string& song) {
-  if (bassCount_ > 0 && world().HasEventSink())
+  if (bassCount_ > 0 && world().WantsEvent("walls"))
     EmitEvent("walls", {{"bass", bassSum_ / bassCount_}, {"count", bassCount_}});
   bassSum_ = 0.0;
   bassCount_ = 0;

@@ -131,11 +131,29 @@ Routine Wall::UpdateFFTTarget() {
   }
 }
 
+bool Wall::SpanMeetsWindow(float cameraZ) {
+  if (spanTakenAt_ != MovingWall::PositionsTaken()) {
+    spanTakenAt_ = MovingWall::PositionsTaken();
+    nearestZ_ = INFINITY;
+    farthestZ_ = -INFINITY;
+    for (const Ref<MovingWall>& ref : movingWallList) {
+      if (const MovingWall* m = ref.Get()) {
+        nearestZ_ = std::min(nearestZ_, m->pos.z);
+        farthestZ_ = std::max(farthestZ_, m->pos.z);
+      }
+    }
+  }
+  // The distance a wall's test takes grows with its depth, so a window that misses both ends
+  // of the span misses every wall between them.
+  return farthestZ_ - cameraZ > windowNear && nearestZ_ - cameraZ < windowFar;
+}
+
 void Wall::UpdateTargetScale() {
   const GameManager* gm = GameManager::Instance();
   const SoundManager* sound = SoundManager::Instance();
   if (!gm || !sound || !gm->enableMovingWall || !gm->cameraController) return;
   const float cameraZ = CameraPosition(*gm->cameraController).z;
+  if (!SpanMeetsWindow(cameraZ)) return;
   const std::vector<float>& bands = sound->sampleDownData;
   // With a running peak in the scene, bands are measured against the song's recent loudest
   // band, so a kick stands out from the bars around it.

@@ -5,6 +5,7 @@
 
 #include "platform/World.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace lb {
@@ -59,8 +60,14 @@ public:
 private:
   lb::Routine UpdateFFTTarget();
   glm::quat Upright() const;
+  /// Whether any of its walls can be in the window ahead of a camera at `cameraZ`: the span of
+  /// their depths, taken again whenever some wall has taken a new position.
+  bool SpanMeetsWindow(float cameraZ);
   std::vector<lb::Ref<MovingWall>> movingWallList;
   bool generated_ = false;
+  float nearestZ_ = 0.0f;
+  float farthestZ_ = 0.0f;
+  std::uint64_t spanTakenAt_ = UINT64_MAX;
 };
 
 }  // namespace Marvolt

@@ -6,6 +6,7 @@ namespace lb {
 
 Object::Object() {
   auto& table = detail::SlotTable::Get();
+  if (table.slots.empty()) table.slots.push_back({});
   if (!table.freeSlots.empty()) {
     slot_ = table.freeSlots.back();
     table.freeSlots.pop_back();

@@ -212,8 +212,7 @@ GameObject* World::BuildObject(const nlohmann::json& data, Transform* parent, Sc
                      inst->get<std::string>() + "'");
       return nullptr;
     }
-    std::map<Object*, Object*> map;
-    o = CloneTree(tpl, parent, map);
+    o = CloneTree(tpl, parent);
     if (isTemplate) MarkTemplate(o);
   } else {
     const auto name = data.find("name");
@@ -280,9 +279,13 @@ void World::MarkTemplate(GameObject* o) {
   for (Transform* t : o->transform_.children_) MarkTemplate(t->gameObject());
 }
 
-GameObject* World::CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map) {
+GameObject* World::CloneTree(const GameObject* original, Transform* parent) {
+  // Every original object (scene object, transform, component) beside its copy, in copying
+  // order; a tree is a handful to a few hundred objects, so a sorted array beats a tree map.
+  std::vector<std::pair<Object*, Object*>> map;
+  std::vector<Component*> copies;
   // Pass 1: copy objects and field values.
-  std::function<GameObject*(const GameObject*, Transform*)> copy = [&](const GameObject* src, Transform* dstParent) {
+  auto copy = [&](auto& self, const GameObject* src, Transform* dstParent) -> GameObject* {
     GameObject* o = NewObject(src->name_);
     o->tag_ = src->tag_;
     o->layer_ = src->layer_;
@@ -292,8 +295,9 @@ GameObject* World::CloneTree(const GameObject* original, Transform* parent, std:
     o->transform_.localScale_ = src->transform_.localScale_;
     o->transform_.parent_ = dstParent;
     if (dstParent) dstParent->children_.push_back(&o->transform_);
-    map[const_cast<GameObject*>(src)] = o;
-    map[const_cast<Transform*>(&src->transform_)] = &o->transform_;
+    map.emplace_back(const_cast<GameObject*>(src), o);
+    map.emplace_back(const_cast<Transform*>(&src->transform_), &o->transform_);
+    o->components_.reserve(src->components_.size());
     for (const auto& sc : src->components_) {
       const ComponentType& type = sc->Type();
       if (!type.create) continue;
@@ -301,24 +305,26 @@ GameObject* World::CloneTree(const GameObject* original, Transform* parent, std:
       c->gameObject_ = o;
       c->enabled_ = sc->enabled_;
       for (const FieldInfo& f : type.fields) f.copy(*c, *sc);
-      map[sc.get()] = c.get();
+      map.emplace_back(sc.get(), c.get());
+      copies.push_back(c.get());
       o->components_.push_back(std::move(c));
     }
-    for (const Transform* child : src->transform_.children_) copy(child->gameObject(), &o->transform_);
+    for (const Transform* child : src->transform_.children_) self(self, child->gameObject(), &o->transform_);
     return o;
   };
-  GameObject* root = copy(original, parent);
-  // Pass 2: references that pointed inside the original now point inside the copy.
+  GameObject* root = copy(copy, original, parent);
+  // Pass 2: references that pointed inside the original now point inside the copy. Each
+  // component's fields are remapped on their own, so the order they are taken in is free.
   // Which references to the original's own root stay on it is the field's rule (FieldTraits<Ref>).
+  using Entry = std::pair<Object*, Object*>;
+  std::sort(map.begin(), map.end(), [](const Entry& a, const Entry& b) { return std::less<>{}(a.first, b.first); });
   const RefRemap remap = [&map](Object* target) -> Object* {
-    auto it = map.find(target);
-    return it == map.end() ? nullptr : it->second;
+    auto it = std::lower_bound(map.begin(), map.end(), target,
+                               [](const Entry& e, Object* t) { return std::less<>{}(e.first, t); });
+    return it == map.end() || it->first != target ? nullptr : it->second;
   };
-  for (const auto& [src, dst] : map) {
-    auto* c = dynamic_cast<Component*>(dst);
-    if (!c || dynamic_cast<Transform*>(c)) continue;
+  for (Component* c : copies)
     for (const FieldInfo& f : c->Type().fields) f.remap(*c, remap);
-  }
   return root;
 }
 
@@ -349,8 +355,7 @@ GameObject* World::InstantiatePlaced(const GameObject* original, Transform* pare
     Log::Warning("Instantiate called with no original");
     return nullptr;
   }
-  std::map<Object*, Object*> map;
-  GameObject* o = CloneTree(original, parent, map);
+  GameObject* o = CloneTree(original, parent);
   if (!parent) roots_.push_back(o);
   // Placed before it wakes, so its Awake already sees where it stands.
   if (position) o->transform_.SetPosition(*position);

@@ -92,7 +92,7 @@ void World::ReportHttp(const HttpRequest& r) {
 void World::SetClock(Clock* clock) { clock_ = clock ? clock : systemClock_.get(); }
 
 void World::Emit(std::string_view name, const nlohmann::ordered_json& fields) {
-  if (!events_) return;
+  if (!WantsEvent(name)) return;
   nlohmann::ordered_json line;
   line["frame"] = time_.frameCount;
   // Rounded to the microsecond, so 120 frames at 30 fps read 4.0 and not 3.9999999999999996.

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 namespace lb {
 
 class EventSink {
@@ -13,6 +15,9 @@ public:
   virtual void Write(const nlohmann::ordered_json& line) = 0;
   /// Hands the lines written so far to the file as whole lines; the app calls it once a frame.
   virtual void Flush() {}
+  /// Whether lines of event `name` go anywhere. A sink that keeps only some events says so, and
+  /// the world then does not build the others' lines (most frames emit one nobody reads).
+  virtual bool Wants(std::string_view /*name*/) const { return true; }
 };
 
 }  // namespace lb

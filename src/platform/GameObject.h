@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/ComponentCast.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
@@ -139,14 +140,14 @@ public:
       return const_cast<Transform*>(&transform_);
     } else {
       for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::CachedCast<T>(c.get())) return t;
       return nullptr;
     }
   }
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = detail::CachedCast<T>(c.get())) out.push_back(t);
   }
   /// First T on this object or a descendant, depth first. Inactive descendants are skipped
   /// unless `includeInactive`.

@@ -16,15 +16,16 @@ struct Slot {
   Object* object = nullptr;
   uint32_t generation = 1;
 };
-/// The process-wide slot table. Slot 0 is never used, so a default Ref is empty.
+/// The process-wide slot table. Slot 0 is never used, so a default Ref is empty; the first
+/// object made puts it in. Every Ref read goes through it, so it is a plain global made at
+/// compile time (no guard to test, no call) that outlives every object.
 struct SlotTable {
-  std::vector<Slot> slots{Slot{}};
+  std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
-  static SlotTable& Get() {
-    static SlotTable table;
-    return table;
-  }
+  static SlotTable& Get();
 };
+constinit inline SlotTable gSlotTable{};
+inline SlotTable& SlotTable::Get() { return gSlotTable; }
 }  // namespace detail
 
 /// Anything a Ref can refer to. Registers itself in the slot table for its whole lifetime.

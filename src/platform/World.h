@@ -98,6 +98,9 @@ public:
   /// Where events go; nowhere until a sink is set. Not owned.
   void SetEventSink(EventSink* sink) { events_ = sink; }
   bool HasEventSink() const { return events_ != nullptr; }
+  /// Whether an event of this name would be written anywhere; check it before building the
+  /// fields of a frequent one.
+  bool WantsEvent(std::string_view name) const { return events_ && events_->Wants(name); }
   void Emit(std::string_view name, const nlohmann::ordered_json& fields = {});
   /// The audio service; one that plays nothing until one is set. Not owned.
   Audio& audio() { return *audio_; }
@@ -273,7 +276,7 @@ private:
   GameObject* BuildTemplate(std::string name, const nlohmann::json& data, std::string& error, int baseDepth = 0);
   /// The loader still building template `name` (not yet registered), or nullptr.
   SceneLoader* TemplateBeingBuilt(std::string_view name) const;
-  GameObject* CloneTree(const GameObject* original, Transform* parent, std::map<Object*, Object*>& map);
+  GameObject* CloneTree(const GameObject* original, Transform* parent);
   GameObject* InstantiatePlaced(const GameObject* original, Transform* parent, const glm::vec3* position,
                                 const glm::quat* rotation);
   void ActivateNewTree(GameObject* root);

@@ -13,15 +13,15 @@ using namespace lbtest;
 namespace {
 
 TEST(TakeoffWindows, PerfectWithin50MsGoodWithin100MsBothSides) {
-  struct Case {
+  struct WindowCase {
     double offsetMs;
     Judgement expected;
   };
-  const Case cases[] = {{0.0, Judgement::Perfect}, {50.0, Judgement::Perfect}, {-50.0, Judgement::Perfect},
-                        {50.01, Judgement::Good},  {-50.01, Judgement::Good},  {100.0, Judgement::Good},
-                        {-100.0, Judgement::Good}, {100.01, Judgement::None},  {-100.01, Judgement::None},
-                        {-400.0, Judgement::None}};
-  for (const Case& c : cases) EXPECT_EQ(JudgeOffset(c.offsetMs), c.expected) << c.offsetMs;
+  const WindowCase cases[] = {{0.0, Judgement::Perfect}, {50.0, Judgement::Perfect}, {-50.0, Judgement::Perfect},
+                              {50.01, Judgement::Good},  {-50.01, Judgement::Good},  {100.0, Judgement::Good},
+                              {-100.0, Judgement::Good}, {100.01, Judgement::None},  {-100.01, Judgement::None},
+                              {-400.0, Judgement::None}};
+  for (const WindowCase& c : cases) EXPECT_EQ(JudgeOffset(c.offsetMs), c.expected) << c.offsetMs;
 }
 
 TEST(TakeoffWindows, TheStreakMultipliesFromFourEightAndSixteen) {

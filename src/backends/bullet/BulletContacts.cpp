@@ -99,7 +99,9 @@ void BulletWorld::DropTouches(uint64_t serial) {
 }
 
 void BulletWorld::ScanContacts() {
-  std::vector<Touch> now;
+  // Last step's list, emptied, keeps its room: a step allocates nothing for its touches.
+  std::vector<Touch>& now = scanned_;
+  now.clear();
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -146,7 +148,7 @@ void BulletWorld::ScanContacts() {
       ++fresh;
     }
   }
-  touching_ = std::move(now);
+  std::swap(touching_, scanned_);
 }
 
 }  // namespace lb::bullet

@@ -151,6 +151,7 @@ private:
   std::vector<ColliderRecord*> dirtyColliders_;
   std::vector<ColliderRecord*> wokenStatics_;
   std::vector<Touch> touching_;  // sorted by (serialA, serialB)
+  std::vector<Touch> scanned_;   // the step's scan, swapped with touching_ when done
   std::vector<ContactEvent> contacts_;
 };
 

@@ -1,7 +1,7 @@
 // The song decoder on FFmpeg (libavformat, libavcodec, libswresample): opens a file or a buffer
 // in memory, reads its title and artist tags, checks it against the limits of a song we play,
 // and streams its first audio stream as float samples in the format asked for. It does not
-// seek, and it is linked into the program (not a module): songs are imported headless too.
+// seek. The game loads it as a module on the first song (SongModule.h); tools and tests link it in.
 #pragma once
 
 #include "platform/SongFile.h"

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -30,6 +31,8 @@ constexpr double kMaxClipSeconds = 24.0 * 3600.0;
 
 /// True the first time a file is asked about: a song is opened anew for every play, and its
 /// damage is worth one line, not one a play.
+std::atomic<bool> silenced{false};
+
 bool FirstTimeFor(const std::filesystem::path& path) {
   static std::mutex mutex;
   static std::set<std::string> seen;
@@ -37,6 +40,9 @@ bool FirstTimeFor(const std::filesystem::path& path) {
   return seen.insert(path.string()).second;
 }
 }  // namespace
+
+void ClipDecoder::SetDecodingSilenced(bool on) { silenced = on; }
+bool ClipDecoder::DecodingSilenced() { return silenced; }
 
 std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path) {
   SF_INFO info{};
@@ -178,6 +184,14 @@ std::size_t ClipDecoder::Read(float* out, std::size_t frames, bool wrap) {
       continue;
     }
     std::size_t left = static_cast<std::size_t>(format.outputFrames - passFrames);
+    if (format.lengthKnown && silenced.load(std::memory_order_relaxed)) {
+      const std::size_t n = std::min(frames - done, left);
+      std::fill_n(out + done * ch, n * ch, 0.0f);
+      done += n;
+      passFrames += static_cast<std::int64_t>(n);
+      passDecoded += static_cast<std::int64_t>(n);
+      continue;
+    }
     if (pendingUsed == pendingLength) {
       DecodeChunk();
       // A step that yields nothing after the input ended means the file is used up.

@@ -35,6 +35,10 @@ public:
   /// A decoder of an imported song through CurrentSongDecoder(), its samples scaled by `gain`;
   /// null when there is none or the song cannot be played (the song decoder logs why).
   static std::unique_ptr<ClipDecoder> OpenSong(const std::filesystem::path& path, float gain);
+  /// Process-wide: every clip of known length hands out silence of that length instead of its
+  /// samples (a run check needs the clips' lengths, which shape song time, and none of their sound).
+  static void SetDecodingSilenced(bool silenced);
+  static bool DecodingSilenced();
   ~ClipDecoder();
   ClipDecoder(const ClipDecoder&) = delete;
   ClipDecoder& operator=(const ClipDecoder&) = delete;

@@ -13,10 +13,6 @@ constexpr int kPoints = SpectrumAnalyzer::kComplexPoints;
 constexpr int kStages = std::countr_zero(static_cast<unsigned>(kPoints));
 static_assert(std::has_single_bit(static_cast<unsigned>(kPoints)), "the transform is radix 2");
 
-void ApplyWindow(const float* __restrict in, const float* __restrict w, float* __restrict out) {
-  for (int i = 0; i < kSpectrumWindowSize; ++i) out[i] = in[i] * w[i];
-}
-
 /// One block of a stage: `h` butterflies between a and b, b turned by the twiddles first.
 void Butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
                  const float* __restrict wr, const float* __restrict wi, int h) {
@@ -28,6 +24,10 @@ void Butterflies(float* __restrict ar, float* __restrict ai, float* __restrict b
     ar[j] += tr;
     ai[j] += ti;
   }
+}
+/// dst[k] = src[510 - k] for k = 0..510: the points 1..511 in reverse.
+void ReversedCopy(const float* __restrict src, float* __restrict dst) {
+  for (int k = 0; k < kPoints - 1; ++k) dst[k] = src[kPoints - 2 - k];
 }
 /// Z = E + i O for the transforms E, O of the even and odd samples; X[k] = E[k] + w^k O[k],
 /// of which the magnitude, scaled.
@@ -74,18 +74,21 @@ SpectrumAnalyzer::SpectrumAnalyzer() {
 }
 
 void SpectrumAnalyzer::Analyze(const float* samples, float* out) {
-  ApplyWindow(samples, window.data(), windowed.data());
-  // Even samples as the real part, odd ones as the imaginary part, in bit-reversed order.
-  for (int n = 0; n < kPoints; ++n) {
-    re[bitReversed[n]] = windowed[2 * n];
-    im[bitReversed[n]] = windowed[2 * n + 1];
-  }
-  // The first two stages need no multiplications (twiddles 1 and -i): done four points at a time.
+  // Even samples as the real part, odd ones as the imaginary part, in bit-reversed order: each
+  // point gathers its windowed pair, and the first two stages (twiddles 1 and -i, no
+  // multiplications) run on four points at once while they are still in registers.
+  const float* __restrict w = window.data();
   for (int q = 0; q < kPoints; q += 4) {
-    const float p0r = re[q] + re[q + 1], p0i = im[q] + im[q + 1];
-    const float p1r = re[q] - re[q + 1], p1i = im[q] - im[q + 1];
-    const float p2r = re[q + 2] + re[q + 3], p2i = im[q + 2] + im[q + 3];
-    const float p3r = re[q + 2] - re[q + 3], p3i = im[q + 2] - im[q + 3];
+    const int s0 = 2 * bitReversed[q], s1 = 2 * bitReversed[q + 1];
+    const int s2 = 2 * bitReversed[q + 2], s3 = 2 * bitReversed[q + 3];
+    const float r0 = samples[s0] * w[s0], i0 = samples[s0 + 1] * w[s0 + 1];
+    const float r1 = samples[s1] * w[s1], i1 = samples[s1 + 1] * w[s1 + 1];
+    const float r2 = samples[s2] * w[s2], i2 = samples[s2 + 1] * w[s2 + 1];
+    const float r3 = samples[s3] * w[s3], i3 = samples[s3 + 1] * w[s3 + 1];
+    const float p0r = r0 + r1, p0i = i0 + i1;
+    const float p1r = r0 - r1, p1i = i0 - i1;
+    const float p2r = r2 + r3, p2i = i2 + i3;
+    const float p3r = r2 - r3, p3i = i2 - i3;
     re[q] = p0r + p2r, im[q] = p0i + p2i;
     re[q + 2] = p0r - p2r, im[q + 2] = p0i - p2i;
     re[q + 1] = p1r + p3i, im[q + 1] = p1i - p3r;
@@ -95,11 +98,12 @@ void SpectrumAnalyzer::Analyze(const float* samples, float* out) {
     for (int base = 0; base < kPoints; base += 2 * h)
       Butterflies(&re[base], &im[base], &re[base + h], &im[base + h], &stageRe[h - 1], &stageIm[h - 1], h);
   }
-  // Z[(512 - k) mod 512] beside Z[k], so that the split below runs straight through.
-  for (int k = 0; k < kSpectrumBins; ++k) {
-    mirrorRe[k] = re[(kPoints - k) & (kPoints - 1)];
-    mirrorIm[k] = im[(kPoints - k) & (kPoints - 1)];
-  }
+  // Z[(512 - k) mod 512] beside Z[k], so that the split below runs straight through. Past k = 0
+  // it is a plain reversed copy, which vectorises (a masked index does not).
+  mirrorRe[0] = re[0];
+  mirrorIm[0] = im[0];
+  ReversedCopy(&re[1], &mirrorRe[1]);
+  ReversedCopy(&im[1], &mirrorIm[1]);
   SplitMagnitudes(re.data(), im.data(), mirrorRe.data(), mirrorIm.data(), splitRe.data(), splitIm.data(), scale, out);
 }
 

@@ -26,7 +26,6 @@ public:
 
 private:
   std::array<float, kSpectrumWindowSize> window{};
-  std::array<float, kSpectrumWindowSize> windowed{};
   std::array<std::uint16_t, kComplexPoints> bitReversed{};
   // Twiddles of every stage in a row: the stage joining halves of h points uses [h - 1, 2h - 1).
   std::array<float, kComplexPoints> stageRe{}, stageIm{};

@@ -73,7 +73,7 @@ RankingData DecodeRanking(std::string_view body, std::string_view ownName, int r
       d.error = "entry " + std::to_string(i) + " has no readable " + (score ? "rank" : "score");
       return d;
     }
-    RankingEntry entry{*rank, name->get<std::string>(), *score, name->get_ref<const std::string&>() == ownName};
+    RankingEntry entry{*rank, name->get<std::string>(), *score, name->get_ref<const std::string&>() == ownName, {}};
     // Only what the server's ids look like goes on into an address.
     if (const auto run = e.find("run");
         run != e.end() && run->is_string() && IsRunId(run->get_ref<const std::string&>()))

@@ -151,11 +151,11 @@ TEST_F(LeaderboardClient, TheRankingIsAskedTwoSecondsAfterTheFetchStartsAndFills
   http.Respond("", {200, R"([{"rank":1,"name":"Bo","score":50},{"rank":2,"name":"Ann","score":40}])", {}});
   Frame();
   EXPECT_EQ(finished, 1);
-  EXPECT_EQ(Row(panel, 0).shown, (RankingEntry{1, "Bo", 50, false}));
-  EXPECT_EQ(Row(panel, 1).shown, (RankingEntry{2, "Ann", 40, false}));
+  EXPECT_EQ(Row(panel, 0).shown, (RankingEntry{1, "Bo", 50, false, {}}));
+  EXPECT_EQ(Row(panel, 1).shown, (RankingEntry{2, "Ann", 40, false, {}}));
   EXPECT_FALSE(panel->GetChild(2)->gameObject()->activeSelf());
   EXPECT_TRUE(me->activeSelf());
-  EXPECT_EQ(me->GetComponent<lbtest::RecordingRow>()->shown, (RankingEntry{2, "Ann", 40, false}));
+  EXPECT_EQ(me->GetComponent<lbtest::RecordingRow>()->shown, (RankingEntry{2, "Ann", 40, false, {}}));
   ASSERT_EQ(lb.lastRanking.rows.size(), 2u);
   EXPECT_TRUE(lb.lastRanking.rows[1].own);
   const auto told = events.Named("leaderboard");

@@ -17,7 +17,7 @@ class RecordingRow : public lb::Component, public Marvolt::RankingRowView {
 public:
   std::optional<Marvolt::RankingEntry> shown;
   void SetRankItem(int rank, const std::string& name, int score) override {
-    shown = Marvolt::RankingEntry{rank, name, score, false};
+    shown = Marvolt::RankingEntry{rank, name, score, false, {}};
   }
 };
 

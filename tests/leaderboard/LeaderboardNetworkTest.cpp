@@ -106,7 +106,7 @@ TEST_F(LeaderboardNetwork, ANameWithSpacesAndAmpersandReachesTheServerAndTheRank
             (std::map<std::string, std::string>{{"name", "Ann & Bob Smith"}, {"region", "eu west"}, {"score", "12"}}));
   EXPECT_EQ(seen[1].first, "/crossleaderboard/ranking.php");
   EXPECT_EQ(seen[1].second, (std::map<std::string, std::string>{{"name", "Ann & Bob Smith"}, {"region", "eu west"}}));
-  EXPECT_EQ(Row(panel, 1).shown, (RankingEntry{7, "Ann & Bob Smith", 12, false}));
+  EXPECT_EQ(Row(panel, 1).shown, (RankingEntry{7, "Ann & Bob Smith", 12, false, {}}));
   EXPECT_TRUE(me->activeSelf());
   // Both requests were reported with the query as sent.
   const auto sent = events.Named("http");

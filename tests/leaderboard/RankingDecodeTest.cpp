@@ -145,7 +145,7 @@ TEST_F(RankingRows, TwelveRanksFillNineRowsAndHideTheTenth) {
   Answer(Ranks(1, 12, 11));
   EXPECT_EQ(finished, 1);
   for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(Row(panel, i).shown, (RankingEntry{i + 1, "P" + std::to_string(i + 1), 999 - i, false}));
+    EXPECT_EQ(Row(panel, i).shown, (RankingEntry{i + 1, "P" + std::to_string(i + 1), 999 - i, false, {}}));
   EXPECT_EQ(Active(), (std::vector<bool>{true, true, true, true, true, true, true, true, true, false}));
   // The own entry came after the entry that ended the list: its row stays hidden.
   EXPECT_FALSE(me->activeSelf());
@@ -157,7 +157,7 @@ TEST_F(RankingRows, FewerEntriesHideTheRestAndShowTheOwnRow) {
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(Active(), (std::vector<bool>{true, true, true, false, false, false, false, false, false, false}));
   EXPECT_TRUE(me->activeSelf());
-  EXPECT_EQ(me->GetComponent<lbtest::RecordingRow>()->shown, (RankingEntry{2, "Me", 998, false}));
+  EXPECT_EQ(me->GetComponent<lbtest::RecordingRow>()->shown, (RankingEntry{2, "Me", 998, false, {}}));
 }
 
 TEST_F(RankingRows, AnUnreadableEntryKeepsTheRowsWrittenAndTheLaterOnesAsTheyWere) {

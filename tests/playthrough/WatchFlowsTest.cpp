@@ -288,7 +288,7 @@ TEST_P(WatchFlows, ARankingRowsWatchDownloadsTheCheckedRunAndPlaysIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WatchFlows, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Window" : "Headless"; });
+                         [](const auto& test) { return test.param ? "Window" : "Headless"; });
 
 }  // namespace
 }  // namespace lbtest

@@ -12,11 +12,14 @@ using namespace lb;
 
 namespace {
 // The segment layouts are made at 120 bpm, and a jump lasts the same time at every tempo, so a
-// segment cannot be drawn out or squeezed far: between 0.85 and 1.25 times its length (96 to
-// 140 bpm) every jump of the layouts still lands.
+// segment cannot be drawn out or squeezed far. The course's beat is a song's beat, two or half
+// of one, never three quarters or five quarters (its marks would fall between the song's
+// beats), so the stretches the course applies span a factor of two: 0.91 to 1.82 times a
+// segment's length. The layout tool checks every template over it and gives each the part
+// where all its marks hold; the mix lays a template only there.
 constexpr double kDesignBarSeconds = 2.0;
-constexpr double kShortestStretch = 0.85;
-constexpr double kLongestStretch = 1.25;
+constexpr double kShortestStretch = 0.91;
+constexpr double kLongestStretch = 2.0 * kShortestStretch;
 
 double MedianInterval(const std::vector<double>& beats, double tempo) {
   std::vector<double> d;
@@ -26,34 +29,16 @@ double MedianInterval(const std::vector<double>& beats, double tempo) {
   return d[d.size() / 2];
 }
 
-/// Song beats to a bar of the course: the count (1 to 8) whose length a segment can be stretched
-/// to, one that fits the song's bars (a whole bar, two, or half of one) before any other, else
-/// the nearest to a design bar; 0 when no count fits. At the usual tempos that is the song's
-/// bar; below 70 bpm half a bar (double time), above 180 two (half time).
-int BeatsPerCourseBar(double beatSeconds, int meter) {
-  int best = 0;
-  double bestScore = 1e9;
-  for (int n = 1; n <= 8; ++n) {
-    const double stretch = n * beatSeconds / kDesignBarSeconds;
-    if (stretch < kShortestStretch - 1e-3 || stretch > kLongestStretch + 1e-3) continue;
-    const bool onBars = n % meter == 0 || meter % n == 0;
-    const double score = std::fabs(std::log(stretch)) + (onBars ? 0.0 : 1.0);
-    if (score < bestScore) {
-      bestScore = score;
-      best = n;
-    }
-  }
-  return best;
-}
-
-/// The beats with one between each two (eighth notes).
-std::vector<double> HalfBeats(const std::vector<double>& beats) {
-  std::vector<double> out;
-  for (std::size_t i = 0; i < beats.size(); ++i) {
-    out.push_back(beats[i]);
-    if (i + 1 < beats.size()) out.push_back(0.5 * (beats[i] + beats[i + 1]));
-  }
-  return out;
+/// Song beats to a bar of the course (four of its beats): 4 where a segment stretches to them
+/// (66 to 132 bpm), else 2 (double time) or 8 (half time), on to 1 or 16 for tempos no song
+/// has. The song's meter does not change it: in 3/4 a course bar of four beats leaves the
+/// song's downbeats, but its beats stay on the song's.
+int BeatsPerCourseBar(double beatSeconds) {
+  if (!(beatSeconds > 0.0) || !std::isfinite(beatSeconds)) return 0;
+  int n = 4;
+  while (n > 1 && n * beatSeconds / kDesignBarSeconds > kLongestStretch + 1e-9) n /= 2;
+  while (n < 16 && n * beatSeconds / kDesignBarSeconds < kShortestStretch - 1e-9) n *= 2;
+  return n;
 }
 
 /// Every `n`-th of `beats` from the first at or after `from`.
@@ -96,24 +81,17 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
   g.seconds = fileSeconds > 0.0 ? fileSeconds : a.duration;
   const double beat = MedianInterval(a.beats, a.tempo);
   g.downbeat = a.downbeats.empty() ? (a.beats.empty() ? 0.0 : a.beats.front()) : a.downbeats.front();
-  const int n = BeatsPerCourseBar(beat, a.meter);
-  if (n == a.meter) {
+  const int n = BeatsPerCourseBar(beat);
+  const int meter = std::max(1, a.meter);
+  if (n == meter) {
     g.bars = a.downbeats;
-  } else if (n > 0 && n % a.meter == 0) {
-    for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / a.meter)) g.bars.push_back(a.downbeats[i]);
+  } else if (n > 0 && n % meter == 0 && !a.downbeats.empty()) {
+    for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / meter)) g.bars.push_back(a.downbeats[i]);
   } else if (n > 0) {
     g.bars = EveryNth(a.beats, n, g.downbeat);
   }
   // The course's tempo: four of its beats to one of its bars.
   g.bpm = n > 0 ? 240.0 / (n * beat) : 0.0;
-  if (n == 0) {
-    // No whole count of beats fits (a slow song between 70 and 100 bpm, say): eighth notes do,
-    // or else the song's own bars.
-    const int halves = BeatsPerCourseBar(beat / 2.0, 2 * a.meter);
-    const int count = halves > 0 ? halves : 2 * a.meter;
-    g.bars = EveryNth(HalfBeats(a.beats), count, g.downbeat);
-    g.bpm = 240.0 / (count * beat / 2.0);
-  }
   if (!std::isfinite(g.bpm) || g.bpm <= 0.0) g.bpm = 120.0;
   g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds(), g.BarSeconds() < kDesignBarSeconds);
   for (std::size_t i = 0; i < a.sections.size(); ++i) {

@@ -252,6 +252,14 @@ float BeatCourse::StretchOf(const GameObject& segment) const {
   return float(song->SecondsOfBars(start + 1e-6, bars) * double(RunSpeed()) / double(plane->planeHolderSize.z));
 }
 
+float BeatCourse::StretchAt(float z) const {
+  const SongGrid* song = PlayingSong();
+  const double t = ArrivalTime(z);
+  const float designBar = 240.0f / designBpm * designSpeed;
+  if (!song || song->bars.empty() || t < 0.0 || !(designBar > 0.0f)) return Stretch();
+  return float(song->BarSecondsAt(t) * double(RunSpeed()) / double(designBar));
+}
+
 void BeatCourse::Lay(GameObject& segment) {
   const GameManager* gm = GameManager::Instance();
   const bool running = gm && gm->gameState() == GameState::Playing;

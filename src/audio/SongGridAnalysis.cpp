@@ -50,22 +50,19 @@ std::vector<double> EveryNth(const std::vector<double>& beats, int n, double fro
   return out;
 }
 
-/// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the last
-/// few evened out up to the first of the next loop (a song seldom ends on a whole bar, and one
-/// odd bar would squeeze or draw out its segment past what a jump allows), and a loop's worth
-/// of bars before and after, so a segment laid across the loop still spans whole bars. With
-/// `longer` the evened bars come out a little longer than `bar` (for a song whose segments are
-/// squeezed already), else a little shorter.
-std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar, bool longer) {
+/// The bars of a song that loops at `seconds`: the song's own, then from its last one to the
+/// first of the next loop whole bars as near `bar` as fit (a song seldom ends on a whole bar;
+/// its tail past the last beat is where the odd part goes, so every bar the music plays keeps
+/// its beats and the marks laid on them), and a loop's worth of bars before and after, so a
+/// segment laid across the loop still spans whole bars. The odd bars come out 0.67 to 1.5 of
+/// `bar`: the mix lays there only the templates whose marks hold at such a stretch.
+std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar) {
   if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
-  const auto gap = [&] { return seconds + bars.front() - bars.back(); };
-  while (gap() >= (longer ? 2.0 : 1.0) * bar) bars.push_back(bars.back() + bar);
-  if (longer && bars.size() > 1 && gap() < bar) bars.pop_back();
-  // Spread over the last eight bars, the odd part is at most 11 % on each.
-  const std::size_t k = std::min<std::size_t>(8, bars.size() - 1);
-  const std::size_t from = bars.size() - 1 - k;
-  const double step = (seconds + bars.front() - bars[from]) / double(k + 1);
-  for (std::size_t i = 1; i <= k; ++i) bars[from + i] = bars[from] + double(i) * step;
+  const auto span = [&] { return seconds + bars.front() - bars.back(); };
+  if (span() < bar / 1.5 && bars.size() > 1) bars.pop_back();
+  const double from = bars.back(), odd = span();
+  const long count = std::max(1L, std::lround(odd / bar));
+  for (long i = 1; i < count; ++i) bars.push_back(from + double(i) * odd / double(count));
   std::vector<double> out;
   for (double b : bars) out.push_back(b - seconds);
   out.insert(out.end(), bars.begin(), bars.end());
@@ -93,7 +90,7 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
   // The course's tempo: four of its beats to one of its bars.
   g.bpm = n > 0 ? 240.0 / (n * beat) : 0.0;
   if (!std::isfinite(g.bpm) || g.bpm <= 0.0) g.bpm = 120.0;
-  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds(), g.BarSeconds() < kDesignBarSeconds);
+  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds());
   for (std::size_t i = 0; i < a.sections.size(); ++i) {
     const lb::SongSection& s = a.sections[i];
     SongSection out{s.start, s.bars, double(s.intensity)};

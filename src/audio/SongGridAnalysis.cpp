@@ -50,8 +50,8 @@ std::vector<double> EveryNth(const std::vector<double>& beats, int n, double fro
   return out;
 }
 
-/// The bars of a song that loops at `seconds`: the song's own, then from its last one to the
-/// first of the next loop whole bars as near `bar` as fit (a song seldom ends on a whole bar;
+/// The bars of a song that loops at `seconds`: the song's own, then on at `bar`, and the last
+/// one or two to the first of the next loop as near `bar` as fit (a song seldom ends on a whole bar;
 /// its tail past the last beat is where the odd part goes, so every bar the music plays keeps
 /// its beats and the marks laid on them), and a loop's worth of bars before and after, so a
 /// segment laid across the loop still spans whole bars. The odd bars come out 0.67 to 1.5 of
@@ -59,6 +59,8 @@ std::vector<double> EveryNth(const std::vector<double>& beats, int n, double fro
 std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar) {
   if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
   const auto span = [&] { return seconds + bars.front() - bars.back(); };
+  // Past the bars known (a song analysed as far as its head), at the song's tempo.
+  while (span() >= 2.0 * bar) bars.push_back(bars.back() + bar);
   if (span() < bar / 1.5 && bars.size() > 1) bars.pop_back();
   const double from = bars.back(), odd = span();
   const long count = std::max(1L, std::lround(odd / bar));

@@ -12,11 +12,14 @@ using namespace lb;
 
 namespace {
 // The segment layouts are made at 120 bpm, and a jump lasts the same time at every tempo, so a
-// segment cannot be drawn out or squeezed far: between 0.85 and 1.25 times its length (96 to
-// 140 bpm) every jump of the layouts still lands.
+// segment cannot be drawn out or squeezed far. The course's beat is a song's beat, two or half
+// of one, never three quarters or five quarters (its marks would fall between the song's
+// beats), so the stretches the course applies span a factor of two: 0.91 to 1.82 times a
+// segment's length. The layout tool checks every template over it and gives each the part
+// where all its marks hold; the mix lays a template only there.
 constexpr double kDesignBarSeconds = 2.0;
-constexpr double kShortestStretch = 0.85;
-constexpr double kLongestStretch = 1.25;
+constexpr double kShortestStretch = 0.91;
+constexpr double kLongestStretch = 2.0 * kShortestStretch;
 
 double MedianInterval(const std::vector<double>& beats, double tempo) {
   std::vector<double> d;
@@ -26,34 +29,16 @@ double MedianInterval(const std::vector<double>& beats, double tempo) {
   return d[d.size() / 2];
 }
 
-/// Song beats to a bar of the course: the count (1 to 8) whose length a segment can be stretched
-/// to, one that fits the song's bars (a whole bar, two, or half of one) before any other, else
-/// the nearest to a design bar; 0 when no count fits. At the usual tempos that is the song's
-/// bar; below 70 bpm half a bar (double time), above 180 two (half time).
-int BeatsPerCourseBar(double beatSeconds, int meter) {
-  int best = 0;
-  double bestScore = 1e9;
-  for (int n = 1; n <= 8; ++n) {
-    const double stretch = n * beatSeconds / kDesignBarSeconds;
-    if (stretch < kShortestStretch - 1e-3 || stretch > kLongestStretch + 1e-3) continue;
-    const bool onBars = n % meter == 0 || meter % n == 0;
-    const double score = std::fabs(std::log(stretch)) + (onBars ? 0.0 : 1.0);
-    if (score < bestScore) {
-      bestScore = score;
-      best = n;
-    }
-  }
-  return best;
-}
-
-/// The beats with one between each two (eighth notes).
-std::vector<double> HalfBeats(const std::vector<double>& beats) {
-  std::vector<double> out;
-  for (std::size_t i = 0; i < beats.size(); ++i) {
-    out.push_back(beats[i]);
-    if (i + 1 < beats.size()) out.push_back(0.5 * (beats[i] + beats[i + 1]));
-  }
-  return out;
+/// Song beats to a bar of the course (four of its beats): 4 where a segment stretches to them
+/// (66 to 132 bpm), else 2 (double time) or 8 (half time), on to 1 or 16 for tempos no song
+/// has. The song's meter does not change it: in 3/4 a course bar of four beats leaves the
+/// song's downbeats, but its beats stay on the song's.
+int BeatsPerCourseBar(double beatSeconds) {
+  if (!(beatSeconds > 0.0) || !std::isfinite(beatSeconds)) return 0;
+  int n = 4;
+  while (n > 1 && n * beatSeconds / kDesignBarSeconds > kLongestStretch + 1e-9) n /= 2;
+  while (n < 16 && n * beatSeconds / kDesignBarSeconds < kShortestStretch - 1e-9) n *= 2;
+  return n;
 }
 
 /// Every `n`-th of `beats` from the first at or after `from`.
@@ -65,22 +50,21 @@ std::vector<double> EveryNth(const std::vector<double>& beats, int n, double fro
   return out;
 }
 
-/// The bars of a song that loops at `seconds`: run on at `bar` to the end of the file, the last
-/// few evened out up to the first of the next loop (a song seldom ends on a whole bar, and one
-/// odd bar would squeeze or draw out its segment past what a jump allows), and a loop's worth
-/// of bars before and after, so a segment laid across the loop still spans whole bars. With
-/// `longer` the evened bars come out a little longer than `bar` (for a song whose segments are
-/// squeezed already), else a little shorter.
-std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar, bool longer) {
+/// The bars of a song that loops at `seconds`: the song's own, then on at `bar`, and the last
+/// one or two to the first of the next loop as near `bar` as fit (a song seldom ends on a whole bar;
+/// its tail past the last beat is where the odd part goes, so every bar the music plays keeps
+/// its beats and the marks laid on them), and a loop's worth of bars before and after, so a
+/// segment laid across the loop still spans whole bars. The odd bars come out 0.67 to 1.5 of
+/// `bar`: the mix lays there only the templates whose marks hold at such a stretch.
+std::vector<double> LoopedBars(std::vector<double> bars, double seconds, double bar) {
   if (bars.empty() || !(seconds > bars.back()) || !(bar > 0.0)) return bars;
-  const auto gap = [&] { return seconds + bars.front() - bars.back(); };
-  while (gap() >= (longer ? 2.0 : 1.0) * bar) bars.push_back(bars.back() + bar);
-  if (longer && bars.size() > 1 && gap() < bar) bars.pop_back();
-  // Spread over the last eight bars, the odd part is at most 11 % on each.
-  const std::size_t k = std::min<std::size_t>(8, bars.size() - 1);
-  const std::size_t from = bars.size() - 1 - k;
-  const double step = (seconds + bars.front() - bars[from]) / double(k + 1);
-  for (std::size_t i = 1; i <= k; ++i) bars[from + i] = bars[from] + double(i) * step;
+  const auto span = [&] { return seconds + bars.front() - bars.back(); };
+  // Past the bars known (a song analysed as far as its head), at the song's tempo.
+  while (span() >= 2.0 * bar) bars.push_back(bars.back() + bar);
+  if (span() < bar / 1.5 && bars.size() > 1) bars.pop_back();
+  const double from = bars.back(), odd = span();
+  const long count = std::max(1L, std::lround(odd / bar));
+  for (long i = 1; i < count; ++i) bars.push_back(from + double(i) * odd / double(count));
   std::vector<double> out;
   for (double b : bars) out.push_back(b - seconds);
   out.insert(out.end(), bars.begin(), bars.end());
@@ -96,26 +80,19 @@ SongGrid GridFromAnalysis(const SongAnalysis& a, const std::string& name, double
   g.seconds = fileSeconds > 0.0 ? fileSeconds : a.duration;
   const double beat = MedianInterval(a.beats, a.tempo);
   g.downbeat = a.downbeats.empty() ? (a.beats.empty() ? 0.0 : a.beats.front()) : a.downbeats.front();
-  const int n = BeatsPerCourseBar(beat, a.meter);
-  if (n == a.meter) {
+  const int n = BeatsPerCourseBar(beat);
+  const int meter = std::max(1, a.meter);
+  if (n == meter) {
     g.bars = a.downbeats;
-  } else if (n > 0 && n % a.meter == 0) {
-    for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / a.meter)) g.bars.push_back(a.downbeats[i]);
+  } else if (n > 0 && n % meter == 0 && !a.downbeats.empty()) {
+    for (std::size_t i = 0; i < a.downbeats.size(); i += std::size_t(n / meter)) g.bars.push_back(a.downbeats[i]);
   } else if (n > 0) {
     g.bars = EveryNth(a.beats, n, g.downbeat);
   }
   // The course's tempo: four of its beats to one of its bars.
   g.bpm = n > 0 ? 240.0 / (n * beat) : 0.0;
-  if (n == 0) {
-    // No whole count of beats fits (a slow song between 70 and 100 bpm, say): eighth notes do,
-    // or else the song's own bars.
-    const int halves = BeatsPerCourseBar(beat / 2.0, 2 * a.meter);
-    const int count = halves > 0 ? halves : 2 * a.meter;
-    g.bars = EveryNth(HalfBeats(a.beats), count, g.downbeat);
-    g.bpm = 240.0 / (count * beat / 2.0);
-  }
   if (!std::isfinite(g.bpm) || g.bpm <= 0.0) g.bpm = 120.0;
-  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds(), g.BarSeconds() < kDesignBarSeconds);
+  g.bars = LoopedBars(std::move(g.bars), g.seconds, g.BarSeconds());
   for (std::size_t i = 0; i < a.sections.size(); ++i) {
     const lb::SongSection& s = a.sections[i];
     SongSection out{s.start, s.bars, double(s.intensity)};

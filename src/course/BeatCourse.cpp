@@ -252,6 +252,24 @@ float BeatCourse::StretchOf(const GameObject& segment) const {
   return float(song->SecondsOfBars(start + 1e-6, bars) * double(RunSpeed()) / double(plane->planeHolderSize.z));
 }
 
+float BeatCourse::StretchAt(float z) const {
+  const SongGrid* song = PlayingSong();
+  double t = ArrivalTime(z);
+  const float designBar = 240.0f / designBpm * designSpeed;
+  if (!song || song->bars.empty() || t < 0.0 || !(designBar > 0.0f)) return Stretch();
+  // The bars a segment joining there may span (4 at most): the one farthest from the design's,
+  // an odd bar at the song's loop among them, is the one its marks must hold at.
+  float farthest = 1.0f;
+  for (int i = 0; i < 4; ++i) {
+    const double bar = song->BarSecondsAt(t + 1e-6);
+    if (!(bar > 0.0)) break;
+    const float f = float(bar * double(RunSpeed()) / double(designBar));
+    if (std::abs(std::log(f)) > std::abs(std::log(farthest))) farthest = f;
+    t += bar;
+  }
+  return farthest;
+}
+
 void BeatCourse::Lay(GameObject& segment) {
   const GameManager* gm = GameManager::Instance();
   const bool running = gm && gm->gameState() == GameState::Playing;

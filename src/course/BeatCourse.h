@@ -43,6 +43,10 @@ public:
   /// analysed song), so that it spans the song's bars from the one it starts on exactly, as
   /// many as it has design bars (a drifting tempo is followed bar by bar); Stretch() otherwise.
   float StretchOf(const lb::GameObject& segment) const;
+  /// z factor of a segment joining at z, before it is chosen: of the song's bars from there
+  /// that it may span, the one farthest from a design bar (the mix lays only templates whose
+  /// marks hold at it).
+  float StretchAt(float z) const;
   /// Stretches a freshly spawned segment (its children, colliders, meshes and the point where
   /// its successor joins) and, during a run, moves it back so that it starts on a downbeat.
   void Lay(lb::GameObject& segment);

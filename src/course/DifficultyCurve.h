@@ -23,15 +23,21 @@ struct DifficultyTier {
 };
 
 /// One template's weight over a run: straight lines between the points (`at` seconds of play,
-/// `weight`), 0 before the first point, the last weight held after the last one.
+/// `weight`), 0 before the first point, the last weight held after the last one. `stretch`,
+/// when it holds two values, is the range of stretches along z over which every take-off mark
+/// of the template still holds: laid stretched outside it, it weighs nothing.
 struct SegmentWeight {
   lb::Ref<lb::GameObject> segment;
   std::vector<float> at;
   std::vector<float> weight;
+  std::vector<float> stretch;
   static void Fields(lb::StructFields<SegmentWeight>& f) {
-    f("template", &SegmentWeight::segment)("at", &SegmentWeight::at)("weight", &SegmentWeight::weight);
+    f("template", &SegmentWeight::segment)("at", &SegmentWeight::at)("weight", &SegmentWeight::weight)(
+        "stretch", &SegmentWeight::stretch);
   }
   float WeightAt(float runTime) const;
+  /// Whether the template may be laid stretched by `f` (any, when `f` is not known: 0).
+  bool Holds(float f) const;
 };
 
 /// Templates a loud part of a song favours: where the song is at least `minIntensity` loud,
@@ -73,6 +79,7 @@ public:
     std::string song;       ///< the song playing (its clip's name); empty when none
     double intensity = -1;  ///< the song's intensity where the segment joins; < 0 unknown
     std::string previous;   ///< the template of the segment before; empty for the first
+    float stretch = 0.0f;   ///< the stretch along z the segment will be laid at; 0 unknown
     /// The templates that may be laid (the manager's list); the mix weighs only those.
     const std::vector<lb::Ref<lb::GameObject>>* allowed = nullptr;
   };
@@ -103,6 +110,9 @@ public:
 private:
   /// The signature set that holds for `song`: its own, else the one for every song.
   const SignatureSet* SignatureFor(const std::string& song) const;
+  /// Entry `i`'s weight at run time `t` for `join` (0 when the manager's list leaves it out),
+  /// boosted when `loud` lists it.
+  float BaseWeight(std::size_t i, const Join& join, float t, const SignatureSet* loud) const;
   int TierAt(float runTime) const;
   /// TierAt, lightened while the song ahead is quiet.
   int TierFor(float runTime) const;

@@ -22,6 +22,10 @@ float SegmentWeight::WeightAt(float runTime) const {
   return std::max(0.0f, weight[n - 1]);
 }
 
+bool SegmentWeight::Holds(float f) const {
+  return !(f > 0.0f) || stretch.size() < 2 || (f >= stretch[0] && f <= stretch[1]);
+}
+
 const SignatureSet* DifficultyCurve::SignatureFor(const std::string& song) const {
   const SignatureSet* any = nullptr;
   for (const SignatureSet& set : signatures) {
@@ -29,6 +33,19 @@ const SignatureSet* DifficultyCurve::SignatureFor(const std::string& song) const
     if (set.song.empty() && !any) any = &set;
   }
   return any;
+}
+
+float DifficultyCurve::BaseWeight(std::size_t i, const Join& join, float t, const SignatureSet* loud) const {
+  const GameObject* tpl = mix[i].segment.Get();
+  if (!tpl) return 0.0f;
+  if (join.allowed && std::none_of(join.allowed->begin(), join.allowed->end(),
+                                   [tpl](const Ref<GameObject>& a) { return a.Get() == tpl; }))
+    return 0.0f;
+  float w = mix[i].WeightAt(t);
+  if (loud && std::any_of(loud->templates.begin(), loud->templates.end(),
+                          [tpl](const Ref<GameObject>& s) { return s.Get() == tpl; }))
+    w *= std::max(0.0f, loud->boost);
+  return w;
 }
 
 std::vector<float> DifficultyCurve::Weights(const Join& join) const {
@@ -39,16 +56,11 @@ std::vector<float> DifficultyCurve::Weights(const Join& join) const {
   const SignatureSet* sig = known ? SignatureFor(join.song) : nullptr;
   const bool loud = sig && join.intensity >= double(sig->minIntensity);
   std::vector<float> w(mix.size(), 0.0f);
-  for (std::size_t i = 0; i < mix.size(); ++i) {
-    const GameObject* tpl = mix[i].segment.Get();
-    if (!tpl) continue;
-    if (join.allowed && std::none_of(join.allowed->begin(), join.allowed->end(),
-                                     [tpl](const Ref<GameObject>& a) { return a.Get() == tpl; }))
-      continue;
-    w[i] = mix[i].WeightAt(t);
-    if (loud && std::any_of(sig->templates.begin(), sig->templates.end(),
-                            [tpl](const Ref<GameObject>& s) { return s.Get() == tpl; }))
-      w[i] *= std::max(0.0f, sig->boost);
+  // Only templates whose marks hold at the stretch the segment gets, as long as any does.
+  for (bool byStretch : {true, false}) {
+    for (std::size_t i = 0; i < mix.size(); ++i)
+      if (!byStretch || mix[i].Holds(join.stretch)) w[i] = BaseWeight(i, join, t, loud ? sig : nullptr);
+    if (std::any_of(w.begin(), w.end(), [](float x) { return x > 0.0f; })) break;
   }
   // Our own rule, not the design's memoryless choice: a template never follows itself, as
   // long as anything else weighs at all.

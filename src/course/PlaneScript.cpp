@@ -88,7 +88,10 @@ GameObject* PlaneScript::NextTemplate(const std::vector<Ref<GameObject>>& list, 
       const float end = transform()->position().z + planeHolderSize.z;
       join.runTime = originalPlane ? 0.0f : float(beat->RunTimeAt(transform()->position().z));
       if (const SongGrid* song = beat->PlayingSong()) join.song = song->name;
-      if (beat->ArrivalTime(end) >= 0.0) join.intensity = beat->IntensityAt(end);
+      if (beat->ArrivalTime(end) >= 0.0) {
+        join.intensity = beat->IntensityAt(end);
+        join.stretch = beat->StretchAt(end);
+      }
     }
     if (GameObject* tpl = curve->Choose(join, draw)) return tpl;
   }

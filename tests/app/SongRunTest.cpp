@@ -84,6 +84,47 @@ TEST_F(SongRun, TheRunPlaysTheSongAndTheSameSongAndSeedLayTheSameCourse) {
   EXPECT_EQ(segments1, segments2);
 }
 
+// A song far from the layouts' 120 bpm is played at a stretch where the course's beats are the
+// song's own (two of them, or half of one), and only templates whose marks hold at it are laid:
+// the perfect player, taking off on the marks, never dies, every take-off is judged PERFECT and
+// falls on a click, across the song's loop too. Three or five beats to a course bar put every
+// other mark between the clicks, and a squeezed template dropped the player into its spikes.
+TEST_F(SongRun, ThePerfectPlayerTakesOffOnTheClicksOfASlowAndAFastSong) {
+  for (const double bpm : {75.0, 170.0}) {
+    SCOPED_TRACE(std::to_string(bpm) + " bpm");
+    const std::string tag = std::to_string(int(bpm));
+    const fs::path song = dir / ("clicks" + tag + ".wav");
+    WriteClickWav(song, bpm, 45.0);
+    const fs::path events = dir / ("e" + tag + ".jsonl");
+    ASSERT_EQ(RunGame("--headless --autoplay --seconds 120 --seed 3 --data-dir " + (dir / ("d" + tag)).string() +
+                      " --events " + events.string() + " --song " + song.string()),
+              0);
+    EXPECT_TRUE(Events(events, "died").empty()) << "died at " << Events(events, "died")[0]["time"];
+    std::ifstream lib(dir / ("d" + tag) / "songs.json");
+    const nlohmann::json library = nlohmann::json::parse(lib, nullptr, false);
+    ASSERT_TRUE(library.is_object());
+    const double length = library["songs"][0]["duration"].get<double>();
+    double started = -1.0;
+    for (const auto& e : Events(events, "sound"))
+      if (e.value("channel", "") == "music" && e.value("action", "") == "play") started = e["time"].get<double>();
+    ASSERT_GE(started, 0.0);
+    const auto judged = Events(events, "judge");
+    const auto jumps = Events(events, "jump");
+    ASSERT_GT(jumps.size(), 25u);
+    // The run's opening hop is not judged.
+    EXPECT_EQ(judged.size() + 1, jumps.size());
+    for (const auto& j : judged) EXPECT_EQ(j["kind"], "perfect") << "at " << j["time"];
+    // Within 70 ms of a click, as a beat tracker is scored; the odd bar where the song loops
+    // mid-bar (its file is no whole number of bars) may take a few off.
+    int onBeat = 0;
+    for (std::size_t i = 1; i < jumps.size(); ++i) {
+      const double beats = std::fmod(jumps[i]["time"].get<double>() - started, length) * bpm / 60.0;
+      if (std::abs(beats - std::round(beats)) * 60.0 / bpm < 0.07) ++onBeat;
+    }
+    EXPECT_GE(onBeat, int(0.9 * double(jumps.size() - 1))) << "of " << jumps.size() - 1 << " take-offs";
+  }
+}
+
 TEST_F(SongRun, ASongThatIsNotThereEndsTheStartWithExitCodeOne) {
   EXPECT_EQ(RunGame(Game("d", "e.jsonl") + " --song " + (dir / "nothing.mp3").string()), 1);
 }

@@ -312,10 +312,15 @@ TEST(SongGridFromAnalysis, BarsOfSongBeatsThatASegmentCanBeStretchedTo) {
     int meter;
     double gridBpm, barSeconds;
   };
-  // The song's own bars; half bars below 70 bpm (double time), two bars above 180 (half time);
-  // where neither fits (a jump lasts the same at every tempo), the count of beats that does.
-  for (const Case c : {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4}, Case{90, 3, 120, 2.0},
-                       Case{160, 2, 240 / 2.25, 2.25}, Case{84, 4, 112, 240.0 / 112}, Case{72, 4, 96, 2.5}}) {
+  // Four song beats to a course bar wherever a segment stretches to them (66 to 132 bpm), else
+  // two (double time) or eight (half time): a course beat is always a song beat, or two, or
+  // half of one, so a take-off mark on it is on the song's beat. Three beats (72 bpm) or five
+  // (150) would put every other mark between the song's beats.
+  for (const Case c :
+       {Case{120, 4, 120, 2.0}, Case{60, 4, 120, 2.0}, Case{200, 4, 100, 2.4}, Case{90, 3, 90, 240.0 / 90},
+        Case{160, 2, 80, 3.0}, Case{84, 4, 84, 240.0 / 84}, Case{72, 4, 72, 240.0 / 72}, Case{150, 4, 75, 3.2},
+        Case{176, 4, 88, 240.0 / 88}, Case{156, 3, 78, 240.0 / 78}, Case{130, 4, 130, 240.0 / 130},
+        Case{134, 4, 67, 240.0 / 67}, Case{64, 4, 128, 240.0 / 128}}) {
     SCOPED_TRACE(std::to_string(c.bpm) + " bpm in " + std::to_string(c.meter));
     const SongGrid g = GridFromAnalysis(Steady(c.bpm, c.meter, 60.0), "song-x", 60.0);
     EXPECT_NEAR(g.bpm, c.gridBpm, 1e-4);

@@ -79,6 +79,57 @@ TEST_F(DifficultyMix, TheTemplateBeforeIsNeverDrawnUnlessItIsTheOnlyOneThatWeigh
   EXPECT_NEAR(drawn["seg_spikes"] / 3000.0, 2.0 / 3.0, 0.03);
 }
 
+// A template is laid only at stretches where its take-off marks hold; when none that weighs
+// holds at the stretch the segment gets, the mix is drawn from as if none had a range.
+TEST_F(DifficultyMix, ATemplateIsLaidOnlyAtTheStretchesItsMarksHoldAt) {
+  DifficultyCurve c;
+  Fill(c);
+  c.mix[0].stretch = {0.7f, 2.0f};
+  c.mix[1].stretch = {0.9f, 1.1f};
+  struct Row {
+    float stretch;
+    bool open, spikes, gap;
+  };
+  for (const Row& r : {Row{0.0f, true, true, true}, Row{1.0f, true, true, true}, Row{1.1f, true, true, true},
+                       Row{1.5f, true, false, true}, Row{0.8f, true, false, true}}) {
+    DifficultyCurve::Join join;
+    join.runTime = 45.0f;
+    join.stretch = r.stretch;
+    const std::vector<float> w = c.Weights(join);
+    EXPECT_EQ(w[0] > 0.0f, r.open) << "at a stretch of " << r.stretch;
+    EXPECT_EQ(w[1] > 0.0f, r.spikes) << "at a stretch of " << r.stretch;
+    EXPECT_EQ(w[2] > 0.0f, r.gap) << "at a stretch of " << r.stretch;
+  }
+  c.mix[2].stretch = {0.95f, 1.05f};
+  DifficultyCurve::Join join;
+  join.runTime = 45.0f;
+  join.stretch = 2.4f;
+  const std::vector<float> w = c.Weights(join);
+  EXPECT_GT(w[0] + w[1] + w[2], 0.0f) << "nothing holds at 2.4: the course goes on all the same";
+}
+
+// Every template of the scene's mix holds at the built-in songs' tempos, and at every stretch
+// the course applies to a song of the player's own (its beat, two or half of one: 0.91-1.82)
+// enough of them hold, single hazards among them.
+TEST_F(DifficultyMix, TheScenesTemplatesHoldAtEveryStretchTheCourseApplies) {
+  const DifficultyCurve* curve = Curve();
+  ASSERT_NE(curve, nullptr);
+  for (const SegmentWeight& w : curve->mix) {
+    ASSERT_EQ(w.stretch.size(), 2u) << w.segment->name();
+    for (float bpm : {112.0f, 120.0f, 128.0f}) EXPECT_TRUE(w.Holds(120.0f / bpm)) << w.segment->name() << " " << bpm;
+  }
+  for (float f = 0.91f; f <= 1.82f; f += 0.01f) {
+    int holding = 0, opening = 0;
+    for (const SegmentWeight& w : curve->mix) {
+      if (!w.Holds(f)) continue;
+      ++holding;
+      if (w.WeightAt(0.0f) > 0.0f) ++opening;
+    }
+    EXPECT_GE(holding, 8) << "at a stretch of " << f;
+    EXPECT_GE(opening, 2) << "at a stretch of " << f;
+  }
+}
+
 TEST_F(DifficultyMix, LoudPartsFavourTheirSignatureAndQuietOnesLayAnEarlierMix) {
   DifficultyCurve c;
   Fill(c);

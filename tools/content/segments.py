@@ -55,8 +55,17 @@ BLOCK_COLOR = [1.0, 0.6, 0.1, 1]
 # before is the take-off, in the middle of its window at every tempo. Hazards two beats apart
 # in turn (a double) take off three beats apart: a jump at 128 bpm lasts 2.13 beats, and the
 # player must stand again before the next take-off.
-# No segment is longer than 4 bars: the clean-up behind the player removes a segment 350
-# units after its start, and 4 bars stretched to 100 bpm are 317.
+# No segment is longer than 4 bars: the clean-up behind the player removes a segment 600
+# units after its start, and 4 bars at the longest stretch (STRETCH) are 480, 530 with a
+# song's odd last bars drawn out.
+#
+# An imported song plays the course at other tempos: its course beat is one of its beats (or
+# two, or half of one), so the stretch along z runs over STRETCH (a factor of two: 66-132 bpm,
+# then half or double time). Every template is checked over that range too, its marks as the
+# song tempos chose them: the part of it where every mark keeps its margin is the template's
+# `stretch` in the mix, and the course lays it only there. Doubles three beats apart and waits
+# hold down to 0.90 (a jump of 2.2 beats at 133 bpm), waits up to 1.2 (a slow song's landing
+# comes late), the last-moment jumps only over 0.91-1.08; the single hazards hold everywhere.
 #
 # Single hazards: one hazard at a time, 8-10 cells (2.0-2.5 s) apart, wide waits.
 # Combinations: 6 cells (1.5 s) apart, waits, a double.
@@ -160,6 +169,11 @@ SIGNATURES = [
 
 # The tempos of the game's songs (audio/songs/songs.json): every mark must hold at each.
 TEMPOS = (112.0, 120.0, 128.0)
+# The stretches along z the course applies to an imported song's segments (SongGridAnalysis.cpp),
+# and the fewest templates that must hold at each (single hazards among them, for a run's start).
+STRETCH = (0.91, 1.82)
+MIN_HOLDING = 8
+STRETCH_STEP = 0.005
 # The physical edges of a safe window, in seconds of running: a take-off this long before a
 # hazard's start clears it (the body's front and the first rise of the arc), a landing this long
 # after the other lane's hazard ends stands on ground; and a jump ends this long before the
@@ -282,6 +296,37 @@ def takeoff_marks(name, bars, hz, margin=MIN_MARGIN):
         for bpm in TEMPOS:
             assert mark_margin(hz, marks, k, bpm, bars * 4) >= margin, f"{name}: mark {k + 1} at {bpm} bpm"
     return [(m, side) for m, (_, _, side, _) in zip(marks, jumps)]
+
+
+def holds(hz, marks, bars, f, margin):
+    """Whether every mark keeps `margin` to its window's edges with the segment stretched by f."""
+    beats = [m for m, _ in marks]
+    return all(mark_margin(hz, beats, k, 120.0 / f, bars * 4) >= margin for k in range(len(beats)))
+
+
+def stretch_range(name, bars, hz, marks, margin=MIN_MARGIN):
+    """The widest range of stretches about the songs' tempos over which every mark holds,
+    scanned in STRETCH_STEP from 0.5 to 2.5 (its ends rounded inwards)."""
+    lo = hi = 1.0
+    assert holds(hz, marks, bars, 1.0, margin), f"{name}: its marks do not hold at the design tempo"
+    while lo - STRETCH_STEP >= 0.5 and holds(hz, marks, bars, lo - STRETCH_STEP, margin):
+        lo = round(lo - STRETCH_STEP, 3)
+    while hi + STRETCH_STEP <= 2.5 and holds(hz, marks, bars, hi + STRETCH_STEP, margin):
+        hi = round(hi + STRETCH_STEP, 3)
+    for bpm in TEMPOS:
+        assert lo <= 120.0 / bpm <= hi, f"{name}: its stretch range misses {bpm} bpm"
+    return [lo, hi]
+
+
+def check_coverage(ranges):
+    """At every stretch the course applies, enough templates of the mix hold, single hazards
+    among them."""
+    f = STRETCH[0]
+    while f <= STRETCH[1] + 1e-9:
+        ok = [n for n in MIX if ranges[n][0] <= f <= ranges[n][1]]
+        assert len(ok) >= MIN_HOLDING, f"only {len(ok)} templates hold at a stretch of {f:.3f}: {ok}"
+        assert any(MIX[n][0][0] == 0 for n in ok), f"no template of a run's start holds at a stretch of {f:.3f}"
+        f += STRETCH_STEP
 
 
 def mark_object(side, k, beat):
@@ -411,15 +456,15 @@ def write_json(path, data):
         f.write(compact(data) + "\n")
 
 
-def update_scene():
+def update_scene(ranges):
     with open(SCENE) as f:
         scene = json.load(f)
     course = next(o for o in scene["objects"] if o["name"] == "Course")
     planes = next(o for o in course["children"] if o["name"] == "Planes")
     first = next(o for o in course["children"] if o["name"] == "FirstSegment")
     refs = lambda names: [{"template": n} for n in names]
-    mix = [{"template": {"template": n}, "at": [float(t) for t, _ in pts], "weight": [float(w) for _, w in pts]}
-           for n, pts in MIX.items()]
+    mix = [{"template": {"template": n}, "at": [float(t) for t, _ in pts], "weight": [float(w) for _, w in pts],
+            "stretch": ranges[n]} for n, pts in MIX.items()]
     sigs = [dict(s, templates=refs(s["templates"])) for s in SIGNATURES]
     curve = {"type": "DifficultyCurve", "tiers": [], "mix": mix, "signatures": sigs, "quietSetback": 60.0}
     comps = planes["components"]
@@ -455,12 +500,17 @@ TOOL = "tools/content/segments.py"
 
 
 def main():
+    ranges = {}
     for name, (bars, left, right, *margin) in LAYOUTS.items():
         lanes = (lane_cells(bars, left), lane_cells(bars, right))
-        marks = takeoff_marks(name, bars, hazards(bars, left, right), *margin)
+        hz = hazards(bars, left, right)
+        marks = takeoff_marks(name, bars, hz, *margin)
+        ranges[name] = stretch_range(name, bars, hz, marks, *margin)
         write_json(os.path.join(TEMPLATES, name + ".json"), mark(segment(name, lanes, marks), TOOL, "the whole file"))
     for name, (bars, left, right, part) in MOVING.items():
-        marks = takeoff_marks(name, bars, hazards(bars, left, right, part))
+        hz = hazards(bars, left, right, part)
+        marks = takeoff_marks(name, bars, hz)
+        ranges[name] = stretch_range(name, bars, hz, marks)
         write_json(os.path.join(TEMPLATES, name + ".json"),
                    mark(moving_segment(name, bars, left, right, part, marks), TOOL, "the whole file"))
     known = set(LAYOUTS) | set(MOVING)
@@ -468,7 +518,8 @@ def main():
         assert n in known, f"the mix names unknown segment {n}"
     for n, pts in MIX.items():
         assert all(a[0] < b[0] for a, b in zip(pts, pts[1:])), f"{n}: the ramp's times do not rise"
-    update_scene()
+    check_coverage(ranges)
+    update_scene(ranges)
 
 
 if __name__ == "__main__":

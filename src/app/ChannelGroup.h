@@ -23,8 +23,9 @@ public:
   AudioClipPtr LoadFile(const std::filesystem::path& path, ClipLoadMode mode) override {
     return inner_.LoadFile(path, mode);
   }
-  AudioClipPtr LoadSong(const std::filesystem::path& path, const std::string& name, float gain) override {
-    return inner_.LoadSong(path, name, gain);
+  AudioClipPtr LoadSong(const std::filesystem::path& path, const std::string& name, float gain,
+                        double seconds = 0.0) override {
+    return inner_.LoadSong(path, name, gain, seconds);
   }
   std::unique_ptr<AudioChannel> CreateChannel() override;
   std::uint64_t GetSpectrum(float* out) override { return inner_.GetSpectrum(out); }

@@ -110,8 +110,9 @@ AudioClipPtr MirrorAudio::LoadFile(const std::filesystem::path& path, ClipLoadMo
   return Keep(run_.LoadFile(path, mode), echo_.LoadFile(path, mode));
 }
 
-AudioClipPtr MirrorAudio::LoadSong(const std::filesystem::path& path, const std::string& name, float gain) {
-  return Keep(run_.LoadSong(path, name, gain), echo_.LoadSong(path, name, gain));
+AudioClipPtr MirrorAudio::LoadSong(const std::filesystem::path& path, const std::string& name, float gain,
+                                   double seconds) {
+  return Keep(run_.LoadSong(path, name, gain, seconds), echo_.LoadSong(path, name, gain, seconds));
 }
 
 std::unique_ptr<AudioChannel> MirrorAudio::CreateChannel() {

@@ -23,7 +23,8 @@ public:
 
   AudioClipPtr LoadResource(std::string_view path, ClipLoadMode mode) override;
   AudioClipPtr LoadFile(const std::filesystem::path& path, ClipLoadMode mode) override;
-  AudioClipPtr LoadSong(const std::filesystem::path& path, const std::string& name, float gain) override;
+  AudioClipPtr LoadSong(const std::filesystem::path& path, const std::string& name, float gain,
+                        double seconds = 0.0) override;
   std::unique_ptr<AudioChannel> CreateChannel() override;
   std::uint64_t GetSpectrum(float* out) override { return run_.GetSpectrum(out); }
   bool StartRecording(const std::filesystem::path&) override { return false; }

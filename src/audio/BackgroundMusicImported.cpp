@@ -27,7 +27,9 @@ SoundManager::Sound& BackgroundMusicBrisko::ImportedSound(const LibrarySong& son
   if (imported_.clip.path != key) {
     imported_ = SoundManager::Sound{};
     imported_.clip.path = key;
-    imported_.loaded = world().audio().LoadSong(song.path, song.ClipName(), song.gain);
+    // The clip lasts as long as the analysis decoded, so the song loops where its beats do.
+    imported_.loaded = world().audio().LoadSong(song.path, song.ClipName(), song.gain,
+                                                song.analysis ? song.analysis->duration : 0.0);
     imported_.triedLoad = true;
   }
   return imported_;

@@ -89,9 +89,12 @@ public:
   /// Clip from a file path as given; null (logged) when the file is not readable audio.
   virtual AudioClipPtr LoadFile(const std::filesystem::path& path, ClipLoadMode mode = ClipLoadMode::Auto) = 0;
   /// An imported song, read by the installed song decoder (platform/SongFile.h) and always
-  /// streamed, its samples scaled by `gain`; the clip is called `name`. Null (logged) when it
-  /// cannot be played or the service plays no songs.
-  virtual AudioClipPtr LoadSong(const std::filesystem::path& /*path*/, const std::string& /*name*/, float /*gain*/) {
+  /// streamed, its samples scaled by `gain`; the clip is called `name`. `seconds` is the song's
+  /// length as its analysis decoded it (0: the length the file states): the clip lasts exactly
+  /// that, so the song loops where its analysed beats end (an MP3 states more than it decodes).
+  /// Null (logged) when it cannot be played or the service plays no songs.
+  virtual AudioClipPtr LoadSong(const std::filesystem::path& /*path*/, const std::string& /*name*/, float /*gain*/,
+                                double /*seconds*/ = 0.0) {
     return nullptr;
   }
   /// A new channel owned by the caller; it must be destroyed before this service. Null (logged)

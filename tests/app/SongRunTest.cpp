@@ -125,6 +125,29 @@ TEST_F(SongRun, ThePerfectPlayerTakesOffOnTheClicksOfASlowAndAFastSong) {
   }
 }
 
+// An MP3 states a longer length than it decodes (its encoder's padding): the song must loop where
+// its analysed beats end, or each loop moves the course off the music until a jump misses.
+TEST_F(SongRun, AnMp3LoopsWhereItsAnalysedBeatsEndSoTheCourseStaysOnTheMusic) {
+  WriteClickWav(dir / "clicks.wav", 112.0, 20.0);
+  const fs::path mp3 = dir / "clicks.mp3";
+  ASSERT_EQ(
+      std::system(("ffmpeg -v error -y -i " + (dir / "clicks.wav").string() + " -b:a 128k " + mp3.string()).c_str()), 0)
+      << "ffmpeg (scripts/packages.txt) encodes the song";
+  for (const int seed : {1, 2}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const fs::path events = dir / ("mp3-" + std::to_string(seed) + ".jsonl");
+    ASSERT_EQ(RunGame("--headless --autoplay --seconds 200 --seed " + std::to_string(seed) + " --data-dir " +
+                      (dir / ("dm" + std::to_string(seed))).string() + " --events " + events.string() + " --song " +
+                      mp3.string()),
+              0);
+    EXPECT_TRUE(Events(events, "died").empty()) << "died at " << Events(events, "died")[0]["time"];
+    // The first loop's odd bar may miss one mark (a WAV does the same); a drifting course misses many.
+    int offMarks = 0;
+    for (const auto& j : Events(events, "judge")) offMarks += j["kind"] != "perfect";
+    EXPECT_LE(offMarks, 1);
+  }
+}
+
 TEST_F(SongRun, ASongThatIsNotThereEndsTheStartWithExitCodeOne) {
   EXPECT_EQ(RunGame(Game("d", "e.jsonl") + " --song " + (dir / "nothing.mp3").string()), 1);
 }

@@ -80,7 +80,7 @@ std::unique_ptr<ClipDecoder> ClipDecoder::Open(const std::filesystem::path& path
   return decoder;
 }
 
-std::unique_ptr<ClipDecoder> ClipDecoder::OpenSong(const std::filesystem::path& path, float gain) {
+std::unique_ptr<ClipDecoder> ClipDecoder::OpenSong(const std::filesystem::path& path, float gain, double seconds) {
   SongDecoder* songs = CurrentSongDecoder();
   if (!songs) {
     Log::Warning("audio: no song decoder in this build; '", path.string(), "' stays silent");
@@ -90,7 +90,8 @@ std::unique_ptr<ClipDecoder> ClipDecoder::OpenSong(const std::filesystem::path& 
   auto stream = songs->Open(path, SongFormat{kAudioOutputRate, 2}, error);
   if (!stream) return nullptr;
   ClipFormat format;
-  const double seconds = stream->Info().duration;
+  // The analysed length is what was decoded; a file's stated one may count its encoder's padding.
+  if (!(seconds > 0.0)) seconds = stream->Info().duration;
   format.lengthKnown = seconds > 0.0 && seconds <= kSongMaxSeconds;
   format.sourceRate = kAudioOutputRate;
   format.sourceChannels = format.channels = 2;

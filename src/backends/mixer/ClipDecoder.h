@@ -32,9 +32,10 @@ class ClipDecoder {
 public:
   /// A decoder at the start of `path`; null with one log line when it is not readable audio.
   static std::unique_ptr<ClipDecoder> Open(const std::filesystem::path& path);
-  /// A decoder of an imported song through CurrentSongDecoder(), its samples scaled by `gain`;
-  /// null when there is none or the song cannot be played (the song decoder logs why).
-  static std::unique_ptr<ClipDecoder> OpenSong(const std::filesystem::path& path, float gain);
+  /// A decoder of an imported song through CurrentSongDecoder(), its samples scaled by `gain`,
+  /// lasting `seconds` when given (else the length the file states); null when there is no
+  /// decoder or the song cannot be played (the song decoder logs why).
+  static std::unique_ptr<ClipDecoder> OpenSong(const std::filesystem::path& path, float gain, double seconds = 0.0);
   /// Process-wide: every clip of known length hands out silence of that length instead of its
   /// samples (a run check needs the clips' lengths, which shape song time, and none of their sound).
   static void SetDecodingSilenced(bool silenced);

@@ -34,7 +34,8 @@ ClipStream::ClipStream(std::shared_ptr<const MixerClip> streamedClip, std::int64
 ClipStream::~ClipStream() { DropRecording(); }
 
 bool ClipStream::OpenDecoder() {
-  decoder = clip->IsSong() ? ClipDecoder::OpenSong(clip->Path(), clip->Gain()) : ClipDecoder::Open(clip->Path());
+  decoder = clip->IsSong() ? ClipDecoder::OpenSong(clip->Path(), clip->Gain(), clip->SongSeconds())
+                           : ClipDecoder::Open(clip->Path());
   // The file was readable when the clip loaded; if it no longer is, the play is silent.
   if (!decoder || decoder->Format().channels != channels) {
     decoder.reset();

@@ -53,9 +53,9 @@ AudioClipPtr Mixer::LoadResource(std::string_view path, ClipLoadMode mode) {
 
 AudioClipPtr Mixer::LoadFile(const std::filesystem::path& path, ClipLoadMode mode) { return Load(path, mode); }
 
-AudioClipPtr Mixer::LoadSong(const std::filesystem::path& path, const std::string& name, float gain) {
+AudioClipPtr Mixer::LoadSong(const std::filesystem::path& path, const std::string& name, float gain, double seconds) {
   // Not shared through the cache: a song's gain comes with its analysis and may change.
-  return MixerClip::LoadSong(path, name, gain);
+  return MixerClip::LoadSong(path, name, gain, seconds);
 }
 
 AudioClipPtr Mixer::Load(const std::filesystem::path& path, ClipLoadMode mode) {

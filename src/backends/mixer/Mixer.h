@@ -50,7 +50,8 @@ public:
 
   AudioClipPtr LoadResource(std::string_view path, ClipLoadMode mode = ClipLoadMode::Auto) override;
   AudioClipPtr LoadFile(const std::filesystem::path& path, ClipLoadMode mode = ClipLoadMode::Auto) override;
-  AudioClipPtr LoadSong(const std::filesystem::path& path, const std::string& name, float gain) override;
+  AudioClipPtr LoadSong(const std::filesystem::path& path, const std::string& name, float gain,
+                        double seconds = 0.0) override;
   std::unique_ptr<AudioChannel> CreateChannel() override;
   std::uint64_t GetSpectrum(float* out) override;
   bool StartRecording(const std::filesystem::path& path) override;

@@ -97,8 +97,8 @@ std::shared_ptr<const MixerClip> MixerClip::Load(const std::filesystem::path& pa
 }
 
 std::shared_ptr<const MixerClip> MixerClip::LoadSong(const std::filesystem::path& path, const std::string& name,
-                                                     float gain) {
-  auto decoder = ClipDecoder::OpenSong(path, gain);
+                                                     float gain, double seconds) {
+  auto decoder = ClipDecoder::OpenSong(path, gain, seconds);
   if (!decoder) return nullptr;
   auto clip = std::shared_ptr<MixerClip>(new MixerClip());
   clip->path = path;
@@ -107,6 +107,7 @@ std::shared_ptr<const MixerClip> MixerClip::LoadSong(const std::filesystem::path
   clip->streamed = true;
   clip->song = true;
   clip->gain = gain;
+  clip->songSeconds = seconds;
   return clip;
 }
 

@@ -48,10 +48,12 @@ public:
   /// An imported song through the installed song decoder, streamed, scaled by `gain`, named
   /// `name`. Null (logged by the decoder) when it cannot be played.
   static std::shared_ptr<const MixerClip> LoadSong(const std::filesystem::path& path, const std::string& name,
-                                                   float gain);
-  /// True for an imported song: its streams decode it with the song decoder at Gain().
+                                                   float gain, double seconds = 0.0);
+  /// True for an imported song: its streams decode it with the song decoder at Gain(), lasting
+  /// SongSeconds() (0: as the file states).
   bool IsSong() const { return song; }
   float Gain() const { return gain; }
+  double SongSeconds() const { return songSeconds; }
 
   const ClipFormat& Format() const { return format; }
   const std::filesystem::path& Path() const { return path; }
@@ -83,6 +85,7 @@ private:
   bool streamed = false;
   bool song = false;
   float gain = 1.0f;
+  double songSeconds = 0.0;
   std::vector<float> samples;
   // Streams on the streamer and main threads share the clip, hence the lock.
   mutable std::mutex keptLock;

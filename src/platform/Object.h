@@ -24,7 +24,13 @@ struct SlotTable {
   std::vector<uint32_t> freeSlots;
   static SlotTable& Get();
 };
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+// The browser build's libc++ has no constexpr vector yet: the table is made at start-up, before
+// main, and no object is made that early.
+inline SlotTable gSlotTable{};
+#else
 constinit inline SlotTable gSlotTable{};
+#endif
 inline SlotTable& SlotTable::Get() { return gSlotTable; }
 }  // namespace detail
 

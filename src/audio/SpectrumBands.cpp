@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 
@@ -40,7 +40,9 @@ struct BandLayout {
 const BandRange* LayoutOf(std::size_t bands, float powerFactor) {
   if (bands > kKeptBands) return nullptr;
   thread_local BandLayout layout;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(powerFactor);
+  // Not std::bit_cast: the browser build's libc++ (LLVM 13) has none.
+  std::uint32_t bits;
+  std::memcpy(&bits, &powerFactor, sizeof bits);
   if (layout.bands != bands || layout.powerBits != bits) {
     for (std::size_t i = 0; i < bands; ++i) layout.ranges[i] = BandBins(int(i), powerFactor);
     layout.bands = bands;

@@ -196,9 +196,12 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
   Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
-  // The daily course's ghosts of other sessions are this program again, playing their replays.
+#if !LB_BROWSER
+  // The daily course's ghosts of other sessions are this program again, playing their replays
+  // (a page starts no processes: it races no ghost of another session).
   if (std::string self = OwnProgram(); !self.empty())
     Marvolt::DailyRunController::traceReplay = ProcessGhostTracer(std::move(self));
+#endif
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Marvolt {
 
@@ -40,7 +40,9 @@ struct BandLayout {
 const BandRange* LayoutOf(std::size_t bands, float powerFactor) {
   if (bands > kKeptBands) return nullptr;
   thread_local BandLayout layout;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(powerFactor);
+  // memcpy, not std::bit_cast: the browser build's libc++ has none.
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &powerFactor, sizeof bits);
   if (layout.bands != bands || layout.powerBits != bits) {
     for (std::size_t i = 0; i < bands; ++i) layout.ranges[i] = BandBins(int(i), powerFactor);
     layout.bands = bands;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <vector>
+#include <version>
 
 namespace lb {
 
@@ -24,7 +25,12 @@ struct SlotTable {
   std::vector<uint32_t> freeSlots;
   static SlotTable& Get();
 };
-constinit inline SlotTable gSlotTable{};
+// The browser build's libc++ (LLVM 14) has no constexpr vector yet; its empty vector is
+// all zeros all the same, so the table is still made before any code runs.
+#if defined(__cpp_lib_constexpr_vector)
+constinit
+#endif
+    inline SlotTable gSlotTable{};
 inline SlotTable& SlotTable::Get() { return gSlotTable; }
 }  // namespace detail
 

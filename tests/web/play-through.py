@@ -172,6 +172,20 @@ class PlayThrough:
             f.write(base64.b64decode(data))
         print(f"screenshot: {path}")
 
+    def save_replays(self):
+        """The replays the game keeps in its data folder, copied to OUT/replays/; their paths."""
+        folder = os.path.join(self.out, "replays")
+        os.makedirs(folder, exist_ok=True)
+        saved = []
+        for d in self.evaluate(pagestate.IDB_REPLAYS_DUMP) or []:
+            if "/replays/" not in d["key"]:
+                continue
+            path = os.path.join(folder, os.path.basename(d["key"]))
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(d["b64"]))
+            saved.append(path)
+        return sorted(saved)
+
     def prefs(self):
         dumps = self.evaluate(pagestate.IDB_SQLITE_DUMP) or []
         return pagestate.prefs_from_dumps(dumps, os.path.join(self.out, "prefs.sqlite3"))
@@ -345,6 +359,8 @@ class PlayThrough:
             raise Failed(f"after the reload the game's best is {second['submit'].get('best')}, not {best}")
         best = max(best, second["score"])
         self.step_privacy(best)
+        self.report["replays"] = self.save_replays()
+        print(f"replays: {len(self.report['replays'])} kept by the game, copied to {self.out}/replays")
         # Once more after the second run's coins and the privacy choice: a reload keeps them too.
         stored = self.prefs()
         if stored.get("AcceptedPrivacy") != 1:

@@ -305,7 +305,7 @@ bool LoadFirstScene(Session& s) {
 
 std::unique_ptr<ReplayRecorder> MakeRecorder(const Options& o, Session& s, InputSource* input, FramePacer& pacer) {
   auto recorder = std::make_unique<ReplayRecorder>(*s.world, ReplayBase(o, *s.world, FirstScene(o)), input, pacer,
-                                                   *s.tap, s.recordedPrefs.get(), !o.headless);
+                                                   *s.tap, s.recordedPrefs.get(), !o.headless, s.mixer.get());
   recorder->onRun = [&s, said = false](const Replay& r) mutable {
     // A run on an imported song is played again from the analysis the replay carries, under the
     // file the session began with: a session that chose its song later, played two of them or

@@ -3,6 +3,8 @@
 // previous ones, all deflated. Reading inflates into a bounded buffer and checks every count against what is left.
 #include "app/ReplayFile.h"
 
+#include "platform/Audio.h"
+
 #include <zlib.h>
 
 #include <cmath>
@@ -255,6 +257,26 @@ bool ReadFrameTimes(Reader& rd, std::vector<ReplayFrame>& frames) {
   return true;
 }
 
+/// The sound device's share of each frame, one number a frame (a browser's device alternates
+/// between nothing and one pull; the null device takes the frame's time in frames).
+void WriteAudio(Writer& w, const std::vector<ReplayFrame>& frames) {
+  for (const ReplayFrame& f : frames) w.U(f.audio);
+}
+
+/// False for a count past what a frame can take, or more sound in all than the timeline's
+/// length and a minute: a file must not make the check render hours of silence.
+bool ReadAudio(Reader& rd, std::vector<ReplayFrame>& frames) {
+  double seconds = 0.0, sound = 0.0;
+  for (ReplayFrame& f : frames) {
+    const std::uint64_t n = rd.U();
+    if (rd.bad || n > kMaxAudioPerFrame) return false;
+    f.audio = std::uint32_t(n);
+    seconds += f.dt;
+    sound += double(n);
+  }
+  return sound <= (seconds + 60.0) * double(kAudioOutputRate);
+}
+
 void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
   w.U(frames.size());
   ReplayFrame prev;
@@ -272,6 +294,7 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
   }
   w.U(same);
   WriteFrameTimes(w, frames);
+  WriteAudio(w, frames);
 }
 
 bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
@@ -298,6 +321,10 @@ bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
   }
   if (!ReadFrameTimes(rd, r.frames)) {
     error = "damaged frame times";
+    return false;
+  }
+  if (!ReadAudio(rd, r.frames)) {
+    error = "damaged or overlong sound timeline";
     return false;
   }
   if (!rd.in.empty()) {

@@ -34,6 +34,7 @@ double ReplayPlayback::BeginFrame() {
   if (std::size_t(next_) >= replay_.frames.size()) return 0.0;
   const ReplayFrame& f = replay_.frames[std::size_t(next_++)];
   world_.SetScreenSize(f.screen);
+  device_.Take(f.audio);
   return f.dt;
 }
 
@@ -106,7 +107,8 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::func
   }
   ReplayTap tap(events);
   std::unique_ptr<Mixer> mixer = MakeGameMixer(kHeadlessKeptSongBytes);
-  std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
+  // The sound goes as the recording's device took it, not by the frames' times.
+  auto device = std::make_unique<NullAudioDevice>(*mixer, false);
   MemoryPreferences prefs;
   LoadReplayPrefs(replay.prefs, prefs);
   ManualClock clock(replay.clockUtcTicks, replay.clockOffsetTicks);
@@ -129,7 +131,7 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::func
     const bool known = replay.firstScene == "GameScene" || replay.firstScene == "IntroScene";
     result.loaded = known && world->LoadSceneNow(replay.firstScene);
     if (result.loaded) {
-      ReplayPlayback playback(replay, *world);
+      ReplayPlayback playback(replay, *world, *device);
       FrameLimits limits;
       limits.frames = long(replay.frames.size());
       result.frames = RunFrames(*world, &playback, playback, limits);

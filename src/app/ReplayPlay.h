@@ -11,18 +11,25 @@
 #include <functional>
 #include <string>
 
+namespace lb {
+class NullAudioDevice;
+}
+
 namespace lb::app {
 
 /// The frames of a replay as the loop's input and frame times.
 class ReplayPlayback final : public InputSource, public FramePacer {
 public:
-  ReplayPlayback(const Replay& replay, World& world) : replay_(replay), world_(world) {}
+  /// `device` takes each frame's recorded share of the sound before the frame.
+  ReplayPlayback(const Replay& replay, World& world, NullAudioDevice& device)
+      : replay_(replay), world_(world), device_(device) {}
   void Sample(long frame, InputState& state) override;
   double BeginFrame() override;
 
 private:
   const Replay& replay_;
   World& world_;
+  NullAudioDevice& device_;
   long next_ = 0;  ///< the frame whose time BeginFrame gives next (it comes before the input)
 };
 

@@ -284,7 +284,7 @@ class PlayThrough:
         self.screenshot(shot)
         return after
 
-    def step_privacy(self, best):
+    def step_privacy(self, best, last):
         since = len(self.game_events)
         x, y = pagestate.leaderboard_button(self.args.scene, self.size)
         self.tap(x, y)
@@ -314,17 +314,14 @@ class PlayThrough:
             raise Failed(f"the server does not hold the best {best} for {name!r}: {rows}")
         self.absorb(0.5)
         self.screenshot("accepted")
-        self.report_checked_run(since)
+        self.check_checked_run(since, name, region, last)
 
-    def report_checked_run(self, since):
-        """What the server said of the replay the game sent with the upload (told, not checked:
-        the GET upload is the one the privacy page's ACCEPT promises)."""
-        try:
-            sent = self.wait_for("the replay sent to the board of checked runs",
-                                 lambda e: e.get("event") == "http" and "/v1/runs" in e.get("url", ""), 5, since)
-        except Failed:
-            print("checked run: the game sent no replay")
-            return
+    def check_checked_run(self, since, name, region, last):
+        """The replay the game sent beside the upload: the server played it to the same run (200,
+        verified) and ranks it on the board of checked runs, the row marked verified. The replay
+        is of the session's last run, so it is that run's score the server reaches."""
+        sent = self.wait_for("the replay sent to the board of checked runs",
+                             lambda e: e.get("event") == "http" and "/v1/runs" in e.get("url", ""), 15, since)
         self.absorb(0.2)
         reason = ""
         for request_id in self.run_answers:
@@ -334,6 +331,18 @@ class PlayThrough:
                 pass
         self.report["checked_run"] = {"status": sent.get("status"), "answer": reason}
         print(f"checked run: the server answered {sent.get('status')} {reason.strip()}")
+        try:
+            answer = json.loads(reason)
+        except ValueError:
+            answer = {}
+        if sent.get("status") != 200 or answer.get("verified") is not True:
+            raise Failed(f"the server did not verify the page's replay: {sent.get('status')} {reason.strip()} "
+                         f"(the page's replays are in {self.out}/replays)")
+        rows = self.server_ranking(name, region)
+        mine = [r for r in rows if r.get("name") == name and r.get("verified") is True and r.get("run") == answer.get("run")]
+        print(f"checked run: the ranking's verified rows for {name!r}: {mine}")
+        if answer.get("score") != last or not mine or mine[0].get("score") != last:
+            raise Failed(f"the ranking shows no verified row of run {answer.get('run')} with the last run's {last}: {rows}")
 
     def run(self):
         self.start_server()
@@ -358,7 +367,7 @@ class PlayThrough:
         if second["submit"] and second["submit"].get("best", -1) < best:
             raise Failed(f"after the reload the game's best is {second['submit'].get('best')}, not {best}")
         best = max(best, second["score"])
-        self.step_privacy(best)
+        self.step_privacy(best, second["score"])
         self.report["replays"] = self.save_replays()
         print(f"replays: {len(self.report['replays'])} kept by the game, copied to {self.out}/replays")
         # Once more after the second run's coins and the privacy choice: a reload keeps them too.

@@ -314,7 +314,8 @@ class PlayThrough:
             raise Failed(f"the server does not hold the best {best} for {name!r}: {rows}")
         self.absorb(0.5)
         self.screenshot("accepted")
-        self.check_checked_run(since, name, region, last)
+        if not self.args.no_checked_run:
+            self.check_checked_run(since, name, region, last)
 
     def check_checked_run(self, since, name, region, last):
         """The replay the game sent beside the upload: the server played it to the same run (200,
@@ -406,6 +407,8 @@ def main():
     ap.add_argument("--https", action="store_true",
                     help="serve over TLS with a certificate made for the run, which Chromium is told to trust")
     ap.add_argument("--query", default="", help="a query string for the page's address")
+    ap.add_argument("--no-checked-run", action="store_true",
+                    help="leave out the check that the server verified the page's replay (a stand-in page sends none it can)")
     ap.add_argument("--timeout", type=float, default=90, help="seconds for the page to load and a run to end")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)

@@ -262,7 +262,7 @@ bool ReadFrameTimes(Reader& rd, std::vector<ReplayFrame>& frames) {
 /// device (pulls of 1024 frames on the sound card's clock) then mostly takes as foretold. The
 /// writer and the reader step it alike from the frame times and the counts as stored.
 struct SoundForecast {
-  double owed = 0.0;   ///< output the frame clock has run ahead of what was taken
+  double owed = 0.0;       ///< output the frame clock has run ahead of what was taken
   std::uint32_t pull = 0;  ///< the size of the pulls, from the last count given as it stands
 
   std::int64_t Pulls(double dt) {

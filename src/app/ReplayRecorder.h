@@ -45,7 +45,7 @@ private:
   double carry_ = 0.0;
   double pendingDt_ = 0.0;  ///< the frame's time, known before its input
   const Audio* sound_;
-  std::uint64_t soundTaken_ = 0;     ///< the mixer's output when the frame before began
+  std::uint64_t soundTaken_ = 0;    ///< the mixer's output when the frame before began
   std::uint32_t pendingAudio_ = 0;  ///< the output taken since, known with the frame's time
   int gameOversSent_ = 0;
 };

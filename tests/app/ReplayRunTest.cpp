@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, ReplayRun,
 // played it to, so a replay must play the sound as its device took it, the same each time.
 TEST(ReplayRunSound, APageLikeSoundTimelineIsPlayedAsRecorded) {
   lb::test::TempDir dir;
-  ASSERT_EQ(Game("--headless --autoplay-skill novice --seed 6 --seconds 30 --fps 60 --data-dir " +
-                 (dir / "data").string())
-                .code,
-            0);
+  ASSERT_EQ(
+      Game("--headless --autoplay-skill novice --seed 6 --seconds 30 --fps 60 --data-dir " + (dir / "data").string())
+          .code,
+      0);
   std::filesystem::path newest;
   for (const auto& e : std::filesystem::directory_iterator(dir / "data" / "replays"))
     if (e.path().filename().string().rfind("last-", 0) == 0 && e.path() > newest) newest = e.path();

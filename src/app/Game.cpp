@@ -200,9 +200,12 @@ void WireEvents(const Options& o, Session& s) {
   Marvolt::InstallGameEventReporter(world);
   s.counter.world = &world;
   Marvolt::LeaderboardManagerCS::latestRunReplay = [&s] { return s.lastRunReplay; };
-  // The daily course's ghosts of other sessions are this program again, playing their replays.
+#if !LB_BROWSER
+  // The daily course's ghosts of other sessions are this program again, playing their replays
+  // (a page starts no processes: it races no ghost of another session).
   if (std::string self = OwnProgram(); !self.empty())
     Marvolt::DailyRunController::traceReplay = ProcessGhostTracer(std::move(self));
+#endif
   Marvolt::GameManager::GameStateChanged.Subscribe(&s.counter, &RunCounter::OnState);
   world.hooks().sceneLoaded = [&world](const std::string& name) { world.Emit("scene", {{"name", name}}); };
   // The scene the game starts with is its game scene, reloaded on restart; the intro is only a
@@ -290,7 +293,7 @@ bool LoadFirstScene(Session& s) {
 
 std::unique_ptr<ReplayRecorder> MakeRecorder(const Options& o, Session& s, InputSource* input, FramePacer& pacer) {
   auto recorder = std::make_unique<ReplayRecorder>(*s.world, SessionReplayBase(o.seed, *s.world, FirstScene(o)), input,
-                                                   pacer, *s.tap, s.recordedPrefs.get(), !o.headless);
+                                                   pacer, *s.tap, s.recordedPrefs.get(), !o.headless, s.mixer.get());
   recorder->onRun = [&s, said = false](const Replay& r) mutable {
     // A run on an imported song is played again from the analysis the replay carries, under the
     // file the session began with: a session that chose its song later, played two of them or

@@ -3,8 +3,11 @@
 // previous ones, all deflated. Reading inflates into a bounded buffer and checks every count against what is left.
 #include "app/ReplayFile.h"
 
+#include "platform/Audio.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -255,6 +258,68 @@ bool ReadFrameTimes(Reader& rd, std::vector<ReplayFrame>& frames) {
   return true;
 }
 
+/// What a device on the frames' clock would take in pulls of the size it last took: a browser's
+/// device (pulls of 1024 frames on the sound card's clock) then mostly takes as foretold. The
+/// writer and the reader step it alike from the frame times and the counts as stored.
+struct SoundForecast {
+  double owed = 0.0;       ///< output the frame clock has run ahead of what was taken
+  std::uint32_t pull = 0;  ///< the size of the pulls, from the last count given as it stands
+
+  std::int64_t Pulls(double dt) {
+    owed += dt * double(kAudioOutputRate);
+    return pull && owed > 0.0 ? std::int64_t(std::floor(owed / double(pull))) : 0;
+  }
+  void Took(std::uint32_t audio) {
+    // Held to two pulls either way: a device held back (a page before its first tap, a hidden
+    // tab) would otherwise owe more and more, and every later count would be a surprise.
+    owed = std::clamp(owed - double(audio), -2.0 * pull, 2.0 * pull);
+  }
+};
+
+/// The sound device's share of each frame, one code a frame: 0 then the count as it stands,
+/// else 1 + the zigzagged difference from the forecast in whole pulls.
+void WriteAudio(Writer& w, const std::vector<ReplayFrame>& frames) {
+  SoundForecast forecast;
+  for (const ReplayFrame& f : frames) {
+    const std::int64_t pulls = forecast.Pulls(f.dt);
+    if (forecast.pull && f.audio % forecast.pull == 0) {
+      const std::int64_t d = std::int64_t(f.audio / forecast.pull) - pulls;
+      w.U(((std::uint64_t(d) << 1) ^ std::uint64_t(d >> 63)) + 1);
+    } else {
+      w.U(0);
+      w.U(f.audio);
+      if (f.audio) forecast.pull = f.audio;
+    }
+    forecast.Took(f.audio);
+  }
+}
+
+/// False for a count past what a frame can take, or more sound in all than the timeline's
+/// length and a minute: a file must not make the check render hours of silence.
+bool ReadAudio(Reader& rd, std::vector<ReplayFrame>& frames) {
+  double seconds = 0.0, sound = 0.0;
+  SoundForecast forecast;
+  for (ReplayFrame& f : frames) {
+    const std::int64_t pulls = forecast.Pulls(f.dt);
+    const std::uint64_t code = rd.U();
+    std::int64_t n = 0;
+    if (code == 0) {
+      n = std::int64_t(std::min<std::uint64_t>(rd.U(), std::uint64_t(kMaxAudioPerFrame) + 1));
+      if (n) forecast.pull = std::uint32_t(std::min<std::int64_t>(n, kMaxAudioPerFrame));
+    } else {
+      if (!forecast.pull || code > (std::uint64_t(1) << 40)) return false;
+      const std::uint64_t z = code - 1;
+      n = (pulls + (std::int64_t(z >> 1) ^ -std::int64_t(z & 1))) * std::int64_t(forecast.pull);
+    }
+    if (rd.bad || n < 0 || n > std::int64_t(kMaxAudioPerFrame)) return false;
+    f.audio = std::uint32_t(n);
+    forecast.Took(f.audio);
+    seconds += f.dt;
+    sound += double(n);
+  }
+  return sound <= (seconds + 60.0) * double(kAudioOutputRate);
+}
+
 void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
   w.U(frames.size());
   ReplayFrame prev;
@@ -272,6 +337,7 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
   }
   w.U(same);
   WriteFrameTimes(w, frames);
+  WriteAudio(w, frames);
 }
 
 bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
@@ -298,6 +364,10 @@ bool ReadFrames(Reader& rd, Replay& r, std::string& error) {
   }
   if (!ReadFrameTimes(rd, r.frames)) {
     error = "damaged frame times";
+    return false;
+  }
+  if (!ReadAudio(rd, r.frames)) {
+    error = "damaged sound timeline, or overlong sound";
     return false;
   }
   if (!rd.in.empty()) {

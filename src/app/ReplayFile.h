@@ -14,9 +14,12 @@
 namespace lb::app {
 
 /// Raised whenever the stored layout or what a frame means changes; older files are refused.
-inline constexpr int kReplayFormatVersion = 1;
+inline constexpr int kReplayFormatVersion = 2;
 inline constexpr std::size_t kMaxInflatedBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxFrames = std::size_t{1} << 20;
+
+/// Most output frames one frame may say the device took (over five seconds at 48 kHz).
+inline constexpr std::uint32_t kMaxAudioPerFrame = 1u << 18;
 
 /// One frame as the loop handed it to the world. Text typed is kept by index into Replay::texts,
 /// so frames stay small.
@@ -29,6 +32,10 @@ struct ReplayFrame {
   std::uint8_t pointerBits = 0;  ///< 1 down, 2 held, 4 up
   bool quit = false;
   std::int32_t text = -1;
+  /// Output frames the sound device took from the mixer since the frame before: the music the
+  /// course follows is where the device has played it to, and a browser's device plays on its
+  /// own clock (and not at all until the player's first tap).
+  std::uint32_t audio = 0;
 
   bool operator==(const ReplayFrame&) const = default;
 };

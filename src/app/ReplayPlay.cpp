@@ -32,6 +32,7 @@ double ReplayPlayback::BeginFrame() {
   if (std::size_t(next_) >= replay_.frames.size()) return 0.0;
   const ReplayFrame& f = replay_.frames[std::size_t(next_++)];
   world_.SetScreenSize(f.screen);
+  device_.Take(f.audio);
   return f.dt;
 }
 
@@ -110,7 +111,7 @@ private:
 
 }  // namespace
 
-ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events,
+ReplayStage::ReplayStage(const Replay& replay, Audio& audio, NullAudioDevice& device, EventSink* events,
                          std::function<void(World&, float)> endOfFrame)
     : replay_(replay),
       song_(std::make_unique<ReplaySong>()),
@@ -136,7 +137,7 @@ ReplayStage::ReplayStage(const Replay& replay, Audio& audio, EventSink* events,
   // Only the game's own ways in: a file naming another scene plays nothing.
   const bool known = replay.firstScene == "GameScene" || replay.firstScene == "IntroScene";
   loaded_ = known && world_->LoadSceneNow(replay.firstScene);
-  playback_ = std::make_unique<ReplayPlayback>(replay, *world_);
+  playback_ = std::make_unique<ReplayPlayback>(replay, *world_, device);
 }
 
 ReplayStage::~ReplayStage() {
@@ -174,9 +175,10 @@ ReplayResult PlayReplay(const Replay& replay, EventSink* events, const std::func
   const ClipSilence silence(sound == ReplaySound::Silent);
   // Kept passes spare decoding them again; silence costs nothing to make again.
   std::unique_ptr<Mixer> mixer = MakeGameMixer(sound == ReplaySound::Silent ? 0 : kHeadlessKeptSongBytes);
-  std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>(*mixer);
+  // The sound goes as the recording's device took it, not by the frames' times.
+  auto device = std::make_unique<NullAudioDevice>(*mixer, false);
   {
-    ReplayStage stage(replay, *mixer, events, [&device, &onFrame](World& w, float dt) {
+    ReplayStage stage(replay, *mixer, *device, events, [&device, &onFrame](World& w, float dt) {
       device->EndFrame(dt);
       if (onFrame) onFrame(w);
     });

@@ -16,18 +16,25 @@
 #include <memory>
 #include <string>
 
+namespace lb {
+class NullAudioDevice;
+}
+
 namespace lb::app {
 
 /// The frames of a replay as the loop's input and frame times.
 class ReplayPlayback final : public InputSource, public FramePacer {
 public:
-  ReplayPlayback(const Replay& replay, World& world) : replay_(replay), world_(world) {}
+  /// `device` takes each frame's recorded share of the sound before the frame.
+  ReplayPlayback(const Replay& replay, World& world, NullAudioDevice& device)
+      : replay_(replay), world_(world), device_(device) {}
   void Sample(long frame, InputState& state) override;
   double BeginFrame() override;
 
 private:
   const Replay& replay_;
   World& world_;
+  NullAudioDevice& device_;
   long next_ = 0;  ///< the frame whose time BeginFrame gives next (it comes before the input)
 };
 
@@ -39,8 +46,10 @@ class ReplaySong;
 /// game state is reset first, as a new process would have it.
 class ReplayStage {
 public:
-  /// `events` (may be null) gets the event stream; `endOfFrame` runs at each frame's end.
-  ReplayStage(const Replay& replay, Audio& audio, EventSink* events, std::function<void(World&, float)> endOfFrame);
+  /// `device` (on `audio`'s mixer, taking by Take alone) takes each frame's recorded sound before
+  /// the frame; `events` (may be null) gets the event stream; `endOfFrame` runs at each frame's end.
+  ReplayStage(const Replay& replay, Audio& audio, NullAudioDevice& device, EventSink* events,
+              std::function<void(World&, float)> endOfFrame);
   ~ReplayStage();
   ReplayStage(const ReplayStage&) = delete;
   ReplayStage& operator=(const ReplayStage&) = delete;

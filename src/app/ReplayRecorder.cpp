@@ -2,13 +2,16 @@
 // the file it makes codes in a few bytes a second.
 #include "app/ReplayRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lb::app {
 
-ReplayFrame FrameOf(const InputState& s, double dt, glm::ivec2 screen, std::vector<std::string>& texts) {
+ReplayFrame FrameOf(const InputState& s, double dt, glm::ivec2 screen, std::vector<std::string>& texts,
+                    std::uint32_t audio) {
   ReplayFrame f;
   f.dt = dt;
+  f.audio = audio;
   f.pointer = s.pointerPosition;
   f.screen = screen;
   f.pointerBits = std::uint8_t((s.pointerDown ? 1 : 0) | (s.pointerHeld ? 2 : 0) | (s.pointerUp ? 4 : 0));
@@ -52,28 +55,30 @@ Replay SessionReplayBase(std::uint64_t seed, World& world, const std::string& fi
 }
 
 ReplayRecorder::ReplayRecorder(World& world, Replay base, InputSource* input, FramePacer& pacer, const ReplayTap& tap,
-                               const RecordingPreferences* prefs, bool roundFrameTimes)
+                               const RecordingPreferences* prefs, bool roundFrameTimes, const Audio* sound)
     : world_(world),
       replay_(std::move(base)),
       input_(input),
       pacer_(pacer),
       tap_(tap),
       prefs_(prefs),
-      round_(roundFrameTimes) {}
+      round_(roundFrameTimes),
+      sound_(sound),
+      soundTaken_(sound ? sound->FramesOutput() : 0) {}
 
 void ReplayRecorder::Sample(long frame, InputState& state) {
   if (input_) input_->Sample(frame, state);
   else state.BeginFrame();
   // The window sets the drawable's size in its BeginFrame: the size this frame lays out on.
   if (replay_.frames.size() < kMaxFrames)
-    replay_.frames.push_back(FrameOf(state, pendingDt_, world_.ScreenSize(), replay_.texts));
+    replay_.frames.push_back(FrameOf(state, pendingDt_, world_.ScreenSize(), replay_.texts, pendingAudio_));
 }
 
 void ReplayRecorder::SampleAt(long frame, double seconds, InputState& state) {
   if (input_) input_->SampleAt(frame, seconds, state);
   else state.BeginFrame();
   if (replay_.frames.size() < kMaxFrames)
-    replay_.frames.push_back(FrameOf(state, pendingDt_, world_.ScreenSize(), replay_.texts));
+    replay_.frames.push_back(FrameOf(state, pendingDt_, world_.ScreenSize(), replay_.texts, pendingAudio_));
 }
 
 double ReplayRecorder::BeginFrame() {
@@ -86,6 +91,13 @@ double ReplayRecorder::BeginFrame() {
     carry_ = want - dt;
   }
   pendingDt_ = dt;
+  // What the device took while the world waited: in a page all of it (its callbacks run between
+  // frames); a window's audio thread takes it at any moment, so there it is the nearest frame.
+  if (sound_) {
+    const std::uint64_t taken = sound_->FramesOutput();
+    pendingAudio_ = std::uint32_t(std::min<std::uint64_t>(taken - soundTaken_, kMaxAudioPerFrame));
+    soundTaken_ = taken;
+  }
   return dt;
 }
 

@@ -8,6 +8,7 @@
 #include "app/ReplayFile.h"
 #include "app/ReplayPrefs.h"
 #include "app/ReplayTap.h"
+#include "platform/Audio.h"
 
 #include <functional>
 
@@ -15,9 +16,10 @@ namespace lb::app {
 
 class ReplayRecorder final : public InputSource, public FramePacer {
 public:
-  /// `base` holds the header (seed, version, clock, settings); `input` may be null.
+  /// `base` holds the header (seed, version, clock, settings); `input` may be null; `sound` is
+  /// the mixer whose output the device takes (null: none is kept).
   ReplayRecorder(World& world, Replay base, InputSource* input, FramePacer& pacer, const ReplayTap& tap,
-                 const RecordingPreferences* prefs, bool roundFrameTimes);
+                 const RecordingPreferences* prefs, bool roundFrameTimes, const Audio* sound);
 
   void Sample(long frame, InputState& state) override;
   void SampleAt(long frame, double seconds, InputState& state) override;
@@ -42,6 +44,9 @@ private:
   bool round_;
   double carry_ = 0.0;
   double pendingDt_ = 0.0;  ///< the frame's time, known before its input
+  const Audio* sound_;
+  std::uint64_t soundTaken_ = 0;    ///< the mixer's output when the frame before began
+  std::uint32_t pendingAudio_ = 0;  ///< the output taken since, known with the frame's time
   int gameOversSent_ = 0;
 };
 
@@ -50,7 +55,8 @@ private:
 Replay SessionReplayBase(std::uint64_t seed, World& world, const std::string& firstScene);
 
 /// The frame as a replay keeps it; `texts` gets the typed text, if any.
-ReplayFrame FrameOf(const InputState& state, double dt, glm::ivec2 screen, std::vector<std::string>& texts);
+ReplayFrame FrameOf(const InputState& state, double dt, glm::ivec2 screen, std::vector<std::string>& texts,
+                    std::uint32_t audio = 0);
 /// The input a replay frame stands for, over `state` (kept from the frame before).
 void ApplyFrame(const ReplayFrame& f, const std::vector<std::string>& texts, InputState& state);
 

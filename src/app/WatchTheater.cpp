@@ -174,10 +174,10 @@ void WatchTheater::Begin() {
   // A run that itself pressed WATCH plays on without a second one.
   SetRunWatcher(nullptr);
   std::unique_ptr<Mixer> own = MakeGameMixer();
-  runDevice_ = std::make_unique<NullAudioDevice>(*own);
+  runDevice_ = std::make_unique<NullAudioDevice>(*own, false);
   runMixer_ = std::move(own);
   audio_ = std::make_unique<MirrorAudio>(*runMixer_, mixer_);
-  stage_ = std::make_unique<ReplayStage>(replay_, *audio_, nullptr,
+  stage_ = std::make_unique<ReplayStage>(replay_, *audio_, *runDevice_, nullptr,
                                          [this](World&, float dt) { runDevice_->EndFrame(dt); });
   // Kept across the watched session's own scene loads (a restart reloads the game scene).
   if (GameObject* tpl = stage_->loaded() ? stage_->world().Template(kOverlayTemplate) : nullptr) {

@@ -18,6 +18,10 @@
 #include <optional>
 #include <string>
 
+namespace lb {
+class NullAudioDevice;
+}
+
 namespace lb::app {
 
 class ReplayStage;
@@ -85,7 +89,7 @@ private:
   std::string from_;
   std::unique_ptr<Parked> parked_;
   std::unique_ptr<Audio> runMixer_;  ///< the watched world's own, pulled a frame at a time
-  std::unique_ptr<AudioDevice> runDevice_;
+  std::unique_ptr<NullAudioDevice> runDevice_;
   std::unique_ptr<MirrorAudio> audio_;
   std::unique_ptr<ReplayStage> stage_;
   Ref<GameObject> overlay_;

@@ -1,5 +1,5 @@
 // The video player: opens local files only, decodes them through the installed backend (or only
-// keeps time without one, the length then from the sidecar), draws the current picture beneath
+// keeps time without one; the length from the sidecar when there is one), draws the current picture beneath
 // the interface, and reports each start, stop, end and failure as a `video` event.
 #include "platform/Video.h"
 
@@ -77,9 +77,12 @@ bool VideoPlayer::Prepare() {
     }
     opened_ = path;
     length_ = stream_->length();
-    return true;
   }
   opened_ = path;
+  // The length beside the file is the clip's whatever decodes it: what the game does at the
+  // clip's end (the intro's hand-over) then falls on the same frame in the window, in a page
+  // (whose video element tells no length until its data has come) and in a replay of either,
+  // which has no decoder at all. The decoder's own is for a file that comes without one.
   std::ifstream side(path.string() + ".length");
   double seconds = 0.0;
   if (side >> seconds && seconds >= 0.0) length_ = seconds;

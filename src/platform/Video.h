@@ -1,8 +1,8 @@
 // The scene's video player: a component that plays a local video file (never an address: files
 // from the network are fetched by the game's HTTP client first). With a decoding backend set
 // (the window's), its frames are drawn over the whole drawable beneath the interface; without one
-// it only keeps time, which is all a headless run needs, and the length comes from a text file
-// beside the video ("NAME.length", seconds).
+// it only keeps time, which is all a headless run needs. A text file beside the video
+// ("NAME.length", seconds) gives its length with a decoder or without one.
 #pragma once
 
 #include "platform/World.h"

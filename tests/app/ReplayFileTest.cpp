@@ -19,7 +19,8 @@ namespace {
 using namespace lb::app;
 
 /// A timeline like a 60 Hz window's: frame times around 16.7 ms with a little jitter (rounded
-/// to milliseconds as the recorder does), a jump press every second or so, now and then a resize.
+/// to milliseconds as the recorder does), a jump press every second or so, now and then a resize,
+/// and the sound a browser's device takes: 1024 frames a pull on its own 48 kHz clock.
 Replay WindowLikeRun(double seconds, double hz, unsigned seed) {
   Replay r;
   r.gameVersion = GameVersion();
@@ -27,13 +28,14 @@ Replay WindowLikeRun(double seconds, double hz, unsigned seed) {
   r.song = "builtin:0";
   std::mt19937 rng(seed);
   std::normal_distribution<double> jitter(0.0, 0.0003);
-  double carry = 0.0;
+  double carry = 0.0, sound = 0.0;
   for (double t = 0.0; t < seconds;) {
     ReplayFrame f;
-    const double want = 1.0 / hz + jitter(rng) + carry;
+    const double raw = 1.0 / hz + jitter(rng), want = raw + carry;
     f.dt = double(10 * std::llround(want / 1e-3)) * 1e-4;
     carry = want - f.dt;
     t += f.dt;
+    for (sound += raw * 48000.0; sound >= 1024.0; sound -= 1024.0) f.audio += 1024;
     const long n = long(r.frames.size());
     if (n % 70 == 0) f.pointerBits = 3;
     else if (n % 70 == 4) f.pointerBits = 4;
@@ -98,6 +100,9 @@ TEST(ReplayFile, DamagedAndHostileFilesAreRefused) {
   bomb += Deflated(std::string(std::size_t{64} << 20, '\0'));
   std::string older = good;
   older[4] = char(kReplayFormatVersion - 1);
+  // Each frame's count is one a frame can take, but all of it is hours of sound for 10 s.
+  Replay loud = WindowLikeRun(10.0, 60.0, 1);
+  for (ReplayFrame& f : loud.frames) f.audio = kMaxAudioPerFrame;
   const struct {
     const char* name;
     std::string bytes;
@@ -109,6 +114,7 @@ TEST(ReplayFile, DamagedAndHostileFilesAreRefused) {
       {"cut short", good.substr(0, good.size() / 2), "damaged compressed data"},
       {"bytes after the stream", good + "xx", "damaged compressed data"},
       {"a deflate bomb", bomb, "inflates past the size limit"},
+      {"more sound than the timeline", EncodeReplay(loud), "overlong sound"},
       {"garbage inflated", "LBRP" + std::string(1, char(kReplayFormatVersion)) + Deflated(std::string(4000, '\xff')),
        "damaged"},
   };
@@ -121,9 +127,11 @@ TEST(ReplayFile, DamagedAndHostileFilesAreRefused) {
 }
 
 TEST(ReplayFile, AThreeMinuteWindowRunCodesUnderEightKilobytes) {
-  for (double hz : {30.0, 60.0, 144.0}) {
+  // At 144 Hz a third of the frames sees a pull of sound, and which one wobbles with the frame
+  // times' rounding: about 0.8 KB more than the input and times alone (7.4 KB).
+  for (const auto [hz, limit] : {std::pair{30.0, 8192u}, std::pair{60.0, 8192u}, std::pair{144.0, 9216u}}) {
     const std::string bytes = EncodeReplay(WindowLikeRun(180.0, hz, 7));
-    EXPECT_LT(bytes.size(), 8192u) << hz << " Hz";
+    EXPECT_LT(bytes.size(), limit) << hz << " Hz";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/ReplayFile.h"
 #include "app/ReplayFolder.h"
 #include "app/ReplayPlay.h"
 #include "support/RunProgram.h"
@@ -89,6 +90,49 @@ INSTANTIATE_TEST_SUITE_P(Rates, ReplayRun,
                          ::testing::Values(Case{"fps30", 30, ""}, Case{"fps60", 60, ""}, Case{"fps144", 144, ""},
                                            Case{"hitch", 60, "300 0.2\n"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A page's device takes no sound until the player's first tap (the browser holds it back), then
+// pulls of 1024 frames on its own clock: the course follows the music where the device has
+// played it to, so a replay must play the sound as its device took it, the same each time.
+TEST(ReplayRunSound, APageLikeSoundTimelineIsPlayedAsRecorded) {
+  lb::test::TempDir dir;
+  ASSERT_EQ(
+      Game("--headless --autoplay-skill novice --seed 6 --seconds 30 --fps 60 --data-dir " + (dir / "data").string())
+          .code,
+      0);
+  std::filesystem::path newest;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "data" / "replays"))
+    if (e.path().filename().string().rfind("last-", 0) == 0 && e.path() > newest) newest = e.path();
+  ASSERT_FALSE(newest.empty());
+  std::ifstream in(newest, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  lb::app::Replay replay;
+  std::string error;
+  ASSERT_TRUE(lb::app::DecodeReplay(bytes, replay, error)) << error;
+  bool tapped = false;
+  double sound = 0.0;
+  for (lb::app::ReplayFrame& f : replay.frames) {
+    tapped = tapped || (f.pointerBits & 1) || f.keysDown;
+    f.audio = 0;
+    if (!tapped) continue;
+    for (sound += f.dt * 48000.0; sound >= 1024.0; sound -= 1024.0) f.audio += 1024;
+  }
+  const auto digest = [&](const lb::app::Replay& r, const char* name) {
+    const std::filesystem::path file = dir / name;
+    std::ofstream(file, std::ios::binary) << lb::app::EncodeReplay(r);
+    const GameResult play = Game("--headless --replay " + file.string());
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(play.out, m, std::regex("digest ([0-9a-f]{16})"))) << play.out;
+    return m.size() > 1 ? m[1].str() : std::string();
+  };
+  const std::string asRecorded = digest(replay, "page.lbr");
+  ASSERT_FALSE(asRecorded.empty());
+  EXPECT_EQ(digest(replay, "page-again.lbr"), asRecorded);
+  // The music held back until the tap lays another course than the music in step with the frames.
+  lb::app::Replay original;
+  ASSERT_TRUE(lb::app::DecodeReplay(bytes, original, error)) << error;
+  EXPECT_NE(digest(original, "clock.lbr"), asRecorded);
+}
 
 // One process plays replays one after another (a watched run in the game, tests): each starts
 // from the class-wide state a new process has, so the courses it lays are its own again.

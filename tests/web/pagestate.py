@@ -85,8 +85,9 @@ def median_p95(values):
 
 # Every SQLite file in the origin's IndexedDB (Emscripten's IDBFS keeps a file as a record with
 # its bytes in `contents`) and every -wal file, base64-encoded.
-IDB_SQLITE_DUMP = r"""
+IDB_DUMP = r"""
 (async () => {
+  const WANT_FILES = %s;
   const req = r => new Promise((ok, bad) => { r.onsuccess = () => ok(r.result); r.onerror = () => bad(r.error); });
   const out = [];
   for (const info of await indexedDB.databases()) {
@@ -101,7 +102,8 @@ IDB_SQLITE_DUMP = r"""
         b = new Uint8Array(b.buffer, b.byteOffset, b.byteLength);
         const key = String(keys[i]);
         // A database in WAL mode keeps its latest commits in the -wal file beside it.
-        if (!key.endsWith('-wal') && String.fromCharCode(...b.subarray(0, 15)) !== 'SQLite format 3') return;
+        if (!key.endsWith('-wal') && String.fromCharCode(...b.subarray(0, 15)) !== 'SQLite format 3' &&
+            !(WANT_FILES && key.includes('/replays/'))) return;
         let s = '';
         for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode(...b.subarray(i, i + 0x8000));
         out.push({db: info.name, store, key, b64: btoa(s)});
@@ -112,6 +114,10 @@ IDB_SQLITE_DUMP = r"""
   return out;
 })()
 """
+
+# The stored SQLite files (and their WAL), or those and the replays the game kept.
+IDB_SQLITE_DUMP = IDB_DUMP % "false"
+IDB_REPLAYS_DUMP = IDB_DUMP % "true"
 
 PREF_KEYS = ("HIGHSCORE", "KORVA_COINS", "AcceptedPrivacy")
 

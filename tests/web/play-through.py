@@ -172,6 +172,20 @@ class PlayThrough:
             f.write(base64.b64decode(data))
         print(f"screenshot: {path}")
 
+    def save_replays(self):
+        """The replays the game keeps in its data folder, copied to OUT/replays/; their paths."""
+        folder = os.path.join(self.out, "replays")
+        os.makedirs(folder, exist_ok=True)
+        saved = []
+        for d in self.evaluate(pagestate.IDB_REPLAYS_DUMP) or []:
+            if "/replays/" not in d["key"]:
+                continue
+            path = os.path.join(folder, os.path.basename(d["key"]))
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(d["b64"]))
+            saved.append(path)
+        return sorted(saved)
+
     def prefs(self):
         dumps = self.evaluate(pagestate.IDB_SQLITE_DUMP) or []
         return pagestate.prefs_from_dumps(dumps, os.path.join(self.out, "prefs.sqlite3"))
@@ -270,7 +284,7 @@ class PlayThrough:
         self.screenshot(shot)
         return after
 
-    def step_privacy(self, best):
+    def step_privacy(self, best, last):
         since = len(self.game_events)
         x, y = pagestate.leaderboard_button(self.args.scene, self.size)
         self.tap(x, y)
@@ -300,17 +314,15 @@ class PlayThrough:
             raise Failed(f"the server does not hold the best {best} for {name!r}: {rows}")
         self.absorb(0.5)
         self.screenshot("accepted")
-        self.report_checked_run(since)
+        if not self.args.no_checked_run:
+            self.check_checked_run(since, name, region, last)
 
-    def report_checked_run(self, since):
-        """What the server said of the replay the game sent with the upload (told, not checked:
-        the GET upload is the one the privacy page's ACCEPT promises)."""
-        try:
-            sent = self.wait_for("the replay sent to the board of checked runs",
-                                 lambda e: e.get("event") == "http" and "/v1/runs" in e.get("url", ""), 5, since)
-        except Failed:
-            print("checked run: the game sent no replay")
-            return
+    def check_checked_run(self, since, name, region, last):
+        """The replay the game sent beside the upload: the server played it to the same run (200,
+        verified) and ranks it on the board of checked runs, the row marked verified. The replay
+        is of the session's last run, so it is that run's score the server reaches."""
+        sent = self.wait_for("the replay sent to the board of checked runs",
+                             lambda e: e.get("event") == "http" and "/v1/runs" in e.get("url", ""), 15, since)
         self.absorb(0.2)
         reason = ""
         for request_id in self.run_answers:
@@ -320,6 +332,18 @@ class PlayThrough:
                 pass
         self.report["checked_run"] = {"status": sent.get("status"), "answer": reason}
         print(f"checked run: the server answered {sent.get('status')} {reason.strip()}")
+        try:
+            answer = json.loads(reason)
+        except ValueError:
+            answer = {}
+        if sent.get("status") != 200 or answer.get("verified") is not True:
+            raise Failed(f"the server did not verify the page's replay: {sent.get('status')} {reason.strip()} "
+                         f"(the page's replays are in {self.out}/replays)")
+        rows = self.server_ranking(name, region)
+        mine = [r for r in rows if r.get("name") == name and r.get("verified") is True and r.get("run") == answer.get("run")]
+        print(f"checked run: the ranking's verified rows for {name!r}: {mine}")
+        if answer.get("score") != last or not mine or mine[0].get("score") != last:
+            raise Failed(f"the ranking shows no verified row of run {answer.get('run')} with the last run's {last}: {rows}")
 
     def run(self):
         self.start_server()
@@ -344,7 +368,9 @@ class PlayThrough:
         if second["submit"] and second["submit"].get("best", -1) < best:
             raise Failed(f"after the reload the game's best is {second['submit'].get('best')}, not {best}")
         best = max(best, second["score"])
-        self.step_privacy(best)
+        self.step_privacy(best, second["score"])
+        self.report["replays"] = self.save_replays()
+        print(f"replays: {len(self.report['replays'])} kept by the game, copied to {self.out}/replays")
         # Once more after the second run's coins and the privacy choice: a reload keeps them too.
         stored = self.prefs()
         if stored.get("AcceptedPrivacy") != 1:
@@ -381,6 +407,8 @@ def main():
     ap.add_argument("--https", action="store_true",
                     help="serve over TLS with a certificate made for the run, which Chromium is told to trust")
     ap.add_argument("--query", default="", help="a query string for the page's address")
+    ap.add_argument("--no-checked-run", action="store_true",
+                    help="leave out the check that the server verified the page's replay (a stand-in page sends none it can)")
     ap.add_argument("--timeout", type=float, default=90, help="seconds for the page to load and a run to end")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)

@@ -5,6 +5,7 @@
 # file made here with two 32-bit values the page overwrites in place), and opens the privacy
 # page in a frame. Usage: tests/web/standin-page.py [--forgetful] DIR, then
 # tests/web/play-through.py --web DIR. --forgetful: a page that never reads its stored file back.
+# Its upload sends a replay no server can play, so the driver passes it only with --no-checked-run.
 import base64, os, shutil, sqlite3, sys
 forgetful = sys.argv[1] == "--forgetful"
 out = sys.argv[-1]
@@ -77,7 +78,11 @@ function tick() {
   draw(); requestAnimationFrame(tick);
 }
 async function upload() { const url = '/crossleaderboard/uploadscore.php?name=StandIn&region=eu&score=' + best;
-  let status = 0; try { status = (await fetch(url)).status; } catch (e) {} ev('http', {method: 'GET', url, status, bytes: 0}); }
+  let status = 0; try { status = (await fetch(url)).status; } catch (e) {} ev('http', {method: 'GET', url, status, bytes: 0});
+  // A replay the server cannot play: the stand-in has no game to record one.
+  const runs = '/v1/runs?name=StandIn&region=eu'; let checked = 0;
+  try { checked = (await fetch(runs, {method: 'POST', body: 'LBRP not a replay'})).status; } catch (e) {}
+  ev('http', {method: 'POST', url: runs, status: checked, bytes: 17}); }
 addEventListener('message', e => {
   if (!frameEl || e.origin !== location.origin || e.source !== frameEl.contentWindow) return;
   if (e.data === 'lanebeat:accept') { accepted = true; save(); ev('ui', {op: 'PrivacyAccept'}); upload(); }

@@ -18,7 +18,8 @@ static_assert(kPullFrames <= ClipStream::kBufferFrames);
 constexpr double kFrameEpsilon = 1e-6;
 }  // namespace
 
-NullAudioDevice::NullAudioDevice(Mixer& owner) : mixer(owner), buffer(kPullFrames * kAudioOutputChannels) {
+NullAudioDevice::NullAudioDevice(Mixer& owner, bool clock)
+    : mixer(owner), buffer(kPullFrames * kAudioOutputChannels), byClock(clock) {
   mixer.AttachDevice(false);
 }
 
@@ -30,9 +31,19 @@ void NullAudioDevice::EndFrame(double frameSeconds) {
     warnedBadTime = true;
     frameSeconds = 0.0;
   }
-  carry += frameSeconds * kAudioOutputRate;
-  auto frames = static_cast<std::uint64_t>(std::floor(carry + kFrameEpsilon));
-  carry -= static_cast<double>(frames);
+  std::uint64_t frames = 0;
+  if (byClock) {
+    carry += frameSeconds * kAudioOutputRate;
+    frames = static_cast<std::uint64_t>(std::floor(carry + kFrameEpsilon));
+    carry -= static_cast<double>(frames);
+  }
+  Take(frames);
+  mixer.DrainRecording();
+  mixer.Update();
+  mixer.WakeStreamer();
+}
+
+void NullAudioDevice::Take(std::uint64_t frames) {
   // Nothing runs between the pulls of one frame, so only its last spectrum window of output
   // can ever be read back (or all of it, when recording: the mixer sees to that).
   const std::uint64_t heardFrom = frames > kSpectrumWindowSize ? frames - kSpectrumWindowSize : 0;
@@ -47,9 +58,6 @@ void NullAudioDevice::EndFrame(double frameSeconds) {
     done += n;
   }
   pulled += frames;
-  mixer.DrainRecording();
-  mixer.Update();
-  mixer.WakeStreamer();
 }
 
 }  // namespace lb

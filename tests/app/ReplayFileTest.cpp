@@ -129,7 +129,7 @@ TEST(ReplayFile, DamagedAndHostileFilesAreRefused) {
 TEST(ReplayFile, AThreeMinuteWindowRunCodesUnderEightKilobytes) {
   // At 144 Hz a third of the frames sees a pull of sound, and which one wobbles with the frame
   // times' rounding: about 0.8 KB more than the input and times alone (7.4 KB).
-  for (const auto [hz, limit] : {std::pair{30.0, 8192u}, std::pair{60.0, 8192u}, std::pair{144.0, 9216u}}) {
+  for (const auto& [hz, limit] : {std::pair{30.0, 8192u}, std::pair{60.0, 8192u}, std::pair{144.0, 9216u}}) {
     const std::string bytes = EncodeReplay(WindowLikeRun(180.0, hz, 7));
     EXPECT_LT(bytes.size(), limit) << hz << " Hz";
   }

@@ -196,7 +196,7 @@ void Playthrough::StartRecording() {
   recording_->pacer.dt = 1.0 / options_.fps;
   recording_->recorder = std::make_unique<app::ReplayRecorder>(
       *world_, app::SessionReplayBase(options_.seed, *world_, options_.scene), &recording_->given, recording_->pacer,
-      *tap_, recordedPrefs_.get(), false);
+      *tap_, recordedPrefs_.get(), false, mixer_.get());
   recording_->recorder->onRun = [this](const app::Replay& r) { lastRunReplay_ = app::EncodeReplay(r); };
 }
 

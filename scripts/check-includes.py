@@ -179,13 +179,22 @@ def check_includes(tree):
     return faults
 
 
-CALL = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.S)
+CALL = re.compile(r"\b(add_library|add_executable|target_link_libraries|set)\s*\(([^)]*)\)", re.S)
 
 
 def cmake_calls(path):
+    """The file's target calls, in order, with the lists its set() calls named written out."""
     text = "\n".join(line.split("#")[0] for line in path.read_text().splitlines())
+    lists = {}
     for m in CALL.finditer(text):
-        yield m.group(1), m.group(2).split()
+        words = []
+        for w in m.group(2).split():
+            words.extend(lists.get(w[2:-1], [w]) if w.startswith("${") and w.endswith("}") else [w])
+        if m.group(1) == "set":
+            if words:
+                lists[words[0]] = words[1:]
+        else:
+            yield m.group(1), words
 
 
 def check_links(tree):

@@ -10,15 +10,12 @@ perfect player never dies and takes off PERFECT at least 90 % of the time.
         [--fps 30,60] [--levels perfect,casual,rhythm-casual,rhythm-expert] [--jobs 6]"""
 import argparse
 import collections
-import json
 import os
 import statistics
-import subprocess
 import sys
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from run_lengths import km_median, prepare_data  # one store and one survival curve for both tools
+from run_lengths import game_events, km_median  # one way to play a game and one survival curve for both tools
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SONGS = {0: "neon-run (120 bpm)", 1: "sunset-lanes (112 bpm)", 2: "pulse-drive (128 bpm)"}
@@ -26,28 +23,19 @@ SONGS = {0: "neon-run (120 bpm)", 1: "sunset-lanes (112 bpm)", 2: "pulse-drive (
 
 def play(game, level, song, fps, seed, seconds):
     """One headless game: its runs as (length, died, hazard) and its judgements by kind."""
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        prepare_data(data, song)
-        events = os.path.join(tmp, "events.jsonl")
-        cmd = [game, "--headless", "--autoplay-skill", level, "--seed", str(seed), "--seconds", str(seconds),
-               "--fps", str(fps), "--events", events, "--data-dir", data]
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        runs, judged, start, end = [], collections.Counter(), None, 0.0
-        with open(events) as f:
-            for line in f:
-                e = json.loads(line)
-                end = e["time"]
-                if e["event"] == "state" and e["new"] == "Playing":
-                    start = e["time"]
-                elif e["event"] == "judge" and e["kind"] != "miss":
-                    judged[e["kind"]] += 1
-                elif e["event"] == "died" and start is not None:
-                    runs.append((e["time"] - start, True, e.get("hazard", "?")))
-                    start = None
-        if start is not None:
-            runs.append((end - start, False, None))
-        return runs, judged
+    runs, judged, start, end = [], collections.Counter(), None, 0.0
+    for e in game_events(game, level, fps, song, seed, seconds):
+        end = e["time"]
+        if e["event"] == "state" and e["new"] == "Playing":
+            start = e["time"]
+        elif e["event"] == "judge" and e["kind"] != "miss":
+            judged[e["kind"]] += 1
+        elif e["event"] == "died" and start is not None:
+            runs.append((e["time"] - start, True, e.get("hazard", "?")))
+            start = None
+    if start is not None:
+        runs.append((end - start, False, None))
+    return runs, judged
 
 
 def fmt(v):

@@ -64,7 +64,8 @@ def runs_of(events):
     return runs
 
 
-def play(game, level, fps, song, seed, seconds):
+def game_events(game, level, fps, song, seed, seconds):
+    """The event lines of one headless game of `level` on `song`, in a data folder of its own."""
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "d")
         prepare_data(data, song)
@@ -73,7 +74,11 @@ def play(game, level, fps, song, seed, seconds):
                "--seconds", str(seconds), "--events", path, "--data-dir", data]
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(path) as f:
-            return runs_of(json.loads(line) for line in f)
+            return [json.loads(line) for line in f]
+
+
+def play(game, level, fps, song, seed, seconds):
+    return runs_of(game_events(game, level, fps, song, seed, seconds))
 
 
 def km_median(runs):
